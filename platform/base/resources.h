@@ -1,0 +1,35 @@
+// Resources compiled into the program: typed, numbered byte blocks and the
+// string table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+struct ResourceEntry {
+    const char* type;  // "TZDB", "CITYDAT", "BITMAP", ..., or "#100"
+    int32_t id;
+    const uint8_t* data;
+    size_t size;
+};
+
+struct ResourceSpan {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool empty() const { return size == 0; }
+};
+
+// The bytes of a resource, empty when there is none. A BITMAP comes without
+// its 14-byte file header, as a packed device-independent bitmap.
+ResourceSpan FindResource(std::string_view type, int32_t id);
+// Numbered resource types, such as the world images of type 100.
+ResourceSpan FindResource(int32_t typeNumber, int32_t id);
+
+// A string-table entry in UTF-8; empty when missing.
+std::string LoadString(uint32_t id);
+bool HasString(uint32_t id);
+
+}  // namespace plat
