@@ -1,0 +1,122 @@
+#include "timecore/AstroFoundations.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "timecore/AstroConstants.h"
+#include "timecore/PlanetSeries.h"
+
+namespace {
+
+// Tenths of a second, 1620 to 1992 every two years.
+const int32_t kDeltaTTable[] = {
+#include "resources/tables/deltat.inc"
+};
+static_assert(sizeof(kDeltaTTable) / sizeof(kDeltaTTable[0]) == 187, "Delta T table size");
+
+const double kObliquityArcsec[] = {
+#include "resources/tables/obliquity.inc"
+};
+static_assert(sizeof(kObliquityArcsec) / sizeof(kObliquityArcsec[0]) == 11, "obliquity terms");
+
+}  // namespace
+
+double DeltaT(double T)
+{
+    const double y = 2000.0 + 100.0 * T;
+    if (y > 2000.0)
+        return 102.3 + 123.5 * T + 32.5 * T * T;
+    if (y >= 1620.0) {
+        int i = static_cast<int>((y - 1620.0) / 2.0);
+        if (i > 185)
+            i = 185;
+        const double t0 = kDeltaTTable[i];
+        const double t1 = kDeltaTTable[i + 1];
+        return 0.1 * (t0 + (y / 2.0 - i - 810.0) * (t1 - t0));
+    }
+    if (y >= 948.0)
+        return 50.6 + 67.5 * T + 22.5 * T * T;
+    // Also reached by NaN, which then stays NaN.
+    return 2715.6 + 573.36 * T + 46.5 * T * T;
+}
+
+double EvaluatePolynomial(const double* c, int degree, double x)
+{
+    if (degree < 0)
+        return 0.0;
+    double v = c[degree];
+    for (int i = degree - 1; i >= 0; --i)
+        v = v * x + c[i];
+    return v;
+}
+
+double MeanObliquity(double T)
+{
+    return EvaluatePolynomial(kObliquityArcsec, 10, T / 100.0) * ARCSEC_TO_RAD;
+}
+
+double GreenwichSiderealTime(double T)
+{
+    const double deg = 280.46061837 + 13185000.770053742 * T + 0.000387933 * T * T
+                       - 2.5833118057349522e-8 * T * T * T;
+    return ReduceAngle(deg * DEG_TO_RAD);
+}
+
+void EclipticToEquatorial(double lambda, double beta, double eps, double* ra, double* dec)
+{
+    const double sl = std::sin(lambda), cl = std::cos(lambda);
+    const double sb = std::sin(beta), cb = std::cos(beta);
+    const double se = std::sin(eps), ce = std::cos(eps);
+    double a = std::atan2(sl * cb * ce - sb * se, cl * cb);
+    if (a < 0.0)
+        a += TWO_PI;
+    *ra = a;
+    *dec = std::asin(sl * cb * se + sb * ce);
+}
+
+double ReduceAngle(double x)
+{
+    return x - std::floor(x / TWO_PI) * TWO_PI;
+}
+
+double ReduceAngleSigned(double x)
+{
+    return x - std::floor(x / TWO_PI + 0.5) * TWO_PI;
+}
+
+bool WrapToRange(double* x, double low, double high)
+{
+    const double span = high - low;
+    if (!std::isfinite(*x) || !std::isfinite(span) || !(span > 0.0))
+        return false;
+    double v = *x;
+    // Far outside the range the stepping below would take too long.
+    if (v < low - 4.0 * span || v > high + 4.0 * span) {
+        v = low + std::fmod(v - low, span);
+        if (v < low)
+            v += span;
+    }
+    // A few steps suffice now; the cap covers a span lost in rounding.
+    for (int i = 0; i < 8 && v < low; ++i)
+        v += span;
+    for (int i = 0; i < 8 && v > high; ++i)
+        v -= span;
+    *x = v;
+    return v >= low && v <= high;
+}
+
+double Interpolate3(double y1, double y2, double y3, double n)
+{
+    const double a = y2 - y1;
+    const double b = y3 - y2;
+    const double c = b - a;
+    return y2 + n / 2.0 * (a + b + n * c);
+}
+
+void ComputeSunPosition(double T, double eps, double* ra, double* dec)
+{
+    CPlanetSeries series;
+    CHeliocentricPosition earth;
+    series.GetHeliocentricPosition(T, earth, -1);
+    EclipticToEquatorial(ReduceAngle(earth.L + 0.5 * TWO_PI), -earth.B, eps, ra, dec);
+}

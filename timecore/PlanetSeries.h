@@ -1,0 +1,66 @@
+// Heliocentric ecliptic position of a body from VSOP87-form series
+// (sums of A cos(B + C tau)). The Earth's abridged series are compiled in;
+// other bodies come from "PLANETS.NDX" and "PLANETS.DAT" in the current folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct CHeliocentricPosition {
+    double L = 0.0;  // longitude, radians
+    double B = 0.0;  // latitude, radians
+    double R = 0.0;  // radius vector, AU
+};
+
+class CPlanetSeries {
+public:
+    static constexpr int kBodies = 9;
+    static constexpr int kEarth = 3;
+    static constexpr int kSeries = 18;        // L0..L5, B0..B5, R0..R5
+    static constexpr size_t kIndexBytes = 72;  // one body's index record
+    static constexpr size_t kTermBytes = 24;   // A, B, C as doubles
+
+    struct SeriesEntry {
+        int16_t first = 0;  // index of the series' first term in the term file
+        int16_t count = 0;
+    };
+    struct IndexRecord {
+        SeriesEntry series[kSeries];
+    };
+
+    CPlanetSeries();
+    virtual ~CPlanetSeries();
+    CPlanetSeries(const CPlanetSeries&) = delete;
+    CPlanetSeries& operator=(const CPlanetSeries&) = delete;
+
+    // Points the Earth at the compiled-in series. 1 on success, 0 when a
+    // resource is missing or malformed.
+    int LoadEarthFromResource();
+
+    // Reads a body from the files in the current folder. On any failure, or
+    // for a body outside 0..8, the body has no terms and every sum is 0.
+    void LoadBody(int body);
+
+    // T in Julian centuries from J2000.0 (dynamical time); body -1 is the
+    // Earth from the resources, falling back to the files.
+    void GetHeliocentricPosition(double T, CHeliocentricPosition& out, int body);
+
+    const IndexRecord& GetIndex(int body) const { return m_Index[body]; }
+    bool IsEarthFromResource() const { return m_bEarthFromResource; }
+
+private:
+    void ClearBody(int body);
+    // The unreduced, uncorrected sums for a loaded body.
+    void SumSeries(int body, double tau, double out[3]) const;
+
+    const unsigned char* m_pTerms[kBodies];
+    size_t m_nTerms[kBodies];
+    IndexRecord m_Index[kBodies];
+    std::vector<unsigned char> m_Owned[kBodies];
+    bool m_bEarthFromResource;
+};
+
+// Parses a 72-byte little-endian index record. False (and a zeroed record)
+// when a first index or count is negative.
+bool ParsePlanetIndex(const unsigned char* bytes, CPlanetSeries::IndexRecord& out);

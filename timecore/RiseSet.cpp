@@ -1,0 +1,219 @@
+#include "timecore/RiseSet.h"
+
+#include <cmath>
+
+#include "timecore/AstroConstants.h"
+#include "timecore/AstroFoundations.h"
+#include "timecore/MoonPosition.h"
+
+namespace {
+
+const double kSunAltitudes[4] = {
+    SUN_RISE_ALTITUDE, -6.0 * DEG_TO_RAD, -12.0 * DEG_TO_RAD, -18.0 * DEG_TO_RAD};
+
+// Seconds to Julian centuries.
+constexpr double kSecondsToCenturies = 3.168808781402895e-10;
+// Sidereal rate in radians per day.
+constexpr double kSiderealPerDay = 360.985647 * DEG_TO_RAD;
+
+struct Prepared {
+    CTimePoint midnight;  // the local date at 00:00
+    double Tut = 0.0;
+    double dT = 0.0;
+    double ra[3] = {};
+    double dec[3] = {};
+    double moonDistance = 0.0;
+};
+
+Prepared Prepare(const CTimePoint& localTime, int offsetMinutes, bool moon)
+{
+    Prepared p;
+    p.midnight = localTime;
+    p.midnight.SetTime(0, 0, 0, 0);
+    const double Tloc = p.midnight.GetJ2000Centuries();
+    p.Tut = Tloc - offsetMinutes / (60.0 * 24.0 * 36525.0);
+    p.dT = DeltaT(Tloc);
+    const double Tdyn = p.Tut + p.dT * kSecondsToCenturies;
+    const double eps = MeanObliquity(Tdyn);
+    for (int i = 0; i < 3; ++i) {
+        const double t = Tdyn + (i - 1) / 36525.0;
+        if (moon) {
+            double lon, lat, dist;
+            ComputeMoonPosition(t, &lon, &lat, &dist);
+            EclipticToEquatorial(lon, lat, eps, &p.ra[i], &p.dec[i]);
+            if (i == 1)
+                p.moonDistance = dist;
+        } else {
+            ComputeSunPosition(t, eps, &p.ra[i], &p.dec[i]);
+        }
+    }
+    return p;
+}
+
+struct Iteration {
+    double Theta0, dT, L, phi, h0;
+    double a1, a2, a3;
+    const double* dec;
+
+    // Corrects m until a correction is at most 0.0002 day, for at most
+    // RISESET_MAX_ROUNDS rounds; a non-finite correction keeps the last m.
+    double Refine(double m, bool transit) const
+    {
+        for (int round = 0; round < RISESET_MAX_ROUNDS; ++round) {
+            const double theta = Theta0 + kSiderealPerDay * m;
+            const double n = m + dT / 86400.0;
+            const double alpha = Interpolate3(a1, a2, a3, n);
+            const double H = ReduceAngleSigned(theta - L - alpha);
+            double dm;
+            if (transit) {
+                dm = -H / TWO_PI;
+            } else {
+                const double delta = Interpolate3(dec[0], dec[1], dec[2], n);
+                const double h = std::asin(std::sin(phi) * std::sin(delta)
+                                           + std::cos(phi) * std::cos(delta) * std::cos(H));
+                dm = (h - h0) * std::cos(h)
+                     / (TWO_PI * std::cos(delta) * std::cos(phi) * std::sin(H));
+            }
+            if (!std::isfinite(dm))
+                break;
+            m += dm;
+            if (std::fabs(dm) <= 2e-4)
+                break;
+        }
+        return m;
+    }
+};
+
+// Sets the time of day of p from hours; false, leaving p as it was, when
+// the hours are no time of day.
+bool SetTimeOfDay(CTimePoint& p, double hours)
+{
+    if (!std::isfinite(hours) || std::floor(hours) < 0.0 || hours >= 24.0)
+        return false;
+    const int hour = static_cast<int>(std::floor(hours));
+    double rest = (hours - hour) * 60.0;
+    int minute = static_cast<int>(std::floor(rest));
+    rest = (rest - minute) * 60.0;
+    int second = static_cast<int>(std::floor(rest));
+    rest = (rest - second) * 1000.0;
+    int ms = static_cast<int>(std::floor(rest));
+    // Rounding at the top of a unit must not produce an invalid field.
+    minute = minute > 59 ? 59 : minute;
+    second = second > 59 ? 59 : second;
+    ms = ms > 999 ? 999 : ms;
+    p.SetTime(hour, minute, second, ms);
+    return true;
+}
+
+}  // namespace
+
+void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const double dec[3],
+                           const double* h0, int count, double L, double phi,
+                           double* rise, double* transit, double* set, DWORD* flags)
+{
+    Iteration it{};
+    it.a2 = ra[1];
+    it.a1 = ra[1] + ReduceAngleSigned(ra[0] - ra[1]);
+    it.a3 = ra[1] + ReduceAngleSigned(ra[2] - ra[1]);
+    it.Theta0 = GreenwichSiderealTime(T);
+    it.dT = deltaT;
+    it.L = L;
+    it.phi = phi;
+    it.dec = dec;
+
+    double m0 = (it.a2 + L - it.Theta0) / TWO_PI;
+    for (int k = 0; k < count; ++k) {
+        flags[k] = 0;
+        WrapToRange(&m0, 0.0, 1.0);
+        const double cosH0 = (std::sin(h0[k]) - std::sin(phi) * std::sin(dec[1]))
+                             / (std::cos(phi) * std::cos(dec[1]));
+        double m1, m2;
+        if (std::fabs(cosH0) <= 1.0) {
+            const double H0 = std::acos(cosH0) / TWO_PI;
+            m1 = m0 - H0;
+            m2 = m0 + H0;
+        } else if (cosH0 < -1.0) {
+            flags[k] = RISESET_ALWAYS_ABOVE;
+            m1 = m0 - 0.5;
+            m2 = m0 + 0.5;
+        } else {
+            // Above 1, or not a number: the altitude is never reached.
+            flags[k] = RISESET_ALWAYS_BELOW;
+            m1 = m2 = m0;
+        }
+        WrapToRange(&m1, 0.0, 1.0);
+        WrapToRange(&m2, 0.0, 1.0);
+
+        it.h0 = h0[k];
+        m0 = it.Refine(m0, true);
+        if (flags[k] == 0) {
+            m1 = it.Refine(m1, false);
+            m2 = it.Refine(m2, false);
+            if (m1 < 0.0)
+                m1 += 1.0;
+            else if (m1 > 1.0)
+                m1 -= 1.0;
+            if (m2 < 0.0)
+                m2 += 1.0;
+            else if (m2 > 1.0)
+                m2 -= 1.0;
+        }
+        rise[k] = TWO_PI * m1;
+        transit[k] = TWO_PI * m0;
+        set[k] = TWO_PI * m2;
+    }
+}
+
+CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, double latitude,
+                            double longitude, int kind, int event, DWORD* flags)
+{
+    if (kind < RISESET_SUN || kind > RISESET_MOON) {
+        // An unknown kind has no altitude: report it as never reached.
+        *flags = RISESET_ALWAYS_BELOW;
+        CTimePoint midnight = localTime;
+        return midnight.SetTime(0, 0, 0, 0);
+    }
+    const bool moon = kind == RISESET_MOON;
+    const Prepared p = Prepare(localTime, offsetMinutes, moon);
+    const double h0 = moon ? MoonRiseAltitude(p.moonDistance) : kSunAltitudes[kind];
+    double rise, transit, set;
+    IterateRiseTransitSet(p.Tut, p.dT, p.ra, p.dec, &h0, 1, -longitude * DEG_TO_RAD,
+                          latitude * DEG_TO_RAD, &rise, &transit, &set, flags);
+    CTimePoint result = p.midnight;
+    if (*flags & RISESET_ALWAYS_BELOW)
+        return result;
+    double value = transit;
+    if (!(*flags & RISESET_ALWAYS_ABOVE)) {
+        if (event == RISESET_RISE)
+            value = rise;
+        else if (event == RISESET_SET)
+            value = set;
+    }
+    double hours = value * RAD_TO_HOURS;
+    if (hours >= 24.0)
+        hours -= 24.0;
+    // A transit just before the local midnight, or no usable value: 00:00.
+    SetTimeOfDay(result, hours);
+    return result;
+}
+
+void ComputeSunTimesAt(const CTimePoint& localTime, int offsetMinutes, double latitude,
+                       double longitude, DWORD flags[4], CRiseSetTimes times[4])
+{
+    const Prepared p = Prepare(localTime, offsetMinutes, false);
+    double rise[4], transit[4], set[4];
+    IterateRiseTransitSet(p.Tut, p.dT, p.ra, p.dec, kSunAltitudes, 4, -longitude * DEG_TO_RAD,
+                          latitude * DEG_TO_RAD, rise, transit, set, flags);
+    for (int k = 0; k < 4; ++k) {
+        if (flags[k] & RISESET_ALWAYS_BELOW)
+            continue;
+        const bool above = (flags[k] & RISESET_ALWAYS_ABOVE) != 0;
+        const double riseHours = (above ? transit[k] : rise[k]) * RAD_TO_HOURS;
+        const double setHours = (above ? transit[k] : set[k]) * RAD_TO_HOURS;
+        if (!(std::floor(riseHours) >= 0.0))
+            continue;
+        // A time of 24 hours or more is no time of day: the point keeps its value.
+        SetTimeOfDay(times[k].rise, riseHours);
+        SetTimeOfDay(times[k].set, setHours);
+    }
+}
