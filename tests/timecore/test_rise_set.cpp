@@ -1,0 +1,225 @@
+// Sunrise, sunset, transit, twilight, moonrise and moonset for a place and
+// a local date.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "timecore/AstroConstants.h"
+#include "timecore/RiseSet.h"
+
+namespace {
+
+struct RiseSetRow {
+    const char* city;
+    double latitude, longitude;
+    int year, month, day, offset;
+    double sunrise, transit, sunset, moonrise, moonset;  // minutes, -1 none
+};
+const RiseSetRow kReference[] = {
+#define ASTRO_REFERENCE_RISE_SET
+#include "data/astro_reference.inc"
+#undef ASTRO_REFERENCE_RISE_SET
+};
+
+CTimePoint LocalDate(int year, int month, int day, int hour = 12, int minute = 0)
+{
+    CTimePoint p;
+    p.SetDate(year, month, day);
+    p.SetTime(hour, minute, 0, 0);
+    return p;
+}
+
+// Minutes after the local midnight of the point's own date.
+double MinutesOfDay(const CTimePoint& p)
+{
+    const SYSTEMTIME st = p.GetAsSystemTime();
+    return st.wHour * 60.0 + st.wMinute + st.wSecond / 60.0 + st.wMilliseconds / 60000.0;
+}
+
+bool SameDate(const CTimePoint& a, const CTimePoint& b)
+{
+    const SYSTEMTIME x = a.GetAsSystemTime(), y = b.GetAsSystemTime();
+    return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDay == y.wDay;
+}
+
+std::string Name(const RiseSetRow& r)
+{
+    return std::string(r.city) + " " + std::to_string(r.year) + "-" + std::to_string(r.month) + "-"
+           + std::to_string(r.day);
+}
+
+}  // namespace
+
+TEST(RiseSet, SunAgainstTheReference)
+{
+    for (const auto& r : kReference) {
+        const CTimePoint local = LocalDate(r.year, r.month, r.day);
+        const double want[3] = {r.sunrise, r.sunset, r.transit};
+        for (int event = 0; event < 3; ++event) {
+            DWORD flags = 0xFF;
+            const CTimePoint t = ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude,
+                                                  RISESET_SUN, event, &flags);
+            EXPECT_EQ(flags, 0u) << Name(r);
+            EXPECT_TRUE(SameDate(t, local)) << Name(r);
+            EXPECT_NEAR(MinutesOfDay(t), want[event], 1.0) << Name(r) << " event " << event;
+        }
+    }
+}
+
+TEST(RiseSet, MoonAgainstTheReference)
+{
+    int compared = 0;
+    for (const auto& r : kReference) {
+        const CTimePoint local = LocalDate(r.year, r.month, r.day);
+        const double want[2] = {r.moonrise, r.moonset};
+        for (int event = 0; event < 2; ++event) {
+            if (want[event] < 0)
+                continue;  // no such event on that date
+            DWORD flags = 0xFF;
+            const CTimePoint t = ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude,
+                                                  RISESET_MOON, event, &flags);
+            EXPECT_EQ(flags, 0u) << Name(r);
+            EXPECT_NEAR(MinutesOfDay(t), want[event], 3.0) << Name(r) << " event " << event;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 90);
+}
+
+TEST(RiseSet, SunTimesAgreeWithSingleEvents)
+{
+    for (const auto& r : kReference) {
+        const CTimePoint local = LocalDate(r.year, r.month, r.day, 8, 30);
+        DWORD flags[4];
+        CRiseSetTimes times[4];  // value 0: only the times are set
+        ComputeSunTimesAt(local, r.offset, r.latitude, r.longitude, flags, times);
+        for (int kind = 0; kind < 4; ++kind) {
+            DWORD single = 0;
+            const CTimePoint rise = ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, kind, 0, &single);
+            const CTimePoint set = ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, kind, 1, &single);
+            EXPECT_EQ(flags[kind], single) << Name(r) << " kind " << kind;
+            if (flags[kind] & RISESET_ALWAYS_BELOW) {
+                EXPECT_EQ(times[kind].rise.m_nTime, 0) << Name(r);
+                continue;
+            }
+            // Same time of day, on the date the points had (1601-01-01).
+            EXPECT_EQ(times[kind].rise.GetAsSystemTime().wYear, 1601);
+            EXPECT_NEAR(MinutesOfDay(times[kind].rise), MinutesOfDay(rise), 1e-3) << Name(r) << " kind " << kind;
+            EXPECT_NEAR(MinutesOfDay(times[kind].set), MinutesOfDay(set), 1e-3) << Name(r) << " kind " << kind;
+        }
+        EXPECT_NEAR(MinutesOfDay(times[0].rise), r.sunrise, 1.0) << Name(r);
+        EXPECT_NEAR(MinutesOfDay(times[0].set), r.sunset, 1.0) << Name(r);
+        // Each twilight begins earlier and ends later than the one before,
+        // counted round the clock (an evening one may end after midnight).
+        for (int kind = 1; kind < 4; ++kind) {
+            if (flags[kind] != 0)
+                continue;
+            const double earlier = std::fmod(MinutesOfDay(times[kind - 1].rise) - MinutesOfDay(times[kind].rise) + 1440.0, 1440.0);
+            const double later = std::fmod(MinutesOfDay(times[kind].set) - MinutesOfDay(times[kind - 1].set) + 1440.0, 1440.0);
+            EXPECT_GT(earlier, 0.0) << Name(r) << " kind " << kind;
+            EXPECT_LT(earlier, 240.0) << Name(r) << " kind " << kind;
+            EXPECT_GT(later, 0.0) << Name(r) << " kind " << kind;
+            EXPECT_LT(later, 240.0) << Name(r) << " kind " << kind;
+        }
+    }
+}
+
+TEST(RiseSet, PolarDayAndNight)
+{
+    // 70 degrees north at the June solstice: the sun never sets.
+    const CTimePoint june = LocalDate(2024, 6, 21);
+    DWORD flags = 0;
+    const CTimePoint transit = ComputeRiseSetAt(june, 60, 70.0, 20.0, RISESET_SUN, RISESET_TRANSIT, &flags);
+    EXPECT_EQ(flags, RISESET_ALWAYS_ABOVE);
+    for (int event : {RISESET_RISE, RISESET_SET}) {
+        DWORD f = 0;
+        EXPECT_EQ(ComputeRiseSetAt(june, 60, 70.0, 20.0, RISESET_SUN, event, &f), transit);
+        EXPECT_EQ(f, RISESET_ALWAYS_ABOVE);
+    }
+    // Local noon less the longitude's 40 minutes, give or take the equation of time.
+    EXPECT_NEAR(MinutesOfDay(transit), 13 * 60 - 20 * 4, 5.0);
+
+    // At the December solstice it never rises: the date at 00:00.
+    const CTimePoint december = LocalDate(2024, 12, 21, 15, 45);
+    for (int event : {RISESET_RISE, RISESET_SET, RISESET_TRANSIT}) {
+        DWORD f = 0;
+        const CTimePoint t = ComputeRiseSetAt(december, 60, 70.0, 20.0, RISESET_SUN, event, &f);
+        EXPECT_EQ(f, RISESET_ALWAYS_BELOW);
+        EXPECT_EQ(t, LocalDate(2024, 12, 21, 0, 0));
+    }
+
+    // Points of a kind that never happens are left as they were.
+    DWORD four[4];
+    CRiseSetTimes times[4];
+    const CTimePoint marker = LocalDate(2000, 1, 1, 3, 3);
+    for (auto& t : times)
+        t.rise = t.set = marker;
+    ComputeSunTimesAt(december, 60, 70.0, 20.0, four, times);
+    EXPECT_EQ(four[0], RISESET_ALWAYS_BELOW);
+    EXPECT_EQ(times[0].rise, marker);
+    EXPECT_EQ(times[0].set, marker);
+    // In the June day both points of a kind get the transit time.
+    for (auto& t : times)
+        t.rise = t.set = marker;
+    ComputeSunTimesAt(june, 60, 70.0, 20.0, four, times);
+    EXPECT_EQ(four[0], RISESET_ALWAYS_ABOVE);
+    EXPECT_NEAR(MinutesOfDay(times[0].rise), MinutesOfDay(transit), 1e-3);
+    EXPECT_NEAR(MinutesOfDay(times[0].set), MinutesOfDay(transit), 1e-3);
+    EXPECT_TRUE(SameDate(times[0].rise, marker));
+}
+
+TEST(RiseSet, LondonInLateJuneHasNoAstronomicalNight)
+{
+    DWORD flags[4];
+    CRiseSetTimes times[4];
+    ComputeSunTimesAt(LocalDate(2024, 6, 25), 60, 51.5, -0.12, flags, times);
+    EXPECT_EQ(flags[0], 0u);
+    EXPECT_EQ(flags[1], 0u);
+    EXPECT_EQ(flags[2], 0u);
+    EXPECT_EQ(flags[3], RISESET_ALWAYS_ABOVE);
+}
+
+TEST(RiseSet, TransitAfterMidnightWrapsOntoTheSameDate)
+{
+    // On the date line side of a twelve-hour offset the sun transits near
+    // local midnight; in February (equation of time about -14 minutes) just
+    // after it.
+    const CTimePoint local = LocalDate(2024, 2, 11);
+    DWORD flags = 0;
+    const CTimePoint t = ComputeRiseSetAt(local, 720, 0.0, 0.0, RISESET_SUN, RISESET_TRANSIT, &flags);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_TRUE(SameDate(t, local));
+    EXPECT_NEAR(MinutesOfDay(t), 14.2, 1.0);
+}
+
+TEST(RiseSet, IterationAlwaysEnds)
+{
+    // Latitudes where the sun only grazes the altitude make sin H nearly 0.
+    for (double lat = 60.0; lat <= 75.0; lat += 0.01) {
+        DWORD flags[4];
+        CRiseSetTimes times[4];
+        ComputeSunTimesAt(LocalDate(2024, 6, 21), 120, lat, 25.0, flags, times);
+        for (int event = 0; event < 3; ++event) {
+            DWORD f = 0;
+            const CTimePoint t = ComputeRiseSetAt(LocalDate(2024, 6, 21), 120, lat, 25.0, RISESET_SUN, event, &f);
+            EXPECT_TRUE(SameDate(t, LocalDate(2024, 6, 21))) << lat;
+        }
+    }
+    // Positions that are not numbers end at once with no event.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double ra[3] = {nan, nan, nan}, dec[3] = {nan, nan, nan};
+    const double h0 = SUN_RISE_ALTITUDE;
+    double rise, transit, set;
+    DWORD flags = 0;
+    IterateRiseTransitSet(0.0, 60.0, ra, dec, &h0, 1, 0.0, 0.5, &rise, &transit, &set, &flags);
+    EXPECT_EQ(flags, RISESET_ALWAYS_BELOW);
+
+    // A place that is not a number, or an unknown kind: the date at 00:00.
+    const CTimePoint local = LocalDate(2024, 3, 1);
+    EXPECT_EQ(ComputeRiseSetAt(local, 0, nan, 10.0, RISESET_SUN, RISESET_RISE, &flags), LocalDate(2024, 3, 1, 0, 0));
+    EXPECT_EQ(ComputeRiseSetAt(local, 0, 10.0, nan, RISESET_MOON, RISESET_TRANSIT, &flags), LocalDate(2024, 3, 1, 0, 0));
+    EXPECT_EQ(ComputeRiseSetAt(local, 0, 10.0, 10.0, 7, RISESET_RISE, &flags), LocalDate(2024, 3, 1, 0, 0));
+    EXPECT_EQ(flags, RISESET_ALWAYS_BELOW);
+}
