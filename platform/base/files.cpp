@@ -1,0 +1,412 @@
+#include "platform/base/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int err, const std::string& name)
+{
+    throw CFileException(CFileException::CauseFromErrno(err), err, name);
+}
+
+// Writes every byte, retrying after signals and partial writes.
+bool WriteAll(int fd, const void* data, size_t size, int& err)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+plat::RenameFunction& RenameOverride()
+{
+    static plat::RenameFunction fn;
+    return fn;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CFile
+
+CFile::CFile(const std::string& path, UINT flags)
+{
+    CFileException error(CFileException::none, 0, path);
+    if (!Open(path, flags, &error))
+        throw error;
+}
+
+CFile::CFile(CFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_strFileName(std::move(other.m_strFileName))
+{
+}
+
+CFile& CFile::operator=(CFile&& other) noexcept
+{
+    if (this != &other) {
+        Abort();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_strFileName = std::move(other.m_strFileName);
+    }
+    return *this;
+}
+
+CFile::~CFile() { Abort(); }
+
+bool CFile::Open(const std::string& path, UINT flags, CFileException* error)
+{
+    Abort();
+    int oflags = O_CLOEXEC;
+    switch (flags & 3) {
+    case modeRead: oflags |= O_RDONLY; break;
+    case modeWrite: oflags |= O_WRONLY; break;
+    case modeReadWrite: oflags |= O_RDWR; break;
+    default:
+        if (error)
+            *error = CFileException(CFileException::genericException, EINVAL, path);
+        return false;
+    }
+    if (flags & modeCreate) {
+        oflags |= O_CREAT;
+        if (!(flags & modeNoTruncate))
+            oflags |= O_TRUNC;
+    }
+
+    int fd;
+    do {
+        fd = ::open(path.c_str(), oflags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // A folder opens for reading on Linux but is no file to us.
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            err = errno;
+        else if (S_ISDIR(st.st_mode))
+            err = EISDIR;
+        if (err != 0)
+            ::close(fd);
+    }
+    if (err != 0) {
+        if (error)
+            *error = CFileException(CFileException::CauseFromErrno(err), err, path);
+        return false;
+    }
+    m_fd = fd;
+    m_strFileName = path;
+    return true;
+}
+
+void CFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    // Linux releases the descriptor even when close fails: never retry.
+    const int rc = ::close(std::exchange(m_fd, -1));
+    if (rc != 0 && errno != EINTR)
+        Throw(errno);
+}
+
+void CFile::Abort()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+}
+
+void CFile::Throw(int err) const { ThrowErrno(err, m_strFileName); }
+
+size_t CFile::Read(void* buffer, size_t count)
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    auto* p = static_cast<uint8_t*>(buffer);
+    size_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::read(m_fd, p + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Throw(errno);
+        }
+        if (n == 0)
+            break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+void CFile::ReadExact(void* buffer, size_t count)
+{
+    if (Read(buffer, count) != count)
+        throw CFileException(CFileException::endOfFile, 0, m_strFileName);
+}
+
+void CFile::Write(const void* buffer, size_t count)
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    int err = 0;
+    if (!WriteAll(m_fd, buffer, count, err))
+        Throw(err);
+}
+
+uint64_t CFile::Seek(int64_t offset, UINT from)
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    int whence;
+    switch (from) {
+    case begin: whence = SEEK_SET; break;
+    case current: whence = SEEK_CUR; break;
+    case end: whence = SEEK_END; break;
+    default: throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    }
+    const off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (pos < 0) {
+        // EINVAL here means a position before the start.
+        if (errno == EINVAL)
+            throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
+        Throw(errno);
+    }
+    return static_cast<uint64_t>(pos);
+}
+
+uint64_t CFile::GetPosition() const
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    if (pos < 0)
+        Throw(errno);
+    return static_cast<uint64_t>(pos);
+}
+
+uint64_t CFile::GetLength() const
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        Throw(errno);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void CFile::SetLength(uint64_t length)
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    if (length > static_cast<uint64_t>(INT64_MAX))
+        Throw(EFBIG);
+    int rc;
+    do {
+        rc = ::ftruncate(m_fd, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        Throw(errno);
+}
+
+void CFile::Flush()
+{
+    if (m_fd < 0)
+        Throw(EBADF);
+    // Pipes and character devices cannot be synced; nothing is lost there.
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+        Throw(errno);
+}
+
+bool CFile::GetStatus(const std::string& path, CFileStatus& status)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    status.m_ctime = st.st_mtime;
+    status.m_mtime = st.st_mtime;
+    status.m_atime = st.st_atime;
+    status.m_size = static_cast<uint64_t>(st.st_size);
+    char resolved[PATH_MAX];
+    status.m_szFullName = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    return true;
+}
+
+void CFile::Remove(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0)
+        ThrowErrno(errno, path);
+}
+
+void CFile::Rename(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        ThrowErrno(errno, from);
+}
+
+// ---------------------------------------------------------- CMappedFile
+
+CMappedFile::CMappedFile(const std::string& path, UINT mode) { Open(path, mode); }
+
+CMappedFile::CMappedFile(CMappedFile&& other) noexcept
+    : m_pData(std::exchange(other.m_pData, nullptr)),
+      m_nSize(std::exchange(other.m_nSize, 0)),
+      m_bWritable(std::exchange(other.m_bWritable, false)),
+      m_strFileName(std::move(other.m_strFileName))
+{
+}
+
+CMappedFile& CMappedFile::operator=(CMappedFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_pData = std::exchange(other.m_pData, nullptr);
+        m_nSize = std::exchange(other.m_nSize, 0);
+        m_bWritable = std::exchange(other.m_bWritable, false);
+        m_strFileName = std::move(other.m_strFileName);
+    }
+    return *this;
+}
+
+CMappedFile::~CMappedFile() { Close(); }
+
+void CMappedFile::Open(const std::string& path, UINT mode)
+{
+    Close();
+    const bool writable = (mode & mapWrite) != 0;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ThrowErrno(errno, path);
+
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    if (err != 0) {
+        ::close(fd);
+        ThrowErrno(err, path);
+    }
+    if (st.st_size <= 0) {
+        ::close(fd);
+        throw CFileException(CFileException::endOfFile, 0, path);
+    }
+
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                     writable ? MAP_SHARED : MAP_PRIVATE, fd, 0);
+    err = p == MAP_FAILED ? errno : 0;
+    ::close(fd);  // the mapping keeps the file
+    if (err != 0)
+        ThrowErrno(err, path);
+
+    m_pData = static_cast<uint8_t*>(p);
+    m_nSize = size;
+    m_bWritable = writable;
+    m_strFileName = path;
+}
+
+void CMappedFile::Close()
+{
+    if (m_pData) {
+        ::munmap(m_pData, m_nSize);
+        m_pData = nullptr;
+        m_nSize = 0;
+        m_bWritable = false;
+    }
+}
+
+void CMappedFile::Flush()
+{
+    if (m_pData && m_bWritable && ::msync(m_pData, m_nSize, MS_SYNC) != 0)
+        ThrowErrno(errno, m_strFileName);
+}
+
+// ------------------------------------------------------ AtomicWriteFile
+
+namespace plat {
+
+RenameFunction SetAtomicRenameOverride(RenameFunction fn)
+{
+    return std::exchange(RenameOverride(), std::move(fn));
+}
+
+void AtomicWriteFile(const std::string& path, const void* data, size_t size)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty())
+        throw CFileException(CFileException::badPath, EISDIR, path);
+
+    // mkstemp creates the file with mode 0600 whatever the umask.
+    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
+                       ".tmpXXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno(errno, path);
+
+    int err = 0;
+    bool ok = WriteAll(fd, data, size, err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok && errno != EINTR) {
+        err = errno;
+        ok = false;
+    }
+    if (ok) {
+        const RenameFunction& hook = RenameOverride();
+        errno = 0;
+        const int rc = hook ? hook(temp, path) : ::rename(temp.c_str(), path.c_str());
+        if (rc != 0) {
+            err = errno != 0 ? errno : EIO;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        ThrowErrno(err, path);
+    }
+
+    // The rename is only durable once the folder entry is on disk. The new
+    // file is already in place, so a failure here is not reported.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void AtomicWriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    AtomicWriteFile(path, bytes.data(), bytes.size());
+}
+
+void AtomicWriteFile(const std::string& path, const std::string& bytes)
+{
+    AtomicWriteFile(path, bytes.data(), bytes.size());
+}
+
+}  // namespace plat

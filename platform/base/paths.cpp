@@ -1,0 +1,93 @@
+#include "platform/base/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kVendorAndProduct[] = "/Orvandel/Chronovista";
+
+std::string HomeDir()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
+        result->pw_dir && result->pw_dir[0] == '/')
+        return result->pw_dir;
+    return "/tmp";
+}
+
+// A relative or empty XDG variable is to be ignored.
+std::string XdgBase(const char* variable, const char* fallbackBelowHome)
+{
+    const char* value = std::getenv(variable);
+    std::string base = value && value[0] == '/' ? std::string(value) : HomeDir() + fallbackBelowHome;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+std::string ProgramDir(const char* variable, const char* fallbackBelowHome, bool create)
+{
+    std::string dir = XdgBase(variable, fallbackBelowHome);
+    if (dir == "/")
+        dir.clear();
+    dir += kVendorAndProduct;
+    if (create)
+        plat::MakeDirs(dir, 0700);
+    return dir;
+}
+
+}  // namespace
+
+namespace plat {
+
+bool MakeDirs(const std::string& path, unsigned mode)
+{
+    if (path.empty())
+        return false;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == '/')
+            continue;
+        if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ConfigDir(bool create) { return ProgramDir("XDG_CONFIG_HOME", "/.config", create); }
+
+std::string UserDataDir(bool create) { return ProgramDir("XDG_DATA_HOME", "/.local/share", create); }
+
+std::string ReplaceExtension(const std::string& path, const std::string& ext)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const size_t stemEnd = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+    const std::string bare = !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext;
+    std::string result = path.substr(0, stemEnd);
+    if (!bare.empty())
+        result += "." + bare;
+    return result;
+}
+
+bool KeepAsideBad(const std::string& path)
+{
+    return std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
+}
+
+}  // namespace plat

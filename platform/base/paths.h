@@ -1,0 +1,31 @@
+// Where the program keeps its settings and the user's own files, and how
+// derived file names are made.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// $XDG_CONFIG_HOME/Orvandel/Chronovista (default ~/.config/...), without a
+// trailing '/'. Missing folders are created with mode 0700 when create is
+// true; a folder that cannot be created shows up when a file in it is used.
+std::string ConfigDir(bool create = true);
+
+// $XDG_DATA_HOME/Orvandel/Chronovista (default ~/.local/share/...), as above.
+std::string UserDataDir(bool create = true);
+
+// Replaces the extension of the file name (from the last '.' after the last
+// '/') by ext, keeping the case of the rest; appends ".ext" when the name
+// has no extension. ext may be given with or without its leading '.'; an
+// empty ext removes the extension.
+std::string ReplaceExtension(const std::string& path, const std::string& ext);
+
+// Renames NAME to NAME.bad (replacing an older NAME.bad) so that a file
+// that could not be read is never overwritten. False when the rename fails.
+bool KeepAsideBad(const std::string& path);
+
+// Creates path and its missing parents with the given mode. False when a
+// component cannot be created or is not a folder.
+bool MakeDirs(const std::string& path, unsigned mode = 0700);
+
+}  // namespace plat

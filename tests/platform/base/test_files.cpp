@@ -1,0 +1,227 @@
+#include <cerrno>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/files.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    FilesTest() { ::mkdir(Folder().c_str(), 0700); }
+    std::string Folder() const { return dirs.Root() + "/files"; }
+    std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+
+    void WriteText(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+
+    std::string ReadText(const std::string& name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::set<std::string> Entries() const
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(Folder().c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != "..")
+                    names.insert(n);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    testsupport::ScopedXdgDirs dirs;
+};
+
+// Runs fn and gives the cause and errno of the CFileException it throws.
+template <class Fn>
+std::pair<int, int> CaughtCause(Fn fn)
+{
+    try {
+        fn();
+    } catch (const CFileException& e) {
+        return {e.m_cause, e.m_lOsError};
+    }
+    return {-1, -1};
+}
+
+TEST_F(FilesTest, WritesReadsSeeksAndSizes)
+{
+    CFile out(Path("a.bin"), CFile::modeCreate | CFile::modeWrite);
+    out.Write("hello world", 11);
+    EXPECT_EQ(out.GetLength(), 11u);
+    out.Close();
+
+    CFile in(Path("a.bin"), CFile::modeRead | CFile::shareDenyWrite);
+    char buffer[16] = {};
+    EXPECT_EQ(in.Seek(6, CFile::begin), 6u);
+    EXPECT_EQ(in.Read(buffer, sizeof buffer), 5u);  // short only at the end
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    EXPECT_EQ(in.Read(buffer, 4), 0u);
+    EXPECT_EQ(in.Seek(-5, CFile::end), 6u);
+    EXPECT_EQ(in.GetPosition(), 6u);
+}
+
+TEST_F(FilesTest, CreateTruncatesUnlessNoTruncate)
+{
+    WriteText("t.txt", "0123456789");
+    {
+        CFile keep(Path("t.txt"), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite);
+        EXPECT_EQ(keep.GetLength(), 10u);
+        keep.SeekToEnd();
+        keep.Write("ab", 2);
+    }
+    EXPECT_EQ(ReadText("t.txt"), "0123456789ab");
+    {
+        CFile fresh(Path("t.txt"), CFile::modeCreate | CFile::modeWrite);
+        EXPECT_EQ(fresh.GetLength(), 0u);
+    }
+    EXPECT_EQ(ReadText("t.txt"), "");
+}
+
+TEST_F(FilesTest, NeverCreatesWithoutModeCreate)
+{
+    for (const UINT flags : {UINT(CFile::modeRead), UINT(CFile::modeWrite),
+                             UINT(CFile::modeReadWrite | CFile::modeNoTruncate)}) {
+        CFileException error(CFileException::none, 0, "");
+        CFile file;
+        EXPECT_FALSE(file.Open(Path("missing"), flags, &error));
+        EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+        EXPECT_EQ(error.m_lOsError, ENOENT);
+        EXPECT_EQ(error.m_strFileName, Path("missing"));
+    }
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(FilesTest, OpenFailuresCarryTheCauseOfTheirErrno)
+{
+    WriteText("plain", "x");
+    ::mkdir(Path("folder").c_str(), 0700);
+    struct Case {
+        std::string path;
+        UINT flags;
+        int cause;
+        int osError;
+    };
+    const Case cases[] = {
+        {Path("missing"), CFile::modeRead, CFileException::fileNotFound, ENOENT},
+        {Path("plain/inside"), CFile::modeRead, CFileException::badPath, ENOTDIR},
+        {Path(std::string(300, 'n')), CFile::modeCreate | CFile::modeWrite, CFileException::badPath, ENAMETOOLONG},
+        {Path("folder"), CFile::modeWrite, CFileException::accessDenied, EISDIR},
+        {Path("folder"), CFile::modeRead, CFileException::accessDenied, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CaughtCause([&] { CFile f(c.path, c.flags); }), std::make_pair(c.cause, c.osError));
+    }
+}
+
+TEST_F(FilesTest, ShortAndInvalidOperationsThrowTheirCauses)
+{
+    WriteText("short", "abc");
+    CFile file(Path("short"), CFile::modeRead);
+    char buffer[8];
+    EXPECT_EQ(CaughtCause([&] { file.ReadExact(buffer, 4); }).first, CFileException::endOfFile);
+    EXPECT_EQ(CaughtCause([&] { file.Seek(-1, CFile::begin); }).first, CFileException::badSeek);
+    EXPECT_EQ(CaughtCause([&] { file.Write("x", 1); }), std::make_pair(int(CFileException::invalidFile), EBADF));
+
+    file.Close();
+    EXPECT_EQ(CaughtCause([&] { file.Read(buffer, 1); }).first, CFileException::invalidFile);
+}
+
+TEST_F(FilesTest, StatusGivesModificationTimeAsCreationTime)
+{
+    WriteText("s", "12345");
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus(Path("s"), status));
+    EXPECT_EQ(status.m_size, 5u);
+    EXPECT_EQ(status.m_ctime, status.m_mtime);
+    EXPECT_FALSE(CFile::GetStatus(Path("none"), status));
+}
+
+TEST_F(FilesTest, MapsAFileReadOnlyUnlessAskedToWrite)
+{
+    WriteText("m", "mapped");
+    {
+        CMappedFile map(Path("m"));
+        ASSERT_EQ(map.GetSize(), 6u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(map.GetData()), map.GetSize()), "mapped");
+        EXPECT_EQ(map.GetWritableData(), nullptr);
+    }
+    {
+        CMappedFile map(Path("m"), CMappedFile::mapWrite);
+        ASSERT_NE(map.GetWritableData(), nullptr);
+        map.GetWritableData()[0] = 'M';
+        map.Flush();
+    }
+    EXPECT_EQ(ReadText("m"), "Mapped");
+}
+
+TEST_F(FilesTest, MappingAnEmptyOrMissingFileFailsCleanly)
+{
+    WriteText("empty", "");
+    CMappedFile map;
+    EXPECT_EQ(CaughtCause([&] { map.Open(Path("empty")); }).first, CFileException::endOfFile);
+    EXPECT_FALSE(map.IsOpen());
+    EXPECT_EQ(map.GetData(), nullptr);
+    EXPECT_EQ(map.GetSize(), 0u);
+    EXPECT_EQ(CaughtCause([&] { map.Open(Path("missing")); }).first, CFileException::fileNotFound);
+    EXPECT_EQ(CaughtCause([&] { map.Open(Folder()); }).first, CFileException::accessDenied);
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary)
+{
+    WriteText("data.dat", "old");
+    plat::AtomicWriteFile(Path("data.dat"), std::string("new contents"));
+    EXPECT_EQ(ReadText("data.dat"), "new contents");
+    plat::AtomicWriteFile(Path("fresh.dat"), std::vector<uint8_t>{1, 2, 0, 3});
+    EXPECT_EQ(ReadText("fresh.dat"), std::string("\x01\x02\x00\x03", 4));
+
+    struct stat st;
+    ASSERT_EQ(::stat(Path("fresh.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data.dat", "fresh.dat"}));
+}
+
+TEST_F(FilesTest, AtomicWriteWithAFailedRenameKeepsTheOldFile)
+{
+    WriteText("keep.dat", "old");
+    std::string renamedFrom;
+    const auto previous = plat::SetAtomicRenameOverride([&](const std::string& from, const std::string&) {
+        renamedFrom = from;
+        errno = EIO;
+        return -1;
+    });
+    const auto caught = CaughtCause([&] { plat::AtomicWriteFile(Path("keep.dat"), std::string("new")); });
+    plat::SetAtomicRenameOverride(previous);
+
+    EXPECT_EQ(caught, std::make_pair(int(CFileException::hardIO), EIO));
+    EXPECT_EQ(renamedFrom.rfind(Folder() + "/.keep.dat.", 0), 0u);  // the temporary is in the same folder
+    EXPECT_EQ(ReadText("keep.dat"), "old");
+    EXPECT_EQ(Entries(), std::set<std::string>{"keep.dat"});
+}
+
+TEST_F(FilesTest, AtomicWriteIntoAMissingFolderThrows)
+{
+    EXPECT_EQ(CaughtCause([&] { plat::AtomicWriteFile(Path("no/such.dat"), std::string("x")); }).first,
+              CFileException::fileNotFound);
+    EXPECT_EQ(CaughtCause([&] { plat::AtomicWriteFile(Folder() + "/", std::string("x")); }).first,
+              CFileException::badPath);
+    EXPECT_TRUE(Entries().empty());
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/paths.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+namespace {
+
+// Sets or unsets one environment variable for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? (st.st_mode & 0777) : 0;
+}
+
+TEST(Paths, ProgramFoldersFollowXdgAndAreCreatedPrivate)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string config = dirs.ConfigHome() + "/Orvandel/Chronovista";
+    const std::string data = dirs.DataHome() + "/Orvandel/Chronovista";
+
+    EXPECT_EQ(plat::ConfigDir(false), config);
+    EXPECT_EQ(ModeOf(config), 0u);  // not created by asking
+    EXPECT_EQ(plat::ConfigDir(), config);
+    EXPECT_EQ(ModeOf(config), 0700u);
+    EXPECT_EQ(ModeOf(dirs.ConfigHome() + "/Orvandel"), 0700u);
+
+    EXPECT_EQ(plat::UserDataDir(), data);
+    EXPECT_EQ(ModeOf(data), 0700u);
+}
+
+TEST(Paths, ProgramFoldersDefaultBelowHome)
+{
+    testsupport::ScopedXdgDirs dirs;
+    ScopedEnv home("HOME", dirs.Root().c_str());
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv data("XDG_DATA_HOME", "relative/is/ignored");
+        EXPECT_EQ(plat::ConfigDir(false), dirs.Root() + "/.config/Orvandel/Chronovista");
+        EXPECT_EQ(plat::UserDataDir(false), dirs.Root() + "/.local/share/Orvandel/Chronovista");
+    }
+    ScopedEnv trailing("XDG_CONFIG_HOME", (dirs.ConfigHome() + "/").c_str());
+    EXPECT_EQ(plat::ConfigDir(false), dirs.ConfigHome() + "/Orvandel/Chronovista");
+}
+
+TEST(Paths, ReplaceExtensionWorksOnTheFileName)
+{
+    struct Case {
+        const char* path;
+        const char* ext;
+        const char* expected;
+    } const cases[] = {
+        {"/home/a.b/maps/w.sdf", "lst", "/home/a.b/maps/w.lst"},
+        {"W.SDF", "sdx", "W.sdx"},
+        {"/home/a.b/maps/world", "lst", "/home/a.b/maps/world.lst"},
+        {"archive.tar.gz", "bz2", "archive.tar.bz2"},
+        {"map.sdf", ".LST", "map.LST"},
+        {"map.sdf", "", "map"},
+        {"./rel/Map.Old", "cht", "./rel/Map.cht"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ReplaceExtension(c.path, c.ext), c.expected) << c.path << " + " << c.ext;
+}
+
+TEST(Paths, KeepAsideBadRenamesAndReplacesAnOlderCopy)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string path = dirs.Root() + "/UserCity.dat";
+    std::ofstream(path + ".bad") << "older";
+    std::ofstream(path) << "damaged";
+
+    EXPECT_TRUE(plat::KeepAsideBad(path));
+    std::ifstream bad(path + ".bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "damaged");
+    struct stat st;
+    EXPECT_NE(::stat(path.c_str(), &st), 0);
+
+    EXPECT_FALSE(plat::KeepAsideBad(path));  // nothing there any more
+}
+
+}  // namespace

@@ -1,0 +1,448 @@
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const char kGeneral[] = "Software\\Orvandel\\Chronovista\\General";
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes StringValue(const std::string& s)
+{
+    Bytes b = BytesOf(s);
+    b.push_back(0);
+    return b;
+}
+Bytes DwordValue(DWORD v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousHook = plat::SetSettingsReportHook([this](const std::string& text) { reports.push_back(text); });
+    }
+    void TearDown() override { plat::SetSettingsReportHook(m_previousHook); }
+
+    std::string File() const { return dirs.ConfigHome() + "/Orvandel/Chronovista/settings.reg"; }
+
+    void WriteFile(const std::string& text) const
+    {
+        plat::MakeDirs(plat::ConfigDir(false));
+        std::ofstream(File(), std::ios::binary) << text;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static HKEY Create(const char* path, REGSAM access = KEY_READ | KEY_WRITE)
+    {
+        HKEY key = nullptr;
+        EXPECT_EQ(plat::RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                       nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    }
+
+    static HKEY Open(const char* path, REGSAM access = KEY_READ)
+    {
+        HKEY key = nullptr;
+        EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, access, &key), ERROR_SUCCESS);
+        return key;
+    }
+
+    static LONG Set(HKEY key, const char* name, DWORD type, const Bytes& data)
+    {
+        return plat::RegSetValueEx(key, name, 0, type, data.data(), DWORD(data.size()));
+    }
+
+    // Reads a value the way the registry handles do: size first, then data.
+    static LONG Query(HKEY key, const char* name, DWORD& type, Bytes& data)
+    {
+        DWORD size = 0;
+        type = 0xDEAD;
+        LONG rc = plat::RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &size);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        data.assign(size + 1, 0xEE);
+        rc = plat::RegQueryValueEx(key, name, nullptr, &type, data.data(), &size);
+        data.resize(size);
+        return rc;
+    }
+
+    testsupport::ScopedXdgDirs dirs;
+    std::vector<std::string> reports;
+
+private:
+    plat::SettingsReportHook m_previousHook;
+};
+
+TEST_F(SettingsTest, ValuesOfEveryTypeRoundTripThroughMemoryAndDisk)
+{
+    Bytes face(88);
+    for (size_t i = 0; i < face.size(); ++i)
+        face[i] = uint8_t(0x81 + i * 7);
+    face[1] = 0;
+    struct Case {
+        const char* name;
+        DWORD type;
+        Bytes data;
+    } const cases[] = {
+        {"HomeClock", REG_DWORD, DwordValue(0)},
+        {"NtpServer", REG_DWORD, DwordValue(0xFFFFFFFF)},
+        {"Clock0Settings", REG_BINARY, face},
+        {"Empty", REG_BINARY, {}},
+        {"DragFullWindows", REG_SZ, StringValue("1")},
+        {"Text", REG_SZ, StringValue("a \" b \\ c\nd\te\x01 S\xC3\xA3o Paulo 20\xC2\xB0")},
+        {"Blank", REG_SZ, StringValue("")},
+        {"Path", REG_EXPAND_SZ, StringValue("%HOME%\\maps")},
+        {"", REG_SZ, StringValue("default value")},
+        {"Multi", 7, BytesOf(std::string("a\0b\0\0", 5))},
+    };
+    HKEY key = Create(kGeneral);
+    for (const Case& c : cases)
+        ASSERT_EQ(Set(key, c.name, c.type, c.data), ERROR_SUCCESS) << c.name;
+    EXPECT_FALSE(plat::LastSettingsWriteFailed());
+
+    for (const bool fromDisk : {false, true}) {
+        if (fromDisk)
+            plat::ReloadSettings();
+        HKEY reader = Open(kGeneral);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromDisk ? " from disk" : " in memory"));
+            DWORD type;
+            Bytes data;
+            ASSERT_EQ(Query(reader, c.name, type, data), ERROR_SUCCESS);
+            EXPECT_EQ(type, c.type);
+            EXPECT_EQ(data, c.data);
+        }
+        plat::RegCloseKey(reader);
+    }
+    plat::RegCloseKey(key);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SettingsTest, FileHasTheDocumentedTextAndPrivateModes)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(0));
+    Set(key, "Clock0Settings", REG_BINARY, {0x81, 0x00, 0x0A});
+    Set(key, "T", REG_SZ, StringValue("a \" b \\"));
+    Set(key, "P", REG_EXPAND_SZ, StringValue("x"));
+    plat::RegCloseKey(key);
+
+    EXPECT_EQ(plat::SettingsFilePath(), File());
+    EXPECT_EQ(ReadFile(File()),
+              "Chronovista settings 1\n"
+              "\n[Software]\n"
+              "\n[Software\\Orvandel]\n"
+              "\n[Software\\Orvandel\\Chronovista]\n"
+              "\n[Software\\Orvandel\\Chronovista\\General]\n"
+              "\"Clock0Settings\"=hex:81,00,0a\n"
+              "\"HomeClock\"=dword:00000000\n"
+              "\"P\"=expand:\"x\"\n"
+              "\"T\"=\"a \\\" b \\\\\"\n");
+    struct stat st;
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(plat::ConfigDir(false).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsTest, NamesAreCaseInsensitiveAndKeepTheirFirstCase)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(1));
+    HKEY again = Create("SOFTWARE\\orvandel\\CHRONOVISTA\\general");
+    Set(again, "HOMECLOCK", REG_DWORD, DwordValue(5));
+
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "homeclock", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, DwordValue(5));
+    const std::string text = ReadFile(File());
+    EXPECT_NE(text.find("[Software\\Orvandel\\Chronovista\\General]\n\"HomeClock\"=dword:00000005\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("SOFTWARE"), std::string::npos);
+    plat::RegCloseKey(key);
+    plat::RegCloseKey(again);
+}
+
+TEST_F(SettingsTest, QueryReportsTypeAndSizeAndRefusesAShortBuffer)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "Count", REG_SZ, StringValue("5"));
+
+    DWORD type = 0;
+    DWORD size = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(key, "Count", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);  // a DWORD reader sees the type and treats it as missing
+    EXPECT_EQ(size, 2u);      // with its NUL
+
+    BYTE buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    size = 1;
+    EXPECT_EQ(plat::RegQueryValueEx(key, "Count", nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(buffer[0], 0xEE);
+
+    type = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(key, "Count", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(plat::RegQueryValueEx(key, "Count", nullptr, &type, buffer, nullptr), ERROR_INVALID_PARAMETER);
+    plat::RegCloseKey(key);
+}
+
+TEST_F(SettingsTest, CreatingAKeyCreatesTheKeysAboveIt)
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(plat::RegCreateKeyEx(HKEY_CURRENT_USER, kGeneral, 0, nullptr, 0, 0x2001F, nullptr, &key,
+                                   &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    plat::RegCloseKey(key);
+    ASSERT_EQ(plat::RegCreateKeyEx(HKEY_CURRENT_USER, kGeneral, 0, nullptr, 0, 0x2001F, nullptr, &key,
+                                   &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    plat::RegCloseKey(key);
+
+    // The way the readers go: root, the program's key, then the subkey.
+    HKEY program = Open("Software\\Orvandel\\Chronovista");
+    HKEY sub = nullptr;
+    EXPECT_EQ(plat::RegOpenKeyEx(program, "General", 0, KEY_READ, &sub), ERROR_SUCCESS);
+    EXPECT_EQ(plat::RegCloseKey(sub), ERROR_SUCCESS);
+    EXPECT_EQ(plat::RegCloseKey(program), ERROR_SUCCESS);
+}
+
+TEST_F(SettingsTest, ErrorCodes)
+{
+    HKEY reader = Create("Software\\Orvandel\\Chronovista\\ClockInfo", KEY_READ);
+    HKEY writer = Create(kGeneral, KEY_WRITE);
+    HKEY closed = Create("Software\\Closed");
+    plat::RegCloseKey(closed);
+    const DWORD one = 1;
+    const auto* d = reinterpret_cast<const BYTE*>(&one);
+    HKEY result = reinterpret_cast<HKEY>(uintptr_t(1));
+    DWORD size = 4;
+    BYTE buffer[4];
+
+    struct Case {
+        const char* what;
+        LONG rc;
+        LONG expected;
+    } const cases[] = {
+        {"open a missing key", plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\None", 0, KEY_READ, &result),
+         ERROR_FILE_NOT_FOUND},
+        {"query a missing value", plat::RegQueryValueEx(reader, "Nothing", nullptr, nullptr, buffer, &size),
+         ERROR_FILE_NOT_FOUND},
+        {"DragFullWindows is absent",
+         plat::RegQueryValueEx(HKEY_CURRENT_USER, "DragFullWindows", nullptr, nullptr, nullptr, &size),
+         ERROR_FILE_NOT_FOUND},
+        {"set through KEY_READ", plat::RegSetValueEx(reader, "X", 0, REG_DWORD, d, 4), ERROR_ACCESS_DENIED},
+        {"delete through KEY_READ", plat::RegDeleteValue(reader, "X"), ERROR_ACCESS_DENIED},
+        {"query through KEY_WRITE", plat::RegQueryValueEx(writer, "X", nullptr, nullptr, nullptr, &size),
+         ERROR_ACCESS_DENIED},
+        {"create below KEY_READ",
+         plat::RegCreateKeyEx(reader, "New", 0, nullptr, 0, KEY_READ, nullptr, &result, nullptr),
+         ERROR_ACCESS_DENIED},
+        {"a DWORD of 3 bytes", plat::RegSetValueEx(writer, "X", 0, REG_DWORD, d, 3), ERROR_INVALID_PARAMETER},
+        {"open below null", plat::RegOpenKeyEx(nullptr, "General", 0, KEY_READ, &result), ERROR_BADKEY},
+        {"create below null",
+         plat::RegCreateKeyEx(nullptr, "General", 0, nullptr, 0, KEY_WRITE, nullptr, &result, nullptr),
+         ERROR_BADKEY},
+        {"query null", plat::RegQueryValueEx(nullptr, "X", nullptr, nullptr, nullptr, &size), ERROR_BADKEY},
+        {"set null", plat::RegSetValueEx(nullptr, "X", 0, REG_DWORD, d, 4), ERROR_BADKEY},
+        {"close null", plat::RegCloseKey(nullptr), ERROR_BADKEY},
+        {"set through a closed key", plat::RegSetValueEx(closed, "X", 0, REG_DWORD, d, 4), ERROR_BADKEY},
+        {"close twice", plat::RegCloseKey(closed), ERROR_BADKEY},
+        {"close HKEY_CURRENT_USER", plat::RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS},
+        {"classes root is empty", plat::RegOpenKeyEx(HKEY_CLASSES_ROOT, ".htm", 0, KEY_READ, &result),
+         ERROR_FILE_NOT_FOUND},
+        {"classes root default value",
+         plat::RegQueryValueEx(HKEY_CLASSES_ROOT, nullptr, nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND},
+        {"classes root takes no values", plat::RegSetValueEx(HKEY_CLASSES_ROOT, "X", 0, REG_DWORD, d, 4),
+         ERROR_ACCESS_DENIED},
+        {"classes root takes no keys",
+         plat::RegCreateKeyEx(HKEY_CLASSES_ROOT, ".htm", 0, nullptr, 0, KEY_WRITE, nullptr, &result, nullptr),
+         ERROR_ACCESS_DENIED},
+        {"delete a missing value", plat::RegDeleteValue(writer, "X"), ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rc, c.expected) << c.what;
+    EXPECT_EQ(result, nullptr);  // every failed open leaves a null key
+
+    // HKEY_CURRENT_USER keeps working after "closing" it.
+    EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, kGeneral, 0, KEY_READ, &result), ERROR_SUCCESS);
+    plat::RegCloseKey(result);
+    plat::RegCloseKey(reader);
+    plat::RegCloseKey(writer);
+}
+
+TEST_F(SettingsTest, DeletedValueIsGoneAfterAReload)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "AdUpdate", REG_DWORD, DwordValue(7));
+    EXPECT_EQ(plat::RegDeleteValue(key, "ADUPDATE"), ERROR_SUCCESS);
+    plat::ReloadSettings();
+    DWORD size = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(key, "AdUpdate", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    plat::RegCloseKey(key);
+}
+
+TEST_F(SettingsTest, FailedRenameLeavesTheOldFileIntactAndIsSilent)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(1));
+    const std::string before = ReadFile(File());
+
+    const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+        errno = EIO;
+        return -1;
+    });
+    EXPECT_EQ(Set(key, "HomeClock", REG_DWORD, DwordValue(2)), ERROR_SUCCESS);
+    plat::SetAtomicRenameOverride(previous);
+
+    EXPECT_TRUE(plat::LastSettingsWriteFailed());
+    EXPECT_EQ(ReadFile(File()), before);
+    plat::ReloadSettings();
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "HomeClock", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, DwordValue(1));
+
+    Set(key, "HomeClock", REG_DWORD, DwordValue(3));
+    EXPECT_FALSE(plat::LastSettingsWriteFailed());
+    plat::RegCloseKey(key);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SettingsTest, AMissingFileGivesDefaultsWithoutAReport)
+{
+    DWORD size = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(HKEY_CURRENT_USER, "X", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    HKEY key = nullptr;
+    EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, kGeneral, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(reports.empty());
+    struct stat st;
+    EXPECT_NE(::stat(File().c_str(), &st), 0);  // reading writes nothing
+}
+
+TEST_F(SettingsTest, ReadsWhatAnotherEditorMightLeave)
+{
+    WriteFile("Chronovista settings 1\r\n\r\n[Software\\Orvandel]\r\n\"A\"=dword:1F\r\n"
+              "\"B\"=hex:\r\n\"C\"=\"x\\ty\\x7f\"\r\n\n\n[software\\orvandel]\n\"a\"=dword:2\n");
+    HKEY key = Open("Software\\Orvandel");
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "A", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, DwordValue(2));  // the later line wins
+    ASSERT_EQ(Query(key, "B", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_TRUE(data.empty());
+    ASSERT_EQ(Query(key, "C", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, StringValue("x\ty\x7f"));
+    plat::RegCloseKey(key);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndReportedOnce)
+{
+    const std::string damaged[] = {
+        "",
+        "Chronovista settings 2\n",
+        "Registry Editor 5\n[Software]\n",
+        "Chronovista settings 1\n\"A\"=dword:00000001\n",
+        "Chronovista settings 1\n[Software\n",
+        "Chronovista settings 1\n[Software\\\\Orvandel]\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=dword:xyz\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=dword:123456789\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=hex:1,2,\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=hex:100\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=hex(4):01,02\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=\"unterminated\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=\"bad \\q escape\"\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=\"x\" trailing\n",
+        "Chronovista settings 1\n[Software]\nA=dword:00000001\n",
+        "Chronovista settings 1\n[Software]\n\"A\"=\"\0\"\n"s,
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        reports.clear();
+        ::unlink((File() + ".bad").c_str());
+        plat::ResetSettings();
+        WriteFile(text);
+
+        DWORD size = 0;
+        HKEY key = nullptr;
+        EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(plat::RegQueryValueEx(HKEY_CURRENT_USER, "A", nullptr, nullptr, nullptr, &size),
+                  ERROR_FILE_NOT_FOUND);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "The settings file " + File() + " could not be read. It was kept as " + File() +
+                                  ".bad, and default settings are used.");
+        EXPECT_EQ(ReadFile(File() + ".bad"), text);
+        struct stat st;
+        EXPECT_NE(::stat(File().c_str(), &st), 0);
+    }
+
+    // New settings go to a new file; the kept copy stays as it was.
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(4));
+    plat::RegCloseKey(key);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(ReadFile(File() + ".bad"), damaged[std::size(damaged) - 1]);
+    EXPECT_EQ(ReadFile(File()).rfind("Chronovista settings 1\n", 0), 0u);
+}
+
+TEST_F(SettingsTest, TheReportHookMayUseTheStore)
+{
+    WriteFile("garbage\n");
+    DWORD seen = 0xFFFF;
+    plat::SetSettingsReportHook([&](const std::string&) {
+        DWORD size = 0;
+        seen = DWORD(plat::RegQueryValueEx(HKEY_CURRENT_USER, "X", nullptr, nullptr, nullptr, &size));
+    });
+    DWORD size = 0;
+    plat::RegQueryValueEx(HKEY_CURRENT_USER, "X", nullptr, nullptr, nullptr, &size);
+    EXPECT_EQ(seen, DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(SettingsTest, ADamagedFileThatCannotBeMovedIsNeverOverwritten)
+{
+    WriteFile("garbage\n");
+    // A non-empty folder in the way makes the rename fail.
+    ::mkdir((File() + ".bad").c_str(), 0700);
+    std::ofstream(File() + ".bad/x") << "x";
+
+    HKEY key = Create(kGeneral);
+    EXPECT_EQ(Set(key, "HomeClock", REG_DWORD, DwordValue(1)), ERROR_SUCCESS);
+    plat::RegCloseKey(key);
+    EXPECT_TRUE(plat::LastSettingsWriteFailed());
+    EXPECT_EQ(ReadFile(File()), "garbage\n");
+    EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace

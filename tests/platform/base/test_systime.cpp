@@ -1,0 +1,110 @@
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/systime.h"
+#include "tests/support/FakeNow.h"
+
+namespace {
+
+constexpr int64_t kHour = 3600 * plat::kCountsPerSecond;
+
+int64_t CountOfUnixSeconds(int64_t seconds) { return plat::kCountAtUnixEpoch + seconds * plat::kCountsPerSecond; }
+
+// Runs the test body under another TZ and puts the old one back.
+class ScopedTz {
+public:
+    explicit ScopedTz(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~ScopedTz()
+    {
+        if (m_had)
+            ::setenv("TZ", m_old.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+TEST(SysTime, RealClockGivesWholeMillisecondsSince1601)
+{
+    const int64_t before = CountOfUnixSeconds(std::time(nullptr));
+    const int64_t now = plat::NowUtc();
+    const int64_t after = CountOfUnixSeconds(std::time(nullptr) + 1);
+    EXPECT_GE(now, before);
+    EXPECT_LT(now, after);
+    EXPECT_EQ(now % plat::kCountsPerMillisecond, 0);
+}
+
+TEST(SysTime, OverrideReplacesNowAndRestores)
+{
+    {
+        testsupport::FakeNow fake;
+        EXPECT_EQ(plat::NowUtc(), testsupport::FakeNow::kDefaultInstant);
+        fake.AdvanceMs(1500);
+        EXPECT_EQ(plat::NowUtc(), testsupport::FakeNow::kDefaultInstant + 1500 * plat::kCountsPerMillisecond);
+        {
+            testsupport::FakeNow inner(42);
+            EXPECT_EQ(plat::NowUtc(), 42);
+        }
+        EXPECT_EQ(plat::NowUtc(), fake.Get());
+    }
+    const int64_t real = CountOfUnixSeconds(std::time(nullptr));
+    EXPECT_LT(std::llabs(plat::NowUtc() - real), 5 * plat::kCountsPerSecond);
+}
+
+TEST(SysTime, LocalTimeAppliesTheOffsetAtThatInstant)
+{
+    struct Case {
+        const char* tz;
+        int64_t unixSeconds;
+        int64_t offset;
+    } const cases[] = {
+        {"UTC0", 1781524800, 0},
+        {"EST5EDT,M3.2.0,M11.1.0", 1768478400, -5 * kHour},  // 2026-01-15 12:00 UTC
+        {"EST5EDT,M3.2.0,M11.1.0", 1781524800, -4 * kHour},  // 2026-06-15, summer time
+        {"JST-9", 1781524800, 9 * kHour},
+        {"JST-9", -1, 9 * kHour},  // a second before 1970
+        {"<+0530>-5:30", 1781524800, 5 * kHour + kHour / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " at " + std::to_string(c.unixSeconds));
+        ScopedTz tz(c.tz);
+        testsupport::FakeNow fake(CountOfUnixSeconds(c.unixSeconds) + 250 * plat::kCountsPerMillisecond);
+        EXPECT_EQ(plat::NowLocal() - plat::NowUtc(), c.offset);
+    }
+}
+
+TEST(SysTime, SettingTheTimeUnderAFakeMovesOnlyTheFake)
+{
+    testsupport::FakeNow fake;
+    const int64_t target = CountOfUnixSeconds(1800000000);
+    EXPECT_TRUE(plat::SetSystemTimeUtc(target));
+    EXPECT_EQ(plat::NowUtc(), target);
+
+    fake.AllowSystemTimeSets(false);
+    EXPECT_FALSE(plat::SetSystemTimeUtc(target + kHour));
+    EXPECT_EQ(plat::NowUtc(), target);
+    EXPECT_EQ(fake.SystemTimeSets(), 2);
+    EXPECT_EQ(fake.LastSystemTimeSet(), target + kHour);
+}
+
+TEST(SysTime, AnInstantBefore1970IsRefusedWithoutTouchingTheClock)
+{
+    EXPECT_FALSE(plat::SetSystemTimeUtc(plat::kCountAtUnixEpoch - 1));
+}
+
+}  // namespace
