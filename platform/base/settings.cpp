@@ -531,6 +531,35 @@ Key* FindKey(Store& s, const Handle& h)
 
 std::string NameOf(const char* name) { return name ? std::string(name) : std::string(); }
 
+// The common start of opening and creating: checks the arguments and
+// describes the key subKey names below hKey. badName is the answer to a
+// name that cannot be a key.
+LONG PrepareChild(Store& s, HKEY hKey, const char* subKey, REGSAM access, HKEY* result, LONG badName,
+                  const Handle*& parent, Handle& child)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    parent = Resolve(s, hKey);
+    if (!parent)
+        return ERROR_BADKEY;
+    std::vector<std::string> parts;
+    if (!SplitPath(NameOf(subKey), parts))
+        return badName;
+    child = Handle{parent->root, parent->folded, parent->display, access, false};
+    for (const std::string& part : parts) {
+        child.folded = Join(child.folded, Fold(part));
+        child.display = Join(child.display, part);
+    }
+    return ERROR_SUCCESS;
+}
+
+// The roots always exist; below HKEY_CLASSES_ROOT nothing does.
+bool KeyExists(const Store& s, const Handle& h)
+{
+    return h.folded.empty() || (h.root == Root::currentUser && s.keys.count(h.folded) != 0);
+}
+
 }  // namespace
 
 namespace plat {
@@ -538,21 +567,12 @@ namespace plat {
 LONG RegOpenKeyEx(HKEY hKey, const char* subKey, DWORD, REGSAM access, HKEY* result)
 {
     return WithStore([&](Store& s) -> LONG {
-        if (!result)
-            return ERROR_INVALID_PARAMETER;
-        *result = nullptr;
-        const Handle* parent = Resolve(s, hKey);
-        if (!parent)
-            return ERROR_BADKEY;
-        std::vector<std::string> parts;
-        if (!SplitPath(NameOf(subKey), parts))
-            return ERROR_FILE_NOT_FOUND;
-        Handle h{parent->root, parent->folded, parent->display, access, false};
-        for (const std::string& part : parts) {
-            h.folded = Join(h.folded, Fold(part));
-            h.display = Join(h.display, part);
-        }
-        if (h.root == Root::classesRoot ? !h.folded.empty() : s.keys.count(h.folded) == 0 && !h.folded.empty())
+        const Handle* parent = nullptr;
+        Handle h;
+        const LONG rc = PrepareChild(s, hKey, subKey, access, result, ERROR_FILE_NOT_FOUND, parent, h);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (!KeyExists(s, h))
             return ERROR_FILE_NOT_FOUND;
         *result = NewHandle(s, std::move(h));
         return ERROR_SUCCESS;
@@ -563,21 +583,12 @@ LONG RegCreateKeyEx(HKEY hKey, const char* subKey, DWORD, const char*, DWORD, RE
                     SECURITY_ATTRIBUTES*, HKEY* result, DWORD* disposition)
 {
     return WithStore([&](Store& s) -> LONG {
-        if (!result)
-            return ERROR_INVALID_PARAMETER;
-        *result = nullptr;
-        const Handle* parent = Resolve(s, hKey);
-        if (!parent)
-            return ERROR_BADKEY;
-        std::vector<std::string> parts;
-        if (!SplitPath(NameOf(subKey), parts))
-            return ERROR_INVALID_PARAMETER;
-        Handle h{parent->root, parent->folded, parent->display, access, false};
-        for (const std::string& part : parts) {
-            h.folded = Join(h.folded, Fold(part));
-            h.display = Join(h.display, part);
-        }
-        const bool exists = h.root == Root::currentUser && (h.folded.empty() || s.keys.count(h.folded));
+        const Handle* parent = nullptr;
+        Handle h;
+        const LONG rc = PrepareChild(s, hKey, subKey, access, result, ERROR_INVALID_PARAMETER, parent, h);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        const bool exists = KeyExists(s, h);
         if (!exists) {
             if (h.root == Root::classesRoot || !Allows(*parent, KEY_CREATE_SUB_KEY))
                 return ERROR_ACCESS_DENIED;

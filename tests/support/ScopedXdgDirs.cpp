@@ -12,8 +12,6 @@ namespace testsupport {
 
 namespace {
 
-const char* const kNames[3] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"};
-
 std::string MakeTempRoot()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -29,25 +27,17 @@ std::string MakeTempRoot()
 
 ScopedXdgDirs::ScopedXdgDirs() : m_root(MakeTempRoot())
 {
-    for (int i = 0; i < 3; ++i) {
-        const char* value = std::getenv(kNames[i]);
-        m_saved[i] = Saved{kNames[i], value != nullptr, value ? value : ""};
-    }
     ::mkdir(RuntimeDir().c_str(), 0700);
-    ::setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", DataHome().c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", RuntimeDir().c_str(), 1);
+    m_env[0] = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", ConfigHome().c_str());
+    m_env[1] = std::make_unique<ScopedEnv>("XDG_DATA_HOME", DataHome().c_str());
+    m_env[2] = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", RuntimeDir().c_str());
     plat::ResetSettings();
 }
 
 ScopedXdgDirs::~ScopedXdgDirs()
 {
-    for (const Saved& saved : m_saved) {
-        if (saved.present)
-            ::setenv(saved.name, saved.value.c_str(), 1);
-        else
-            ::unsetenv(saved.name);
-    }
+    for (auto& env : m_env)
+        env.reset();
     plat::ResetSettings();
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);

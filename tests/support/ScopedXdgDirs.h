@@ -2,7 +2,10 @@
 // that nothing reads or writes the real home folder.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "tests/support/ScopedEnv.h"
 
 namespace testsupport {
 
@@ -22,13 +25,8 @@ public:
     std::string RuntimeDir() const { return m_root + "/runtime"; }
 
 private:
-    struct Saved {
-        const char* name;
-        bool present;
-        std::string value;
-    };
     std::string m_root;
-    Saved m_saved[3];
+    std::unique_ptr<ScopedEnv> m_env[3];
 };
 
 }  // namespace testsupport

@@ -6,37 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/paths.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
 
-// Sets or unsets one environment variable for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
+using testsupport::ScopedEnv;
 
 unsigned ModeOf(const std::string& path)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/base/systime.h"
 #include "tests/support/FakeNow.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -13,30 +14,16 @@ constexpr int64_t kHour = 3600 * plat::kCountsPerSecond;
 
 int64_t CountOfUnixSeconds(int64_t seconds) { return plat::kCountAtUnixEpoch + seconds * plat::kCountsPerSecond; }
 
-// Runs the test body under another TZ and puts the old one back.
+// Another TZ for a scope; tzset runs after each change.
 class ScopedTz {
 public:
-    explicit ScopedTz(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
+    explicit ScopedTz(const char* tz) : m_env("TZ", tz) { ::tzset(); }
 
 private:
-    bool m_had = false;
-    std::string m_old;
+    struct Resync {
+        ~Resync() { ::tzset(); }
+    } m_resync;  // declared first, so it runs after m_env has put TZ back
+    testsupport::ScopedEnv m_env;
 };
 
 TEST(SysTime, RealClockGivesWholeMillisecondsSince1601)
