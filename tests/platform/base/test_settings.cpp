@@ -258,7 +258,7 @@ TEST_F(SettingsTest, ErrorCodes)
         {"query a missing value", plat::RegQueryValueEx(reader, "Nothing", nullptr, nullptr, buffer, &size),
          ERROR_FILE_NOT_FOUND},
         {"DragFullWindows is absent",
-         plat::RegQueryValueEx(HKEY_CURRENT_USER, "DragFullWindows", nullptr, nullptr, nullptr, &size),
+         plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &result),
          ERROR_FILE_NOT_FOUND},
         {"set through KEY_READ", plat::RegSetValueEx(reader, "X", 0, REG_DWORD, d, 4), ERROR_ACCESS_DENIED},
         {"delete through KEY_READ", plat::RegDeleteValue(reader, "X"), ERROR_ACCESS_DENIED},
