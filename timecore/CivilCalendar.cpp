@@ -4,31 +4,27 @@ namespace civil {
 
 namespace {
 
-constexpr int64_t FloorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 constexpr int64_t DAYS_PER_ERA = 146097;  // 400 Gregorian years
 // Days from 0000-03-01 to 1601-01-01.
 constexpr int64_t EPOCH_SHIFT = 584694;
 
 // Days since 0000-03-01. Years that start in March put the leap day last,
 // so the day of the year follows from the month by one linear formula.
-int64_t DaysFromMarchZero(int64_t y, int m, int d)
+// Within a 400-year era everything fits 32 bits, which keeps it quick.
+constexpr int64_t DaysFromMarchZero(int64_t y, int m, int d)
 {
     y -= m <= 2 ? 1 : 0;
     const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;                          // 0-399
-    const int64_t mp = m > 2 ? m - 3 : m + 9;                   // 0-11, March first
-    const int64_t doy = (153 * mp + 2) / 5 + d - 1;             // 0-365
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;  // 0-146096
+    const uint32_t yoe = static_cast<uint32_t>(y - era * 400);               // 0-399
+    const uint32_t mp = static_cast<uint32_t>(m > 2 ? m - 3 : m + 9);        // 0-11
+    const uint32_t doy = (153 * mp + 2) / 5 + static_cast<uint32_t>(d) - 1;  // 0-365
+    const uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;             // 0-146096
     return era * DAYS_PER_ERA + doe;
 }
 
-// First count for which CountToFields still has a 16-bit year.
-const int64_t kFirstDayOfYear0 = DaysFromMarchZero(0, 1, 1) - EPOCH_SHIFT;
+static_assert(DaysFromMarchZero(0, 1, 1) - EPOCH_SHIFT == FIRST_DAY_OF_YEAR_0,
+              "year 0 starts where the header says");
+static_assert(DaysFromMarchZero(1601, 1, 1) == EPOCH_SHIFT, "the count starts in 1601");
 
 }  // namespace
 
@@ -51,13 +47,13 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day)
 {
     const int64_t z = days + EPOCH_SHIFT;
     const int64_t era = FloorDiv(z, DAYS_PER_ERA);
-    const int64_t doe = z - era * DAYS_PER_ERA;                                  // 0-146096
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0-399
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0-365
-    const int64_t mp = (5 * doy + 2) / 153;                                      // 0-11
+    const uint32_t doe = static_cast<uint32_t>(z - era * DAYS_PER_ERA);          // 0-146096
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0-399
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0-365
+    const uint32_t mp = (5 * doy + 2) / 153;                                     // 0-11
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 int WeekdayFromDays(int64_t days)
@@ -89,10 +85,11 @@ SYSTEMTIME CountToFields(int64_t count)
 {
     SYSTEMTIME st;
     int64_t days = FloorDiv(count, TICKS_PER_DAY);
-    int64_t rest = count - days * TICKS_PER_DAY;  // 0 to one day less a tick
-    if (days < kFirstDayOfYear0) {
-        days = kFirstDayOfYear0;
-        rest = 0;
+    // Milliseconds of the day fit 32 bits.
+    uint32_t ms = static_cast<uint32_t>((count - days * TICKS_PER_DAY) / TICKS_PER_MILLISECOND);
+    if (days < FIRST_DAY_OF_YEAR_0) {
+        days = FIRST_DAY_OF_YEAR_0;
+        ms = 0;
     }
     int64_t year;
     int month, day;
@@ -101,13 +98,12 @@ SYSTEMTIME CountToFields(int64_t count)
     st.wMonth = static_cast<WORD>(month);
     st.wDay = static_cast<WORD>(day);
     st.wDayOfWeek = static_cast<WORD>(WeekdayFromDays(days));
-    st.wHour = static_cast<WORD>(rest / TICKS_PER_HOUR);
-    rest %= TICKS_PER_HOUR;
-    st.wMinute = static_cast<WORD>(rest / TICKS_PER_MINUTE);
-    rest %= TICKS_PER_MINUTE;
-    st.wSecond = static_cast<WORD>(rest / TICKS_PER_SECOND);
-    rest %= TICKS_PER_SECOND;
-    st.wMilliseconds = static_cast<WORD>(rest / TICKS_PER_MILLISECOND);
+    st.wHour = static_cast<WORD>(ms / 3600000u);
+    ms %= 3600000u;
+    st.wMinute = static_cast<WORD>(ms / 60000u);
+    ms %= 60000u;
+    st.wSecond = static_cast<WORD>(ms / 1000u);
+    st.wMilliseconds = static_cast<WORD>(ms % 1000u);
     return st;
 }
 

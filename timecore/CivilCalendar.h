@@ -14,6 +14,13 @@ constexpr int64_t TICKS_PER_MINUTE = 600000000;
 constexpr int64_t TICKS_PER_HOUR = 36000000000;
 constexpr int64_t TICKS_PER_DAY = 864000000000;
 
+// Division rounding down, for b > 0. Kept free of branches so that the
+// divisions by constants stay multiplications on the hot path.
+constexpr int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
 constexpr bool IsLeapYear(int64_t year)
 {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -31,6 +38,10 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day);
 
 // 0 = Sunday ... 6 = Saturday.
 int WeekdayFromDays(int64_t days);
+
+// 0000-01-01 00:00, the earliest instant that 16-bit fields can hold.
+constexpr int64_t FIRST_DAY_OF_YEAR_0 = -584754;
+constexpr int64_t FIRST_COUNT_OF_YEAR_0 = FIRST_DAY_OF_YEAR_0 * TICKS_PER_DAY;
 
 // Fields to a 100-ns count since 1601-01-01. False, with count untouched,
 // when the fields are no valid date and time of day, when the year is

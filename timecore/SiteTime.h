@@ -1,0 +1,54 @@
+// An instant at a place: the UTC time, the zone that governs the place and
+// the place's position. The astronomy of the place and the time-server
+// query are members too; each group is declared in its own section below
+// and implemented in its own source file.
+#pragma once
+
+#include "timecore/TimePoint.h"
+#include "timecore/TimeZone.h"
+
+class CSiteTime {
+public:
+    CSiteTime() = default;
+    CSiteTime(const CSiteTime&) = default;
+    CSiteTime& operator=(const CSiteTime&) = default;
+    virtual ~CSiteTime() = default;
+
+    // Minutes east of UTC at the held instant; 0 without a zone.
+    int GetUTCOffset() const;
+    CTimePoint GetLocalTime() const;
+    // With refresh, first moves the held instant to the present.
+    CTimePoint GetCurrentLocalTime(bool refresh);
+
+    const CTimePoint& GetUTCTime() const { return m_Time; }
+    void SetUTCTime(const CTimePoint& utc) { m_Time = utc; }
+    // Sets the instant from the place's wall clock. A wall-clock time in the
+    // gap of a change to daylight saving time reads with the offset found
+    // at the wall-clock value taken as UTC.
+    void SetLocalTime(const CTimePoint& local);
+
+    CTimeZone* GetTimeZone() const { return m_pTimeZone; }
+    // A site still at (0, 0) takes the zone's representative position.
+    void SetTimeZone(CTimeZone* zone);
+
+    double GetLatitude() const { return m_dLatitude; }
+    double GetLongitude() const { return m_dLongitude; }
+    void SetLatitude(double latitude) { m_dLatitude = latitude; }
+    void SetLongitude(double longitude) { m_dLongitude = longitude; }
+    void SetPosition(double latitude, double longitude)
+    {
+        m_dLatitude = latitude;
+        m_dLongitude = longitude;
+    }
+
+    // The given position wins over the zone's, even at (0, 0).
+    void Set(const CTimePoint& utc, CTimeZone* zone, double latitude, double longitude);
+
+    // Astronomy of the place and the time-server query go here, each group
+    // implemented in its own source file.
+
+    CTimePoint m_Time;                  // UTC
+    CTimeZone* m_pTimeZone = nullptr;   // not owned
+    double m_dLatitude = 0.0;           // degrees, north positive
+    double m_dLongitude = 0.0;          // degrees, east positive
+};

@@ -1,0 +1,280 @@
+#include "timecore/TimeZone.h"
+
+#include "platform/base/archive.h"
+#include "timecore/CivilCalendar.h"
+
+namespace {
+
+void ReadRule(CArchive& ar, SYSTEMTIME& st)
+{
+    ar >> st.wYear >> st.wMonth >> st.wDayOfWeek >> st.wDay >> st.wHour >> st.wMinute >>
+        st.wSecond >> st.wMilliseconds;
+}
+
+bool IsCleared(const SYSTEMTIME& st)
+{
+    return st.wYear == 0 && st.wMonth == 0 && st.wDayOfWeek == 0 && st.wDay == 0 &&
+           st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0 && st.wMilliseconds == 0;
+}
+
+void WriteRule(CArchive& ar, const SYSTEMTIME& st)
+{
+    ar << st.wYear << st.wMonth << st.wDayOfWeek << st.wDay << st.wHour << st.wMinute
+       << st.wSecond << st.wMilliseconds;
+}
+
+}  // namespace
+
+CTimeZone::CTimeZone()
+    : m_nId(0),
+      m_nBias(0),
+      m_nStandardBias(0),
+      m_nDaylightBias(0),
+      m_bStandardDateLocal(0),
+      m_bStandardDateInStandardTime(0),
+      m_bDaylightDateLocal(0),
+      m_bDaylightDateInStandardTime(0),
+      m_dLatitude(0.0),
+      m_dLongitude(0.0),
+      m_bReserved(0)
+{
+}
+
+void CTimeZone::SetRule(SYSTEMTIME& rule, int month, int occurrence, int weekday, int hour,
+                        int minute)
+{
+    rule = SYSTEMTIME();
+    rule.wMonth = static_cast<WORD>(month);
+    rule.wDay = static_cast<WORD>(occurrence);
+    rule.wDayOfWeek = static_cast<WORD>(weekday);
+    rule.wHour = static_cast<WORD>(hour);
+    rule.wMinute = static_cast<WORD>(minute);
+}
+
+bool CTimeZone::IsValidRule(const SYSTEMTIME& rule)
+{
+    if (rule.wMonth < 1 || rule.wMonth > 12 || rule.wHour > 23 || rule.wMinute > 59 ||
+        rule.wSecond > 59 || rule.wMilliseconds > 999)
+        return false;
+    // A fixed day must exist in every year, so February 29 does not qualify.
+    if (rule.wDayOfWeek == FIXED_DAY)
+        return rule.wDay >= 1 && rule.wDay <= civil::DaysInMonth(2001, rule.wMonth);
+    return rule.wDayOfWeek <= 6 && rule.wDay <= 5;
+}
+
+int CTimeZone::RuleDayOfMonth(const SYSTEMTIME& rule, int64_t year, int64_t firstOfMonth)
+{
+    if (rule.wDayOfWeek == FIXED_DAY)
+        return rule.wDay;
+    int d = rule.wDayOfWeek - civil::WeekdayFromDays(firstOfMonth) + 1;
+    if (d < 1)
+        d += 7;
+    d += 7 * rule.wDay;
+    // Past the month's end: back by whole weeks to its last such weekday.
+    const int length = civil::DaysInMonth(year, rule.wMonth);
+    if (d > length)
+        d -= 7 * ((d - length + 6) / 7);
+    return d;
+}
+
+bool CTimeZone::GetRuleDate(const SYSTEMTIME& rule, int year, SYSTEMTIME& out)
+{
+    out = rule;
+    out.wYear = static_cast<WORD>(year);
+    if (!IsValidRule(rule))
+        return false;
+    const int64_t first = civil::DaysFromCivil(year, rule.wMonth, 1);
+    out.wDay = static_cast<WORD>(RuleDayOfMonth(rule, year, first));
+    return true;
+}
+
+int64_t CTimeZone::RuleBias(bool local, bool inStandardTime) const
+{
+    int64_t minutes = inStandardTime ? m_nStandardBias : m_nDaylightBias;
+    if (local)
+        minutes += m_nBias;
+    return minutes;
+}
+
+// The rule's change in that year, as whole seconds since 1601 in UTC. The
+// comparisons of the rules ignore milliseconds, so whole seconds suffice.
+int64_t CTimeZone::RuleSeconds(const SYSTEMTIME& rule, int64_t year, int64_t biasMinutes)
+{
+    const int64_t first = civil::DaysFromCivil(year, rule.wMonth, 1);
+    const int64_t day = first + RuleDayOfMonth(rule, year, first) - 1;
+    return day * 86400 + rule.wHour * 3600 + rule.wMinute * 60 + rule.wSecond - biasMinutes * 60;
+}
+
+int64_t CTimeZone::LatestChange(const SYSTEMTIME& rule, bool local, bool inStandardTime,
+                                int year, int64_t atSeconds) const
+{
+    const int64_t bias = RuleBias(local, inStandardTime);
+    const int64_t t = RuleSeconds(rule, year, bias);
+    // Year 0 has no year before it in the fields.
+    if (t <= atSeconds || year == 0)
+        return t;
+    return RuleSeconds(rule, year - 1, bias);
+}
+
+bool CTimeZone::GetTransition(const SYSTEMTIME& rule, bool local, bool inStandardTime,
+                              const SYSTEMTIME& at, SYSTEMTIME& out) const
+{
+    int64_t atCount;
+    if (!IsValidRule(rule) || !civil::FieldsToCount(at, atCount, 0)) {
+        GetRuleDate(rule, at.wYear, out);
+        return false;
+    }
+    const int64_t atSeconds = civil::FloorDiv(atCount, civil::TICKS_PER_SECOND);
+    const int64_t t = LatestChange(rule, local, inStandardTime, at.wYear, atSeconds);
+    out = civil::CountToFields(t * civil::TICKS_PER_SECOND +
+                               rule.wMilliseconds * civil::TICKS_PER_MILLISECOND);
+    return true;
+}
+
+int CTimeZone::GetZoneState(const SYSTEMTIME& at) const
+{
+    int64_t atCount;
+    if (m_StandardDate.wMonth == 0 || !IsValidRule(m_StandardDate) ||
+        !IsValidRule(m_DaylightDate) || !civil::FieldsToCount(at, atCount, 0))
+        return TIME_ZONE_ID_STANDARD;
+    const int64_t atSeconds = civil::FloorDiv(atCount, civil::TICKS_PER_SECOND);
+    const int64_t ts = LatestChange(m_StandardDate, m_bStandardDateLocal != 0,
+                                    m_bStandardDateInStandardTime != 0, at.wYear, atSeconds);
+    const int64_t td = LatestChange(m_DaylightDate, m_bDaylightDateLocal != 0,
+                                    m_bDaylightDateInStandardTime != 0, at.wYear, atSeconds);
+    // The later of the two changes is the one in force; this holds in both
+    // hemispheres.
+    return ts < td ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
+int CTimeZone::GetOffsetAt(const SYSTEMTIME& at) const
+{
+    return GetZoneState(at) == TIME_ZONE_ID_DAYLIGHT ? m_nBias + m_nDaylightBias
+                                                     : m_nBias + m_nStandardBias;
+}
+
+int CTimeZone::GetUTCOffset(const CTimePoint& utc) const
+{
+    return GetOffsetAt(utc.GetAsSystemTime());
+}
+
+const std::string& CTimeZone::GetAbbreviation(const CTimePoint& utc) const
+{
+    return GetZoneState(utc.GetAsSystemTime()) == TIME_ZONE_ID_DAYLIGHT ? m_strDaylightName
+                                                                        : m_strStandardName;
+}
+
+bool CTimeZone::GetRuleStart(const SYSTEMTIME& rule, bool local, bool inStandardTime,
+                             const SYSTEMTIME& at, CTimePoint& out) const
+{
+    if (!IsValidRule(rule))
+        return false;
+    const int64_t seconds = RuleSeconds(rule, at.wYear, RuleBias(local, inStandardTime));
+    int64_t count;
+    // Instants before 1601 cannot be set from fields.
+    if (seconds < 0 || __builtin_mul_overflow(seconds, civil::TICKS_PER_SECOND, &count) ||
+        __builtin_add_overflow(count, rule.wMilliseconds * civil::TICKS_PER_MILLISECOND, &count))
+        return false;
+    out.m_nTime = count;
+    return true;
+}
+
+bool CTimeZone::GetStandardDate(const SYSTEMTIME& at, CTimePoint& out) const
+{
+    return GetRuleStart(m_StandardDate, m_bStandardDateLocal != 0,
+                        m_bStandardDateInStandardTime != 0, at, out);
+}
+
+bool CTimeZone::GetDaylightDate(const SYSTEMTIME& at, CTimePoint& out) const
+{
+    return GetRuleStart(m_DaylightDate, m_bDaylightDateLocal != 0,
+                        m_bDaylightDateInStandardTime != 0, at, out);
+}
+
+bool CTimeZone::AddMinutes(SYSTEMTIME& st, int64_t minutes)
+{
+    int64_t count;
+    if (!civil::FieldsToCount(st, count, 0))
+        return false;
+    int64_t delta;
+    if (__builtin_mul_overflow(minutes, civil::TICKS_PER_MINUTE, &delta) ||
+        __builtin_add_overflow(count, delta, &count))
+        return false;
+    if (count < civil::FIRST_COUNT_OF_YEAR_0)
+        return false;
+    st = civil::CountToFields(count);
+    return true;
+}
+
+bool NormalizeSystemTime(SYSTEMTIME& st)
+{
+    int64_t count;
+    if (!civil::FieldsToCount(st, count, 0))
+        return false;
+    st = civil::CountToFields(count);
+    return true;
+}
+
+int CTimeZone::CompareDayTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    if (int c = CompareValues(a.wMonth, b.wMonth))
+        return c;
+    if (int c = CompareValues(a.wDay, b.wDay))
+        return c;
+    if (int c = CompareValues(a.wHour, b.wHour))
+        return c;
+    if (int c = CompareValues(a.wMinute, b.wMinute))
+        return c;
+    return CompareValues(a.wSecond, b.wSecond);
+}
+
+int CTimeZone::CompareSystemTimes(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    if (int c = CompareValues(a.wYear, b.wYear))
+        return c;
+    return CompareDayTime(a, b);
+}
+
+CArchive& operator>>(CArchive& ar, CTimeZone& zone)
+{
+    // Read into a copy so that a truncated record changes nothing.
+    CTimeZone z;
+    uint8_t hasRules = 0;
+    ar >> z.m_nId >> z.m_strName >> z.m_strStandardName >> z.m_strDaylightName >> z.m_nBias >>
+        z.m_dLatitude >> z.m_dLongitude >> z.m_bReserved >> hasRules;
+    if (hasRules) {
+        ar >> z.m_nStandardBias >> z.m_nDaylightBias >> z.m_bStandardDateLocal >>
+            z.m_bStandardDateInStandardTime >> z.m_bDaylightDateLocal >>
+            z.m_bDaylightDateInStandardTime;
+        ReadRule(ar, z.m_StandardDate);
+        ReadRule(ar, z.m_DaylightDate);
+        // A zone with a rule out of range has no daylight saving time; clearing
+        // both rules keeps every user of the month test consistent with that.
+        if (z.m_StandardDate.wMonth != 0 &&
+            (!CTimeZone::IsValidRule(z.m_StandardDate) || !CTimeZone::IsValidRule(z.m_DaylightDate))) {
+            z.m_StandardDate = SYSTEMTIME();
+            z.m_DaylightDate = SYSTEMTIME();
+        }
+    }
+    zone = std::move(z);
+    return ar;
+}
+
+CArchive& operator<<(CArchive& ar, const CTimeZone& zone)
+{
+    const bool hasRules = zone.m_nStandardBias != 0 || zone.m_nDaylightBias != 0 ||
+                          zone.m_bStandardDateLocal || zone.m_bStandardDateInStandardTime ||
+                          zone.m_bDaylightDateLocal || zone.m_bDaylightDateInStandardTime ||
+                          !IsCleared(zone.m_StandardDate) || !IsCleared(zone.m_DaylightDate);
+    ar << zone.m_nId << zone.m_strName << zone.m_strStandardName << zone.m_strDaylightName
+       << zone.m_nBias << zone.m_dLatitude << zone.m_dLongitude << zone.m_bReserved
+       << static_cast<uint8_t>(hasRules ? 1 : 0);
+    if (hasRules) {
+        ar << zone.m_nStandardBias << zone.m_nDaylightBias << zone.m_bStandardDateLocal
+           << zone.m_bStandardDateInStandardTime << zone.m_bDaylightDateLocal
+           << zone.m_bDaylightDateInStandardTime;
+        WriteRule(ar, zone.m_StandardDate);
+        WriteRule(ar, zone.m_DaylightDate);
+    }
+    return ar;
+}
