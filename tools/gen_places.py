@@ -20,7 +20,7 @@ import unicodedata
 import zoneinfo
 
 YEAR = 2026                 # the year whose rules the zone records hold
-LATER_YEARS = range(YEAR + 1, YEAR + 15)   # used to tell yearly rules from one-off dates
+LATER_YEARS = range(YEAR + 1, YEAR + 15)   # among fitting rules, prefer those that keep holding
 TZ_NEXT_ID = 343
 CITY_NEXT_ID = 551
 COUNTRY_NEXT_ID = 280
@@ -35,7 +35,6 @@ OUT_DIR = os.path.join(ROOT, "resources", "places")
 README = os.path.join(ROOT, "resources", "README.md")
 TZ_DIRS = [d for d in zoneinfo.TZPATH if os.path.isdir(d)]
 
-UTC = datetime.timezone.utc
 EPOCH = datetime.datetime(1970, 1, 1)
 
 # The default clocks name these cities by id: (input name, country) -> (id, written name).
@@ -355,7 +354,7 @@ def check_zone(zone, changes):
     return bad
 
 
-def build_zone(name, lat, lon, zid, notes):
+def build_zone(name, lat, lon, zid):
     start, end = year_bounds(YEAR)
     changes = find_changes(name, start, end, 3600)
     zone = {"id": zid, "name": name, "lat": lat, "lon": lon, "rules": False,
@@ -529,7 +528,7 @@ class Places:
     def add_zone(self, name, lat, lon, zid=None):
         if zid is None:
             zid = max(self.zones) + 1
-        zone = build_zone(name, lat, lon, zid, self.notes)
+        zone = build_zone(name, lat, lon, zid)
         self.zones[zid] = zone
         self.zone_by_name[name] = zid
         return zid
