@@ -120,3 +120,12 @@ void ComputeSunPosition(double T, double eps, double* ra, double* dec)
     series.GetHeliocentricPosition(T, earth, -1);
     EclipticToEquatorial(ReduceAngle(earth.L + 0.5 * TWO_PI), -earth.B, eps, ra, dec);
 }
+
+void ComputeSunPositions3(double T, double step, double eps, double ra[3], double dec[3])
+{
+    CPlanetSeries series;
+    CHeliocentricPosition earth[3];
+    series.GetHeliocentricPositions3(T, step, earth, -1);
+    for (int i = 0; i < 3; ++i)
+        EclipticToEquatorial(ReduceAngle(earth[i].L + 0.5 * TWO_PI), -earth[i].B, eps, &ra[i], &dec[i]);
+}

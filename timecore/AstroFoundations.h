@@ -33,3 +33,5 @@ double Interpolate3(double y1, double y2, double y3, double n);
 // The sun's geocentric right ascension and declination at T (dynamical
 // time) on the mean equinox of date, with the obliquity eps.
 void ComputeSunPosition(double T, double eps, double* ra, double* dec);
+// The same at T - step, T and T + step (centuries), in one pass.
+void ComputeSunPositions3(double T, double step, double eps, double ra[3], double dec[3]);

@@ -19,13 +19,52 @@ int16_t ReadInt16(const unsigned char* p)
 
 double ReadDouble(const unsigned char* p)
 {
-    uint64_t bits = 0;
+    uint64_t bits;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&bits, p, sizeof bits);
+#else
+    bits = 0;
     for (int i = 7; i >= 0; --i)
         bits = (bits << 8) | p[i];
+#endif
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
+
+// pi/128 in three parts: the first two with 30 significant bits, so that
+// n times either is exact for |n| < 2^23, that is |x| < 2e5.
+constexpr double kStep1 = 0.024543692590668797;
+constexpr double kStep2 = 1.5501462174430033e-11;
+constexpr double kStep3 = 8.07841090905329e-21;
+constexpr double kStepsPerRadian = 40.74366543152521;  // 128/pi
+constexpr double kFastLimit = 1e5;
+
+// cos and sin of j pi/128, j = 0..255.
+struct StepTable {
+    double c[256], s[256];
+    StepTable()
+    {
+        for (int j = 0; j < 256; ++j) {
+            c[j] = std::cos(j * (TWO_PI / 256));
+            s[j] = std::sin(j * (TWO_PI / 256));
+        }
+    }
+};
+const StepTable& Steps()
+{
+    static const StepTable table;
+    return table;
+}
+
+// cos and sin of C dtau for each term, kept for the last term block and
+// step asked on this thread (the rise and set code always asks one day).
+struct NeighbourRotation {
+    const unsigned char* terms = nullptr;
+    size_t count = 0;
+    double dtau = 0.0;
+    std::vector<double> c, s;
+};
 
 size_t TotalTerms(const CPlanetSeries::IndexRecord& index)
 {
@@ -46,6 +85,36 @@ struct FileCloser {
 };
 
 }  // namespace
+
+void SeriesSinCos(double x, double* sinX, double* cosX)
+{
+    if (!(std::fabs(x) < kFastLimit)) {
+        *sinX = std::sin(x);
+        *cosX = std::cos(x);
+        return;
+    }
+    const StepTable& table = Steps();
+    // x = n pi/128 + r with |r| <= pi/256; a plain conversion rounds much
+    // faster than a library call.
+    const double q = x * kStepsPerRadian;
+    const int n = static_cast<int>(q >= 0.0 ? q + 0.5 : q - 0.5);
+    const double k = n;
+    const double r = ((x - k * kStep1) - k * kStep2) - k * kStep3;
+    const double z = r * r;
+    // Taylor series; on |r| <= pi/256 the first omitted terms are below 1e-19.
+    const double cosR = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720)));
+    const double sinR = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040)));
+    const int j = n & 255;
+    *cosX = table.c[j] * cosR - table.s[j] * sinR;
+    *sinX = table.s[j] * cosR + table.c[j] * sinR;
+}
+
+double SeriesCos(double x)
+{
+    double s, c;
+    SeriesSinCos(x, &s, &c);
+    return c;
+}
 
 bool ParsePlanetIndex(const unsigned char* bytes, CPlanetSeries::IndexRecord& out)
 {
@@ -144,50 +213,104 @@ void CPlanetSeries::LoadBody(int body)
     m_nTerms[body] = n;
 }
 
-void CPlanetSeries::SumSeries(int body, double tau, double out[3]) const
+void CPlanetSeries::SumSeries(int body, double tau, double dtau, int n, double out[3][3]) const
 {
     const unsigned char* p = m_pTerms[body];
     const size_t available = p ? m_nTerms[body] : 0;
+    const double taus[3] = {n == 3 ? tau - dtau : tau, tau, tau + dtau};
+    const NeighbourRotation* rot = nullptr;
+    NeighbourRotation local;
+    if (n == 3 && available > 0) {
+        // Only the compiled-in terms stay put and unchanged; a body read
+        // from the files gets its rotations afresh.
+        thread_local NeighbourRotation cache;
+        const bool fixed = body == kEarth && m_bEarthFromResource;
+        NeighbourRotation& r = fixed ? cache : local;
+        if (!fixed || r.terms != p || r.count != available || r.dtau != dtau) {
+            r.c.resize(available);
+            r.s.resize(available);
+            for (size_t i = 0; i < available; ++i)
+                SeriesSinCos(ReadDouble(p + i * kTermBytes + 16) * dtau, &r.s[i], &r.c[i]);
+            r.terms = p;
+            r.count = available;
+            r.dtau = dtau;
+        }
+        rot = &r;
+    }
     size_t pos = 0;
     for (int c = 0; c < 3; ++c) {
-        double value = 0.0;
-        double power = 1.0;
+        double value[3] = {0.0, 0.0, 0.0};
+        double power[3] = {1.0, 1.0, 1.0};
         for (int k = 0; k < 6; ++k) {
             const size_t count = static_cast<size_t>(m_Index[body].series[6 * c + k].count);
-            double s = 0.0;
+            double sum[3] = {0.0, 0.0, 0.0};
             for (size_t i = 0; i < count && pos < available; ++i, ++pos) {
                 const unsigned char* t = p + pos * kTermBytes;
-                s += ReadDouble(t) * std::cos(ReadDouble(t + 8) + ReadDouble(t + 16) * tau);
+                const double A = ReadDouble(t), B = ReadDouble(t + 8), C = ReadDouble(t + 16);
+                double s0, c0;
+                SeriesSinCos(B + C * tau, &s0, &c0);
+                sum[1] += A * c0;
+                if (rot) {
+                    // The neighbours by the angle-sum rule: one evaluation for three instants.
+                    const double cd = rot->c[pos], sd = rot->s[pos];
+                    sum[0] += A * (c0 * cd + s0 * sd);
+                    sum[2] += A * (c0 * cd - s0 * sd);
+                }
             }
-            value += power * s;
-            power *= tau;
+            for (int j = 0; j < 3; ++j) {
+                value[j] += power[j] * sum[j];
+                power[j] *= taus[j];
+            }
         }
-        out[c] = value;
+        for (int j = 0; j < 3; ++j)
+            out[j][c] = value[j];
     }
+}
+
+namespace {
+
+// Reduction of the longitude and conversion to the FK5 frame.
+void FinishPosition(double T, const double v[3], CHeliocentricPosition& out)
+{
+    const double L = v[0] - std::floor(v[0] / TWO_PI) * TWO_PI;
+    const double B = v[1];
+    const double Lp = L - (1.397 * T + 0.00031 * T * T) * DEG_TO_RAD;
+    const double cosLp = std::cos(Lp), sinLp = std::sin(Lp);
+    const double dL = (-0.09033 + 0.03916 * (cosLp + sinLp) * std::tan(B)) * ARCSEC_TO_RAD;
+    const double dB = 0.03916 * (cosLp - sinLp) * ARCSEC_TO_RAD;
+    out.L = L + dL;
+    out.B = B + dB;
+    out.R = v[2];
+}
+
+}  // namespace
+
+int CPlanetSeries::Load(int body)
+{
+    if (body == -1) {
+        if (!LoadEarthFromResource())
+            LoadBody(kEarth);
+        return kEarth;
+    }
+    LoadBody(body);
+    return body;
 }
 
 void CPlanetSeries::GetHeliocentricPosition(double T, CHeliocentricPosition& out, int body)
 {
-    int use = body;
-    if (body == -1) {
-        use = kEarth;
-        if (!LoadEarthFromResource())
-            LoadBody(kEarth);
-    } else {
-        LoadBody(body);
-    }
-
-    double v[3] = {0.0, 0.0, 0.0};
+    const int use = Load(body);
+    double v[3][3] = {};
     if (use >= 0 && use < kBodies)
-        SumSeries(use, 0.1 * T, v);
+        SumSeries(use, 0.1 * T, 0.0, 1, v);
+    FinishPosition(T, v[1], out);
+}
 
-    double L = v[0] - std::floor(v[0] / TWO_PI) * TWO_PI;
-    const double B = v[1];
-    // Conversion to the FK5 frame.
-    const double Lp = L - (1.397 * T + 0.00031 * T * T) * DEG_TO_RAD;
-    const double dL = (-0.09033 + 0.03916 * (std::cos(Lp) + std::sin(Lp)) * std::tan(B)) * ARCSEC_TO_RAD;
-    const double dB = 0.03916 * (std::cos(Lp) - std::sin(Lp)) * ARCSEC_TO_RAD;
-    out.L = L + dL;
-    out.B = B + dB;
-    out.R = v[2];
+void CPlanetSeries::GetHeliocentricPositions3(double T, double step, CHeliocentricPosition out[3], int body)
+{
+    const int use = Load(body);
+    double v[3][3] = {};
+    if (use >= 0 && use < kBodies)
+        SumSeries(use, 0.1 * T, 0.1 * step, 3, v);
+    for (int j = 0; j < 3; ++j)
+        FinishPosition(T + (j - 1) * step, v[j], out[j]);
 }

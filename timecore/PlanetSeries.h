@@ -45,14 +45,20 @@ public:
     // T in Julian centuries from J2000.0 (dynamical time); body -1 is the
     // Earth from the resources, falling back to the files.
     void GetHeliocentricPosition(double T, CHeliocentricPosition& out, int body);
+    // The same at T - step, T and T + step (centuries) with one pass over
+    // the terms; the same values as three separate calls to within 1e-15.
+    void GetHeliocentricPositions3(double T, double step, CHeliocentricPosition out[3], int body);
 
     const IndexRecord& GetIndex(int body) const { return m_Index[body]; }
     bool IsEarthFromResource() const { return m_bEarthFromResource; }
 
 private:
     void ClearBody(int body);
-    // The unreduced, uncorrected sums for a loaded body.
-    void SumSeries(int body, double tau, double out[3]) const;
+    // Loads the body as GetHeliocentricPosition asks; returns the one to sum.
+    int Load(int body);
+    // The unreduced, uncorrected sums L, B, R for a loaded body: out[1] at
+    // tau, and for n == 3 out[0] and out[2] at tau -+ dtau.
+    void SumSeries(int body, double tau, double dtau, int n, double out[3][3]) const;
 
     const unsigned char* m_pTerms[kBodies];
     size_t m_nTerms[kBodies];
@@ -60,6 +66,13 @@ private:
     std::vector<unsigned char> m_Owned[kBodies];
     bool m_bEarthFromResource;
 };
+
+// cos x, and sin x with cos x, for the series arguments: within 1e-15 of
+// the library's values and much faster for |x| below 1e5 (the series'
+// whole range for |T| up to 10 centuries); larger or non-finite x go to
+// the library.
+double SeriesCos(double x);
+void SeriesSinCos(double x, double* sinX, double* cosX);
 
 // Parses a 72-byte little-endian index record. False (and a zeroed record)
 // when a first index or count is negative.

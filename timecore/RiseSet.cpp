@@ -35,23 +35,24 @@ Prepared Prepare(const CTimePoint& localTime, int offsetMinutes, bool moon)
     p.dT = DeltaT(Tloc);
     const double Tdyn = p.Tut + p.dT * kSecondsToCenturies;
     const double eps = MeanObliquity(Tdyn);
+    if (!moon) {
+        // The day before, the day and the day after.
+        ComputeSunPositions3(Tdyn, 1.0 / 36525.0, eps, p.ra, p.dec);
+        return p;
+    }
     for (int i = 0; i < 3; ++i) {
-        const double t = Tdyn + (i - 1) / 36525.0;
-        if (moon) {
-            double lon, lat, dist;
-            ComputeMoonPosition(t, &lon, &lat, &dist);
-            EclipticToEquatorial(lon, lat, eps, &p.ra[i], &p.dec[i]);
-            if (i == 1)
-                p.moonDistance = dist;
-        } else {
-            ComputeSunPosition(t, eps, &p.ra[i], &p.dec[i]);
-        }
+        double lon, lat, dist;
+        ComputeMoonPosition(Tdyn + (i - 1) / 36525.0, &lon, &lat, &dist);
+        EclipticToEquatorial(lon, lat, eps, &p.ra[i], &p.dec[i]);
+        if (i == 1)
+            p.moonDistance = dist;
     }
     return p;
 }
 
 struct Iteration {
-    double Theta0, dT, L, phi, h0;
+    double Theta0, dT, L, h0;
+    double sinPhi, cosPhi;
     double a1, a2, a3;
     const double* dec;
 
@@ -69,10 +70,12 @@ struct Iteration {
                 dm = -H / TWO_PI;
             } else {
                 const double delta = Interpolate3(dec[0], dec[1], dec[2], n);
-                const double h = std::asin(std::sin(phi) * std::sin(delta)
-                                           + std::cos(phi) * std::cos(delta) * std::cos(H));
-                dm = (h - h0) * std::cos(h)
-                     / (TWO_PI * std::cos(delta) * std::cos(phi) * std::sin(H));
+                const double cosDelta = std::cos(delta);
+                const double sinAlt = sinPhi * std::sin(delta) + cosPhi * cosDelta * std::cos(H);
+                const double h = std::asin(sinAlt);
+                // cos h from sin h: h lies in -90..90 degrees.
+                const double cosAlt = std::sqrt(std::fmax(0.0, 1.0 - sinAlt * sinAlt));
+                dm = (h - h0) * cosAlt / (TWO_PI * cosDelta * cosPhi * std::sin(H));
             }
             if (!std::isfinite(dm))
                 break;
@@ -118,7 +121,8 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
     it.Theta0 = GreenwichSiderealTime(T);
     it.dT = deltaT;
     it.L = L;
-    it.phi = phi;
+    it.sinPhi = std::sin(phi);
+    it.cosPhi = std::cos(phi);
     it.dec = dec;
 
     double m0 = (it.a2 + L - it.Theta0) / TWO_PI;

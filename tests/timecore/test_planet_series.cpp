@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,53 @@ TEST_F(PlanetFilesTest, ReloadingAfterAFailureClearsTheOldTerms)
     series.GetHeliocentricPosition(10.0, p, 0);
     EXPECT_EQ(p.R, 0.0);
     EXPECT_TRUE(IndexIsZero(series, 0));
+}
+
+TEST(PlanetSeries, FastCosineMatchesTheLibrary)
+{
+    double worst = 0.0;
+    for (double x = -1.2e5; x <= 1.2e5; x += 0.7303) {
+        double s, c;
+        SeriesSinCos(x, &s, &c);
+        worst = std::fmax(worst, std::fmax(std::fabs(s - std::sin(x)), std::fabs(c - std::cos(x))));
+    }
+    EXPECT_LT(worst, 1e-15);
+    // Either side of the table's steps and of zero.
+    for (double x : {0.0, -0.0, 1e-300, TWO_PI / 512, -TWO_PI / 512, TWO_PI / 256, 99999.99, -99999.99}) {
+        EXPECT_NEAR(SeriesCos(x), std::cos(x), 1e-15) << x;
+    }
+    EXPECT_TRUE(std::isnan(SeriesCos(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(SeriesCos(std::numeric_limits<double>::infinity())));
+    EXPECT_EQ(SeriesCos(1e300), std::cos(1e300));
+}
+
+TEST_F(PlanetFilesTest, ThreeDaysAtOnceMatchSeparateCalls)
+{
+    // The resource Earth, and the same terms read from the files.
+    const plat::ResourceSpan ndx = plat::FindResource("TZDB", 102);
+    const plat::ResourceSpan dat = plat::FindResource("TZDB", 103);
+    Bytes index(3 * 72, 0);
+    index.insert(index.end(), ndx.data, ndx.data + ndx.size);
+    Bytes terms(455 * 24, 0);
+    terms.insert(terms.end(), dat.data, dat.data + dat.size);
+    WriteFile("PLANETS.NDX", index);
+    WriteFile("PLANETS.DAT", terms);
+    const double day = 1.0 / 36525.0;
+    for (int body : {-1, 3}) {
+        for (double T : {-2.0, 0.0, 0.2447}) {
+            for (double step : {day, 10 * day}) {
+                CPlanetSeries three;
+                CHeliocentricPosition p[3];
+                three.GetHeliocentricPositions3(T, step, p, body);
+                for (int i = 0; i < 3; ++i) {
+                    CPlanetSeries one;
+                    CHeliocentricPosition q;
+                    one.GetHeliocentricPosition(T + (i - 1) * step, q, body);
+                    EXPECT_NEAR(p[i].L, q.L, 1e-13) << body << " " << T << " " << i;
+                    EXPECT_NEAR(p[i].B, q.B, 1e-13) << body << " " << T << " " << i;
+                    EXPECT_NEAR(p[i].R, q.R, 1e-13) << body << " " << T << " " << i;
+                }
+            }
+        }
+    }
 }
