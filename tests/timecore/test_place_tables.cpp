@@ -1,0 +1,240 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ArchiveBytes.h"
+#include "timecore/PlaceTables.h"
+
+namespace {
+
+ArchiveBytes& CityRecord(ArchiveBytes& b, int32_t id, const std::string& name, int32_t country,
+                         int32_t zone = 1, uint8_t user = 0)
+{
+    return b.i32(id).str(name).i32(country).i32(zone).f64(51.5).f64(-0.12).u8(user);
+}
+
+CCityTable ReadCities(const ArchiveBytes& bytes)
+{
+    CCityTable table;
+    CArchive ar(bytes.data(), bytes.size());
+    ar >> table;
+    return table;
+}
+
+// Publishes a set of tables for the duration of a test.
+class PublishedTables {
+public:
+    PublishedTables()
+    {
+        g_pTimeZoneTable = &zones;
+        g_pCountryTable = &countries;
+        g_pStateTable = &states;
+    }
+    ~PublishedTables()
+    {
+        g_pTimeZoneTable = nullptr;
+        g_pCountryTable = nullptr;
+        g_pStateTable = nullptr;
+    }
+    CTimeZoneTable zones;
+    CCountryTable countries;
+    CStateTable states;
+};
+
+}  // namespace
+
+TEST(PlaceTables, CountZeroKeepsRecordsButSetsNextId)
+{
+    ArchiveBytes first;
+    first.i32(10).i32(1);
+    CityRecord(first, 5, "Oslo", 1);
+    CCityTable table = ReadCities(first);
+    const ArchiveBytes empty = ArchiveBytes().i32(99).i32(0);
+    CArchive ar(empty.data(), empty.size());
+    ar >> table;
+    EXPECT_EQ(table.m_nNextId, 99);
+    ASSERT_NE(table.Lookup(5), nullptr);
+}
+
+TEST(PlaceTables, LastRecordWithAnIdWins)
+{
+    ArchiveBytes b;
+    b.i32(10).i32(2);
+    CityRecord(b, 7, "First", 1);
+    CityRecord(b, 7, "Second", 1);
+    const CCityTable table = ReadCities(b);
+    EXPECT_EQ(table.GetCount(), 1u);
+    EXPECT_EQ(table.Lookup(7)->m_strName, "Second");
+}
+
+TEST(PlaceTables, IdZeroTakesTheNextId)
+{
+    ArchiveBytes b;
+    b.i32(551).i32(1);
+    CityRecord(b, 0, "Nowhere", 1);
+    const CCityTable table = ReadCities(b);
+    EXPECT_EQ(table.m_nNextId, 552);
+    ASSERT_NE(table.Lookup(552), nullptr);
+    EXPECT_EQ(table.Lookup(552)->m_strName, "Nowhere");
+}
+
+TEST(PlaceTables, UserCitiesRaiseTheNextIdAndReplaceShippedOnes)
+{
+    ArchiveBytes shipped;
+    shipped.i32(551).i32(2);
+    CityRecord(shipped, 264, "London", 1);
+    CityRecord(shipped, 300, "Paris", 2);
+    CCityTable table = ReadCities(shipped);
+
+    ArchiveBytes user;
+    user.i32(560).i32(1);
+    CityRecord(user, 264, "My London", 1, 1, 1);
+    CArchive ar(user.data(), user.size());
+    ReadUserCities(ar, table);
+    EXPECT_EQ(table.m_nNextId, 560);
+    EXPECT_EQ(table.Lookup(264)->m_strName, "My London");
+}
+
+TEST(PlaceTables, UserCitiesNeverLowerTheNextId)
+{
+    ArchiveBytes shipped;
+    shipped.i32(551).i32(1);
+    CityRecord(shipped, 540, "Shipped", 1);
+    CCityTable table = ReadCities(shipped);
+
+    // A file whose next id lies below the shipped ids, with an id-0 city.
+    ArchiveBytes user;
+    user.i32(3).i32(1);
+    CityRecord(user, 0, "Added", 1, 1, 1);
+    CArchive ar(user.data(), user.size());
+    ReadUserCities(ar, table);
+    EXPECT_EQ(table.Lookup(540)->m_strName, "Shipped");  // not replaced by id 4
+    EXPECT_GE(table.m_nNextId, 551);
+    EXPECT_EQ(table.Lookup(4)->m_strName, "Added");
+}
+
+TEST(PlaceTables, StoreWritesOnlyUserCitiesInIdOrder)
+{
+    ArchiveBytes b;
+    b.i32(551).i32(4);
+    CityRecord(b, 600, "User B", 1, 1, 1);
+    CityRecord(b, 10, "Shipped A", 1);
+    CityRecord(b, 580, "User A", 1, 1, 1);
+    CityRecord(b, 20, "Shipped B", 1);
+    CCityTable table = ReadCities(b);
+    table.m_bStoreAll = 0;
+    table.m_bStoreFlag = 1;
+    CArchive out;
+    out << table;
+
+    ArchiveBytes expect;
+    expect.i32(551).i32(2);
+    CityRecord(expect, 580, "User A", 1, 1, 1);
+    CityRecord(expect, 600, "User B", 1, 1, 1);
+    EXPECT_EQ(out.GetBuffer(), expect.bytes());
+}
+
+TEST(PlaceTables, CountryThroughStateAndMissingState)
+{
+    PublishedTables t;
+    const ArchiveBytes countries = ArchiveBytes()
+        .i32(280).i32(2)
+        .i32(264).str("United States").u8(0).u8(1)
+        .i32(42).str("Canada").u8(0).u8(0).i32(2).i32(7).i32(8);
+    CArchive ac(countries.data(), countries.size());
+    ac >> t.countries;
+    const ArchiveBytes states = ArchiveBytes()
+        .i32(0x40000048).i32(1)
+        .i32(0x40000003).str("Arizona").i32(264).u8(0).i32(1).i32(9);
+    CArchive as(states.data(), states.size());
+    as >> t.states;
+    EXPECT_EQ(t.countries.Lookup(42)->m_TimeZoneIds, (std::vector<int32_t>{7, 8}));
+    EXPECT_TRUE(t.countries.Lookup(264)->m_TimeZoneIds.empty());
+
+    CCity phoenix;
+    phoenix.m_nCountryId = 0x40000003;
+    EXPECT_EQ(phoenix.GetCountryName(), "United States");
+    CCity lost;
+    lost.m_nCountryId = 0x40000047;
+    EXPECT_EQ(lost.GetCountry(), nullptr);
+    EXPECT_EQ(lost.GetCountryName(), "");
+    CCity toronto;
+    toronto.m_nCountryId = 42;
+    EXPECT_EQ(toronto.GetCountryName(), "Canada");
+    EXPECT_EQ(toronto.GetTimeZone(), nullptr);
+    EXPECT_EQ(toronto.GetZoneAbbreviation(), "");
+}
+
+TEST(PlaceTables, LookupsAreNullBeforeTablesAreLoaded)
+{
+    CCity city;
+    city.m_nCountryId = 42;
+    city.m_nTimeZoneId = 1;
+    EXPECT_EQ(city.GetCountry(), nullptr);
+    EXPECT_EQ(city.GetTimeZone(), nullptr);
+}
+
+TEST(PlaceTables, ForEachStopsAfterTheFirstFalse)
+{
+    ArchiveBytes b;
+    b.i32(10).i32(3);
+    CityRecord(b, 9, "C", 1);
+    CityRecord(b, 3, "A", 1);
+    CityRecord(b, 5, "B", 1);
+    CCityTable table = ReadCities(b);
+    std::vector<int32_t> seen;
+    table.ForEach([&](CCity& c, void*) { seen.push_back(c.m_nId); return false; }, nullptr);
+    EXPECT_EQ(seen, (std::vector<int32_t>{3}));
+    seen.clear();
+    table.ForEach([&](CCity& c, void*) { seen.push_back(c.m_nId); return true; }, nullptr);
+    EXPECT_EQ(seen, (std::vector<int32_t>{3, 5, 9}));
+}
+
+TEST(PlaceTables, HostileStreamsRaiseTheArchiveError)
+{
+    struct Case {
+        const char* what;
+        ArchiveBytes bytes;
+    };
+    ArchiveBytes cut;
+    cut.i32(10).i32(2);
+    CityRecord(cut, 1, "Whole", 1);
+    cut.i32(2).str("Half");
+    const Case cases[] = {
+        {"count 2^31", ArchiveBytes().i32(10).u32(0x80000000u)},
+        {"huge count", ArchiveBytes().i32(10).i32(0x7FFFFFFF)},
+        {"string past the end", ArchiveBytes().i32(10).i32(1).i32(1).u8(0xFF).u16(0xFFFF).u32(1000000)},
+        {"record cut short", cut},
+    };
+    for (const Case& c : cases) {
+        CCityTable table;
+        CArchive ar(c.bytes.data(), c.bytes.size());
+        EXPECT_THROW(ar >> table, CArchiveException) << c.what;
+    }
+    // What was read before the failure stays.
+    CCityTable table;
+    CArchive ar(cut.data(), cut.size());
+    EXPECT_THROW(ar >> table, CArchiveException);
+    EXPECT_NE(table.Lookup(1), nullptr);
+
+    const ArchiveBytes zones = ArchiveBytes().i32(5).i32(1).i32(1).str("X").str("X").str("X").i32(0)
+                                   .f64(0).f64(0).u8(0).u8(0);
+    CTimeZoneTable zt;
+    CArchive az(zones.data(), zones.size());
+    az >> zt;
+    EXPECT_EQ(zt.GetCount(), 1u);
+    const ArchiveBytes country = ArchiveBytes().i32(5).i32(1).i32(1).str("X").u8(0).u8(0).i32(0x40000000);
+    CCountryTable ct;
+    CArchive acn(country.data(), country.size());
+    EXPECT_THROW(acn >> ct, CArchiveException);
+}
+
+TEST(PlaceTables, MissingResourceLeavesTheTableAsItWas)
+{
+    CCityTable table;
+    table.m_nNextId = 17;
+    EXPECT_FALSE(table.LoadFromResource("CITYDAT", 9999));
+    EXPECT_EQ(table.m_nNextId, 17);
+    EXPECT_EQ(table.GetCount(), 0u);
+}

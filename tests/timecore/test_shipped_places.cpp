@@ -1,0 +1,127 @@
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/cnum.h"
+#include "platform/base/resources.h"
+#include "timecore/PlaceTables.h"
+
+namespace {
+
+// Loads the four shipped tables once and publishes them.
+class ShippedPlaces : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_zones = new CTimeZoneTable;
+        s_countries = new CCountryTable;
+        s_states = new CStateTable;
+        s_cities = new CCityTable;
+        ASSERT_TRUE(s_zones->LoadFromResource("TZDB", 101));
+        ASSERT_TRUE(s_countries->LoadFromResource("CITYDAT", 215));
+        ASSERT_TRUE(s_states->LoadFromResource("CITYDAT", 216));
+        ASSERT_TRUE(s_cities->LoadFromResource("CITYDAT", 208));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_cities;
+        delete s_states;
+        delete s_countries;
+        delete s_zones;
+    }
+    void SetUp() override
+    {
+        g_pTimeZoneTable = s_zones;
+        g_pCountryTable = s_countries;
+        g_pStateTable = s_states;
+    }
+    void TearDown() override
+    {
+        g_pTimeZoneTable = nullptr;
+        g_pCountryTable = nullptr;
+        g_pStateTable = nullptr;
+    }
+    static CTimeZoneTable* s_zones;
+    static CCountryTable* s_countries;
+    static CStateTable* s_states;
+    static CCityTable* s_cities;
+};
+
+CTimeZoneTable* ShippedPlaces::s_zones = nullptr;
+CCountryTable* ShippedPlaces::s_countries = nullptr;
+CStateTable* ShippedPlaces::s_states = nullptr;
+CCityTable* ShippedPlaces::s_cities = nullptr;
+
+// Seconds since 1970 to a count of 100 ns since 1601.
+CTimePoint FromUnixSeconds(int64_t s)
+{
+    return CTimePoint((s + 11644473600LL) * 10000000LL);
+}
+
+}  // namespace
+
+TEST_F(ShippedPlaces, EveryCityResolvesItsZoneAndCountry)
+{
+    EXPECT_GE(s_cities->GetCount(), 500u);
+    EXPECT_GE(s_zones->GetCount(), 300u);
+    for (const auto& [id, city] : s_cities->GetMap()) {
+        EXPECT_NE(city->GetTimeZone(), nullptr) << city->m_strName;
+        EXPECT_NE(city->GetCountry(), nullptr) << city->m_strName;
+        EXPECT_EQ(city->m_bUserDefined, 0) << city->m_strName;
+        EXPECT_LE(id, s_cities->m_nNextId);
+    }
+    for (const auto& [id, state] : s_states->GetMap()) {
+        EXPECT_TRUE(id & STATE_ID_FLAG);
+        EXPECT_NE(s_countries->Lookup(state->m_nCountryId), nullptr) << state->m_strName;
+    }
+    EXPECT_EQ(s_states->Lookup(0x40000003)->m_strName, "Arizona");
+    for (int32_t id : {13, 42, 264})
+        EXPECT_TRUE(s_countries->Lookup(id)->m_bHasStates) << id;
+}
+
+TEST_F(ShippedPlaces, DefaultClockCitiesHaveTheirFixedIds)
+{
+    const std::map<int32_t, std::string> expect = {
+        {337, "Seattle"}, {75, "Denver"}, {68, "Chicago"}, {116, "New York"},
+        {134, "S\xC3\xA3o Paulo"}, {264, "London"}, {251, "Berlin"}, {270, "Moscow"},
+        {25, "Johannesburg"}, {216, "Tokyo"}, {209, "Shanghai"}, {245, "Sydney"},
+    };
+    const int first = plat::AtoiC(plat::LoadString(401));
+    const int last = plat::AtoiC(plat::LoadString(402));
+    ASSERT_EQ(last - first + 1, 12);
+    for (int entry = first; entry <= last; ++entry) {
+        const int32_t id = plat::AtoiC(plat::LoadString(static_cast<uint32_t>(entry)));
+        const CCity* city = s_cities->Lookup(id);
+        ASSERT_NE(city, nullptr) << entry;
+        EXPECT_EQ(city->m_strName, expect.at(id));
+    }
+    EXPECT_EQ(s_cities->Lookup(264)->GetCountryName().empty(), false);
+    EXPECT_EQ(s_cities->Lookup(245)->GetCountry()->m_nId, 13);
+}
+
+TEST_F(ShippedPlaces, ZoneRecordsReproduceTheRealOffsets)
+{
+    std::ifstream in(CV_SOURCE_DIR "/resources/places/expectations.txt");
+    ASSERT_TRUE(in) << "expectations file missing";
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int32_t cityId = 0;
+        int64_t seconds = 0;
+        int offset = 0;
+        ASSERT_TRUE(fields >> cityId >> seconds >> offset) << line;
+        const CCity* city = s_cities->Lookup(cityId);
+        ASSERT_NE(city, nullptr) << cityId;
+        const CTimeZone* zone = city->GetTimeZone();
+        ASSERT_NE(zone, nullptr) << city->m_strName;
+        EXPECT_EQ(zone->GetUTCOffset(FromUnixSeconds(seconds)), offset)
+            << city->m_strName << " (" << zone->m_strName << ") at " << seconds;
+        ++checked;
+    }
+    EXPECT_GT(checked, 400);
+}

@@ -1,0 +1,125 @@
+// An id-keyed table that owns its records, filled from and written to a
+// table stream: next id, record count, records.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/base/archive.h"
+#include "platform/base/resources.h"
+
+// Storing with m_bStoreAll 0 keeps only records whose user flag matches;
+// only cities carry one, every other record counts as flag 0.
+template <class T>
+uint8_t UserFlagOf(const T&)
+{
+    return 0;
+}
+
+template <class T>
+class CIdTable {
+public:
+    using Map = std::map<int32_t, std::unique_ptr<T>>;
+
+    T* Lookup(int32_t id) const
+    {
+        auto it = m_Map.find(id);
+        return it == m_Map.end() ? nullptr : it->second.get();
+    }
+    size_t GetCount() const { return m_Map.size(); }
+    const Map& GetMap() const { return m_Map; }
+    int32_t GetHighestId() const { return m_Map.empty() ? 0 : m_Map.rbegin()->first; }
+
+    // Adds a record; one with the same id is destroyed and replaced.
+    T* Add(std::unique_ptr<T> record)
+    {
+        const int32_t id = record->m_nId;
+        auto& slot = m_Map[id];
+        slot = std::move(record);
+        return slot.get();
+    }
+    void RemoveAll() { m_Map.clear(); }
+
+    // Reads a table stream. Records read before a failure stay; the
+    // archive's exception goes to the caller.
+    void Read(CArchive& ar)
+    {
+        int32_t nextId = 0;
+        int32_t count = 0;
+        ar >> nextId >> count;
+        m_nNextId = nextId;
+        if (count < 0)
+            throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+        // Records are added one by one, so a count larger than the stream
+        // only reads to its end: nothing is allocated for it up front.
+        for (int32_t i = 0; i < count; ++i) {
+            auto record = std::make_unique<T>();
+            ar >> *record;
+            if (record->m_nId == 0)
+                record->m_nId = ++m_nNextId;
+            Add(std::move(record));
+        }
+    }
+
+    // Writes a table stream in ascending id order.
+    void Store(CArchive& ar) const
+    {
+        int32_t count = 0;
+        for (const auto& [id, record] : m_Map)
+            if (IsStored(*record))
+                ++count;
+        ar << m_nNextId << count;
+        for (const auto& [id, record] : m_Map)
+            if (IsStored(*record))
+                ar << *record;
+    }
+
+    // Reads the table stream of a compiled-in resource; false, with the
+    // table as it was, when the resource is missing or empty.
+    bool LoadFromResource(const std::string& type, int32_t id)
+    {
+        const plat::ResourceSpan span = plat::FindResource(type, id);
+        if (span.empty())
+            return false;
+        CArchive ar(span.data, span.size, type + " " + std::to_string(id));
+        Read(ar);
+        return true;
+    }
+
+    // Calls fn for each record in ascending id order until it returns false.
+    template <class Fn>
+    void ForEach(Fn fn, void* user)
+    {
+        for (auto& [id, record] : m_Map)
+            if (!fn(*record, user))
+                break;
+    }
+
+    int32_t m_nNextId = 0;
+    uint8_t m_bStoreAll = 1;
+    uint8_t m_bStoreFlag = 0;
+
+private:
+    bool IsStored(const T& record) const
+    {
+        return m_bStoreAll || UserFlagOf(record) == m_bStoreFlag;
+    }
+
+    Map m_Map;
+};
+
+template <class T>
+CArchive& operator>>(CArchive& ar, CIdTable<T>& table)
+{
+    table.Read(ar);
+    return ar;
+}
+
+template <class T>
+CArchive& operator<<(CArchive& ar, const CIdTable<T>& table)
+{
+    table.Store(ar);
+    return ar;
+}
