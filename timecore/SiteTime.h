@@ -4,6 +4,8 @@
 // and implemented in its own source file.
 #pragma once
 
+#include "timecore/MoonPhase.h"
+#include "timecore/RiseSet.h"
 #include "timecore/TimePoint.h"
 #include "timecore/TimeZone.h"
 
@@ -46,6 +48,17 @@ public:
 
     // Astronomy of the place and the time-server query go here, each group
     // implemented in its own source file.
+
+    // Astronomy of the place (SiteTimeAstronomy.cpp). Kinds, events and
+    // flags as in RiseSet.h; times are local wall-clock times on the site's
+    // local date.
+    CTimePoint ComputeRiseSet(int kind, int event, DWORD* flags) const;
+    void ComputeSunTimes(DWORD flags[4], CRiseSetTimes times[4]) const;
+    CMoonInfo GetMoonInfo() const;
+    static double ComputeMoonPhase(double jd, double* illuminatedFraction, double* age,
+                                   double* distance, double* angularDiameter,
+                                   double* sunDistance, double* sunAngularDiameter);
+    static void FindMoonPhases(double jd, double dates[5]);
 
     CTimePoint m_Time;                  // UTC
     CTimeZone* m_pTimeZone = nullptr;   // not owned

@@ -8,6 +8,8 @@
 
 #include "timecore/AstroConstants.h"
 #include "timecore/RiseSet.h"
+#include "timecore/SiteTime.h"
+#include "timecore/TimeZone.h"
 
 namespace {
 
@@ -222,4 +224,89 @@ TEST(RiseSet, IterationAlwaysEnds)
     EXPECT_EQ(ComputeRiseSetAt(local, 0, 10.0, nan, RISESET_MOON, RISESET_TRANSIT, &flags), LocalDate(2024, 3, 1, 0, 0));
     EXPECT_EQ(ComputeRiseSetAt(local, 0, 10.0, 10.0, 7, RISESET_RISE, &flags), LocalDate(2024, 3, 1, 0, 0));
     EXPECT_EQ(flags, RISESET_ALWAYS_BELOW);
+}
+
+namespace {
+
+// A zone with a fixed offset and no daylight saving time.
+CTimeZone FixedZone(int minutesEast)
+{
+    CTimeZone z;
+    z.m_nBias = minutesEast;
+    return z;
+}
+
+const RiseSetRow& Row(const char* city, int year)
+{
+    for (const auto& r : kReference) {
+        if (std::string(r.city) == city && r.year == year)
+            return r;
+    }
+    ADD_FAILURE() << city;
+    return kReference[0];
+}
+
+}  // namespace
+
+TEST(SiteTimeAstronomy, EventsOnTheSitesLocalDate)
+{
+    const RiseSetRow& r = Row("Tokyo", 2010);  // 2010-04-10, UTC+9
+    CTimeZone tokyo = FixedZone(r.offset);
+    // Early in the local day (still the day before in UTC), midday, and late.
+    for (int hour : {1, 12, 23}) {
+        CSiteTime site;
+        site.Set(LocalDate(r.year, r.month, r.day, hour) - CTimeInterval(0, 0, r.offset, 0, 0), &tokyo,
+                 r.latitude, r.longitude);
+        DWORD flags = 0xFF;
+        const CTimePoint rise = site.ComputeRiseSet(RISESET_SUN, RISESET_RISE, &flags);
+        EXPECT_EQ(flags, 0u);
+        EXPECT_TRUE(SameDate(rise, LocalDate(r.year, r.month, r.day))) << hour;
+        EXPECT_NEAR(MinutesOfDay(rise), r.sunrise, 1.0) << hour;
+        EXPECT_NEAR(MinutesOfDay(site.ComputeRiseSet(RISESET_MOON, RISESET_SET, &flags)), r.moonset, 3.0);
+
+        DWORD four[4];
+        CRiseSetTimes times[4];
+        site.ComputeSunTimes(four, times);
+        EXPECT_EQ(four[0], 0u);
+        EXPECT_NEAR(MinutesOfDay(times[0].set), r.sunset, 1.0) << hour;
+    }
+}
+
+TEST(SiteTimeAstronomy, WithoutAZoneTheDateIsUtc)
+{
+    const RiseSetRow& r = Row("London", 1995);  // winter, UTC
+    CSiteTime site;
+    site.SetUTCTime(LocalDate(r.year, r.month, r.day, 18));
+    site.SetPosition(r.latitude, r.longitude);
+    DWORD flags = 0;
+    EXPECT_NEAR(MinutesOfDay(site.ComputeRiseSet(RISESET_SUN, RISESET_TRANSIT, &flags)), r.transit, 1.0);
+}
+
+TEST(SiteTimeAstronomy, MoonInfo)
+{
+    // 2000-01-10 12:00 UTC, between the new moon of January 6 and the full
+    // moon of January 21.
+    CSiteTime site;
+    site.SetUTCTime(LocalDate(2000, 1, 10, 12));
+    const CMoonInfo info = site.GetMoonInfo();
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_DOUBLE_EQ(info.julianDay, 2451554.0);
+    EXPECT_NEAR(info.phaseDates[0], 2451550.2597, 10.0 / 1440);
+    EXPECT_NEAR(info.phaseDates[2], 2451564.6944, 10.0 / 1440);
+    EXPECT_LT(info.phaseDates[0], info.phaseDates[1]);
+    EXPECT_LT(info.phaseDates[3], info.phaseDates[4]);
+    // About three and a half days old, a crescent.
+    EXPECT_NEAR(info.age, 3.75, 0.5);
+    EXPECT_NEAR(info.phase, info.age / 29.53058868, 1e-9);
+    EXPECT_GT(info.illuminatedFraction, 0.05);
+    EXPECT_LT(info.illuminatedFraction, 0.25);
+
+    double fraction, age, distance, diameter, sunDistance, sunDiameter;
+    EXPECT_DOUBLE_EQ(CSiteTime::ComputeMoonPhase(info.julianDay, &fraction, &age, &distance, &diameter,
+                                                 &sunDistance, &sunDiameter),
+                     info.phase);
+    EXPECT_DOUBLE_EQ(distance, info.distance);
+    double dates[5];
+    CSiteTime::FindMoonPhases(info.julianDay + 0.5, dates);
+    EXPECT_DOUBLE_EQ(dates[4], info.phaseDates[4]);
 }
