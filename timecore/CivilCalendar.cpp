@@ -85,8 +85,11 @@ SYSTEMTIME CountToFields(int64_t count)
 {
     SYSTEMTIME st;
     int64_t days = FloorDiv(count, TICKS_PER_DAY);
+    int64_t rest = count % TICKS_PER_DAY;
+    if (rest < 0)
+        rest += TICKS_PER_DAY;
     // Milliseconds of the day fit 32 bits.
-    uint32_t ms = static_cast<uint32_t>((count - days * TICKS_PER_DAY) / TICKS_PER_MILLISECOND);
+    uint32_t ms = static_cast<uint32_t>(rest / TICKS_PER_MILLISECOND);
     if (days < FIRST_DAY_OF_YEAR_0) {
         days = FIRST_DAY_OF_YEAR_0;
         ms = 0;
