@@ -86,11 +86,14 @@ struct FileCloser {
 
 }  // namespace
 
-void SeriesSinCos(double x, double* sinX, double* cosX)
+namespace {
+
+// The body of SeriesSinCos, inlined into the series loop.
+inline void SinCosInline(double x, double& sinX, double& cosX)
 {
     if (!(std::fabs(x) < kFastLimit)) {
-        *sinX = std::sin(x);
-        *cosX = std::cos(x);
+        sinX = std::sin(x);
+        cosX = std::cos(x);
         return;
     }
     const StepTable& table = Steps();
@@ -105,8 +108,15 @@ void SeriesSinCos(double x, double* sinX, double* cosX)
     const double cosR = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720)));
     const double sinR = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040)));
     const int j = n & 255;
-    *cosX = table.c[j] * cosR - table.s[j] * sinR;
-    *sinX = table.s[j] * cosR + table.c[j] * sinR;
+    cosX = table.c[j] * cosR - table.s[j] * sinR;
+    sinX = table.s[j] * cosR + table.c[j] * sinR;
+}
+
+}  // namespace
+
+void SeriesSinCos(double x, double* sinX, double* cosX)
+{
+    SinCosInline(x, *sinX, *cosX);
 }
 
 double SeriesCos(double x)
@@ -248,7 +258,7 @@ void CPlanetSeries::SumSeries(int body, double tau, double dtau, int n, double o
                 const unsigned char* t = p + pos * kTermBytes;
                 const double A = ReadDouble(t), B = ReadDouble(t + 8), C = ReadDouble(t + 16);
                 double s0, c0;
-                SeriesSinCos(B + C * tau, &s0, &c0);
+                SinCosInline(B + C * tau, s0, c0);
                 sum[1] += A * c0;
                 if (rot) {
                     // The neighbours by the angle-sum rule: one evaluation for three instants.
