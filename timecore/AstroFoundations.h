@@ -23,8 +23,8 @@ double ReduceAngle(double x);
 double ReduceAngleSigned(double x);
 
 // Brings *x into low..high (both ends included) by whole periods of
-// high - low. A non-finite *x or an empty range is refused: *x is left
-// as it was and the result is false.
+// high - low; true when it lies there. A non-finite *x or bounds, or an
+// empty range, is refused: *x is left as it was and the result is false.
 bool WrapToRange(double* x, double low, double high);
 
 // Three-point interpolation at n (-1..1 around the middle value).

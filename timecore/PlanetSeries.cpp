@@ -84,10 +84,6 @@ struct FileCloser {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // The body of SeriesSinCos, inlined into the series loop.
 inline void SinCosInline(double x, double& sinX, double& cosX)
 {

@@ -49,7 +49,12 @@ public:
     // the terms; the same values as three separate calls to within 1e-15.
     void GetHeliocentricPositions3(double T, double step, CHeliocentricPosition out[3], int body);
 
-    const IndexRecord& GetIndex(int body) const { return m_Index[body]; }
+    // The index record of a body 0..8 (a zero record for any other).
+    const IndexRecord& GetIndex(int body) const
+    {
+        static const IndexRecord none;
+        return body >= 0 && body < kBodies ? m_Index[body] : none;
+    }
     bool IsEarthFromResource() const { return m_bEarthFromResource; }
 
 private:
