@@ -13,7 +13,9 @@ struct CRegistryKeyData {
 
 namespace {
 
-RegistryCalls g_calls = StoreRegistryCalls();
+// Constant-initialised, so handles made during static start-up see it too.
+RegistryCalls g_calls{plat::RegOpenKeyEx, plat::RegCreateKeyEx, plat::RegQueryValueEx, plat::RegSetValueEx,
+                      plat::RegCloseKey};
 
 }  // namespace
 
