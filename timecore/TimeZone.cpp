@@ -126,8 +126,14 @@ bool CTimeZone::GetTransition(const SYSTEMTIME& rule, bool local, bool inStandar
     }
     const int64_t atSeconds = civil::FloorDiv(atCount, civil::TICKS_PER_SECOND);
     const int64_t t = LatestChange(rule, local, inStandardTime, at.wYear, atSeconds);
-    out = civil::CountToFields(t * civil::TICKS_PER_SECOND +
-                               rule.wMilliseconds * civil::TICKS_PER_MILLISECOND);
+    int64_t count;
+    if (__builtin_mul_overflow(t, civil::TICKS_PER_SECOND, &count) ||
+        __builtin_add_overflow(count, rule.wMilliseconds * civil::TICKS_PER_MILLISECOND, &count) ||
+        count < civil::FIRST_COUNT_OF_YEAR_0) {
+        GetRuleDate(rule, at.wYear, out);
+        return false;
+    }
+    out = civil::CountToFields(count);
     return true;
 }
 
@@ -149,8 +155,11 @@ int CTimeZone::GetZoneState(const SYSTEMTIME& at) const
 
 int CTimeZone::GetOffsetAt(const SYSTEMTIME& at) const
 {
-    return GetZoneState(at) == TIME_ZONE_ID_DAYLIGHT ? m_nBias + m_nDaylightBias
-                                                     : m_nBias + m_nStandardBias;
+    const int32_t extra =
+        GetZoneState(at) == TIME_ZONE_ID_DAYLIGHT ? m_nDaylightBias : m_nStandardBias;
+    // Biases from a damaged stream wrap like the machine sum instead of
+    // being undefined.
+    return static_cast<int32_t>(static_cast<uint32_t>(m_nBias) + static_cast<uint32_t>(extra));
 }
 
 int CTimeZone::GetUTCOffset(const CTimePoint& utc) const

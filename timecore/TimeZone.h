@@ -34,7 +34,8 @@ public:
     static bool GetRuleDate(const SYSTEMTIME& rule, int year, SYSTEMTIME& out);
     // UTC date and time of the rule's latest change, looking back no further
     // than the year before that of at (UTC). False when the rule is not
-    // valid or at is no date; out is then the rule date in at's year.
+    // valid, at is no date or the instant has no fields; out is then the
+    // rule date in at's year.
     bool GetTransition(const SYSTEMTIME& rule, bool local, bool inStandardTime,
                        const SYSTEMTIME& at, SYSTEMTIME& out) const;
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -531,6 +532,29 @@ TEST(TimeZoneStream, OutOfRangeRulesReadAsNoRules)
         EXPECT_FALSE(zone.GetDaylightDate(Fields(2001, 1, 1), untouched));
         EXPECT_EQ(untouched.m_nTime, 5);
     }
+}
+
+TEST(TimeZoneStream, HostileBiasesStayDefined)
+{
+    Record r;
+    r.bias = INT32_MAX;
+    r.standardBias = 1;
+    const CTimeZone wrapped = Read(r.Bytes());
+    EXPECT_EQ(wrapped.GetUTCOffset(At(2001, 1, 1)), INT32_MIN);
+
+    // Local rules more than 4000 years west: the change lies past the last
+    // instant a count can hold.
+    r.bias = INT32_MIN;
+    r.flags[0] = r.flags[2] = 1;
+    const CTimeZone far = Read(r.Bytes());
+    SYSTEMTIME out;
+    EXPECT_FALSE(far.GetTransition(far.m_StandardDate, true, true, Fields(30000, 6, 1), out));
+    EXPECT_TRUE(far.GetTransition(far.m_StandardDate, true, true, Fields(2001, 6, 1), out));
+    CTimePoint untouched(5);
+    EXPECT_FALSE(far.GetStandardDate(Fields(30000, 6, 1), untouched));
+    EXPECT_EQ(untouched.m_nTime, 5);
+    const int state = far.GetZoneState(Fields(30000, 6, 1));
+    EXPECT_TRUE(state == 1 || state == 2);
 }
 
 TEST(TimeZoneRules, OutOfRangeRulesBuiltInCodeAreNoRules)
