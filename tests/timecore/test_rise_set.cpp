@@ -7,6 +7,8 @@
 #include <string>
 
 #include "timecore/AstroConstants.h"
+#include "timecore/AstroFoundations.h"
+#include "timecore/MoonPosition.h"
 #include "timecore/RiseSet.h"
 #include "timecore/SiteTime.h"
 #include "timecore/TimeZone.h"
@@ -183,17 +185,43 @@ TEST(RiseSet, LondonInLateJuneHasNoAstronomicalNight)
     EXPECT_EQ(flags[3], RISESET_ALWAYS_ABOVE);
 }
 
-TEST(RiseSet, TransitAfterMidnightWrapsOntoTheSameDate)
+TEST(RiseSet, TransitsNearMidnight)
 {
-    // On the date line side of a twelve-hour offset the sun transits near
-    // local midnight; in February (equation of time about -14 minutes) just
-    // after it.
+    // With a twelve-hour offset the sun transits near local midnight; in
+    // February (equation of time about -14 minutes) just after it.
     const CTimePoint local = LocalDate(2024, 2, 11);
     DWORD flags = 0;
     const CTimePoint t = ComputeRiseSetAt(local, 720, 0.0, 0.0, RISESET_SUN, RISESET_TRANSIT, &flags);
     EXPECT_EQ(flags, 0u);
     EXPECT_TRUE(SameDate(t, local));
     EXPECT_NEAR(MinutesOfDay(t), 14.2, 1.0);
+
+    // The moon transits about 50 minutes later each day. At longitude 0 on
+    // 2024-01-24 it transits at 23:41 UT; the correction for the next one
+    // comes out past 24 hours and is given as 00:30 on the same date.
+    const CTimePoint before = ComputeRiseSetAt(LocalDate(2024, 1, 24), 0, 0.0, 0.0, RISESET_MOON, RISESET_TRANSIT, &flags);
+    EXPECT_NEAR(MinutesOfDay(before), 23 * 60 + 40.8, 1.0);
+    const CTimePoint wrapped = ComputeRiseSetAt(LocalDate(2024, 1, 25), 0, 0.0, 0.0, RISESET_MOON, RISESET_TRANSIT, &flags);
+    EXPECT_TRUE(SameDate(wrapped, LocalDate(2024, 1, 25)));
+    EXPECT_NEAR(MinutesOfDay(wrapped), 30.3, 1.0);
+    // Its raw value is past a whole day.
+    CTimePoint midnight = LocalDate(2024, 1, 25, 0, 0);
+    const double T = midnight.GetJ2000Centuries();
+    const double dT = DeltaT(T);
+    const double Td = T + dT * 3.168808781402895e-10;
+    double ra[3], dec[3], distance = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        double lon, lat, dist;
+        ComputeMoonPosition(Td + (i - 1) / 36525.0, &lon, &lat, &dist);
+        EclipticToEquatorial(lon, lat, MeanObliquity(Td), &ra[i], &dec[i]);
+        if (i == 1)
+            distance = dist;
+    }
+    const double h0 = MoonRiseAltitude(distance);
+    double rise, transit, set;
+    IterateRiseTransitSet(T, dT, ra, dec, &h0, 1, 0.0, 0.0, &rise, &transit, &set, &flags);
+    EXPECT_GT(transit * RAD_TO_HOURS, 24.0);
+    EXPECT_NEAR((transit * RAD_TO_HOURS - 24.0) * 60.0, MinutesOfDay(wrapped), 0.01);
 }
 
 TEST(RiseSet, IterationAlwaysEnds)
