@@ -81,4 +81,6 @@ void SeriesSinCos(double x, double* sinX, double* cosX);
 
 // Parses a 72-byte little-endian index record. False (and a zeroed record)
 // when a first index or count is negative.
+static_assert(sizeof(CPlanetSeries::IndexRecord) == CPlanetSeries::kIndexBytes, "index record layout");
+
 bool ParsePlanetIndex(const unsigned char* bytes, CPlanetSeries::IndexRecord& out);
