@@ -144,6 +144,8 @@ void FindMoonPhasesAt(double jd, double dates[5])
         nt1 = nt2;
         k1 = k2;
     }
+    // Past the cap (no lunation found) the result is still one lunation.
+    k2 = k1 + 1.0;
     dates[0] = TrueLunarPhase(k1, 0.0);
     dates[1] = TrueLunarPhase(k1, 0.25);
     dates[2] = TrueLunarPhase(k1, 0.5);
