@@ -1,0 +1,57 @@
+// Conversions between the Win32-shaped values and Qt's, and the images
+// every drawing target is made of.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+
+#include "platform/base/wintypes.h"
+
+namespace plat {
+
+// 96 DPI expressed in dots per metre, set on every image we make.
+constexpr int kDotsPerMeter = 3780;
+
+inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+inline QRgb ToQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+
+// [left, right) x [top, bottom) as a QRect; an inverted rectangle is empty.
+inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+inline RECT FromQRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// An RGB32 image of the given size at 96 DPI, filled with the colour.
+QImage MakeImage(int width, int height, COLORREF fill = RGB(0, 0, 0));
+// Converts any image to our RGB32 form (alpha 0xFF, 96 DPI).
+QImage ToSurfaceFormat(const QImage& image);
+
+// Rows counted from the bottom, as device-independent bitmaps count them.
+class DibRows {
+public:
+    explicit DibRows(QImage& image) : m_image(image) {}
+    uint32_t* row(int r) { return reinterpret_cast<uint32_t*>(m_image.scanLine(m_image.height() - 1 - r)); }
+    int height() const { return m_image.height(); }
+    int width() const { return m_image.width(); }
+
+private:
+    QImage& m_image;
+};
+
+class ConstDibRows {
+public:
+    explicit ConstDibRows(const QImage& image) : m_image(image) {}
+    const uint32_t* row(int r) const
+    {
+        return reinterpret_cast<const uint32_t*>(m_image.constScanLine(m_image.height() - 1 - r));
+    }
+    int height() const { return m_image.height(); }
+    int width() const { return m_image.width(); }
+
+private:
+    const QImage& m_image;
+};
+
+}  // namespace plat

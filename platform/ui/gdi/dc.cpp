@@ -1,0 +1,645 @@
+#include "platform/ui/gdi/dc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/linedda.h"
+#include "platform/ui/gdi/rasterops.h"
+#include "platform/ui/gdi/sysmetrics.h"
+
+CDC::CDC()
+{
+    CreateCompatibleDC();
+}
+
+CDC::CDC(QImage* target) : m_target(target) {}
+
+CDC::~CDC() = default;
+
+BOOL CDC::CreateCompatibleDC(CDC*)
+{
+    m_own = std::make_shared<QImage>(plat::MakeImage(1, 1));
+    m_selectedShared.reset();
+    m_selected = nullptr;
+    m_target = m_own.get();
+    ClipChanged();
+    return TRUE;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    CBitmap* old = m_selected;
+    if (bitmap && !bitmap->IsNull()) {
+        m_selected = bitmap;
+        m_selectedShared = bitmap->Shared();
+        m_target = m_selectedShared.get();
+    } else {
+        if (!m_own)
+            m_own = std::make_shared<QImage>(plat::MakeImage(1, 1));
+        m_selected = nullptr;
+        m_selectedShared.reset();
+        m_target = m_own.get();
+    }
+    ClipChanged();
+    return old;
+}
+
+CPen CDC::SelectObject(const CPen& pen)
+{
+    CPen old = m_s.pen;
+    m_s.pen = pen;
+    return old;
+}
+
+CBrush CDC::SelectObject(const CBrush& brush)
+{
+    CBrush old = m_s.brush;
+    m_s.brush = brush;
+    return old;
+}
+
+CFont CDC::SelectObject(const CFont& font)
+{
+    CFont old = m_s.font;
+    m_s.font = font;
+    return old;
+}
+
+void CDC::SelectStockObject(int object)
+{
+    switch (object) {
+    case WHITE_BRUSH: m_s.brush = CBrush(RGB(255, 255, 255)); break;
+    case LTGRAY_BRUSH: m_s.brush = CBrush(RGB(192, 192, 192)); break;
+    case GRAY_BRUSH: m_s.brush = CBrush(RGB(128, 128, 128)); break;
+    case DKGRAY_BRUSH: m_s.brush = CBrush(RGB(64, 64, 64)); break;
+    case BLACK_BRUSH: m_s.brush = CBrush(RGB(0, 0, 0)); break;
+    case NULL_BRUSH: m_s.brush = CBrush::Null(); break;
+    case WHITE_PEN: m_s.pen = CPen(PS_SOLID, 1, RGB(255, 255, 255)); break;
+    case BLACK_PEN: m_s.pen = CPen(PS_SOLID, 1, RGB(0, 0, 0)); break;
+    case NULL_PEN: m_s.pen = CPen(PS_NULL, 1, RGB(0, 0, 0)); break;
+    default: break;
+    }
+}
+
+int CDC::GetDeviceCaps(int index) const
+{
+    switch (index) {
+    case HORZRES: return m_target->width();
+    case VERTRES: return m_target->height();
+    default: return plat::DisplayDeviceCaps(index);
+    }
+}
+
+COLORREF CDC::SetTextColor(COLORREF c) { return std::exchange(m_s.textColor, c & 0xFFFFFF); }
+COLORREF CDC::SetBkColor(COLORREF c) { return std::exchange(m_s.bkColor, c & 0xFFFFFF); }
+int CDC::SetBkMode(int mode) { return std::exchange(m_s.bkMode, mode == TRANSPARENT ? TRANSPARENT : OPAQUE); }
+int CDC::SetROP2(int rop)
+{
+    if (rop < R2_BLACK || rop > R2_WHITE)
+        return 0;
+    return std::exchange(m_s.rop2, rop);
+}
+int CDC::SetPolyFillMode(int mode) { return std::exchange(m_s.fillMode, mode == WINDING ? WINDING : ALTERNATE); }
+UINT CDC::SetTextAlign(UINT align) { return std::exchange(m_s.textAlign, align); }
+
+int CDC::SaveDC()
+{
+    m_saved.push_back(m_s);
+    return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int saved)
+{
+    const int depth = static_cast<int>(m_saved.size());
+    const int target = saved < 0 ? depth + saved + 1 : saved;
+    if (target < 1 || target > depth)
+        return FALSE;
+    m_s = m_saved[target - 1];
+    m_saved.resize(target - 1);
+    ClipChanged();
+    return TRUE;
+}
+
+// ---- clipping ----
+
+const QRegion& CDC::EffectiveClip() const
+{
+    const QRect whole(0, 0, m_target->width(), m_target->height());
+    if (!m_clipValid || m_effSize != whole.size()) {
+        QRegion r(whole);
+        if (m_hasMeta)
+            r &= m_meta;
+        if (m_s.hasClip)
+            r &= m_s.clip;
+        m_effective = r;
+        m_effSize = whole.size();
+        m_clipValid = true;
+    }
+    return m_effective;
+}
+
+static int RegionKind(const QRegion& r)
+{
+    if (r.isEmpty())
+        return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int CDC::SelectClipRgn(const CRgn* rgn)
+{
+    if (rgn) {
+        m_s.hasClip = true;
+        m_s.clip = rgn->Region();
+    } else {
+        m_s.hasClip = false;
+        m_s.clip = QRegion();
+    }
+    ClipChanged();
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::IntersectClipRect(int l, int t, int r, int b)
+{
+    const QRect rc = plat::ToQRect(RECT{l, t, r, b});
+    m_s.clip = m_s.hasClip ? (m_s.clip & QRegion(rc)) : QRegion(rc);
+    m_s.hasClip = true;
+    ClipChanged();
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::ExcludeClipRect(int l, int t, int r, int b)
+{
+    const QRect rc = plat::ToQRect(RECT{l, t, r, b});
+    const QRegion base = m_s.hasClip ? m_s.clip : QRegion(0, 0, m_target->width(), m_target->height());
+    m_s.clip = base - QRegion(rc);
+    m_s.hasClip = true;
+    ClipChanged();
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::GetClipBox(RECT* rc) const
+{
+    const QRegion& r = EffectiveClip();
+    if (rc)
+        *rc = r.isEmpty() ? RECT{} : plat::FromQRect(r.boundingRect());
+    return RegionKind(r);
+}
+
+BOOL CDC::PtVisible(int x, int y) const { return Visible(x, y) ? TRUE : FALSE; }
+
+BOOL CDC::RectVisible(const RECT& rc) const
+{
+    return EffectiveClip().intersects(plat::ToQRect(rc)) ? TRUE : FALSE;
+}
+
+void CDC::SetMetaClip(const QRegion& region)
+{
+    m_meta = region;
+    m_hasMeta = true;
+    ClipChanged();
+}
+
+bool CDC::Visible(int x, int y) const
+{
+    const QRegion& r = EffectiveClip();
+    if (r.rectCount() == 1)
+        return r.boundingRect().contains(x, y);
+    return r.contains(QPoint(x, y));
+}
+
+void CDC::Touch(const QRect& r)
+{
+    m_touched = m_touched.united(r);
+}
+
+QRect CDC::TakeTouchedBounds() { return std::exchange(m_touched, QRect()); }
+
+// ---- pixel primitives ----
+
+void CDC::Plot(int x, int y, QRgb color, int rop2)
+{
+    if (!Visible(x, y))
+        return;
+    auto* p = reinterpret_cast<QRgb*>(m_target->scanLine(y)) + x;
+    *p = plat::ApplyRop2(rop2, color, *p);
+    Touch(QRect(x, y, 1, 1));
+}
+
+void CDC::FillArea(const QRect& r, const CBrush& brush, int rop2)
+{
+    if (brush.IsNull() || r.isEmpty())
+        return;
+    const QRegion part = EffectiveClip() & QRegion(r);
+    if (part.isEmpty())
+        return;
+    const QRgb solid = plat::ToQRgb(brush.Color());
+    const QImage* pattern = brush.HasPattern() ? &brush.Pattern() : nullptr;
+    for (const QRect& pr : part) {
+        for (int y = pr.top(); y <= pr.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(m_target->scanLine(y));
+            const QRgb* prow = pattern ? reinterpret_cast<const QRgb*>(pattern->constScanLine(y % pattern->height()))
+                                       : nullptr;
+            if (!prow && rop2 == R2_COPYPEN) {
+                std::fill(row + pr.left(), row + pr.right() + 1, solid);
+                continue;
+            }
+            for (int x = pr.left(); x <= pr.right(); ++x) {
+                const QRgb c = prow ? prow[x % pattern->width()] : solid;
+                row[x] = plat::ApplyRop2(rop2, c, row[x]);
+            }
+        }
+    }
+    Touch(part.boundingRect());
+}
+
+template <class Draw>
+QImage CDC::Coverage(const QRect& bounds, Draw&& draw) const
+{
+    QImage cov(bounds.size(), QImage::Format_RGB32);
+    cov.fill(Qt::black);
+    QPainter p(&cov);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-bounds.left(), -bounds.top());
+    draw(p);
+    p.end();
+    return cov;
+}
+
+void CDC::ApplyCoverage(const QImage& coverage, const QPoint& origin, QRgb color, const CBrush* brush, int rop2)
+{
+    const QRect bounds(origin, coverage.size());
+    const QRegion part = EffectiveClip() & QRegion(bounds);
+    if (part.isEmpty())
+        return;
+    const QImage* pattern = brush && brush->HasPattern() ? &brush->Pattern() : nullptr;
+    for (const QRect& pr : part) {
+        for (int y = pr.top(); y <= pr.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(m_target->scanLine(y));
+            const auto* crow = reinterpret_cast<const QRgb*>(coverage.constScanLine(y - origin.y()));
+            const QRgb* prow =
+                pattern ? reinterpret_cast<const QRgb*>(pattern->constScanLine(y % pattern->height())) : nullptr;
+            for (int x = pr.left(); x <= pr.right(); ++x) {
+                if (qRed(crow[x - origin.x()]) < 128)
+                    continue;
+                const QRgb c = prow ? prow[x % pattern->width()] : color;
+                row[x] = plat::ApplyRop2(rop2, c, row[x]);
+            }
+        }
+    }
+    Touch(part.boundingRect());
+}
+
+// ---- lines ----
+
+POINT CDC::MoveTo(int x, int y)
+{
+    POINT old = m_s.pos;
+    m_s.pos = POINT{x, y};
+    m_s.styleStep = 0;
+    return old;
+}
+
+void CDC::ThinSegment(int x1, int y1, int x2, int y2)
+{
+    const QRgb color = plat::ToQRgb(m_s.pen.Color());
+    const int style = m_s.pen.Style();
+    const int rop2 = m_s.rop2;
+    const QRect box = EffectiveClip().boundingRect();
+    if (box.isEmpty())
+        return;
+    const int64_t phase = m_s.styleStep;
+    int64_t walked = 0;
+    plat::LineDDAClipped(x1, y1, x2, y2, box.left(), box.top(), box.right(), box.bottom(),
+                         [&](int x, int y, int64_t i) {
+                             walked = i + 1;
+                             const int64_t s = phase + i;
+                             if (style == PS_DOT && (s % 6) >= 3)
+                                 return;
+                             if (style == PS_DASH && (s % 24) >= 18)
+                                 return;
+                             Plot(x, y, color, rop2);
+                         });
+    (void)walked;
+    const int64_t steps = std::max(std::llabs(static_cast<int64_t>(x2) - x1), std::llabs(static_cast<int64_t>(y2) - y1));
+    m_s.styleStep = phase + steps;
+}
+
+void CDC::WidePolyline(const POINT* points, int count, bool closed)
+{
+    const int w = m_s.pen.Width();
+    QPainterPath path;
+    QRect bounds;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p(points[i].x + 0.5, points[i].y + 0.5);
+        if (i == 0)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+        bounds = bounds.united(QRect(points[i].x - w, points[i].y - w, 2 * w + 1, 2 * w + 1));
+    }
+    if (closed)
+        path.closeSubpath();
+    bounds &= EffectiveClip().boundingRect();
+    if (bounds.isEmpty())
+        return;
+    QPen pen(Qt::white, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QImage cov = Coverage(bounds, [&](QPainter& p) {
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    });
+    ApplyCoverage(cov, bounds.topLeft(), plat::ToQRgb(m_s.pen.Color()), nullptr, m_s.rop2);
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    const POINT from = m_s.pos;
+    m_s.pos = POINT{x, y};
+    if (m_s.pen.IsNull())
+        return TRUE;
+    if (m_s.pen.Width() <= 1) {
+        ThinSegment(from.x, from.y, x, y);
+    } else {
+        const POINT pts[2] = {from, POINT{x, y}};
+        WidePolyline(pts, 2, false);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count)
+{
+    if (!points || count < 2)
+        return FALSE;
+    if (m_s.pen.IsNull())
+        return TRUE;
+    if (m_s.pen.Width() > 1) {
+        WidePolyline(points, count, false);
+        return TRUE;
+    }
+    const POINT saved = m_s.pos;
+    const int64_t savedStep = m_s.styleStep;
+    m_s.styleStep = 0;
+    for (int i = 1; i < count; ++i)
+        ThinSegment(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    m_s.pos = saved;
+    m_s.styleStep = savedStep;
+    return TRUE;
+}
+
+// ---- areas ----
+
+void CDC::FillRect(const RECT& rc, const CBrush& brush) { FillArea(plat::ToQRect(rc), brush, R2_COPYPEN); }
+
+void CDC::FillSolidRect(const RECT& rc, COLORREF color) { FillArea(plat::ToQRect(rc), CBrush(color), R2_COPYPEN); }
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
+{
+    FillSolidRect(RECT{x, y, x + cx, y + cy}, color);
+}
+
+void CDC::FrameRect(const RECT& rc, const CBrush& brush)
+{
+    const QRect r = plat::ToQRect(rc);
+    if (r.isEmpty())
+        return;
+    FillArea(QRect(r.left(), r.top(), r.width(), 1), brush, R2_COPYPEN);
+    FillArea(QRect(r.left(), r.bottom(), r.width(), 1), brush, R2_COPYPEN);
+    FillArea(QRect(r.left(), r.top() + 1, 1, r.height() - 2), brush, R2_COPYPEN);
+    FillArea(QRect(r.right(), r.top() + 1, 1, r.height() - 2), brush, R2_COPYPEN);
+}
+
+void CDC::InvertRect(const RECT& rc) { FillArea(plat::ToQRect(rc), CBrush(RGB(0, 0, 0)), R2_NOT); }
+
+void CDC::DrawFocusRect(const RECT& rc)
+{
+    const QRect r = plat::ToQRect(rc);
+    if (r.isEmpty())
+        return;
+    const QRgb white = qRgb(255, 255, 255);
+    // Every other pixel of the ring, each visited once.
+    auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0)
+            Plot(x, y, white, R2_XORPEN);
+    };
+    for (int x = r.left(); x <= r.right(); ++x) {
+        dot(x, r.top());
+        if (r.bottom() != r.top())
+            dot(x, r.bottom());
+    }
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+        dot(r.left(), y);
+        if (r.right() != r.left())
+            dot(r.right(), y);
+    }
+}
+
+static QRect Normalized(int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return QRect(l, t, r - l, b - t);
+}
+
+BOOL CDC::Rectangle(int l, int t, int r, int b)
+{
+    const QRect rc = Normalized(l, t, r, b);
+    if (rc.isEmpty())
+        return TRUE;
+    if (m_s.pen.IsNull()) {
+        FillArea(rc.adjusted(0, 0, -1, -1), m_s.brush, m_s.rop2);
+        return TRUE;
+    }
+    const int w = std::min({m_s.pen.Width(), (rc.width() + 1) / 2, (rc.height() + 1) / 2});
+    FillArea(rc.adjusted(w, w, -w, -w), m_s.brush, m_s.rop2);
+    if (w <= 1) {
+        const POINT savedPos = m_s.pos;
+        const int64_t savedStep = m_s.styleStep;
+        const int x0 = rc.left(), y0 = rc.top(), x1 = rc.right(), y1 = rc.bottom();
+        if (x0 == x1 || y0 == y1) {
+            // One pixel thick: the ring degenerates to a filled bar.
+            FillArea(rc, CBrush(m_s.pen.Color()), m_s.rop2);
+        } else {
+            m_s.styleStep = 0;
+            ThinSegment(x0, y0, x1, y0);
+            ThinSegment(x1, y0, x1, y1);
+            ThinSegment(x1, y1, x0, y1);
+            ThinSegment(x0, y1, x0, y0);
+        }
+        m_s.pos = savedPos;
+        m_s.styleStep = savedStep;
+        return TRUE;
+    }
+    // A wide pen lies inside the rectangle.
+    const CBrush penBrush(m_s.pen.Color());
+    FillArea(QRect(rc.left(), rc.top(), rc.width(), w), penBrush, m_s.rop2);
+    FillArea(QRect(rc.left(), rc.bottom() - w + 1, rc.width(), w), penBrush, m_s.rop2);
+    FillArea(QRect(rc.left(), rc.top() + w, w, rc.height() - 2 * w), penBrush, m_s.rop2);
+    FillArea(QRect(rc.right() - w + 1, rc.top() + w, w, rc.height() - 2 * w), penBrush, m_s.rop2);
+    return TRUE;
+}
+
+namespace {
+
+// Pixel centres inside the ellipse that fits [l, r) x [t, b).
+struct EllipseShape {
+    double cx, cy, a, b;
+    EllipseShape(const QRect& r)
+        : cx(r.left() + r.width() / 2.0),
+          cy(r.top() + r.height() / 2.0),
+          a(r.width() / 2.0),
+          b(r.height() / 2.0)
+    {
+    }
+    bool Inside(int x, int y) const
+    {
+        if (a <= 0 || b <= 0)
+            return false;
+        const double u = (x + 0.5 - cx) / a;
+        const double v = (y + 0.5 - cy) / b;
+        return u * u + v * v <= 1.0;
+    }
+};
+
+}  // namespace
+
+BOOL CDC::Ellipse(int l, int t, int r, int b)
+{
+    const QRect rc = Normalized(l, t, r, b);
+    if (rc.isEmpty())
+        return TRUE;
+    const QRect box = rc & EffectiveClip().boundingRect();
+    if (box.isEmpty())
+        return TRUE;
+    const EllipseShape outer(rc);
+    const bool pen = !m_s.pen.IsNull();
+    const int w = m_s.pen.Width();
+    const EllipseShape inner(rc.adjusted(w, w, -w, -w));
+    QImage fill(box.size(), QImage::Format_RGB32);
+    QImage ring(box.size(), QImage::Format_RGB32);
+    fill.fill(Qt::black);
+    ring.fill(Qt::black);
+    const QRgb on = qRgb(255, 255, 255);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        auto* frow = reinterpret_cast<QRgb*>(fill.scanLine(y - box.top()));
+        auto* rrow = reinterpret_cast<QRgb*>(ring.scanLine(y - box.top()));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (!outer.Inside(x, y))
+                continue;
+            bool edge;
+            if (w <= 1)
+                edge = !outer.Inside(x - 1, y) || !outer.Inside(x + 1, y) || !outer.Inside(x, y - 1) ||
+                       !outer.Inside(x, y + 1);
+            else
+                edge = !inner.Inside(x, y);
+            if (pen && edge)
+                rrow[x - box.left()] = on;
+            else
+                frow[x - box.left()] = on;
+        }
+    }
+    if (!m_s.brush.IsNull())
+        ApplyCoverage(fill, box.topLeft(), plat::ToQRgb(m_s.brush.Color()), &m_s.brush, m_s.rop2);
+    if (pen)
+        ApplyCoverage(ring, box.topLeft(), plat::ToQRgb(m_s.pen.Color()), nullptr, m_s.rop2);
+    return TRUE;
+}
+
+void CDC::FillPolygons(const POINT* points, const INT* counts, int polygons)
+{
+    if (m_s.brush.IsNull())
+        return;
+    QPainterPath path;
+    path.setFillRule(m_s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    QRect bounds;
+    int k = 0;
+    for (int p = 0; p < polygons; ++p) {
+        QPolygonF poly;
+        for (int i = 0; i < counts[p]; ++i, ++k) {
+            poly << QPointF(points[k].x, points[k].y);
+            bounds = bounds.united(QRect(points[k].x - 1, points[k].y - 1, 3, 3));
+        }
+        path.addPolygon(poly);
+        path.closeSubpath();
+    }
+    bounds &= EffectiveClip().boundingRect();
+    if (bounds.isEmpty())
+        return;
+    const QImage cov = Coverage(bounds, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(path);
+    });
+    ApplyCoverage(cov, bounds.topLeft(), plat::ToQRgb(m_s.brush.Color()), &m_s.brush, m_s.rop2);
+}
+
+BOOL CDC::Polygon(const POINT* points, int count)
+{
+    if (!points || count < 2)
+        return FALSE;
+    const INT counts[1] = {count};
+    return PolyPolygon(points, counts, 1);
+}
+
+BOOL CDC::PolyPolygon(const POINT* points, const INT* counts, int polygons)
+{
+    if (!points || !counts || polygons <= 0)
+        return FALSE;
+    for (int p = 0; p < polygons; ++p)
+        if (counts[p] < 2)
+            return FALSE;
+    FillPolygons(points, counts, polygons);
+    if (m_s.pen.IsNull())
+        return TRUE;
+    int k = 0;
+    for (int p = 0; p < polygons; ++p) {
+        const POINT* pts = points + k;
+        const int n = counts[p];
+        if (m_s.pen.Width() > 1) {
+            WidePolyline(pts, n, true);
+        } else {
+            const int64_t savedStep = m_s.styleStep;
+            m_s.styleStep = 0;
+            for (int i = 0; i < n; ++i) {
+                const POINT& a = pts[i];
+                const POINT& b = pts[(i + 1) % n];
+                ThinSegment(a.x, a.y, b.x, b.y);
+            }
+            m_s.styleStep = savedStep;
+        }
+        k += n;
+    }
+    return TRUE;
+}
+
+BOOL CDC::FillRgn(const CRgn& rgn, const CBrush& brush)
+{
+    for (const QRect& r : rgn.Region())
+        FillArea(r, brush, R2_COPYPEN);
+    return TRUE;
+}
+
+// ---- pixels ----
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color)
+{
+    if (!Visible(x, y))
+        return CLR_INVALID;
+    Plot(x, y, plat::ToQRgb(color), R2_COPYPEN);
+    return color & 0xFFFFFF;
+}
+
+BOOL CDC::SetPixelV(int x, int y, COLORREF color) { return SetPixel(x, y, color) != CLR_INVALID ? TRUE : FALSE; }
+
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    if (!Visible(x, y))
+        return CLR_INVALID;
+    return plat::FromQRgb(m_target->pixel(x, y));
+}

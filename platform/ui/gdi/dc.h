@@ -1,0 +1,206 @@
+// The device context: Windows drawing rules on an RGB32 image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRegion>
+#include <QString>
+
+#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/gdiconst.h"
+#include "platform/ui/gdi/gdiobjects.h"
+
+struct TEXTMETRICA {
+    LONG tmHeight = 0;
+    LONG tmAscent = 0;
+    LONG tmDescent = 0;
+    LONG tmInternalLeading = 0;
+    LONG tmExternalLeading = 0;
+    LONG tmAveCharWidth = 0;
+    LONG tmMaxCharWidth = 0;
+    LONG tmWeight = 0;
+};
+
+class CDC {
+public:
+    // A memory DC: it draws into a 1 x 1 black image until a bitmap is
+    // selected.
+    CDC();
+    // Draws into an image the caller keeps alive (a window surface).
+    explicit CDC(QImage* target);
+    virtual ~CDC();
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+
+    // Makes this a memory DC again; the argument only names the device.
+    BOOL CreateCompatibleDC(CDC* like = nullptr);
+    // Gives the previously selected bitmap (nullptr for the DC's own).
+    CBitmap* SelectObject(CBitmap* bitmap);
+    // Pens, brushes and fonts are selected by value; the old one is returned.
+    CPen SelectObject(const CPen& pen);
+    CBrush SelectObject(const CBrush& brush);
+    CFont SelectObject(const CFont& font);
+    void SelectStockObject(int object);
+    const CPen& GetCurrentPen() const { return m_s.pen; }
+    const CBrush& GetCurrentBrush() const { return m_s.brush; }
+    const CFont& GetCurrentFont() const { return m_s.font; }
+
+    QImage& Image() { return *m_target; }
+    const QImage& Image() const { return *m_target; }
+    int GetDeviceCaps(int index) const;
+    BOOL IsPrinting() const { return FALSE; }
+
+    COLORREF SetTextColor(COLORREF c);
+    COLORREF GetTextColor() const { return m_s.textColor; }
+    COLORREF SetBkColor(COLORREF c);
+    COLORREF GetBkColor() const { return m_s.bkColor; }
+    int SetBkMode(int mode);
+    int GetBkMode() const { return m_s.bkMode; }
+    int SetROP2(int rop);
+    int GetROP2() const { return m_s.rop2; }
+    int SetPolyFillMode(int mode);
+    int GetPolyFillMode() const { return m_s.fillMode; }
+    UINT SetTextAlign(UINT align);
+    UINT GetTextAlign() const { return m_s.textAlign; }
+
+    // State stack: SaveDC gives the new depth, RestoreDC(-1) the last.
+    int SaveDC();
+    BOOL RestoreDC(int saved);
+
+    // Clipping, in device coordinates.
+    int SelectClipRgn(const CRgn* rgn);
+    int IntersectClipRect(int l, int t, int r, int b);
+    int IntersectClipRect(const RECT& rc) { return IntersectClipRect(rc.left, rc.top, rc.right, rc.bottom); }
+    int ExcludeClipRect(int l, int t, int r, int b);
+    int ExcludeClipRect(const RECT& rc) { return ExcludeClipRect(rc.left, rc.top, rc.right, rc.bottom); }
+    int GetClipBox(RECT* rc) const;
+    BOOL PtVisible(int x, int y) const;
+    BOOL RectVisible(const RECT& rc) const;
+    // The region the DC may draw in at all (the paint region of a window).
+    void SetMetaClip(const QRegion& region);
+
+    // Lines.
+    POINT MoveTo(int x, int y);
+    POINT MoveTo(POINT p) { return MoveTo(p.x, p.y); }
+    BOOL LineTo(int x, int y);
+    BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
+    POINT GetCurrentPosition() const { return m_s.pos; }
+    BOOL Polyline(const POINT* points, int count);
+
+    // Areas.
+    void FillRect(const RECT& rc, const CBrush& brush);
+    void FillSolidRect(const RECT& rc, COLORREF color);
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+    void FrameRect(const RECT& rc, const CBrush& brush);
+    void InvertRect(const RECT& rc);
+    // A dotted frame drawn by inversion: drawing it twice removes it.
+    void DrawFocusRect(const RECT& rc);
+    BOOL Rectangle(int l, int t, int r, int b);
+    BOOL Rectangle(const RECT& rc) { return Rectangle(rc.left, rc.top, rc.right, rc.bottom); }
+    BOOL Ellipse(int l, int t, int r, int b);
+    BOOL Ellipse(const RECT& rc) { return Ellipse(rc.left, rc.top, rc.right, rc.bottom); }
+    BOOL Polygon(const POINT* points, int count);
+    BOOL PolyPolygon(const POINT* points, const INT* counts, int polygons);
+    // Fills a region with a brush; paints nothing outside the clip.
+    BOOL FillRgn(const CRgn& rgn, const CBrush& brush);
+
+    // Pixels.
+    COLORREF SetPixel(int x, int y, COLORREF color);
+    BOOL SetPixelV(int x, int y, COLORREF color);
+    // CLR_INVALID outside the image or the clip.
+    COLORREF GetPixel(int x, int y) const;
+
+    // Block transfers with ternary raster operations (pattern = brush).
+    BOOL PatBlt(int x, int y, int w, int h, DWORD rop);
+    BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop);
+    // Nearest-pixel scaling.
+    BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
+    // Bits laid out as the header says, with the colour table right after
+    // the header; ySrc counts rows from the bottom of a bottom-up image.
+    // bitsSize, when known, bounds every row read. Gives the number of
+    // source rows, 0 on failure.
+    int StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc, const void* bits,
+                      const BITMAPINFOHEADER* info, UINT usage, DWORD rop, size_t bitsSize = SIZE_MAX);
+    // Copies the source except where it has the key colour.
+    BOOL TransparentBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, COLORREF key = RGB(255, 0, 255));
+    // Copies the source where the mask is white and keeps the destination
+    // where it is black.
+    BOOL MaskedBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, CDC* mask, int xMask, int yMask);
+
+    // Two-ring 3-D borders.
+    BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
+
+    // Text (UTF-8 strings or QString).
+    BOOL TextOut(int x, int y, const QString& text);
+    BOOL TextOut(int x, int y, const std::string& utf8) { return TextOut(x, y, QString::fromStdString(utf8)); }
+    BOOL TextOut(int x, int y, const char* utf8) { return TextOut(x, y, QString::fromUtf8(utf8)); }
+    SIZE GetTextExtent(const QString& text) const;
+    SIZE GetTextExtent(const std::string& utf8) const { return GetTextExtent(QString::fromStdString(utf8)); }
+    SIZE GetTextExtent(const char* utf8) const { return GetTextExtent(QString::fromUtf8(utf8)); }
+    BOOL GetTextMetrics(TEXTMETRICA* tm) const;
+    // Draws, measures (DT_CALCRECT) or fits text in a rectangle. Gives the
+    // height of the text.
+    int DrawText(const QString& text, RECT* rc, UINT format);
+    int DrawText(const std::string& utf8, RECT* rc, UINT format)
+    {
+        return DrawText(QString::fromStdString(utf8), rc, format);
+    }
+    int DrawText(const char* utf8, RECT* rc, UINT format) { return DrawText(QString::fromUtf8(utf8), rc, format); }
+
+    // The bounding box of what has been drawn since the last call.
+    QRect TakeTouchedBounds();
+
+private:
+    struct State {
+        CPen pen;
+        CBrush brush;
+        CFont font;
+        COLORREF textColor = RGB(0, 0, 0);
+        COLORREF bkColor = RGB(255, 255, 255);
+        int bkMode = OPAQUE;
+        int rop2 = R2_COPYPEN;
+        int fillMode = ALTERNATE;
+        UINT textAlign = TA_LEFT | TA_TOP;
+        bool hasClip = false;
+        QRegion clip;
+        POINT pos;
+        int64_t styleStep = 0;
+    };
+
+
+    const QRegion& EffectiveClip() const;
+    void ClipChanged() { m_clipValid = false; }
+    bool Visible(int x, int y) const;
+    void Touch(const QRect& r);
+    void Plot(int x, int y, QRgb color, int rop2);
+    // Fills the rectangle's visible part from the brush with the raster op.
+    void FillArea(const QRect& r, const CBrush& brush, int rop2);
+    // Applies colour (or the brush) where the coverage image is not black.
+    void ApplyCoverage(const QImage& coverage, const QPoint& origin, QRgb color, const CBrush* brush, int rop2);
+    // The visible pixels a QPainter drawing covers inside the bounds.
+    template <class Draw>
+    QImage Coverage(const QRect& bounds, Draw&& draw) const;
+    void WidePolyline(const POINT* points, int count, bool closed);
+    void ThinSegment(int x1, int y1, int x2, int y2);
+    void FillPolygons(const POINT* points, const INT* counts, int polygons);
+    void TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
+                  int mnemonic);
+
+    QImage* m_target = nullptr;
+    std::shared_ptr<QImage> m_own;
+    std::shared_ptr<QImage> m_selectedShared;
+    CBitmap* m_selected = nullptr;
+    State m_s;
+    std::vector<State> m_saved;
+    QRegion m_meta;
+    bool m_hasMeta = false;
+    mutable QRegion m_effective;
+    mutable bool m_clipValid = false;
+    mutable QSize m_effSize;
+    QRect m_touched;
+};

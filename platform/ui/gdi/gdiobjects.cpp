@@ -1,0 +1,124 @@
+#include "platform/ui/gdi/gdiobjects.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QPolygon>
+
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/dib.h"
+#include "platform/ui/gdi/fontmap.h"
+
+BOOL CBrush::CreatePatternBrush(const QImage& pattern)
+{
+    if (pattern.isNull())
+        return FALSE;
+    m_null = false;
+    m_pattern = plat::ToSurfaceFormat(pattern);
+    return TRUE;
+}
+
+CFont::CFont()
+{
+    CreateFontIndirect(LOGFONTA{});
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONTA& lf)
+{
+    m_lf = lf;
+    m_lf.lfFaceName[31] = 0;
+    m_font = plat::ToQFont(m_lf);
+    return TRUE;
+}
+
+BOOL CFont::CreatePointFont(int pointTenths, const char* faceUtf8)
+{
+    LOGFONTA lf;
+    lf.lfHeight = plat::PointTenthsToHeight(pointTenths);
+    lf.lfWeight = FW_NORMAL;
+    plat::SetFaceName(lf, faceUtf8 ? faceUtf8 : "");
+    return CreateFontIndirect(lf);
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) { return CreateBitmap(width, height); }
+
+BOOL CBitmap::CreateBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return FALSE;
+    QImage image = plat::MakeImage(width, height);
+    if (image.isNull())
+        return FALSE;
+    m_image = std::make_shared<QImage>(std::move(image));
+    return TRUE;
+}
+
+BOOL CBitmap::LoadBitmap(int resourceId)
+{
+    QImage image = plat::LoadBitmap(resourceId);
+    if (image.isNull())
+        return FALSE;
+    m_image = std::make_shared<QImage>(std::move(image));
+    return TRUE;
+}
+
+BOOL CBitmap::Attach(const QImage& image)
+{
+    if (image.isNull())
+        return FALSE;
+    m_image = std::make_shared<QImage>(plat::ToSurfaceFormat(image));
+    return TRUE;
+}
+
+SIZE CBitmap::GetSize() const
+{
+    if (!m_image)
+        return SIZE{};
+    return SIZE{m_image->width(), m_image->height()};
+}
+
+BOOL CRgn::CreateRectRgn(int l, int t, int r, int b)
+{
+    m_region = QRegion(QRect(QPoint(qMin(l, r), qMin(t, b)), QPoint(qMax(l, r) - 1, qMax(t, b) - 1)));
+    if (l == r || t == b)
+        m_region = QRegion();
+    return TRUE;
+}
+
+BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b)
+{
+    m_region = QRegion(QRect(l, t, r - l, b - t), QRegion::Ellipse);
+    return TRUE;
+}
+
+BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int fillMode)
+{
+    QPolygon poly;
+    for (int i = 0; points && i < count; ++i)
+        poly << QPoint(points[i].x, points[i].y);
+    m_region = QRegion(poly, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    return count >= 3 ? TRUE : FALSE;
+}
+
+int CRgn::CombineRgn(const CRgn& a, const CRgn& b, int mode)
+{
+    switch (mode) {
+    case RGN_AND: m_region = a.m_region & b.m_region; break;
+    case RGN_OR: m_region = a.m_region | b.m_region; break;
+    case RGN_XOR: m_region = a.m_region ^ b.m_region; break;
+    case RGN_DIFF: m_region = a.m_region - b.m_region; break;
+    case RGN_COPY: m_region = a.m_region; break;
+    default: return ERROR;
+    }
+    if (m_region.isEmpty())
+        return NULLREGION;
+    return m_region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int CRgn::GetRgnBox(RECT* rc) const
+{
+    if (rc)
+        *rc = m_region.isEmpty() ? RECT{} : plat::FromQRect(m_region.boundingRect());
+    if (m_region.isEmpty())
+        return NULLREGION;
+    return m_region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}

@@ -1,0 +1,142 @@
+#include "platform/ui/gdi/textlayout.h"
+
+#include <QStringList>
+
+#include "platform/ui/gdi/gdiconst.h"
+
+namespace plat {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// Removes the '&' markers; gives the index of the marked character.
+QString StripPrefix(const QString& s, int* mnemonic)
+{
+    QString out;
+    out.reserve(s.size());
+    *mnemonic = -1;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('&')) {
+            if (i + 1 < s.size() && s[i + 1] == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+                continue;
+            }
+            if (i + 1 < s.size() && *mnemonic < 0)
+                *mnemonic = static_cast<int>(out.size());
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+int TrimmedWidth(const QFontMetrics& fm, const QString& s, bool tabs)
+{
+    int end = static_cast<int>(s.size());
+    while (end > 0 && IsBlank(s[end - 1]))
+        --end;
+    return MeasureTextLine(fm, s.left(end), tabs);
+}
+
+}  // namespace
+
+int MeasureTextLine(const QFontMetrics& fm, const QString& line, bool expandTabs)
+{
+    if (!expandTabs || !line.contains(QLatin1Char('\t')))
+        return fm.horizontalAdvance(line);
+    const int stop = qMax(1, fm.averageCharWidth() * 8);
+    int x = 0;
+    int start = 0;
+    for (int i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == QLatin1Char('\t')) {
+            x += fm.horizontalAdvance(line.mid(start, i - start));
+            if (i < line.size())
+                x = (x / stop + 1) * stop;
+            start = i + 1;
+        }
+    }
+    return x;
+}
+
+std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& text, int width, UINT format)
+{
+    const bool tabs = (format & DT_EXPANDTABS) != 0;
+    std::vector<QString> paragraphs;
+    if (format & DT_SINGLELINE) {
+        QString one = text;
+        one.remove(QLatin1Char('\r'));
+        one.remove(QLatin1Char('\n'));
+        paragraphs.push_back(one);
+    } else {
+        for (QString p : text.split(QLatin1Char('\n'))) {
+            if (p.endsWith(QLatin1Char('\r')))
+                p.chop(1);
+            paragraphs.push_back(p);
+        }
+    }
+
+    std::vector<TextLayoutLine> lines;
+    const bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
+    for (const QString& raw : paragraphs) {
+        int mnemonic = -1;
+        const QString s = (format & DT_NOPREFIX) ? raw : StripPrefix(raw, &mnemonic);
+        auto addLine = [&](int start, int end) {
+            TextLayoutLine line;
+            line.text = s.mid(start, end - start);
+            line.width = wrap ? TrimmedWidth(fm, line.text, tabs) : MeasureTextLine(fm, line.text, tabs);
+            if (mnemonic >= start && mnemonic < end)
+                line.mnemonic = mnemonic - start;
+            lines.push_back(line);
+        };
+        if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+            addLine(0, static_cast<int>(s.size()));
+            continue;
+        }
+        const int n = static_cast<int>(s.size());
+        int pos = 0;
+        for (;;) {
+            const int lineStart = pos;
+            int lineEnd = pos;
+            int i = pos;
+            while (i < n) {
+                int we = i;
+                while (we < n && !IsBlank(s[we]))
+                    ++we;
+                int be = we;
+                while (be < n && IsBlank(s[be]))
+                    ++be;
+                const int w = MeasureTextLine(fm, s.mid(lineStart, we - lineStart), tabs);
+                if (lineEnd > lineStart && w > width)
+                    break;
+                lineEnd = we;
+                i = be;
+                if (w > width)
+                    break;  // an over-wide word stands alone
+            }
+            addLine(lineStart, i > lineEnd ? i : lineEnd);
+            if (i >= n)
+                break;
+            pos = i;
+        }
+    }
+
+    if (format & DT_END_ELLIPSIS) {
+        const QString dots = QStringLiteral("...");
+        for (TextLayoutLine& line : lines) {
+            if (line.width <= width)
+                continue;
+            QString cut = line.text;
+            while (!cut.isEmpty() && MeasureTextLine(fm, cut + dots, tabs) > width)
+                cut.chop(1);
+            if (line.mnemonic >= cut.size())
+                line.mnemonic = -1;
+            line.text = cut + dots;
+            line.width = MeasureTextLine(fm, line.text, tabs);
+        }
+    }
+    return lines;
+}
+
+}  // namespace plat

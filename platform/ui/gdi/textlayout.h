@@ -1,0 +1,28 @@
+// Line breaking shared by drawing and measuring text in a rectangle.
+#pragma once
+
+#include <vector>
+
+#include <QFontMetrics>
+#include <QString>
+
+#include "platform/base/wintypes.h"
+
+namespace plat {
+
+struct TextLayoutLine {
+    QString text;      // without '&' markers
+    int width = 0;     // advance, trailing blanks excluded
+    int mnemonic = -1; // index of the underlined character
+};
+
+// Width of a line, with tab stops every 8 average widths when asked.
+int MeasureTextLine(const QFontMetrics& fm, const QString& line, bool expandTabs);
+
+// The lines DrawText shows for the format flags in a box of the width:
+// "\n" ends a line; DT_WORDBREAK breaks after blanks, and a word wider than
+// the box stands alone on its line; DT_END_ELLIPSIS shortens an over-wide
+// line with "..."; '&' marks a mnemonic unless DT_NOPREFIX ("&&" is '&').
+std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& text, int width, UINT format);
+
+}  // namespace plat

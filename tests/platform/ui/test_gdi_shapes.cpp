@@ -1,0 +1,375 @@
+// Pixel rules of the device context: fills, frames, line ends, interiors.
+#include <gtest/gtest.h>
+
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/gdi.h"
+
+namespace {
+
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kBlue = RGB(0, 0, 255);
+const COLORREF kGreen = RGB(0, 255, 0);
+
+struct Canvas {
+    explicit Canvas(int w = 20, int h = 20, COLORREF fill = kWhite) : image(plat::MakeImage(w, h, fill)), dc(&image) {}
+    COLORREF At(int x, int y) const { return plat::FromQRgb(image.pixel(x, y)); }
+    QImage image;
+    CDC dc;
+};
+
+TEST(GdiImage, EveryImageIsRgb32At96Dpi)
+{
+    const QImage img = plat::MakeImage(3, 2, kRed);
+    EXPECT_EQ(img.format(), QImage::Format_RGB32);
+    EXPECT_EQ(img.dotsPerMeterX(), 3780);
+    EXPECT_EQ(img.dotsPerMeterY(), 3780);
+    EXPECT_EQ(qAlpha(img.pixel(2, 1)), 0xFF);
+    EXPECT_EQ(plat::FromQRgb(img.pixel(2, 1)), kRed);
+}
+
+TEST(GdiImage, DibRowsCountFromTheBottom)
+{
+    QImage img = plat::MakeImage(2, 3);
+    img.setPixel(0, 2, qRgb(1, 2, 3));
+    plat::DibRows rows(img);
+    EXPECT_EQ(rows.row(0)[0] & 0xFFFFFF, 0x010203u);
+    EXPECT_EQ(rows.row(0), reinterpret_cast<uint32_t*>(img.scanLine(2)));
+    EXPECT_EQ(rows.row(2), reinterpret_cast<uint32_t*>(img.scanLine(0)));
+}
+
+TEST(GdiImage, RectAndColourConversions)
+{
+    const QRect q = plat::ToQRect(RECT{2, 3, 7, 5});
+    EXPECT_EQ(q, QRect(2, 3, 5, 2));
+    const RECT back = plat::FromQRect(q);
+    EXPECT_EQ(back.right, 7);
+    EXPECT_EQ(back.bottom, 5);
+    EXPECT_EQ(plat::ToQColor(RGB(10, 20, 30)), QColor(10, 20, 30));
+    EXPECT_EQ(plat::FromQColor(QColor(10, 20, 30)), RGB(10, 20, 30));
+}
+
+TEST(GdiShapes, FillRectExcludesRightAndBottom)
+{
+    Canvas c;
+    c.dc.FillRect(RECT{2, 3, 6, 8}, CBrush(kRed));
+    EXPECT_EQ(c.At(2, 3), kRed);
+    EXPECT_EQ(c.At(5, 7), kRed);
+    EXPECT_EQ(c.At(6, 7), kWhite);
+    EXPECT_EQ(c.At(5, 8), kWhite);
+    EXPECT_EQ(c.At(1, 3), kWhite);
+    EXPECT_EQ(c.At(2, 2), kWhite);
+}
+
+TEST(GdiShapes, FrameRectIsOnePixelInside)
+{
+    Canvas c;
+    c.dc.FrameRect(RECT{2, 2, 8, 7}, CBrush(kRed));
+    EXPECT_EQ(c.At(2, 2), kRed);
+    EXPECT_EQ(c.At(7, 6), kRed);
+    EXPECT_EQ(c.At(7, 2), kRed);
+    EXPECT_EQ(c.At(2, 6), kRed);
+    EXPECT_EQ(c.At(3, 3), kWhite);
+    EXPECT_EQ(c.At(8, 2), kWhite);
+    EXPECT_EQ(c.At(2, 7), kWhite);
+}
+
+TEST(GdiShapes, RectanglePenInsideAndFillWithin)
+{
+    Canvas c;
+    c.dc.SelectObject(CPen(PS_SOLID, 1, kRed));
+    c.dc.SelectObject(CBrush(kBlue));
+    c.dc.Rectangle(2, 2, 8, 7);
+    EXPECT_EQ(c.At(2, 2), kRed);
+    EXPECT_EQ(c.At(7, 2), kRed);
+    EXPECT_EQ(c.At(7, 6), kRed);
+    EXPECT_EQ(c.At(2, 6), kRed);
+    EXPECT_EQ(c.At(3, 3), kBlue);
+    EXPECT_EQ(c.At(6, 5), kBlue);
+    EXPECT_EQ(c.At(8, 4), kWhite);
+    EXPECT_EQ(c.At(4, 7), kWhite);
+}
+
+TEST(GdiShapes, RectangleWithNullPenFillsOnePixelLess)
+{
+    Canvas c;
+    c.dc.SelectStockObject(NULL_PEN);
+    c.dc.SelectObject(CBrush(kBlue));
+    c.dc.Rectangle(2, 2, 8, 7);
+    EXPECT_EQ(c.At(2, 2), kBlue);
+    EXPECT_EQ(c.At(6, 5), kBlue);
+    EXPECT_EQ(c.At(7, 5), kWhite);
+    EXPECT_EQ(c.At(6, 6), kWhite);
+}
+
+TEST(GdiShapes, RectangleWithNullBrushLeavesInterior)
+{
+    Canvas c;
+    c.dc.SelectStockObject(NULL_BRUSH);
+    c.dc.Rectangle(2, 2, 8, 7);
+    EXPECT_EQ(c.At(2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(4, 4), kWhite);
+}
+
+TEST(GdiShapes, EllipseFitsItsRectangle)
+{
+    Canvas c;
+    c.dc.SelectObject(CPen(PS_SOLID, 1, kRed));
+    c.dc.SelectObject(CBrush(kBlue));
+    c.dc.Ellipse(2, 4, 13, 15);  // 11 x 11, centre (7, 9)
+    EXPECT_EQ(c.At(7, 9), kBlue);
+    EXPECT_EQ(c.At(2, 9), kRed);
+    EXPECT_EQ(c.At(12, 9), kRed);
+    EXPECT_EQ(c.At(7, 4), kRed);
+    EXPECT_EQ(c.At(7, 14), kRed);
+    EXPECT_EQ(c.At(13, 9), kWhite);
+    EXPECT_EQ(c.At(1, 9), kWhite);
+    EXPECT_EQ(c.At(7, 15), kWhite);
+    EXPECT_EQ(c.At(2, 4), kWhite);
+    EXPECT_EQ(c.At(12, 14), kWhite);
+}
+
+TEST(GdiShapes, EllipseOfEmptyRectangleDrawsNothing)
+{
+    Canvas c;
+    const QImage before = c.image.copy();
+    c.dc.Ellipse(5, 5, 5, 9);
+    c.dc.Rectangle(5, 5, 9, 5);
+    EXPECT_EQ(c.image, before);
+}
+
+TEST(GdiLines, LineToOmitsTheEndPixel)
+{
+    struct Case {
+        int x1, y1, x2, y2;
+    } cases[] = {{2, 5, 10, 5}, {5, 2, 5, 12}, {2, 2, 9, 9}, {10, 3, 2, 7}, {12, 15, 4, 2}};
+    for (const Case& k : cases) {
+        Canvas c;
+        c.dc.SelectObject(CPen(PS_SOLID, 1, kRed));
+        c.dc.MoveTo(k.x1, k.y1);
+        c.dc.LineTo(k.x2, k.y2);
+        EXPECT_EQ(c.At(k.x1, k.y1), kRed) << k.x1 << "," << k.y1;
+        EXPECT_EQ(c.At(k.x2, k.y2), kWhite) << k.x2 << "," << k.y2;
+        const POINT pos = c.dc.GetCurrentPosition();
+        EXPECT_EQ(pos.x, k.x2);
+        EXPECT_EQ(pos.y, k.y2);
+    }
+}
+
+TEST(GdiLines, DiagonalVisitsOnePixelPerStep)
+{
+    Canvas c;
+    c.dc.MoveTo(1, 1);
+    c.dc.LineTo(6, 6);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(c.At(i, i), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(2, 1), kWhite);
+}
+
+TEST(GdiLines, DotPenIsThreeOnThreeOff)
+{
+    Canvas c;
+    c.dc.SelectObject(CPen(PS_DOT, 1, kRed));
+    c.dc.MoveTo(0, 3);
+    c.dc.LineTo(13, 3);
+    const bool on[13] = {1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1};
+    for (int x = 0; x < 13; ++x)
+        EXPECT_EQ(c.At(x, 3), on[x] ? kRed : kWhite) << x;
+}
+
+TEST(GdiLines, HugeCoordinatesDrawOnlyTheVisiblePart)
+{
+    Canvas c;
+    c.dc.MoveTo(-2000000000, 5);
+    c.dc.LineTo(2000000000, 5);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(c.At(x, 5), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(3, 4), kWhite);
+}
+
+TEST(GdiLines, WidePenHasRoundCapsAndFullWidth)
+{
+    Canvas c(30, 20);
+    c.dc.SelectObject(CPen(PS_SOLID, 5, kRed));
+    c.dc.MoveTo(8, 10);
+    c.dc.LineTo(18, 10);
+    EXPECT_EQ(c.At(12, 10), kRed);
+    EXPECT_EQ(c.At(12, 8), kRed);
+    EXPECT_EQ(c.At(12, 12), kRed);
+    EXPECT_EQ(c.At(12, 14), kWhite);
+    EXPECT_EQ(c.At(7, 10), kRed);   // the cap reaches past the start
+    EXPECT_EQ(c.At(19, 10), kRed);  // and past the end
+    EXPECT_EQ(c.At(24, 10), kWhite);
+}
+
+TEST(GdiLines, PolylineLeavesTheLastPointOut)
+{
+    Canvas c;
+    const POINT pts[] = {{2, 2}, {8, 2}, {8, 8}};
+    c.dc.Polyline(pts, 3);
+    EXPECT_EQ(c.At(2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(8, 2), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(8, 7), RGB(0, 0, 0));
+    EXPECT_EQ(c.At(8, 8), kWhite);
+}
+
+TEST(GdiShapes, PolygonFillsInteriorAndOutlinesVertices)
+{
+    Canvas c;
+    c.dc.SelectObject(CPen(PS_SOLID, 1, kRed));
+    c.dc.SelectObject(CBrush(kBlue));
+    const POINT pts[] = {{2, 2}, {16, 2}, {16, 16}, {2, 16}};
+    c.dc.Polygon(pts, 4);
+    EXPECT_EQ(c.At(9, 9), kBlue);
+    EXPECT_EQ(c.At(2, 2), kRed);
+    EXPECT_EQ(c.At(16, 16), kRed);
+    EXPECT_EQ(c.At(16, 9), kRed);
+    EXPECT_EQ(c.At(17, 9), kWhite);
+}
+
+TEST(GdiShapes, PolygonFillModes)
+{
+    // A pentagram: the centre is inside for winding, outside for alternate.
+    const POINT star[] = {{10, 1}, {16, 18}, {1, 7}, {19, 7}, {4, 18}};
+    for (int mode : {ALTERNATE, WINDING}) {
+        Canvas c;
+        c.dc.SelectStockObject(NULL_PEN);
+        c.dc.SelectObject(CBrush(kBlue));
+        c.dc.SetPolyFillMode(mode);
+        c.dc.Polygon(star, 5);
+        EXPECT_EQ(c.At(10, 10), mode == WINDING ? kBlue : kWhite) << mode;
+        EXPECT_EQ(c.At(10, 4), kBlue);
+    }
+}
+
+TEST(GdiRop2, XorAndNotTwiceRestoreEveryPixel)
+{
+    Canvas base(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            base.image.setPixel(x, y, qRgb(x * 10, y * 10, (x * y) & 0xFF));
+    const QImage original = base.image.copy();
+    const POINT tri[] = {{3, 3}, {20, 6}, {8, 21}};
+    for (int rop : {R2_XORPEN, R2_NOT}) {
+        for (int width : {1, 4}) {
+            CDC& dc = base.dc;
+            dc.SetROP2(rop);
+            dc.SelectObject(CPen(PS_SOLID, width, kGreen));
+            dc.SelectObject(CBrush(kRed));
+            for (int pass = 0; pass < 2; ++pass) {
+                dc.MoveTo(1, 1);
+                dc.LineTo(22, 15);
+                dc.LineTo(4, 20);
+                dc.Rectangle(2, 2, 12, 12);
+                dc.Ellipse(5, 5, 20, 17);
+                dc.Polygon(tri, 3);
+                dc.DrawFocusRect(RECT{1, 1, 23, 23});
+            }
+            EXPECT_EQ(base.image, original) << rop << " width " << width;
+        }
+    }
+}
+
+TEST(GdiRop2, XorChangesWhatItCovers)
+{
+    Canvas c(10, 10, RGB(0x0F, 0xF0, 0x33));
+    c.dc.SetROP2(R2_XORPEN);
+    c.dc.SelectObject(CPen(PS_SOLID, 1, RGB(0xFF, 0xFF, 0x00)));
+    c.dc.MoveTo(0, 0);
+    c.dc.LineTo(5, 0);
+    EXPECT_EQ(c.At(0, 0), RGB(0xF0, 0x0F, 0x33));
+    c.dc.SetROP2(R2_NOT);
+    c.dc.MoveTo(0, 1);
+    c.dc.LineTo(5, 1);
+    EXPECT_EQ(c.At(0, 1), RGB(0xF0, 0x0F, 0xCC));
+}
+
+TEST(GdiPixels, SetAndGetPixelRespectTheClip)
+{
+    Canvas c;
+    EXPECT_EQ(c.dc.SetPixel(3, 4, kRed), kRed);
+    EXPECT_EQ(c.dc.GetPixel(3, 4), kRed);
+    EXPECT_EQ(c.dc.GetPixel(-1, 4), CLR_INVALID);
+    EXPECT_EQ(c.dc.GetPixel(20, 0), CLR_INVALID);
+    c.dc.IntersectClipRect(0, 0, 5, 5);
+    EXPECT_EQ(c.dc.SetPixel(7, 7, kRed), CLR_INVALID);
+    EXPECT_EQ(c.At(7, 7), kWhite);
+}
+
+TEST(GdiClip, IntersectExcludeAndSelect)
+{
+    Canvas c;
+    c.dc.IntersectClipRect(2, 2, 10, 10);
+    c.dc.ExcludeClipRect(4, 4, 6, 6);
+    c.dc.FillSolidRect(RECT{0, 0, 20, 20}, kRed);
+    EXPECT_EQ(c.At(2, 2), kRed);
+    EXPECT_EQ(c.At(9, 9), kRed);
+    EXPECT_EQ(c.At(10, 9), kWhite);
+    EXPECT_EQ(c.At(1, 5), kWhite);
+    EXPECT_EQ(c.At(4, 4), kWhite);
+    EXPECT_EQ(c.At(6, 6), kRed);
+    RECT box;
+    EXPECT_EQ(c.dc.GetClipBox(&box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.right, 10);
+    c.dc.SelectClipRgn(nullptr);
+    c.dc.FillSolidRect(RECT{0, 0, 20, 20}, kBlue);
+    EXPECT_EQ(c.At(4, 4), kBlue);
+}
+
+TEST(GdiClip, SaveAndRestoreState)
+{
+    Canvas c;
+    const int depth = c.dc.SaveDC();
+    c.dc.SetTextColor(kRed);
+    c.dc.IntersectClipRect(0, 0, 2, 2);
+    c.dc.SelectObject(CPen(PS_SOLID, 3, kRed));
+    EXPECT_TRUE(c.dc.RestoreDC(depth));
+    EXPECT_EQ(c.dc.GetTextColor(), RGB(0, 0, 0));
+    EXPECT_EQ(c.dc.GetCurrentPen().Width(), 1);
+    RECT box;
+    EXPECT_EQ(c.dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_FALSE(c.dc.RestoreDC(-1));
+}
+
+TEST(GdiEdges, RaisedAndSunkenRingsOwnTheirCorners)
+{
+    struct Case {
+        UINT edge;
+        int outerTL, outerBR, innerTL, innerBR;
+    } cases[] = {
+        {EDGE_RAISED, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW},
+        {EDGE_SUNKEN, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+    };
+    for (const Case& k : cases) {
+        Canvas c(10, 10, kRed);
+        RECT rc{1, 1, 9, 9};
+        c.dc.DrawEdge(&rc, k.edge, BF_RECT | BF_ADJUST);
+        EXPECT_EQ(c.At(1, 1), GetSysColor(k.outerTL));
+        EXPECT_EQ(c.At(7, 1), GetSysColor(k.outerTL));
+        EXPECT_EQ(c.At(8, 1), GetSysColor(k.outerBR));  // top-right corner
+        EXPECT_EQ(c.At(1, 8), GetSysColor(k.outerBR));  // bottom-left corner
+        EXPECT_EQ(c.At(8, 8), GetSysColor(k.outerBR));
+        EXPECT_EQ(c.At(2, 2), GetSysColor(k.innerTL));
+        EXPECT_EQ(c.At(7, 2), GetSysColor(k.innerBR));
+        EXPECT_EQ(c.At(2, 7), GetSysColor(k.innerBR));
+        EXPECT_EQ(c.At(4, 4), kRed);
+        EXPECT_EQ(c.At(0, 0), kRed);
+        EXPECT_EQ(rc.left, 3);
+        EXPECT_EQ(rc.top, 3);
+        EXPECT_EQ(rc.right, 7);
+        EXPECT_EQ(rc.bottom, 7);
+    }
+}
+
+TEST(GdiEdges, MiddleFillsWithButtonFace)
+{
+    Canvas c(10, 10, kRed);
+    RECT rc{0, 0, 10, 10};
+    c.dc.DrawEdge(&rc, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    EXPECT_EQ(c.At(5, 5), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(rc.right, 10);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Text placement and DrawText geometry, checked against the font metrics.
+#include <cstring>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/fontmap.h"
+
+namespace {
+
+LOGFONTA Font(const char* face, LONG height, LONG weight = 0)
+{
+    LOGFONTA lf;
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    plat::SetFaceName(lf, face);
+    return lf;
+}
+
+TEST(FontMap, FacesHeightsAndWeights)
+{
+    struct Case {
+        const char* face;
+        const char* family;
+    } faces[] = {
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"MS Sans Serif", "Sans Serif"},
+        {"Helv", "Sans Serif"},
+    };
+    for (const Case& k : faces)
+        EXPECT_EQ(plat::ToQFont(Font(k.face, -13)).family(), QString::fromLatin1(k.family)) << k.face;
+    EXPECT_EQ(plat::ToQFont(Font("Sitemark Symbols", -13)).family(), QApplication::font().family());
+
+    EXPECT_EQ(plat::ToQFont(Font("Arial", -13)).pixelSize(), 13);
+    EXPECT_EQ(plat::ToQFont(Font("Arial", 0)).pixelSize(), 12);
+    EXPECT_EQ(plat::ToQFont(Font("Arial", -13, 0)).weight(), QFont::Normal);
+    EXPECT_EQ(plat::ToQFont(Font("Arial", -13, FW_BOLD)).weight(), QFont::Bold);
+    // A positive height is the cell height.
+    const int cell = QFontMetrics(plat::ToQFont(Font("Arial", 20))).height();
+    EXPECT_NEAR(cell, 20, 1);
+}
+
+TEST(FontMap, FaceNameIsCodePage1252WithByte31Forced)
+{
+    LOGFONTA lf;
+    std::memset(lf.lfFaceName, 'A', sizeof lf.lfFaceName);
+    EXPECT_EQ(plat::FaceName(lf), std::string(31, 'A'));
+    lf.lfFaceName[0] = static_cast<char>(0xE9);
+    lf.lfFaceName[1] = 0;
+    EXPECT_EQ(plat::FaceName(lf), "\xC3\xA9");
+    plat::SetFaceName(lf, std::string(40, 'b'));
+    EXPECT_EQ(plat::FaceName(lf), std::string(31, 'b'));
+    EXPECT_EQ(lf.lfFaceName[31], 0);
+}
+
+TEST(FontMap, PointTenthsAndBack)
+{
+    EXPECT_EQ(plat::PointTenthsToHeight(100), -13);
+    EXPECT_EQ(plat::PointTenthsToHeight(80), -11);
+    EXPECT_EQ(plat::PointTenthsToHeight(90), -12);
+    const LOGFONTA lf = plat::FromQFont(plat::ToQFont(Font("Arial", -15, FW_BOLD)));
+    EXPECT_EQ(lf.lfHeight, -15);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(plat::FaceName(lf), "Liberation Sans");
+    CFont f;
+    f.CreatePointFont(100, "Arial");
+    EXPECT_EQ(f.GetLogFont().lfHeight, -13);
+}
+
+struct TextFixture : ::testing::Test {
+    TextFixture() : image(plat::MakeImage(200, 100, RGB(255, 255, 255))), dc(&image)
+    {
+        font.CreateFontIndirect(Font("Arial", -13));
+        dc.SelectObject(font);
+    }
+    QFontMetrics Metrics() const { return QFontMetrics(font.QtFont()); }
+    COLORREF At(int x, int y) const { return plat::FromQRgb(image.pixel(x, y)); }
+    QImage image;
+    CDC dc;
+    CFont font;
+};
+
+TEST_F(TextFixture, ExtentIsAdvanceAndHeight)
+{
+    const SIZE s = dc.GetTextExtent("Hello");
+    EXPECT_EQ(s.cx, Metrics().horizontalAdvance("Hello"));
+    EXPECT_EQ(s.cy, Metrics().height());
+    TEXTMETRICA tm;
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(tm.tmHeight, Metrics().height());
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+}
+
+TEST_F(TextFixture, OpaqueTextOutFillsTheCellFromItsTopLeft)
+{
+    dc.SetBkColor(RGB(0, 0, 255));
+    dc.TextOut(10, 20, "    ");
+    const int w = Metrics().horizontalAdvance("    ");
+    const int h = Metrics().height();
+    EXPECT_EQ(At(10, 20), RGB(0, 0, 255));
+    EXPECT_EQ(At(10 + w - 1, 20 + h - 1), RGB(0, 0, 255));
+    EXPECT_EQ(At(10 + w, 20), RGB(255, 255, 255));
+    EXPECT_EQ(At(9, 20), RGB(255, 255, 255));
+    EXPECT_EQ(At(10, 20 + h), RGB(255, 255, 255));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetBkColor(RGB(255, 0, 0));
+    dc.TextOut(10, 60, "    ");
+    EXPECT_EQ(At(10, 60), RGB(255, 255, 255));
+}
+
+TEST_F(TextFixture, TextAlignmentMovesTheCell)
+{
+    dc.SetBkColor(RGB(0, 0, 255));
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(100, 50, "  ");
+    const int w = Metrics().horizontalAdvance("  ");
+    const int h = Metrics().height();
+    EXPECT_EQ(At(99, 49), RGB(0, 0, 255));
+    EXPECT_EQ(At(100 - w, 50 - h), RGB(0, 0, 255));
+    EXPECT_EQ(At(100, 49), RGB(255, 255, 255));
+    EXPECT_EQ(At(99, 50), RGB(255, 255, 255));
+}
+
+TEST_F(TextFixture, TextInkUsesTheTextColourOnly)
+{
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(255, 0, 0));
+    dc.TextOut(5, 5, "WWWW");
+    int red = 0, other = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const COLORREF c = At(x, y);
+            if (c == RGB(255, 0, 0))
+                ++red;
+            else if (c != RGB(255, 255, 255))
+                ++other;
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(other, 0);  // never anti-aliased
+}
+
+TEST_F(TextFixture, CalcRectBreaksAfterBlanks)
+{
+    const QFontMetrics fm = Metrics();
+    const int two = fm.horizontalAdvance("aaa bbb");
+    RECT rc{10, 5, 10 + two, 5};
+    const int h = dc.DrawText("aaa bbb ccc", &rc, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_EQ(h, 2 * fm.height());
+    EXPECT_EQ(rc.bottom, 5 + 2 * fm.height());
+    EXPECT_EQ(rc.right, 10 + two);
+    EXPECT_EQ(rc.left, 10);
+}
+
+TEST_F(TextFixture, CalcRectCases)
+{
+    const QFontMetrics fm = Metrics();
+    const int lh = fm.height();
+    struct Case {
+        const char* text;
+        int boxWidth;
+        UINT format;
+        int lines;
+        int width;
+    } cases[] = {
+        // An over-wide word stands alone and widens the result.
+        {"a extraordinarily b", fm.horizontalAdvance("a b"), DT_WORDBREAK, 3, fm.horizontalAdvance("extraordinarily")},
+        {"one\ntwo three", 1000, DT_WORDBREAK, 2, fm.horizontalAdvance("two three")},
+        {"one\r\ntwo", 1000, 0, 2, fm.horizontalAdvance("one")},
+        {"one\ntwo", 1000, DT_SINGLELINE, 1, fm.horizontalAdvance("onetwo")},
+        {"&File", 1000, DT_SINGLELINE, 1, fm.horizontalAdvance("File")},
+        {"&File", 1000, DT_SINGLELINE | DT_NOPREFIX, 1, fm.horizontalAdvance("&File")},
+        {"a&&b", 1000, DT_SINGLELINE, 1, fm.horizontalAdvance("a&b")},
+        {"x\ty", 1000, DT_SINGLELINE | DT_EXPANDTABS, 1, fm.averageCharWidth() * 8 + fm.horizontalAdvance("y")},
+        {"aaa    ", 1000, DT_WORDBREAK, 1, fm.horizontalAdvance("aaa")},
+    };
+    for (const Case& k : cases) {
+        RECT rc{0, 0, k.boxWidth, 0};
+        const int h = dc.DrawText(k.text, &rc, DT_CALCRECT | k.format);
+        EXPECT_EQ(h, k.lines * lh) << k.text;
+        EXPECT_EQ(rc.bottom, k.lines * lh) << k.text;
+        EXPECT_EQ(rc.right, k.width) << k.text;
+    }
+}
+
+TEST_F(TextFixture, EllipsisFitsTheBox)
+{
+    const int box = Metrics().horizontalAdvance("abcdefgh");
+    RECT rc{0, 0, box, 0};
+    dc.DrawText("abcdefghijklmnop", &rc, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_LE(rc.right, box);
+    EXPECT_GT(rc.right, 0);
+}
+
+TEST_F(TextFixture, DrawingIsClippedUnlessNoClip)
+{
+    dc.SetBkColor(RGB(0, 0, 255));
+    RECT rc{10, 10, 20, 60};
+    dc.DrawText("          ", &rc, DT_SINGLELINE);
+    EXPECT_EQ(At(10, 10), RGB(0, 0, 255));
+    EXPECT_EQ(At(19, 10), RGB(0, 0, 255));
+    EXPECT_EQ(At(20, 10), RGB(255, 255, 255));
+    RECT rc2{10, 40, 20, 90};
+    dc.DrawText("          ", &rc2, DT_SINGLELINE | DT_NOCLIP);
+    EXPECT_EQ(At(20, 40), RGB(0, 0, 255));
+}
+
+TEST_F(TextFixture, CentredAndVerticallyCentredSingleLine)
+{
+    const QFontMetrics fm = Metrics();
+    dc.SetBkColor(RGB(0, 0, 255));
+    RECT rc{0, 0, 100, 50};
+    const int w = fm.horizontalAdvance("  ");
+    const int h = fm.height();
+    dc.DrawText("  ", &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    const int x = (100 - w) / 2;
+    const int y = (50 - h) / 2;
+    EXPECT_EQ(At(x, y), RGB(0, 0, 255));
+    EXPECT_EQ(At(x + w - 1, y + h - 1), RGB(0, 0, 255));
+    EXPECT_EQ(At(x - 1, y), RGB(255, 255, 255));
+    EXPECT_EQ(At(x, y - 1), RGB(255, 255, 255));
+}
+
+}  // namespace
