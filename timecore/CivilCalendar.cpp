@@ -28,16 +28,6 @@ static_assert(DaysFromMarchZero(1601, 1, 1) == EPOCH_SHIFT, "the count starts in
 
 }  // namespace
 
-int DaysInMonth(int64_t year, int month)
-{
-    static const int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 0;
-    if (month == 2 && IsLeapYear(year))
-        return 29;
-    return kLength[month - 1];
-}
-
 int64_t DaysFromCivil(int64_t year, int month, int day)
 {
     return DaysFromMarchZero(year, month, day) - EPOCH_SHIFT;
@@ -54,13 +44,6 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day)
     day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-int WeekdayFromDays(int64_t days)
-{
-    // 1601-01-01 was a Monday.
-    int64_t w = (days + 1) % 7;
-    return static_cast<int>(w < 0 ? w + 7 : w);
 }
 
 bool FieldsToCount(const SYSTEMTIME& st, int64_t& count, int minYear)

@@ -27,7 +27,13 @@ constexpr bool IsLeapYear(int64_t year)
 }
 
 // 28 to 31; 0 for a month outside 1-12.
-int DaysInMonth(int64_t year, int month);
+inline int DaysInMonth(int64_t year, int month)
+{
+    static constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && IsLeapYear(year) ? 29 : kLength[month - 1];
+}
 
 // Days from 1601-01-01 to the given date (negative before it). The date is
 // not checked: month 1-12 and day 1-31 are expected.
@@ -37,7 +43,12 @@ int64_t DaysFromCivil(int64_t year, int month, int day);
 void CivilFromDays(int64_t days, int64_t& year, int& month, int& day);
 
 // 0 = Sunday ... 6 = Saturday.
-int WeekdayFromDays(int64_t days);
+inline int WeekdayFromDays(int64_t days)
+{
+    // 1601-01-01 was a Monday.
+    const int64_t w = (days + 1) % 7;
+    return static_cast<int>(w < 0 ? w + 7 : w);
+}
 
 // 0000-01-01 00:00, the earliest instant that 16-bit fields can hold.
 constexpr int64_t FIRST_DAY_OF_YEAR_0 = -584754;

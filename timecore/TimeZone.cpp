@@ -23,6 +23,85 @@ void WriteRule(CArchive& ar, const SYSTEMTIME& st)
        << st.wSecond << st.wMilliseconds;
 }
 
+// A calendar year with the day count of its January 1, so that the rule
+// dates and the instant asked about share one conversion.
+struct CalendarYear {
+    int64_t year;
+    int64_t jan1;  // days since 1601-01-01
+    bool leap;
+
+    explicit CalendarYear(int64_t y)
+        : year(y), jan1(civil::DaysFromCivil(y, 1, 1)), leap(civil::IsLeapYear(y))
+    {
+    }
+    CalendarYear Previous() const
+    {
+        CalendarYear p = *this;
+        p.year = year - 1;
+        p.leap = civil::IsLeapYear(p.year);
+        p.jan1 = jan1 - (p.leap ? 366 : 365);
+        return p;
+    }
+    // Month 1-12.
+    int64_t FirstOf(int month) const
+    {
+        static const int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+        return jan1 + kDaysBefore[month - 1] + (leap && month > 2 ? 1 : 0);
+    }
+    int LengthOf(int month) const
+    {
+        static const int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return month == 2 && leap ? 29 : kLength[month - 1];
+    }
+};
+
+// Day of the month of a valid rule.
+int RuleDayOfMonth(const SYSTEMTIME& rule, const CalendarYear& y, int64_t firstOfMonth)
+{
+    if (rule.wDayOfWeek == CTimeZone::FIXED_DAY)
+        return rule.wDay;
+    int d = rule.wDayOfWeek - civil::WeekdayFromDays(firstOfMonth) + 1;
+    if (d < 1)
+        d += 7;
+    d += 7 * rule.wDay;
+    // Past the month's end: back by whole weeks to its last such weekday.
+    const int length = y.LengthOf(rule.wMonth);
+    if (d > length)
+        d -= 7 * ((d - length + 6) / 7);
+    return d;
+}
+
+// A valid rule's change in that year, as whole seconds since 1601 in UTC.
+// The comparisons of the rules ignore milliseconds, so seconds suffice.
+int64_t RuleSeconds(const SYSTEMTIME& rule, const CalendarYear& y, int64_t biasMinutes)
+{
+    const int64_t first = y.FirstOf(rule.wMonth);
+    const int64_t day = first + RuleDayOfMonth(rule, y, first) - 1;
+    return day * 86400 + rule.wHour * 3600 + rule.wMinute * 60 + rule.wSecond - biasMinutes * 60;
+}
+
+// The change in the year of atSeconds, or in the year before when that one
+// lies ahead. Year 0 has no year before it in the fields.
+int64_t LatestChange(const SYSTEMTIME& rule, const CalendarYear& y, int64_t biasMinutes,
+                     int64_t atSeconds)
+{
+    const int64_t t = RuleSeconds(rule, y, biasMinutes);
+    if (t <= atSeconds || y.year == 0)
+        return t;
+    return RuleSeconds(rule, y.Previous(), biasMinutes);
+}
+
+// Whole seconds since 1601 of valid fields (years 0-65535); false otherwise.
+bool FieldSeconds(const SYSTEMTIME& st, const CalendarYear& y, int64_t& seconds)
+{
+    if (st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 || st.wDay > y.LengthOf(st.wMonth) ||
+        st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 || st.wMilliseconds > 999)
+        return false;
+    seconds = (y.FirstOf(st.wMonth) + st.wDay - 1) * 86400 + st.wHour * 3600 + st.wMinute * 60 +
+              st.wSecond;
+    return true;
+}
+
 }  // namespace
 
 CTimeZone::CTimeZone()
@@ -62,29 +141,14 @@ bool CTimeZone::IsValidRule(const SYSTEMTIME& rule)
     return rule.wDayOfWeek <= 6 && rule.wDay <= 5;
 }
 
-int CTimeZone::RuleDayOfMonth(const SYSTEMTIME& rule, int64_t year, int64_t firstOfMonth)
-{
-    if (rule.wDayOfWeek == FIXED_DAY)
-        return rule.wDay;
-    int d = rule.wDayOfWeek - civil::WeekdayFromDays(firstOfMonth) + 1;
-    if (d < 1)
-        d += 7;
-    d += 7 * rule.wDay;
-    // Past the month's end: back by whole weeks to its last such weekday.
-    const int length = civil::DaysInMonth(year, rule.wMonth);
-    if (d > length)
-        d -= 7 * ((d - length + 6) / 7);
-    return d;
-}
-
 bool CTimeZone::GetRuleDate(const SYSTEMTIME& rule, int year, SYSTEMTIME& out)
 {
     out = rule;
     out.wYear = static_cast<WORD>(year);
     if (!IsValidRule(rule))
         return false;
-    const int64_t first = civil::DaysFromCivil(year, rule.wMonth, 1);
-    out.wDay = static_cast<WORD>(RuleDayOfMonth(rule, year, first));
+    const CalendarYear y(year);
+    out.wDay = static_cast<WORD>(RuleDayOfMonth(rule, y, y.FirstOf(rule.wMonth)));
     return true;
 }
 
@@ -96,37 +160,16 @@ int64_t CTimeZone::RuleBias(bool local, bool inStandardTime) const
     return minutes;
 }
 
-// The rule's change in that year, as whole seconds since 1601 in UTC. The
-// comparisons of the rules ignore milliseconds, so whole seconds suffice.
-int64_t CTimeZone::RuleSeconds(const SYSTEMTIME& rule, int64_t year, int64_t biasMinutes)
-{
-    const int64_t first = civil::DaysFromCivil(year, rule.wMonth, 1);
-    const int64_t day = first + RuleDayOfMonth(rule, year, first) - 1;
-    return day * 86400 + rule.wHour * 3600 + rule.wMinute * 60 + rule.wSecond - biasMinutes * 60;
-}
-
-int64_t CTimeZone::LatestChange(const SYSTEMTIME& rule, bool local, bool inStandardTime,
-                                int year, int64_t atSeconds) const
-{
-    const int64_t bias = RuleBias(local, inStandardTime);
-    const int64_t t = RuleSeconds(rule, year, bias);
-    // Year 0 has no year before it in the fields.
-    if (t <= atSeconds || year == 0)
-        return t;
-    return RuleSeconds(rule, year - 1, bias);
-}
-
 bool CTimeZone::GetTransition(const SYSTEMTIME& rule, bool local, bool inStandardTime,
                               const SYSTEMTIME& at, SYSTEMTIME& out) const
 {
-    int64_t atCount;
-    if (!IsValidRule(rule) || !civil::FieldsToCount(at, atCount, 0)) {
+    const CalendarYear y(at.wYear);
+    int64_t atSeconds, count;
+    if (!IsValidRule(rule) || !FieldSeconds(at, y, atSeconds)) {
         GetRuleDate(rule, at.wYear, out);
         return false;
     }
-    const int64_t atSeconds = civil::FloorDiv(atCount, civil::TICKS_PER_SECOND);
-    const int64_t t = LatestChange(rule, local, inStandardTime, at.wYear, atSeconds);
-    int64_t count;
+    const int64_t t = LatestChange(rule, y, RuleBias(local, inStandardTime), atSeconds);
     if (__builtin_mul_overflow(t, civil::TICKS_PER_SECOND, &count) ||
         __builtin_add_overflow(count, rule.wMilliseconds * civil::TICKS_PER_MILLISECOND, &count) ||
         count < civil::FIRST_COUNT_OF_YEAR_0) {
@@ -139,15 +182,21 @@ bool CTimeZone::GetTransition(const SYSTEMTIME& rule, bool local, bool inStandar
 
 int CTimeZone::GetZoneState(const SYSTEMTIME& at) const
 {
-    int64_t atCount;
     if (m_StandardDate.wMonth == 0 || !IsValidRule(m_StandardDate) ||
-        !IsValidRule(m_DaylightDate) || !civil::FieldsToCount(at, atCount, 0))
+        !IsValidRule(m_DaylightDate))
         return TIME_ZONE_ID_STANDARD;
-    const int64_t atSeconds = civil::FloorDiv(atCount, civil::TICKS_PER_SECOND);
-    const int64_t ts = LatestChange(m_StandardDate, m_bStandardDateLocal != 0,
-                                    m_bStandardDateInStandardTime != 0, at.wYear, atSeconds);
-    const int64_t td = LatestChange(m_DaylightDate, m_bDaylightDateLocal != 0,
-                                    m_bDaylightDateInStandardTime != 0, at.wYear, atSeconds);
+    const CalendarYear y(at.wYear);
+    int64_t atSeconds;
+    if (!FieldSeconds(at, y, atSeconds))
+        return TIME_ZONE_ID_STANDARD;
+    const int64_t ts =
+        LatestChange(m_StandardDate, y,
+                     RuleBias(m_bStandardDateLocal != 0, m_bStandardDateInStandardTime != 0),
+                     atSeconds);
+    const int64_t td =
+        LatestChange(m_DaylightDate, y,
+                     RuleBias(m_bDaylightDateLocal != 0, m_bDaylightDateInStandardTime != 0),
+                     atSeconds);
     // The later of the two changes is the one in force; this holds in both
     // hemispheres.
     return ts < td ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
@@ -178,7 +227,8 @@ bool CTimeZone::GetRuleStart(const SYSTEMTIME& rule, bool local, bool inStandard
 {
     if (!IsValidRule(rule))
         return false;
-    const int64_t seconds = RuleSeconds(rule, at.wYear, RuleBias(local, inStandardTime));
+    const int64_t seconds =
+        RuleSeconds(rule, CalendarYear(at.wYear), RuleBias(local, inStandardTime));
     int64_t count;
     // Instants before 1601 cannot be set from fields.
     if (seconds < 0 || __builtin_mul_overflow(seconds, civil::TICKS_PER_SECOND, &count) ||

@@ -82,10 +82,6 @@ public:
 private:
     // Minutes to subtract from a rule's time of day to reach UTC.
     int64_t RuleBias(bool local, bool inStandardTime) const;
-    static int RuleDayOfMonth(const SYSTEMTIME& rule, int64_t year, int64_t firstOfMonth);
-    static int64_t RuleSeconds(const SYSTEMTIME& rule, int64_t year, int64_t biasMinutes);
-    int64_t LatestChange(const SYSTEMTIME& rule, bool local, bool inStandardTime, int year,
-                         int64_t atSeconds) const;
     bool GetRuleStart(const SYSTEMTIME& rule, bool local, bool inStandardTime,
                       const SYSTEMTIME& at, CTimePoint& out) const;
 };
