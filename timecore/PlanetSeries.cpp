@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/base/resources.h"
 #include "timecore/AstroConstants.h"
@@ -57,13 +58,22 @@ const StepTable& Steps()
     return table;
 }
 
-// cos and sin of C dtau for each term, kept for the last term block and
-// step asked on this thread (the rise and set code always asks one day).
-struct NeighbourRotation {
+// A body's terms arranged for summing: per term the amplitude, the sine and
+// cosine of its phase and the index of its frequency among the distinct
+// ones (the Earth's 195 terms have 68). Each call then takes one sine and
+// cosine per distinct frequency instead of one per term.
+struct PreparedSeries {
     const unsigned char* terms = nullptr;
     size_t count = 0;
+    std::vector<double> a, cosB, sinB;
+    std::vector<uint32_t> freq;
+    std::vector<double> c;  // the distinct frequencies
+    // cos and sin of c dtau, for the neighbouring instants.
     double dtau = 0.0;
-    std::vector<double> c, s;
+    bool hasStep = false;
+    std::vector<double> cosStep, sinStep;
+    // cos and sin of c tau at tau - dtau, tau, tau + dtau, per frequency.
+    std::vector<double> cosAt[3], sinAt[3];
 };
 
 size_t TotalTerms(const CPlanetSeries::IndexRecord& index)
@@ -121,6 +131,51 @@ double SeriesCos(double x)
     SeriesSinCos(x, &s, &c);
     return c;
 }
+
+namespace {
+
+void PrepareTerms(PreparedSeries& ps, const unsigned char* terms, size_t count)
+{
+    ps.terms = terms;
+    ps.count = count;
+    ps.a.resize(count);
+    ps.cosB.resize(count);
+    ps.sinB.resize(count);
+    ps.freq.resize(count);
+    ps.c.clear();
+    ps.hasStep = false;
+    std::unordered_map<uint64_t, uint32_t> seen;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* t = terms + i * CPlanetSeries::kTermBytes;
+        ps.a[i] = ReadDouble(t);
+        SinCosInline(ReadDouble(t + 8), ps.sinB[i], ps.cosB[i]);
+        const double c = ReadDouble(t + 16);
+        uint64_t bits;
+        std::memcpy(&bits, &c, sizeof bits);
+        const auto found = seen.emplace(bits, static_cast<uint32_t>(ps.c.size()));
+        if (found.second)
+            ps.c.push_back(c);
+        ps.freq[i] = found.first->second;
+    }
+    for (int j = 0; j < 3; ++j) {
+        ps.cosAt[j].resize(ps.c.size());
+        ps.sinAt[j].resize(ps.c.size());
+    }
+}
+
+void PrepareStep(PreparedSeries& ps, double dtau)
+{
+    if (ps.hasStep && ps.dtau == dtau)
+        return;
+    ps.cosStep.resize(ps.c.size());
+    ps.sinStep.resize(ps.c.size());
+    for (size_t u = 0; u < ps.c.size(); ++u)
+        SinCosInline(ps.c[u] * dtau, ps.sinStep[u], ps.cosStep[u]);
+    ps.dtau = dtau;
+    ps.hasStep = true;
+}
+
+}  // namespace
 
 bool ParsePlanetIndex(const unsigned char* bytes, CPlanetSeries::IndexRecord& out)
 {
@@ -224,43 +279,65 @@ void CPlanetSeries::SumSeries(int body, double tau, double dtau, int n, double o
     const unsigned char* p = m_pTerms[body];
     const size_t available = p ? m_nTerms[body] : 0;
     const double taus[3] = {n == 3 ? tau - dtau : tau, tau, tau + dtau};
-    const NeighbourRotation* rot = nullptr;
-    NeighbourRotation local;
-    if (n == 3 && available > 0) {
-        // Only the compiled-in terms stay put and unchanged; a body read
-        // from the files gets its rotations afresh.
-        thread_local NeighbourRotation cache;
-        const bool fixed = body == kEarth && m_bEarthFromResource;
-        NeighbourRotation& r = fixed ? cache : local;
-        if (!fixed || r.terms != p || r.count != available || r.dtau != dtau) {
-            r.c.resize(available);
-            r.s.resize(available);
-            for (size_t i = 0; i < available; ++i)
-                SeriesSinCos(ReadDouble(p + i * kTermBytes + 16) * dtau, &r.s[i], &r.c[i]);
-            r.terms = p;
-            r.count = available;
-            r.dtau = dtau;
+
+    // Only the compiled-in terms stay put and unchanged, so only they are
+    // kept prepared (per thread); a body read from the files is prepared
+    // afresh.
+    thread_local PreparedSeries cache;
+    PreparedSeries local;
+    const bool fixed = body == kEarth && m_bEarthFromResource;
+    PreparedSeries& ps = fixed ? cache : local;
+    if (!fixed || ps.terms != p || ps.count != available)
+        PrepareTerms(ps, p, available);
+    if (n == 3)
+        PrepareStep(ps, dtau);
+
+    const size_t distinct = ps.c.size();
+    for (size_t u = 0; u < distinct; ++u) {
+        double s0, c0;
+        SinCosInline(ps.c[u] * tau, s0, c0);
+        ps.cosAt[1][u] = c0;
+        ps.sinAt[1][u] = s0;
+        if (n == 3) {
+            // The neighbours by the angle-sum rule.
+            const double cd = ps.cosStep[u], sd = ps.sinStep[u];
+            ps.cosAt[0][u] = c0 * cd + s0 * sd;
+            ps.sinAt[0][u] = s0 * cd - c0 * sd;
+            ps.cosAt[2][u] = c0 * cd - s0 * sd;
+            ps.sinAt[2][u] = s0 * cd + c0 * sd;
         }
-        rot = &r;
     }
+
+    const double* const a = ps.a.data();
+    const double* const cosB = ps.cosB.data();
+    const double* const sinB = ps.sinB.data();
+    const uint32_t* const freq = ps.freq.data();
+    const double* const cos0 = ps.cosAt[0].data();
+    const double* const sin0 = ps.sinAt[0].data();
+    const double* const cos1 = ps.cosAt[1].data();
+    const double* const sin1 = ps.sinAt[1].data();
+    const double* const cos2 = ps.cosAt[2].data();
+    const double* const sin2 = ps.sinAt[2].data();
     size_t pos = 0;
     for (int c = 0; c < 3; ++c) {
         double value[3] = {0.0, 0.0, 0.0};
         double power[3] = {1.0, 1.0, 1.0};
         for (int k = 0; k < 6; ++k) {
             const size_t count = static_cast<size_t>(m_Index[body].series[6 * c + k].count);
+            const size_t end = pos + count < available ? pos + count : available;
             double sum[3] = {0.0, 0.0, 0.0};
-            for (size_t i = 0; i < count && pos < available; ++i, ++pos) {
-                const unsigned char* t = p + pos * kTermBytes;
-                const double A = ReadDouble(t), B = ReadDouble(t + 8), C = ReadDouble(t + 16);
-                double s0, c0;
-                SinCosInline(B + C * tau, s0, c0);
-                sum[1] += A * c0;
-                if (rot) {
-                    // The neighbours by the angle-sum rule: one evaluation for three instants.
-                    const double cd = rot->c[pos], sd = rot->s[pos];
-                    sum[0] += A * (c0 * cd + s0 * sd);
-                    sum[2] += A * (c0 * cd - s0 * sd);
+            // A cos(B + C tau) at each instant.
+            if (n == 3) {
+                for (; pos < end; ++pos) {
+                    const uint32_t u = freq[pos];
+                    sum[0] += a[pos] * (cosB[pos] * cos0[u] - sinB[pos] * sin0[u]);
+                    sum[1] += a[pos] * (cosB[pos] * cos1[u] - sinB[pos] * sin1[u]);
+                    sum[2] += a[pos] * (cosB[pos] * cos2[u] - sinB[pos] * sin2[u]);
+                }
+            } else {
+                for (; pos < end; ++pos) {
+                    const uint32_t u = freq[pos];
+                    sum[1] += a[pos] * (cosB[pos] * cos1[u] - sinB[pos] * sin1[u]);
                 }
             }
             for (int j = 0; j < 3; ++j) {
