@@ -35,11 +35,12 @@ inline int DaysInMonth(int64_t year, int month)
     return month == 2 && IsLeapYear(year) ? 29 : kLength[month - 1];
 }
 
-// Days from 1601-01-01 to the given date (negative before it). The date is
-// not checked: month 1-12 and day 1-31 are expected.
+// Days from 1601-01-01 to the given date (negative before it), for any
+// year within millions of years of it. The date is not checked: month 1-12
+// and day 1-31 are expected.
 int64_t DaysFromCivil(int64_t year, int month, int day);
 
-// Inverse of DaysFromCivil, for any day count.
+// Inverse of DaysFromCivil, for the day of any 64-bit count.
 void CivilFromDays(int64_t days, int64_t& year, int& month, int& day);
 
 // 0 = Sunday ... 6 = Saturday.

@@ -53,8 +53,9 @@ public:
     bool GetStandardDate(const SYSTEMTIME& at, CTimePoint& out) const;
     bool GetDaylightDate(const SYSTEMTIME& at, CTimePoint& out) const;
 
-    // Moves the fields by whole minutes; false, fields unchanged, when they
-    // are no valid date and time or the result leaves years 0-65535.
+    // Moves the fields by whole minutes, in any year from 0 on that the
+    // 64-bit count holds (up to 30828); false, fields unchanged, when they
+    // are no valid date and time or the result falls outside that range.
     static bool AddMinutes(SYSTEMTIME& st, int64_t minutes);
     static int CompareValues(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
     // Month, day, hour, minute, second.
@@ -86,8 +87,8 @@ private:
                       const SYSTEMTIME& at, CTimePoint& out) const;
 };
 
-// Fields to a count and back, which fills in the day of week; any year
-// 0-65535. False, fields unchanged, when they are no valid date and time.
+// Fields to a count and back, which fills in the day of week; any year from
+// 0 to 30828. False, fields unchanged, when they are no valid date and time.
 bool NormalizeSystemTime(SYSTEMTIME& st);
 
 // One record of the time-zone table stream. A truncated record throws
