@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mapengine/FeatureCodes.h"
+#include "platform/base/resources.h"
 
 namespace {
 
@@ -155,4 +156,37 @@ TEST(FeatureCodeSet, Categories)
             s.RemoveCategory(c.bit);
         EXPECT_EQ(s.m_Codes, c.result);
     }
+}
+
+TEST(FeatureCodeInfo, SymbolStripResource)
+{
+    const plat::ResourceSpan dib = plat::FindResource("BITMAP", 119);
+    ASSERT_GE(dib.size, 40u);
+    auto i32 = [&](size_t at) {
+        return static_cast<int32_t>(dib.data[at] | (dib.data[at + 1] << 8) | (dib.data[at + 2] << 16) |
+                                    (static_cast<uint32_t>(dib.data[at + 3]) << 24));
+    };
+    const int width = i32(4);
+    const int height = i32(8);
+    const int bits = dib.data[14] | (dib.data[15] << 8);
+    ASSERT_EQ(width, kSymbolCellCount * kSymbolCellSize);
+    ASSERT_EQ(height, kSymbolCellSize);
+    ASSERT_EQ(bits, 24);
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    ASSERT_EQ(dib.size, 40 + rowBytes * static_cast<size_t>(height));
+
+    // Top-down (x, y) in the bottom-up rows, as 0xRRGGBB.
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = dib.data + 40 + rowBytes * static_cast<size_t>(height - 1 - y) + 3 * x;
+        return (p[2] << 16) | (p[1] << 8) | p[0];
+    };
+    auto centre = [](int cell) { return cell * kSymbolCellSize + kSymbolCellSize / 2; };
+    EXPECT_EQ(pixel(0, 0), 0xFF00FF);                    // key in every cell corner
+    EXPECT_EQ(pixel(centre(22) + 5, 10), 0xFF00FF);
+    EXPECT_EQ(pixel(centre(1), 5), 0x000000);            // centre dot
+    EXPECT_EQ(pixel(centre(1) - 2, 5), 0xFA8072);        // salmon disc
+    EXPECT_EQ(pixel(centre(7), 5), 0x000000);            // small disc
+    EXPECT_EQ(pixel(centre(8), 5), 0xFF00FF);            // small ring: open centre
+    EXPECT_EQ(pixel(centre(14), 5), 0x0000FF);           // blue disc
+    EXPECT_EQ(pixel(centre(15), 7), 0x00A000);           // green triangle
 }
