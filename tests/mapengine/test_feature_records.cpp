@@ -305,6 +305,17 @@ TEST_F(FeatureFiles, BlockStore)
     EXPECT_EQ(store.ReadBlock(100, &type, &more), tail);
     EXPECT_EQ(type, 1);
     EXPECT_FALSE(more);
+
+    // A bare block at the very end has no size word and no bytes.
+    const std::string barePath = Path("bare.dat");
+    WriteFile(barePath, {});
+    CFeatureBlockStore bare;
+    ASSERT_TRUE(bare.Open(barePath));
+    EXPECT_EQ(bare.AppendBlock(0, nullptr, 0), 0);
+    EXPECT_EQ(bare.GetBlockType(0), 0);
+    EXPECT_TRUE(bare.ReadBlock(0, &type, &more).empty());
+    EXPECT_EQ(type, 0);
+    EXPECT_FALSE(more);
 }
 
 TEST_F(FeatureFiles, BlockStoreRefusesLyingBlocks)
