@@ -1,7 +1,6 @@
 #include "mapengine/FeatureCodes.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "mapengine/FeatureRecordFile.h"
 #include "platform/base/resources.h"
