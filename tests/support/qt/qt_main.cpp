@@ -1,11 +1,17 @@
 // Test main for the Qt side: a headless QApplication with the C numeric
-// locale and a pinned en_US user locale.
+// locale and a pinned en_US user locale. Message boxes and modal dialogs go
+// to recorders that fail the running test unless the test installed its own.
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLocale>
 #include <gtest/gtest.h>
+
+#include "platform/ui/dialogs/runmodal.h"
+#include "platform/ui/messagebox.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +20,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    auto sink = std::make_shared<plat::RecordingSink>();
+    sink->onUnexpected = [](const plat::RecordingSink::Box& box) {
+        ADD_FAILURE() << "Unexpected message box \"" << box.title << "\": " << box.text;
+    };
+    plat::SetMessageSink(sink);
+    plat::SetModalRunner([](QDialog& dialog) {
+        ADD_FAILURE() << "Unexpected modal dialog \"" << dialog.windowTitle().toStdString() << "\"";
+        return IDCANCEL;
+    });
+
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

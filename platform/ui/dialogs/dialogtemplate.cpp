@@ -1,0 +1,62 @@
+#include "platform/ui/dialogs/dialogtemplate.h"
+
+#include <QFont>
+
+#include "platform/ui/dialogs/dialogunits.h"
+
+namespace plat {
+
+DialogTemplate::DialogTemplate(QWidget* dialog, int cxDlu, int cyDlu, const std::string& titleUtf8)
+    : m_dialog(dialog)
+{
+    if (!dialog)
+        return;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kDialogFontPixels);
+    dialog->setFont(font);
+    dialog->setFixedSize(DialogUnitsToPixelsX(cxDlu), DialogUnitsToPixelsY(cyDlu));
+    if (!titleUtf8.empty())
+        dialog->setWindowTitle(QString::fromStdString(titleUtf8));
+}
+
+void DialogTemplate::Place(int id, int x, int y, int cx, int cy, QWidget* control)
+{
+    if (!control)
+        return;
+    if (m_dialog && control->parentWidget() != m_dialog)
+        control->setParent(m_dialog);
+    control->setGeometry(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(cx),
+                         DialogUnitsToPixelsY(cy));
+    control->setProperty("dialogId", id);
+    if (!m_items.empty() && m_items.back().control)
+        QWidget::setTabOrder(m_items.back().control, control);
+    m_items.push_back(Entry{id, control});
+}
+
+QWidget* DialogTemplate::Item(int id) const
+{
+    for (const Entry& e : m_items)
+        if (e.id == id && e.control)
+            return e.control;
+    return nullptr;
+}
+
+int DialogTemplate::IdOf(const QWidget* control) const
+{
+    for (const Entry& e : m_items)
+        if (e.control == control)
+            return e.id;
+    return -1;
+}
+
+std::vector<QWidget*> DialogTemplate::Controls() const
+{
+    std::vector<QWidget*> out;
+    for (const Entry& e : m_items)
+        if (e.control)
+            out.push_back(e.control);
+    return out;
+}
+
+}  // namespace plat

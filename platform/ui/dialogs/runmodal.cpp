@@ -1,0 +1,43 @@
+#include "platform/ui/dialogs/runmodal.h"
+
+#include <QDialog>
+
+#include "platform/ui/messagebox.h"
+
+namespace plat {
+
+namespace {
+ModalRunner& Runner()
+{
+    static ModalRunner runner;
+    return runner;
+}
+}  // namespace
+
+int RunModal(QDialog& dialog, const ModalHooks& hooks)
+{
+    if (hooks.init)
+        hooks.init();
+    if (Runner()) {
+        ModalRunner runner = Runner();  // the dialog may swap runners
+        const int result = runner(dialog);
+        if (result == IDOK && hooks.ok && !hooks.ok())
+            return IDCANCEL;
+        return result == IDOK ? IDOK : IDCANCEL;
+    }
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return IDCANCEL;
+        if (!hooks.ok || hooks.ok())
+            return IDOK;
+    }
+}
+
+ModalRunner SetModalRunner(ModalRunner runner)
+{
+    ModalRunner old = std::move(Runner());
+    Runner() = std::move(runner);
+    return old;
+}
+
+}  // namespace plat

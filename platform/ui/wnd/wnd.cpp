@@ -1,0 +1,464 @@
+#include "platform/ui/wnd/wnd.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/wnd/keys.h"
+
+QPointer<CWnd> CWnd::s_capture;
+
+CWnd::CWnd(QWidget* parent, UINT classStyle) : QWidget(parent), m_classStyle(classStyle)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+}
+
+CWnd::~CWnd()
+{
+    m_timers.clear();
+    if (s_capture == this)
+        s_capture = nullptr;
+}
+
+BOOL CWnd::Create(const RECT& rc)
+{
+    setGeometry(plat::ToQRect(rc));
+    SyncSizeNow();
+    // A new window is invalid all over.
+    m_invalid = QRegion(rect());
+    m_erase = true;
+    update();
+    LRESULT result = -1;
+    plat::Guarded([&] { result = WindowProc(WM_CREATE, 0, 0); });
+    if (result == -1)
+        return FALSE;
+    m_created = true;
+    m_destroyed = false;
+    plat::Guarded([&] { WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height())); });
+    return TRUE;
+}
+
+void CWnd::DestroyWindow()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    plat::Guarded([&] { WindowProc(WM_DESTROY, 0, 0); });
+    m_timers.clear();
+    m_sizeMoveTimer.stop();
+    if (s_capture == this)
+        ReleaseCapture();
+    hide();
+}
+
+void CWnd::MoveWindow(const RECT& rc)
+{
+    setGeometry(plat::ToQRect(rc));
+    SyncSizeNow();
+}
+
+// ---- surface and region ----
+
+QImage& CWnd::Surface()
+{
+    SyncSize();
+    return m_surface;
+}
+
+const QImage& CWnd::Surface() const
+{
+    SyncSize();
+    return m_surface;
+}
+
+void CWnd::SyncSize() const
+{
+    if (m_surface.size() != size())
+        const_cast<CWnd*>(this)->SyncSizeNow();
+}
+
+void CWnd::SyncSizeNow()
+{
+    if (m_syncing || m_surface.size() == size())
+        return;
+    m_syncing = true;
+    const QSize old = m_surface.size();
+    QImage next = plat::MakeImage(width(), height(), GetSysColor(COLOR_WINDOW));
+    if (!m_surface.isNull() && !next.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, m_surface);
+    }
+    m_surface = next;
+    const QRegion client(rect());
+    if (m_classStyle & (CS_HREDRAW | CS_VREDRAW))
+        m_invalid = client;
+    else
+        m_invalid = (m_invalid & client) | (client - QRegion(QRect(QPoint(0, 0), old)));
+    if (!m_invalid.isEmpty()) {
+        m_erase = true;
+        update();
+    }
+    if (m_created && !m_destroyed) {
+        if (m_sizeMoveMessages) {
+            if (!m_inSizeMove) {
+                m_inSizeMove = true;
+                plat::Guarded([&] { WindowProc(WM_ENTERSIZEMOVE, 0, 0); });
+            }
+            m_sizeMoveTimer.start(200, this);
+        }
+        plat::Guarded([&] { WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height())); });
+    }
+    m_syncing = false;
+}
+
+void CWnd::GetClientRect(RECT* rc) const
+{
+    if (rc)
+        *rc = RECT{0, 0, width(), height()};
+}
+
+void CWnd::InvalidateRect(const RECT* rc, BOOL erase)
+{
+    SyncSize();
+    const QRect client = rect();
+    const QRect r = rc ? (plat::ToQRect(*rc) & client) : client;
+    if (r.isEmpty())
+        return;
+    m_invalid |= r;
+    if (erase)
+        m_erase = true;
+    update(r);
+}
+
+void CWnd::InvalidateRgn(const QRegion& region, BOOL erase)
+{
+    SyncSize();
+    const QRegion r = region & QRegion(rect());
+    if (r.isEmpty())
+        return;
+    m_invalid |= r;
+    if (erase)
+        m_erase = true;
+    update(r);
+}
+
+void CWnd::ValidateRect(const RECT* rc)
+{
+    if (rc)
+        m_invalid -= QRegion(plat::ToQRect(*rc));
+    else
+        m_invalid = QRegion();
+    if (m_invalid.isEmpty())
+        m_erase = false;
+}
+
+BOOL CWnd::GetUpdateRect(RECT* rc) const
+{
+    if (rc)
+        *rc = m_invalid.isEmpty() ? RECT{} : plat::FromQRect(m_invalid.boundingRect());
+    return m_invalid.isEmpty() ? FALSE : TRUE;
+}
+
+void CWnd::SetPaintingHeld(bool held)
+{
+    m_held = held;
+    if (!held && !m_invalid.isEmpty())
+        update(m_invalid.boundingRect());
+}
+
+void CWnd::SetBackgroundColor(COLORREF color)
+{
+    m_hasBackground = true;
+    m_background = color;
+}
+
+bool CWnd::RunPaint()
+{
+    SyncSize();
+    if (m_invalid.isEmpty() || m_held || m_inPaint)
+        return false;
+    m_paintRegion = m_invalid;
+    m_inPaint = true;
+    m_paintTaken = false;
+    plat::Guarded([&] { WindowProc(WM_PAINT, 0, 0); });
+    if (!m_paintTaken) {
+        m_invalid -= m_paintRegion;
+        m_erase = false;
+    }
+    m_inPaint = false;
+    return true;
+}
+
+QRegion CWnd::BeginPaint(bool* erase)
+{
+    QRegion region;
+    if (m_inPaint && !m_paintTaken) {
+        region = m_paintRegion;
+        m_paintTaken = true;
+    } else {
+        region = m_invalid;
+    }
+    *erase = m_erase;
+    m_invalid -= region;
+    m_erase = false;
+    return region;
+}
+
+void CWnd::UpdateWindow()
+{
+    const QRegion before = m_invalid;
+    if (RunPaint())
+        update(before.boundingRect());
+}
+
+void CWnd::paintEvent(QPaintEvent* e)
+{
+    plat::Guarded([&] {
+        RunPaint();
+        QPainter p(this);
+        p.drawImage(e->rect(), m_surface, e->rect());
+    });
+}
+
+void CWnd::resizeEvent(QResizeEvent*)
+{
+    SyncSizeNow();
+}
+
+// ---- messages ----
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const UINT flags = static_cast<UINT>(wParam);
+    switch (msg) {
+    case WM_CREATE: return OnCreate();
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(flags, pt); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(flags, pt); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, pt); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(flags, pt); return 0;
+    case WM_RBUTTONUP: OnRButtonUp(flags, pt); return 0;
+    case WM_RBUTTONDBLCLK: OnRButtonDblClk(flags, pt); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(flags, pt); return 0;
+    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_SETCURSOR: return OnSetCursor(reinterpret_cast<CWnd*>(wParam), LOWORD(lParam), HIWORD(lParam));
+    default: return 0;
+    }
+}
+
+void CWnd::OnSize(UINT, int, int) {}
+
+void CWnd::OnPaint()
+{
+    CPaintDC dc(this);
+}
+
+BOOL CWnd::OnEraseBkgnd(CDC* dc)
+{
+    if (!m_hasBackground || !dc)
+        return FALSE;
+    RECT rc;
+    GetClientRect(&rc);
+    dc->FillSolidRect(rc, m_background);
+    return TRUE;
+}
+
+void CWnd::OnTimer(UINT_PTR) {}
+void CWnd::OnLButtonDown(UINT, POINT) {}
+void CWnd::OnLButtonUp(UINT, POINT) {}
+void CWnd::OnLButtonDblClk(UINT, POINT) {}
+void CWnd::OnRButtonDown(UINT, POINT) {}
+void CWnd::OnRButtonUp(UINT, POINT) {}
+void CWnd::OnRButtonDblClk(UINT, POINT) {}
+void CWnd::OnMouseMove(UINT, POINT) {}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return FALSE; }
+
+bool CWnd::event(QEvent* e)
+{
+    if (e->type() == plat::PostedMessageEvent::EventType()) {
+        auto* m = static_cast<plat::PostedMessageEvent*>(e);
+        if (m_destroyed)
+            return true;  // a destroyed window gets no more messages
+        plat::Guarded([&] { WindowProc(m->Message(), m->WParam(), m->LParam()); });
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+static UINT MouseFlags(const QMouseEvent* e)
+{
+    UINT flags = 0;
+    if (e->buttons() & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void CWnd::MouseMessage(UINT msg, QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const WPARAM flags = MouseFlags(e);
+    plat::Guarded([&] { WindowProc(msg, flags, MAKELPARAM(p.x(), p.y())); });
+}
+
+void CWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        MouseMessage(WM_LBUTTONDOWN, e);
+    else if (e->button() == Qt::RightButton)
+        MouseMessage(WM_RBUTTONDOWN, e);
+}
+
+void CWnd::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        MouseMessage(WM_LBUTTONUP, e);
+    else if (e->button() == Qt::RightButton)
+        MouseMessage(WM_RBUTTONUP, e);
+}
+
+// Qt delivers the second press of a double click only as this event: a
+// class without CS_DBLCLKS sees it as a plain press, as on Windows.
+void CWnd::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const bool dbl = (m_classStyle & CS_DBLCLKS) != 0;
+    if (e->button() == Qt::LeftButton)
+        MouseMessage(dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, e);
+    else if (e->button() == Qt::RightButton)
+        MouseMessage(dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN, e);
+}
+
+void CWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    plat::Guarded([&] {
+        WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(this), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    });
+    MouseMessage(WM_MOUSEMOVE, e);
+}
+
+void CWnd::keyPressEvent(QKeyEvent* e)
+{
+    const int vk = plat::VirtualKeyFromQt(e->key());
+    if (vk == 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const LPARAM lp = MAKELPARAM(1, e->isAutoRepeat() ? 0x4000 : 0);
+    plat::Guarded([&] { WindowProc(WM_KEYDOWN, static_cast<WPARAM>(vk), lp); });
+}
+
+void CWnd::keyReleaseEvent(QKeyEvent* e)
+{
+    const int vk = plat::VirtualKeyFromQt(e->key());
+    if (vk == 0 || e->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(e);
+        return;
+    }
+    plat::Guarded([&] { WindowProc(WM_KEYUP, static_cast<WPARAM>(vk), MAKELPARAM(1, 0xC000)); });
+}
+
+// ---- timers and capture ----
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs)
+{
+    auto& timer = m_timers[id];
+    if (!timer)
+        timer = std::make_unique<QBasicTimer>();
+    timer->start(static_cast<int>(std::min<UINT>(elapseMs, 0x7FFFFFFF)), this);
+    return id == 0 ? 1 : id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end())
+        return FALSE;
+    m_timers.erase(it);
+    return TRUE;
+}
+
+void CWnd::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_sizeMoveTimer.timerId()) {
+        m_sizeMoveTimer.stop();
+        m_inSizeMove = false;
+        plat::Guarded([&] { WindowProc(WM_EXITSIZEMOVE, 0, 0); });
+        return;
+    }
+    for (const auto& [id, timer] : m_timers) {
+        if (timer->timerId() == e->timerId()) {
+            const UINT_PTR fired = id;  // the handler may kill or reset timers
+            plat::Guarded([&] { WindowProc(WM_TIMER, fired, 0); });
+            return;
+        }
+    }
+    QWidget::timerEvent(e);
+}
+
+CWnd* CWnd::SetCapture()
+{
+    CWnd* old = s_capture.data();
+    if (old && old != this && old->mouseGrabber() == old)
+        old->releaseMouse();
+    s_capture = this;
+    if (isVisible())
+        grabMouse();
+    return old;
+}
+
+CWnd* CWnd::GetCapture() { return s_capture.data(); }
+
+BOOL CWnd::ReleaseCapture()
+{
+    CWnd* owner = s_capture.data();
+    if (!owner)
+        return FALSE;
+    if (QWidget::mouseGrabber() == owner)
+        owner->releaseMouse();
+    s_capture = nullptr;
+    return TRUE;
+}
+
+// ---- device contexts ----
+
+CPaintDC::CPaintDC(CWnd* wnd) : CDC(&wnd->Surface())
+{
+    bool erase = false;
+    m_region = wnd->BeginPaint(&erase);
+    SetMetaClip(m_region);
+    m_ps.rcPaint = m_region.isEmpty() ? RECT{} : plat::FromQRect(m_region.boundingRect());
+    m_ps.fErase = erase ? TRUE : FALSE;
+    if (erase)
+        m_ps.fErase = wnd->WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE
+                                                                                                             : TRUE;
+}
+
+CClientDC::CClientDC(CWnd* wnd) : CDC(&wnd->Surface()), m_wnd(wnd) {}
+
+CClientDC::~CClientDC()
+{
+    const QRect touched = TakeTouchedBounds();
+    if (m_wnd && !touched.isEmpty())
+        m_wnd->update(touched);
+}

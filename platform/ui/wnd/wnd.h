@@ -1,0 +1,163 @@
+// The base of every window we paint: a retained client-sized surface with
+// its own invalid region, and Windows-style message handlers.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QBasicTimer>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/dc.h"
+#include "platform/ui/messages.h"
+
+constexpr UINT CS_VREDRAW = 0x1;
+constexpr UINT CS_HREDRAW = 0x2;
+constexpr UINT CS_DBLCLKS = 0x8;
+
+class CPaintDC;
+
+class CWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CWnd(QWidget* parent = nullptr, UINT classStyle = 0);
+    ~CWnd() override;
+
+    // Places the window, then runs OnCreate (-1 refuses: FALSE) and OnSize.
+    BOOL Create(const RECT& rc);
+    bool IsCreated() const { return m_created; }
+    // Runs OnDestroy once, stops the timers and hides the window.
+    void DestroyWindow();
+    void MoveWindow(const RECT& rc);
+
+    UINT ClassStyle() const { return m_classStyle; }
+    void SetClassStyle(UINT style) { m_classStyle = style; }
+
+    // The retained surface: drawing outside paint events goes here, and
+    // paintEvent copies it out.
+    QImage& Surface();
+    const QImage& Surface() const;
+    void GetClientRect(RECT* rc) const;
+    void InvalidateRect(const RECT* rc = nullptr, BOOL erase = TRUE);
+    void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
+    void InvalidateRgn(const QRegion& region, BOOL erase = TRUE);
+    void ValidateRect(const RECT* rc = nullptr);
+    // FALSE when nothing is invalid.
+    BOOL GetUpdateRect(RECT* rc) const;
+    const QRegion& InvalidRegion() const { return m_invalid; }
+    // Paints the invalid region now (nothing while painting is held).
+    void UpdateWindow();
+    // While held, paint events only copy and the invalid region stays.
+    void SetPaintingHeld(bool held);
+    bool PaintingHeld() const { return m_held; }
+    // Colour OnEraseBkgnd fills with; none by default.
+    void SetBackgroundColor(COLORREF color);
+    // Sends WM_ENTERSIZEMOVE at the first size change of a burst and
+    // WM_EXITSIZEMOVE after 200 ms without one.
+    void EnableSizeMoveMessages(bool on) { m_sizeMoveMessages = on; }
+
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+    BOOL KillTimer(UINT_PTR id);
+
+    // Gives the previous capture owner.
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
+    static BOOL ReleaseCapture();
+
+    // Every message, from Qt or sent or posted, goes through here; the
+    // default dispatches the standard ones to the handlers below.
+    virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+protected:
+    virtual int OnCreate() { return 0; }
+    virtual void OnSize(UINT type, int cx, int cy);
+    // The default only validates; overrides make a CPaintDC.
+    virtual void OnPaint();
+    virtual BOOL OnEraseBkgnd(CDC* dc);
+    virtual void OnTimer(UINT_PTR id);
+    virtual void OnLButtonDown(UINT flags, POINT pt);
+    virtual void OnLButtonUp(UINT flags, POINT pt);
+    virtual void OnLButtonDblClk(UINT flags, POINT pt);
+    virtual void OnRButtonDown(UINT flags, POINT pt);
+    virtual void OnRButtonUp(UINT flags, POINT pt);
+    virtual void OnRButtonDblClk(UINT flags, POINT pt);
+    virtual void OnMouseMove(UINT flags, POINT pt);
+    virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
+    virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
+    // Asked on every mouse move; TRUE when the handler set the cursor.
+    virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    virtual void OnDestroy() {}
+
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    friend class CPaintDC;
+    // Brings the surface to the widget's size: old pixels stay at the
+    // top-left, new area (all, for redraw-on-resize classes) is invalid.
+    void SyncSize() const;
+    void SyncSizeNow();
+    // Runs OnPaint on the invalid region; false when nothing was painted.
+    bool RunPaint();
+    // What a CPaintDC takes: the region being painted, now validated.
+    QRegion BeginPaint(bool* erase);
+    void MouseMessage(UINT msg, QMouseEvent* e);
+
+    UINT m_classStyle;
+    mutable QImage m_surface;
+    QRegion m_invalid;
+    bool m_erase = false;
+    bool m_held = false;
+    bool m_created = false;
+    bool m_destroyed = false;
+    bool m_inPaint = false;
+    bool m_paintTaken = false;
+    bool m_syncing = false;
+    bool m_sizeMoveMessages = false;
+    bool m_inSizeMove = false;
+    bool m_hasBackground = false;
+    COLORREF m_background = 0;
+    QRegion m_paintRegion;
+    std::map<UINT_PTR, std::unique_ptr<QBasicTimer>> m_timers;
+    QBasicTimer m_sizeMoveTimer;
+    static QPointer<CWnd> s_capture;
+};
+
+// Draws on a window's surface during OnPaint: clipped to the region being
+// painted, with rcPaint its bounds.
+class CPaintDC : public CDC {
+public:
+    struct PAINTSTRUCT {
+        RECT rcPaint;
+        BOOL fErase = FALSE;
+    };
+    explicit CPaintDC(CWnd* wnd);
+    PAINTSTRUCT m_ps;
+    const QRegion& PaintRegion() const { return m_region; }
+
+private:
+    QRegion m_region;
+};
+
+// Draws on a window's surface at any time (XOR feedback too); the window
+// shows the change at its next paint event.
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* wnd);
+    ~CClientDC() override;
+
+private:
+    QPointer<CWnd> m_wnd;
+};

@@ -1,0 +1,98 @@
+// Dialog units, templates placed in code and the modal runner seam.
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "platform/ui/dialogs/dialogtemplate.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/dialogs/runmodal.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+TEST(DialogUnits, BaseSixByThirteen)
+{
+    struct Case {
+        int x, y, px, py;
+    } cases[] = {{504, 338, 756, 549}, {4, 8, 6, 13}, {1, 1, 2, 2}, {0, 0, 0, 0}, {-4, -8, -6, -13}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(plat::DialogUnitsToPixelsX(k.x), k.px) << k.x;
+        EXPECT_EQ(plat::DialogUnitsToPixelsY(k.y), k.py) << k.y;
+    }
+    const RECT r = plat::DialogUnitsToPixels(RECT{4, 8, 504, 338});
+    EXPECT_EQ(r.left, 6);
+    EXPECT_EQ(r.top, 13);
+    EXPECT_EQ(r.right, 756);
+    EXPECT_EQ(r.bottom, 549);
+}
+
+TEST(DialogTemplate, PlacesControlsByRectangleAndId)
+{
+    QDialog dlg;
+    plat::DialogTemplate t(&dlg, 100, 50, "Find City");
+    EXPECT_EQ(dlg.size(), QSize(150, 81));
+    EXPECT_EQ(dlg.windowTitle(), QString("Find City"));
+    EXPECT_EQ(dlg.font().pixelSize(), 11);
+    auto* edit = t.Add(1001, 10, 20, 40, 12, new QLineEdit);
+    auto* ok = t.Add(1, 60, 30, 30, 14, new QPushButton("OK"));
+    EXPECT_EQ(edit->parentWidget(), &dlg);
+    EXPECT_EQ(edit->geometry(), QRect(15, 33, 60, 20));
+    EXPECT_EQ(t.Item(1001), edit);
+    EXPECT_EQ(t.ItemAs<QPushButton>(1), ok);
+    EXPECT_EQ(t.ItemAs<QLineEdit>(1), nullptr);
+    EXPECT_EQ(t.Item(999), nullptr);
+    EXPECT_EQ(t.IdOf(ok), 1);
+    EXPECT_EQ(t.Controls().size(), 2u);
+    EXPECT_EQ(t.Controls()[0], edit);
+}
+
+struct FakeDialog {
+    QDialog dialog;
+    int value = 0;
+    bool initialised = false;
+    int committed = 0;
+    bool refuse = false;
+    plat::ModalHooks Hooks()
+    {
+        plat::ModalHooks h;
+        h.init = [this] { initialised = true; };
+        h.ok = [this] {
+            if (refuse)
+                return false;
+            committed = value;
+            return true;
+        };
+        return h;
+    }
+};
+
+TEST(RunModal, TestRunnerDrivesTheOkAndCancelPaths)
+{
+    FakeDialog d;
+    {
+        plat::ScopedModalRunner runner([&](QDialog& dlg) {
+            EXPECT_EQ(&dlg, &d.dialog);
+            EXPECT_TRUE(d.initialised);  // members are set after init
+            d.value = 17;
+            return IDOK;
+        });
+        EXPECT_EQ(plat::RunModal(d.dialog, d.Hooks()), IDOK);
+        EXPECT_EQ(d.committed, 17);
+    }
+    {
+        plat::ScopedModalRunner runner([&](QDialog&) {
+            d.value = 99;
+            return IDCANCEL;
+        });
+        EXPECT_EQ(plat::RunModal(d.dialog, d.Hooks()), IDCANCEL);
+        EXPECT_EQ(d.committed, 17);
+    }
+    {
+        d.refuse = true;
+        plat::ScopedModalRunner runner([&](QDialog&) { return IDOK; });
+        EXPECT_EQ(plat::RunModal(d.dialog, d.Hooks()), IDCANCEL);
+    }
+}
+
+}  // namespace

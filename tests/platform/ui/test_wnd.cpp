@@ -1,0 +1,333 @@
+// Window surfaces, the invalid region, paint on demand, input mapping,
+// timers and the exception net of the handlers.
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/wnd/keys.h"
+#include "platform/ui/wnd/wnd.h"
+
+namespace {
+
+const COLORREF kRed = RGB(255, 0, 0);
+
+class PaintWnd : public CWnd {
+public:
+    explicit PaintWnd(UINT style = 0) : CWnd(nullptr, style) {}
+    int paints = 0;
+    int creates = 0;
+    std::vector<UINT> order;
+    RECT lastPaint{};
+    COLORREF colour = kRed;
+    int createResult = 0;
+
+protected:
+    int OnCreate() override
+    {
+        ++creates;
+        order.push_back(WM_CREATE);
+        return createResult;
+    }
+    void OnSize(UINT, int, int) override { order.push_back(WM_SIZE); }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        ++paints;
+        lastPaint = dc.m_ps.rcPaint;
+        RECT rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(rc, colour);  // clipped to the invalid region
+    }
+};
+
+COLORREF At(CWnd& w, int x, int y) { return plat::FromQRgb(w.Surface().pixel(x, y)); }
+
+TEST(WndSurface, CreateRunsOnCreateThenOnSize)
+{
+    PaintWnd w;
+    ASSERT_TRUE(w.Create(RECT{0, 0, 40, 30}));
+    ASSERT_EQ(w.order.size(), 2u);
+    EXPECT_EQ(w.order[0], WM_CREATE);
+    EXPECT_EQ(w.order[1], WM_SIZE);
+    EXPECT_EQ(w.Surface().size(), QSize(40, 30));
+    EXPECT_EQ(w.Surface().format(), QImage::Format_RGB32);
+
+    PaintWnd refused;
+    refused.createResult = -1;
+    EXPECT_FALSE(refused.Create(RECT{0, 0, 10, 10}));
+    EXPECT_EQ(refused.order.size(), 1u);
+    EXPECT_FALSE(refused.IsCreated());
+}
+
+TEST(WndSurface, PaintsOnlyWhatIsInvalid)
+{
+    PaintWnd w;
+    w.Create(RECT{0, 0, 40, 30});
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_EQ(w.lastPaint.right, 40);
+    EXPECT_TRUE(w.InvalidRegion().isEmpty());
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);  // nothing invalid, nothing painted
+
+    w.colour = RGB(0, 0, 255);
+    const RECT part{5, 6, 15, 16};
+    w.InvalidateRect(&part);
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 2);
+    EXPECT_EQ(w.lastPaint.left, 5);
+    EXPECT_EQ(w.lastPaint.bottom, 16);
+    EXPECT_EQ(At(w, 5, 6), RGB(0, 0, 255));
+    EXPECT_EQ(At(w, 14, 15), RGB(0, 0, 255));
+    EXPECT_EQ(At(w, 15, 15), kRed);
+    EXPECT_EQ(At(w, 4, 6), kRed);
+}
+
+TEST(WndSurface, ValidateAndHold)
+{
+    PaintWnd w;
+    w.Create(RECT{0, 0, 20, 20});
+    w.ValidateRect(nullptr);
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 0);
+
+    w.SetPaintingHeld(true);
+    w.Invalidate();
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 0);
+    EXPECT_FALSE(w.InvalidRegion().isEmpty());  // a hold keeps the region
+    RECT rc;
+    EXPECT_TRUE(w.GetUpdateRect(&rc));
+    EXPECT_EQ(rc.right, 20);
+    w.SetPaintingHeld(false);
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_FALSE(w.GetUpdateRect(&rc));
+}
+
+TEST(WndSurface, PaintEventPaintsPendingRegionThenCopies)
+{
+    PaintWnd w;
+    w.Create(RECT{0, 0, 20, 20});
+    const QImage shown = w.grab().toImage();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_EQ(plat::FromQRgb(shown.pixel(10, 10)), kRed);
+    w.grab();
+    EXPECT_EQ(w.paints, 1);  // an expose with nothing invalid only copies
+}
+
+TEST(WndSurface, ResizeKeepsPixelsAndInvalidatesTheNewArea)
+{
+    PaintWnd w;
+    w.Create(RECT{0, 0, 20, 10});
+    w.UpdateWindow();
+    w.MoveWindow(RECT{0, 0, 30, 10});
+    EXPECT_EQ(At(w, 0, 0), kRed);
+    EXPECT_EQ(w.InvalidRegion(), QRegion(20, 0, 10, 10));
+
+    PaintWnd redraw(CS_HREDRAW | CS_VREDRAW);
+    redraw.Create(RECT{0, 0, 20, 10});
+    redraw.UpdateWindow();
+    redraw.MoveWindow(RECT{0, 0, 30, 10});
+    EXPECT_EQ(redraw.InvalidRegion(), QRegion(0, 0, 30, 10));
+}
+
+TEST(WndSurface, ClientDcDrawsOnTheSurface)
+{
+    PaintWnd w;
+    w.Create(RECT{0, 0, 20, 20});
+    w.UpdateWindow();
+    {
+        CClientDC dc(&w);
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectObject(CPen(PS_SOLID, 1, RGB(255, 255, 255)));
+        dc.MoveTo(0, 5);
+        dc.LineTo(10, 5);
+    }
+    EXPECT_EQ(At(w, 3, 5), RGB(0, 255, 255));
+    EXPECT_EQ(w.paints, 1);
+}
+
+class InputWnd : public CWnd {
+public:
+    explicit InputWnd(UINT style) : CWnd(nullptr, style) {}
+    struct Msg {
+        UINT msg;
+        WPARAM wParam;
+        POINT pt;
+    };
+    std::vector<Msg> log;
+    std::vector<UINT_PTR> timers;
+    int throwOn = 0;
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != WM_PAINT && msg != WM_ERASEBKGND && msg != WM_SIZE && msg != WM_CREATE)
+            log.push_back(Msg{msg, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}});
+        return CWnd::WindowProc(msg, wParam, lParam);
+    }
+
+protected:
+    void OnTimer(UINT_PTR id) override { timers.push_back(id); }
+    void OnLButtonDown(UINT, POINT) override
+    {
+        if (throwOn == 1)
+            throw CException("The map file is damaged.");
+        if (throwOn == 2)
+            throw std::bad_alloc();
+        if (throwOn == 3)
+            throw std::runtime_error("internal");
+    }
+};
+
+void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint p,
+           Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void DoubleClick(QWidget* w, QPoint p)
+{
+    Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, p);
+    Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, p);
+    Mouse(w, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, p);
+    Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, p);
+}
+
+TEST(WndInput, DoubleClickNeedsTheClassStyle)
+{
+    InputWnd with(CS_DBLCLKS);
+    with.Create(RECT{0, 0, 50, 50});
+    DoubleClick(&with, QPoint(7, 9));
+    ASSERT_EQ(with.log.size(), 4u);
+    EXPECT_EQ(with.log[0].msg, WM_LBUTTONDOWN);
+    EXPECT_EQ(with.log[1].msg, WM_LBUTTONUP);
+    EXPECT_EQ(with.log[2].msg, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(with.log[3].msg, WM_LBUTTONUP);
+    EXPECT_EQ(with.log[2].pt.x, 7);
+    EXPECT_EQ(with.log[2].pt.y, 9);
+
+    InputWnd without(0);
+    without.Create(RECT{0, 0, 50, 50});
+    DoubleClick(&without, QPoint(7, 9));
+    ASSERT_EQ(without.log.size(), 4u);
+    EXPECT_EQ(without.log[2].msg, WM_LBUTTONDOWN);
+}
+
+TEST(WndInput, MouseFlagsAndCursorQuery)
+{
+    InputWnd w(0);
+    w.Create(RECT{0, 0, 50, 50});
+    Mouse(&w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton | Qt::LeftButton, QPoint(3, 4),
+          Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(w.log.size(), 1u);
+    EXPECT_EQ(w.log[0].msg, WM_RBUTTONDOWN);
+    EXPECT_EQ(w.log[0].wParam, WPARAM(MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL));
+    w.log.clear();
+    Mouse(&w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(5, 6));
+    ASSERT_EQ(w.log.size(), 2u);
+    EXPECT_EQ(w.log[0].msg, WM_SETCURSOR);
+    EXPECT_EQ(w.log[1].msg, WM_MOUSEMOVE);
+    EXPECT_EQ(w.log[1].wParam, 0u);
+    EXPECT_EQ(w.log[1].pt.x, 5);
+}
+
+TEST(WndInput, KeysBecomeVirtualKeys)
+{
+    InputWnd w(0);
+    w.Create(RECT{0, 0, 50, 50});
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &esc);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(&w, &a);
+    ASSERT_EQ(w.log.size(), 2u);
+    EXPECT_EQ(w.log[0].msg, WM_KEYDOWN);
+    EXPECT_EQ(w.log[0].wParam, WPARAM(VK_ESCAPE));
+    EXPECT_EQ(w.log[1].wParam, WPARAM('A'));
+    EXPECT_EQ(plat::VirtualKeyFromQt(Qt::Key_F2), VK_F1 + 1);
+}
+
+TEST(WndInput, KeyStateQueryIsReplaceable)
+{
+    plat::SetKeyStateQuery([](int vk) { return vk == VK_CONTROL ? SHORT(0x8000) : SHORT(0); });
+    EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+    plat::SetKeyStateQuery({});
+}
+
+TEST(WndInput, CaptureHasOneOwner)
+{
+    InputWnd a(0), b(0);
+    EXPECT_EQ(a.SetCapture(), nullptr);
+    EXPECT_EQ(CWnd::GetCapture(), &a);
+    EXPECT_EQ(b.SetCapture(), &a);
+    EXPECT_TRUE(CWnd::ReleaseCapture());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_FALSE(CWnd::ReleaseCapture());
+}
+
+TEST(WndTimers, TimersFireWithTheirIds)
+{
+    InputWnd w(0);
+    w.Create(RECT{0, 0, 10, 10});
+    w.SetTimer(7, 0);
+    for (int i = 0; i < 1000 && w.timers.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(w.timers.empty());
+    EXPECT_EQ(w.timers[0], 7u);
+    EXPECT_TRUE(w.KillTimer(7));
+    EXPECT_FALSE(w.KillTimer(7));
+    const size_t fired = w.timers.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.timers.size(), fired);
+}
+
+TEST(WndHandlers, ExceptionsAreReportedNotPassedToQt)
+{
+    struct Case {
+        int kind;
+        const char* text;
+    } cases[] = {
+        {1, "The map file is damaged."},
+        {2, "Out of memory."},
+        {3, "An unknown error has occurred."},
+    };
+    for (const Case& k : cases) {
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        InputWnd w(0);
+        w.Create(RECT{0, 0, 10, 10});
+        w.throwOn = k.kind;
+        Mouse(&w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(1, 1));
+        ASSERT_EQ(sink->boxes.size(), 1u);
+        EXPECT_EQ(sink->boxes[0].text, k.text);
+        EXPECT_EQ(sink->boxes[0].title, "Chronovista");
+        EXPECT_EQ(sink->boxes[0].type, MB_OK);
+    }
+}
+
+TEST(WndHandlers, DestroyRunsOnDestroyOnce)
+{
+    struct D : CWnd {
+        int destroyed = 0;
+        void OnDestroy() override { ++destroyed; }
+    } w;
+    w.Create(RECT{0, 0, 10, 10});
+    w.SetTimer(1, 10);
+    w.DestroyWindow();
+    w.DestroyWindow();
+    EXPECT_EQ(w.destroyed, 1);
+    EXPECT_FALSE(w.KillTimer(1));
+}
+
+}  // namespace
