@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "mapengine/MapMessages.h"
 #include "platform/base/codepage.h"
+#include "platform/ui/messagebox.h"
 
 const char* const kAppendFeatureFailedText = "Unable to add new feature record.";
 
@@ -278,7 +278,7 @@ BOOL CFeatureRecordFile::Append(const FeatureRecord& record)
                          std::to_string(oldLength) +
                          " bytes long, which is not a whole number of 60-byte records.";
             file.Abort();
-            mapmsg::Show(kAppendFeatureFailedText);
+            AfxMessageBox(kAppendFeatureFailedText, MB_OK);
             return FALSE;
         }
         file.Write(bytes, sizeof bytes);
@@ -292,7 +292,7 @@ BOOL CFeatureRecordFile::Append(const FeatureRecord& record)
         } catch (const CFileException&) {
         }
         file.Abort();
-        mapmsg::Show(kAppendFeatureFailedText);
+        AfxMessageBox(kAppendFeatureFailedText, MB_OK);
         return FALSE;
     }
     return Open();

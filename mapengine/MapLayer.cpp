@@ -1,6 +1,7 @@
 #include "mapengine/MapLayer.h"
 
-#include "mapengine/MapMessages.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/wnd/wnd.h"
 
 const char* const kNoLayerPropertiesText = "There are no properties available for the selected item";
 
@@ -42,12 +43,15 @@ void CMapLayer::OnRButtonDown(CDC*, UINT, int, int) {}
 void CMapLayer::OnRButtonUp(CDC*, UINT, int, int) {}
 void CMapLayer::OnRButtonDblClk(CDC*, UINT, int, int) {}
 
-// The engine window shows the arrow unless a layer chooses another cursor,
-// so claiming the query is all the base has to do.
-BOOL CMapLayer::OnSetCursor(CWnd*, UINT, UINT) { return TRUE; }
+BOOL CMapLayer::OnSetCursor(CWnd* pWnd, UINT, UINT)
+{
+    if (pWnd)
+        pWnd->setCursor(Qt::ArrowCursor);
+    return TRUE;
+}
 
 void CMapLayer::OnKeyDown(UINT, UINT, UINT) {}
 
 BOOL CMapLayer::HitTest(int, int) { return FALSE; }
 
-void CMapLayer::ShowProperties() { mapmsg::Show(kNoLayerPropertiesText, mapmsg::kPlain); }
+void CMapLayer::ShowProperties() { AfxMessageBox(kNoLayerPropertiesText, MB_OK); }

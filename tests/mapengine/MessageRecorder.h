@@ -1,26 +1,19 @@
-// Records the map engine's message boxes for the length of a test.
+// Records the message boxes shown during a test.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "mapengine/MapMessages.h"
+#include "platform/ui/messagebox.h"
 
 class MessageRecorder {
 public:
-    MessageRecorder()
-    {
-        m_previous = mapmsg::SetSink(
-            [this](const std::string& text, UINT style) { m_boxes.emplace_back(text, style); });
-    }
-    ~MessageRecorder() { mapmsg::SetSink(std::move(m_previous)); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    MessageRecorder() : m_sink(std::make_shared<plat::RecordingSink>()), m_scope(m_sink) {}
 
-    const std::vector<std::pair<std::string, UINT>>& Boxes() const { return m_boxes; }
+    const std::vector<plat::RecordingSink::Box>& Boxes() const { return m_sink->boxes; }
 
 private:
-    mapmsg::Sink m_previous;
-    std::vector<std::pair<std::string, UINT>> m_boxes;
+    std::shared_ptr<plat::RecordingSink> m_sink;
+    plat::ScopedMessageSink m_scope;
 };

@@ -263,7 +263,7 @@ TEST_F(FeatureFiles, AppendFailures)
     EXPECT_EQ(oddFile.GetRecordCount(), 0u);
     EXPECT_EQ(ReadFile(path), odd);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.Boxes()[0].first, "Unable to add new feature record.");
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable to add new feature record.");
     EXPECT_NE(oddFile.GetErrorText().find("65 bytes"), std::string::npos);
 }
 

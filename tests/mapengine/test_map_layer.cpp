@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mapengine/MapLayer.h"
+#include "platform/ui/wnd/wnd.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -70,6 +71,10 @@ TEST(MapLayer, BaseOperationsTakeNothing)
     EXPECT_FALSE(layer.Attach("Default"));
     EXPECT_FALSE(layer.HitTest(0, 0));
     EXPECT_TRUE(layer.OnSetCursor(nullptr, 1, 0x200));
+    CWnd wnd;
+    wnd.setCursor(Qt::CrossCursor);
+    EXPECT_TRUE(layer.OnSetCursor(&wnd, 1, 0x200));
+    EXPECT_EQ(wnd.cursor().shape(), Qt::ArrowCursor);
     layer.Draw(nullptr, nullptr, nullptr);
     layer.OnLButtonDown(nullptr, 0, 1, 1);
     layer.OnKeyDown(0x20, 1, 0);
@@ -77,8 +82,9 @@ TEST(MapLayer, BaseOperationsTakeNothing)
 
     layer.ShowProperties();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].first, "There are no properties available for the selected item");
-    EXPECT_EQ(boxes.Boxes()[0].second, mapmsg::kPlain);
+    EXPECT_EQ(boxes.Boxes()[0].text, "There are no properties available for the selected item");
+    EXPECT_EQ(boxes.Boxes()[0].type, MB_OK);
+    EXPECT_EQ(boxes.Boxes()[0].title, "Chronovista");
 }
 
 TEST(MapLayer, RecordLayoutAndRoundTrip)
