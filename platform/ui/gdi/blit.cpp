@@ -56,6 +56,12 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop)
 
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop)
 {
+    x = plat::ClampCoord(x);
+    y = plat::ClampCoord(y);
+    xSrc = plat::ClampCoord(xSrc);
+    ySrc = plat::ClampCoord(ySrc);
+    w = plat::ClampCoord(w);
+    h = plat::ClampCoord(h);
     if (w <= 0 || h <= 0)
         return FALSE;
     const bool useSrc = plat::Rop3UsesSource(rop);
@@ -94,6 +100,14 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
 
 BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
 {
+    x = plat::ClampCoord(x);
+    y = plat::ClampCoord(y);
+    xSrc = plat::ClampCoord(xSrc);
+    ySrc = plat::ClampCoord(ySrc);
+    w = plat::ClampCoord(w);
+    h = plat::ClampCoord(h);
+    wSrc = plat::ClampCoord(wSrc);
+    hSrc = plat::ClampCoord(hSrc);
     if (w == wSrc && h == hSrc)
         return BitBlt(x, y, w, h, src, xSrc, ySrc, rop);
     if (w <= 0 || h <= 0 || wSrc <= 0 || hSrc <= 0)
@@ -157,6 +171,14 @@ int Channel(uint32_t v, uint32_t mask)
 int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc, const void* bits,
                        const BITMAPINFOHEADER* info, UINT usage, DWORD rop, size_t bitsSize)
 {
+    x = plat::ClampCoord(x);
+    y = plat::ClampCoord(y);
+    xSrc = plat::ClampCoord(xSrc);
+    ySrc = plat::ClampCoord(ySrc);
+    w = plat::ClampCoord(w);
+    h = plat::ClampCoord(h);
+    wSrc = plat::ClampCoord(wSrc);
+    hSrc = plat::ClampCoord(hSrc);
     if (!bits || !info || usage != DIB_RGB_COLORS || info->biSize < 40)
         return 0;
     if (w <= 0 || h <= 0 || wSrc <= 0 || hSrc <= 0)
@@ -236,6 +258,12 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc,
 
 BOOL CDC::TransparentBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, COLORREF key)
 {
+    x = plat::ClampCoord(x);
+    y = plat::ClampCoord(y);
+    xSrc = plat::ClampCoord(xSrc);
+    ySrc = plat::ClampCoord(ySrc);
+    w = plat::ClampCoord(w);
+    h = plat::ClampCoord(h);
     if (!src || w <= 0 || h <= 0)
         return FALSE;
     SourceView sv = ViewOf(this, src, x, y, w, h, xSrc, ySrc);
@@ -259,6 +287,14 @@ BOOL CDC::TransparentBlit(int x, int y, int w, int h, CDC* src, int xSrc, int yS
 
 BOOL CDC::MaskedBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, CDC* mask, int xMask, int yMask)
 {
+    x = plat::ClampCoord(x);
+    y = plat::ClampCoord(y);
+    xSrc = plat::ClampCoord(xSrc);
+    ySrc = plat::ClampCoord(ySrc);
+    w = plat::ClampCoord(w);
+    h = plat::ClampCoord(h);
+    xMask = plat::ClampCoord(xMask);
+    yMask = plat::ClampCoord(yMask);
     if (!src || !mask || w <= 0 || h <= 0)
         return FALSE;
     SourceView sv = ViewOf(this, src, x, y, w, h, xSrc, ySrc);

@@ -2,6 +2,8 @@
 // every drawing target is made of.
 #pragma once
 
+#include <cstdint>
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -19,8 +21,17 @@ inline COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.b
 inline QRgb ToQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 
+// Coordinates far beyond any image are pulled in to this bound, so that
+// sizes and offsets never overflow.
+constexpr int kCoordLimit = 1 << 28;
+inline int ClampCoord(int64_t v) { return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v); }
+
 // [left, right) x [top, bottom) as a QRect; an inverted rectangle is empty.
-inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+inline QRect ToQRect(const RECT& r)
+{
+    return QRect(QPoint(ClampCoord(r.left), ClampCoord(r.top)),
+                 QPoint(ClampCoord(r.right) - 1, ClampCoord(r.bottom) - 1));
+}
 inline RECT FromQRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 // An RGB32 image of the given size at 96 DPI, filled with the colour.

@@ -12,6 +12,31 @@
 #include "platform/ui/gdi/rasterops.h"
 #include "platform/ui/gdi/sysmetrics.h"
 
+static QRect Normalized(int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return plat::ToQRect(RECT{l, t, r, b});
+}
+
+// Bounding box of points, widened by a margin, in safe coordinates.
+static QRect PointBounds(const POINT* points, int count, int margin)
+{
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    for (int i = 0; i < count; ++i) {
+        l = std::min<int64_t>(l, points[i].x);
+        t = std::min<int64_t>(t, points[i].y);
+        r = std::max<int64_t>(r, points[i].x);
+        b = std::max<int64_t>(b, points[i].y);
+    }
+    if (count <= 0)
+        return QRect();
+    return QRect(QPoint(plat::ClampCoord(l - margin), plat::ClampCoord(t - margin)),
+                 QPoint(plat::ClampCoord(r + margin), plat::ClampCoord(b + margin)));
+}
+
 CDC::CDC()
 {
     CreateCompatibleDC();
@@ -333,15 +358,14 @@ void CDC::WidePolyline(const POINT* points, int count, bool closed)
 {
     const int w = m_s.pen.Width();
     QPainterPath path;
-    QRect bounds;
     for (int i = 0; i < count; ++i) {
         const QPointF p(points[i].x + 0.5, points[i].y + 0.5);
         if (i == 0)
             path.moveTo(p);
         else
             path.lineTo(p);
-        bounds = bounds.united(QRect(points[i].x - w, points[i].y - w, 2 * w + 1, 2 * w + 1));
     }
+    QRect bounds = PointBounds(points, count, w + 1);
     if (closed)
         path.closeSubpath();
     bounds &= EffectiveClip().boundingRect();
@@ -426,25 +450,19 @@ void CDC::DrawFocusRect(const RECT& rc)
         if (((x + y) & 1) == 0)
             Plot(x, y, white, R2_XORPEN);
     };
-    for (int x = r.left(); x <= r.right(); ++x) {
+    const QRect box = EffectiveClip().boundingRect();
+    if (box.isEmpty())
+        return;
+    for (int x = std::max(r.left(), box.left()); x <= std::min(r.right(), box.right()); ++x) {
         dot(x, r.top());
         if (r.bottom() != r.top())
             dot(x, r.bottom());
     }
-    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+    for (int y = std::max(r.top() + 1, box.top()); y < std::min(r.bottom(), box.bottom() + 1); ++y) {
         dot(r.left(), y);
         if (r.right() != r.left())
             dot(r.right(), y);
     }
-}
-
-static QRect Normalized(int l, int t, int r, int b)
-{
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    return QRect(l, t, r - l, b - t);
 }
 
 BOOL CDC::Rectangle(int l, int t, int r, int b)
@@ -557,17 +575,15 @@ void CDC::FillPolygons(const POINT* points, const INT* counts, int polygons)
         return;
     QPainterPath path;
     path.setFillRule(m_s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    QRect bounds;
     int k = 0;
     for (int p = 0; p < polygons; ++p) {
         QPolygonF poly;
-        for (int i = 0; i < counts[p]; ++i, ++k) {
+        for (int i = 0; i < counts[p]; ++i, ++k)
             poly << QPointF(points[k].x, points[k].y);
-            bounds = bounds.united(QRect(points[k].x - 1, points[k].y - 1, 3, 3));
-        }
         path.addPolygon(poly);
         path.closeSubpath();
     }
+    QRect bounds = PointBounds(points, k, 2);
     bounds &= EffectiveClip().boundingRect();
     if (bounds.isEmpty())
         return;

@@ -55,6 +55,8 @@ void CDC::TextLine(int x, int y, const QString& text, const QRegion* clip, bool 
 
 BOOL CDC::TextOut(int x, int y, const QString& text)
 {
+    x = plat::ClampCoord(x);
+    y = plat::ClampCoord(y);
     const QFont& font = m_s.font.QtFont();
     QFontMetrics fm(font);
     const int width = fm.horizontalAdvance(text);
@@ -122,13 +124,14 @@ int CDC::DrawText(const QString& text, RECT* prc, UINT format)
 {
     if (!prc)
         return 0;
-    RECT& rc = *prc;
+    RECT rc{plat::ClampCoord(prc->left), plat::ClampCoord(prc->top), plat::ClampCoord(prc->right),
+            plat::ClampCoord(prc->bottom)};
     QFontMetrics fm(m_s.font.QtFont());
     const int lineH = fm.height() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     if (text.isEmpty()) {
         if (format & DT_CALCRECT) {
-            rc.right = rc.left;
-            rc.bottom = rc.top + ((format & DT_SINGLELINE) ? lineH : 0);
+            prc->right = rc.left;
+            prc->bottom = rc.top + ((format & DT_SINGLELINE) ? lineH : 0);
         }
         return lineH;
     }
@@ -139,8 +142,8 @@ int CDC::DrawText(const QString& text, RECT* prc, UINT format)
         widest = std::max(widest, l.width);
     const int total = lineH * static_cast<int>(lines.size());
     if (format & DT_CALCRECT) {
-        rc.right = rc.left + widest;
-        rc.bottom = rc.top + total;
+        prc->right = plat::ClampCoord(int64_t(rc.left) + widest);
+        prc->bottom = plat::ClampCoord(int64_t(rc.top) + total);
         return total;
     }
     int y = rc.top;

@@ -373,3 +373,35 @@ TEST(GdiEdges, MiddleFillsWithButtonFace)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiHostile, AbsurdCoordinatesDrawTheVisiblePartAndNeverOverflow)
+{
+    const int big = 2000000000;
+    Canvas c;
+    c.dc.SelectObject(CBrush(kBlue));
+    c.dc.FillRect(RECT{-big, -big, big, big}, CBrush(kRed));
+    EXPECT_EQ(c.At(19, 19), kRed);
+    c.dc.Rectangle(-big, -big, big, big);
+    EXPECT_EQ(c.At(10, 10), kBlue);
+    c.dc.Ellipse(-big, -big, big, big);
+    c.dc.DrawFocusRect(RECT{-big, -big, big, big});
+    const POINT far[] = {{-big, -big}, {big, -big}, {big, big}, {-big, big}};
+    c.dc.SelectObject(CBrush(kGreen));
+    c.dc.Polygon(far, 4);
+    EXPECT_EQ(c.At(10, 10), kGreen);
+    c.dc.SelectObject(CPen(PS_SOLID, 3, kRed));
+    c.dc.Polyline(far, 4);
+    QImage src = plat::MakeImage(4, 4, kRed);
+    CDC sdc(&src);
+    c.dc.BitBlt(-big, -big, big, big, &sdc, big, big, SRCCOPY);
+    c.dc.StretchBlt(-big, -big, big, big, &sdc, 0, 0, 4, 4, SRCCOPY);
+    c.dc.TransparentBlit(big, big, big, big, &sdc, -big, -big);
+    c.dc.TextOut(big, big, "x");
+    RECT rc{-big, -big, big, big};
+    c.dc.DrawText("a b c", &rc, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_EQ(c.image.size(), QSize(20, 20));
+}
+
+}  // namespace
