@@ -111,6 +111,11 @@ void CDC::SelectStockObject(int object)
     }
 }
 
+CPalette* CDC::SelectPalette(CPalette* palette, BOOL)
+{
+    return std::exchange(m_palette, palette);
+}
+
 int CDC::GetDeviceCaps(int index) const
 {
     switch (index) {

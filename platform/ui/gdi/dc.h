@@ -26,6 +26,9 @@ struct TEXTMETRICA {
     LONG tmWeight = 0;
 };
 
+// Drawing is never batched, so there is nothing to flush.
+inline BOOL GdiFlush() { return TRUE; }
+
 class CDC {
 public:
     // A memory DC: it draws into a 1 x 1 black image until a bitmap is
@@ -49,6 +52,10 @@ public:
     const CPen& GetCurrentPen() const { return m_s.pen; }
     const CBrush& GetCurrentBrush() const { return m_s.brush; }
     const CFont& GetCurrentFont() const { return m_s.font; }
+
+    // Palettes do nothing on our surfaces; the selection is only kept.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    UINT RealizePalette() { return 0; }
 
     QImage& Image() { return *m_target; }
     const QImage& Image() const { return *m_target; }
@@ -195,6 +202,7 @@ private:
     std::shared_ptr<QImage> m_own;
     std::shared_ptr<QImage> m_selectedShared;
     CBitmap* m_selected = nullptr;
+    CPalette* m_palette = nullptr;
     State m_s;
     std::vector<State> m_saved;
     QRegion m_meta;

@@ -104,6 +104,22 @@ private:
     std::shared_ptr<QImage> m_image;
 };
 
+// Kept for code written against palettes; our 32-bit surfaces never use
+// one, so selecting and realizing change nothing.
+class CPalette {
+public:
+    BOOL CreatePalette(const std::vector<COLORREF>& entries)
+    {
+        m_entries = entries;
+        return entries.empty() ? FALSE : TRUE;
+    }
+    const std::vector<COLORREF>& Entries() const { return m_entries; }
+    int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    std::vector<COLORREF> m_entries;
+};
+
 class CRgn {
 public:
     CRgn() = default;

@@ -225,3 +225,22 @@ TEST_F(TextFixture, CentredAndVerticallyCentredSingleLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextFixture, EscapementRotatesTheCellCounterClockwise)
+{
+    LOGFONTA lf = font.GetLogFont();
+    lf.lfEscapement = 900;
+    dc.SelectObject(CFont(lf));
+    dc.SetBkColor(RGB(0, 0, 255));
+    const int w = Metrics().horizontalAdvance("      ");
+    const int h = Metrics().height();
+    dc.TextOut(50, 80, "      ");
+    // Read upward from (50, 80): the cell spans x 50..50+h and y 80-w..80.
+    EXPECT_EQ(At(50 + h / 2, 80 - w / 2), RGB(0, 0, 255));
+    EXPECT_EQ(At(50 + h / 2, 80 + 3), RGB(255, 255, 255));
+    EXPECT_EQ(At(50 - 3, 80 - w / 2), RGB(255, 255, 255));
+}
+
+}  // namespace

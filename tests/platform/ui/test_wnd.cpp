@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.h"
@@ -328,6 +329,46 @@ TEST(WndHandlers, DestroyRunsOnDestroyOnce)
     w.DestroyWindow();
     EXPECT_EQ(w.destroyed, 1);
     EXPECT_FALSE(w.KillTimer(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WndSurface, BackgroundIsErasedBeforePaint)
+{
+    struct W : CWnd {
+        void OnPaint() override { CPaintDC dc(this); erased = !dc.m_ps.fErase; }
+        bool erased = false;
+    } w;
+    w.SetBackgroundColor(RGB(1, 2, 3));
+    w.Create(RECT{0, 0, 10, 10});
+    w.UpdateWindow();
+    EXPECT_TRUE(w.erased);
+    EXPECT_EQ(At(w, 9, 9), RGB(1, 2, 3));
+}
+
+TEST(WndSurface, SizeBurstIsBracketedByEnterAndExit)
+{
+    InputWnd w(0);
+    w.EnableSizeMoveMessages(true);
+    w.Create(RECT{0, 0, 10, 10});
+    w.MoveWindow(RECT{0, 0, 20, 10});
+    w.MoveWindow(RECT{0, 0, 30, 10});
+    auto count = [&](UINT msg) {
+        int n = 0;
+        for (const auto& m : w.log)
+            n += m.msg == msg;
+        return n;
+    };
+    EXPECT_EQ(count(WM_ENTERSIZEMOVE), 1);
+    EXPECT_EQ(count(WM_EXITSIZEMOVE), 0);
+    // Wait for the quiet period, with a generous bound.
+    for (int i = 0; i < 1000 && count(WM_EXITSIZEMOVE) == 0; ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count(WM_EXITSIZEMOVE), 1);
 }
 
 }  // namespace
