@@ -1,0 +1,229 @@
+// The map engine: maps longitude and latitude to a client area, keeps the
+// layer stack, fits the scale to the window and paints the layers.
+//
+// The engine itself is not a widget. Create makes its window, a child
+// widget with a retained surface that hands size, timer and paint events
+// back to the engine. Without a window (before Create) the model and the
+// transforms work all the same, on the client rectangle last given.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+
+#include "mapengine/GeoRect.h"
+#include "mapengine/MapLayer.h"
+#include "mapengine/engine/MapEngineFlags.h"
+#include "mapengine/engine/MapEngineWindow.h"
+#include "mapengine/engine/WeblikeNavigator.h"
+#include "mapengine/engine/MapEngineProjection.h"
+#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/gdiobjects.h"
+
+class CWnd;
+
+// Scroll-bar message codes.
+enum MapScrollCode : UINT {
+    MSB_LINEUP = 0,
+    MSB_LINEDOWN = 1,
+    MSB_PAGEUP = 2,
+    MSB_PAGEDOWN = 3,
+    MSB_THUMBPOSITION = 4,
+    MSB_THUMBTRACK = 5,
+    MSB_TOP = 6,
+    MSB_BOTTOM = 7,
+    MSB_ENDSCROLL = 8,
+};
+
+// One scroll bar's state in Windows terms: positions run from nMin to
+// nMax - nPage + 1.
+struct MapScrollInfo {
+    int nMin = 0;
+    int nMax = 0;
+    int nPage = 0;
+    int nPos = 0;
+    // Windows shows a bar only while its page is smaller than its range.
+    bool Shown() const { return nPage <= nMax - nMin; }
+};
+
+class CMapEngine {
+public:
+    CMapEngine();
+    virtual ~CMapEngine();
+    CMapEngine(const CMapEngine&) = delete;
+    CMapEngine& operator=(const CMapEngine&) = delete;
+
+    // Creation and reset.
+    BOOL Create(const RECT& rect, CWnd* owner, UINT id, DWORD options, DWORD style);
+    void SetOwner(CWnd* owner) { m_pOwner = owner; }
+    CWnd* GetOwner() const { return m_pOwner; }
+    // The engine's window, or null before Create and after it was destroyed.
+    IMapEngineWindow* GetWindow() const { return m_pWnd; }
+    void ResetView();
+
+    // View settings.
+    void SetProjection(const std::string& projection);
+    void SetExtent(double x1, double y1, double x2, double y2);
+    BOOL RecalcScale();
+    void UpdateView(BOOL recalc);
+    BOOL UpdateScrollRanges();
+    // Border offset of client coordinates: the border width while the
+    // border is shown, else 0.
+    int BorderOffset() const { return (m_dwFlags & MEF_BORDER) ? m_nBorderWidth : 0; }
+    // Sets the client rectangle of a window-less engine (tests, printing).
+    void SetClientRect(const RECT& rc) { m_rcClient = rc; }
+
+    // Transforms.
+    void GeoToClient(double lon, double lat, int* x, int* y) const;
+    void GeoToClient(double lon, double lat, POINT* pt) const { GeoToClient(lon, lat, &pt->x, &pt->y); }
+    void GeoToClient(const GeoPoint& geo, POINT* pt) const { GeoToClient(geo.x, geo.y, &pt->x, &pt->y); }
+    void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const;
+    void GeoRectToClient(const CGeoRect& rect, RECT* out) const;
+    void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const;
+    std::pair<double, double> ClientToGeoPoint(POINT pt) const;
+    CGeoRect ClientRectToGeo(const RECT& rc) const;
+
+    // Layer stack; the engine owns its layers and draws index 0 first.
+    int GetLayerCount() const { return static_cast<int>(m_Layers.size()); }
+    CMapLayer* GetLayer(int index) const;
+    // Inserts at index (clamped to the stack); gives the index used.
+    int InsertLayer(int index, std::unique_ptr<CMapLayer> layer);
+    std::unique_ptr<CMapLayer> RemoveLayer(int index);
+    // From *start (0 without start) upward, the first layer of the kind;
+    // *start becomes its index, or the layer count when there is none.
+    CMapLayer* FindLayer(int kind, int* start = nullptr) const;
+    // From the top down, the first active layer becomes the active layer;
+    // gives its index, 0 when none is active.
+    int FindActiveLayer();
+
+    // Painting. OnPaint runs the paint of a window message on the area to
+    // paint; PaintView renders (or defers) the whole client area.
+    void OnPaint(CDC* dc, const RECT& rcPaint);
+    void PaintView(CDC* dc);
+    // Draws every layer into dc; pBits are the image's pixels (layers count
+    // rows from the bottom through DibRows on the DC's image). FALSE when
+    // another render holds the mask and nothing was drawn.
+    BOOL Render(CDC* dc, uint32_t* pBits);
+    void RedrawDirtyRects(const RECT* rect = nullptr);
+    void AddDirtyRect(const RECT& r);
+    void ClearDirtyRects() { m_DirtyRects.clear(); }
+    void RedrawFromGridBase();
+    BOOL CreateMaskBitmap();
+    void DeleteMaskBitmap();
+    // The mask DC while a render or dirty repaint runs, else null.
+    CDC* GetMaskDC() const { return m_pMaskDC.get(); }
+    void Refresh();
+    BOOL BuildOutlineRegion(BOOL rectangular);
+    // The window that has the keyboard focus is the engine's parent.
+    virtual bool ParentHasFocus() const;
+
+    // While set, paints paint nothing and the invalid area waits.
+    void SuspendPainting(BOOL suspend);
+    // A scroll-bar message (bar 0 horizontal, 1 vertical). The engine
+    // keeps its scrolling flags here; moving the view is left to overrides.
+    virtual void OnScroll(int bar, UINT code, int pos, bool ctrlDown);
+
+    // Re-layout after a size change (also run once at creation).
+    void OnRelayoutTimer(UINT timerId);
+    // Window events, called by the engine's window.
+    void OnCreateWindow();
+    void OnSizeWindow();
+    void OnTimerWindow(UINT timerId);
+    void OnDestroyWindow();
+
+    // The document form, when one is loaded; FALSE keeps the default layers.
+    virtual BOOL LoadDocument() { return FALSE; }
+    // Makes the layer a new engine without a document starts with.
+    using DefaultLayerFactory = std::function<std::unique_ptr<CMapLayer>()>;
+    static DefaultLayerFactory& DefaultLayerMaker();
+
+    // Scroll bars as last set by UpdateScrollRanges.
+    const MapScrollInfo& HorzScrollInfo() const { return m_hScroll; }
+    const MapScrollInfo& VertScrollInfo() const { return m_vScroll; }
+
+    // --- Model, in declaration order --------------------------------------
+    std::string m_strClassName;        // empty until the first Create
+    UINT m_nID = 0;
+    DWORD m_dwFlags = 0;
+    DWORD m_dwOptions = 1;
+    std::string m_strCursorLat;
+    std::string m_strCursorLon;
+    int m_nActiveLayerKind = -1;
+    int m_nActiveLayerIndex = -1;
+    POINT m_ptLastRButtonUp{-1, -1};
+    BOOL m_bDesignMode = FALSE;
+    DirtyRectList m_DirtyRects;
+    DWORD m_dwPeriodMask = 0x555550;
+    CWnd* m_pOwner = nullptr;
+    CBitmap m_ObjectLayerBase;
+    // Drawn first under MEF_BACKGROUND; a value, so that the history may
+    // drop the snapshot it came from.
+    QImage m_Background;
+    CBitmap m_GridBase;
+    std::vector<std::unique_ptr<CMapLayer>> m_Layers;
+    RECT m_rcClient{0, 0, 0, 0};
+    int m_nDragKind = -1;
+    int m_nCaptureLayer = -1;
+    UINT m_nTimerID = 0;
+    UINT m_nTimerMs = 0;  // interval the pending timer was started with
+    RECT m_rcDragRef{0, 0, 0, 0};
+    RECT m_rcRubberBand{0, 0, 0, 0};
+    RECT m_rcDragStart{-1, -1, -1, -1};
+    std::string m_strDocPath;
+    BOOL m_bSuspendPaint = FALSE;
+    CWeblikeNavigator m_Navigator;
+    int m_nViewOption = 1;
+    RECT m_rcDraw{0, 0, 0, 0};
+    CGeoRect m_Extent;
+    int m_nBorderWidth = 0;
+    double m_dScaleX = 1.0;
+    double m_dScaleY = 1.0;
+    CGeoRect m_HomeExtent;
+    RECT m_rcHome{0, 0, 0, 0};
+    BOOL m_bViewPreset = FALSE;
+    CGeoRect m_OutlineBoundary;
+    CRgn m_OutlineRgn;
+    CBitmap m_SymbolStrip;
+    std::string m_strProjection;
+    mutable CEngineProjection m_Projection;
+    double m_dProjScaleX = 0.0;
+    double m_dProjScaleY = 0.0;
+    double m_dProjSizeX = 0.0;
+    double m_dProjSizeY = 0.0;
+    double m_dProjOriginX = 0.0;
+    double m_dProjOriginY = 0.0;
+    std::vector<POINT> m_OutlinePoints;
+    std::unique_ptr<CBitmap> m_pMaskBitmap;
+    std::unique_ptr<CDC> m_pMaskDC;
+    BYTE m_bViewImageValid = 0;
+    CBitmap m_SavedView;
+    // There is no print path: drawing code that scales for a printer reads 1.
+    int m_nPrinterScale = 1;
+
+protected:
+    // The client rectangle from the window, or the one last set.
+    void MeasureClient();
+    // The client rectangle inset by the border while it is shown.
+    RECT DrawingRectFromClient() const;
+    void KillEngineTimer();
+    void StartEngineTimer(UINT ms);
+    void InvalidateAll();
+    BOOL ProjectedScale();
+    // The kind-10 rule: drawn under the border flag or its grid or index
+    // cells, whether visible or not.
+    bool ScaleLayerShown(const CMapLayer& layer) const;
+    void SendPainted();
+
+    MapScrollInfo m_hScroll;
+    MapScrollInfo m_vScroll;
+    IMapEngineWindow* m_pWnd = nullptr;
+};
+
+// Reads the desktop's full-window-drag setting ("DragFullWindows" under
+// "Control Panel\Desktop"); a missing key or value counts as off.
+bool ReadDragFullWindows();

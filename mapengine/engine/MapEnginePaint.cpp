@@ -1,0 +1,296 @@
+// Painting: full renders into an off-screen image, the saved images that let
+// later repaints skip work, dirty-rectangle repaints and the deferral of
+// renders while the user scrolls or works elsewhere.
+#include <algorithm>
+#include <cmath>
+
+#include "mapengine/engine/MapEngine.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+bool IsObjectKind(LONG kind) { return kind == MAPLAYER_THEMATIC || kind == MAPLAYER_SITE; }
+
+// The outline walk steps 5 degrees; a boundary never needs more points.
+constexpr int kMaxOutlineSteps = 100000;
+
+int StepCount(double from, double to)
+{
+    const double n = std::ceil((to - from) / 5.0);
+    if (!(n > 0.0))
+        return 0;
+    return n > kMaxOutlineSteps ? kMaxOutlineSteps : static_cast<int>(n);
+}
+
+}  // namespace
+
+bool CMapEngine::ParentHasFocus() const { return m_pWnd && m_pWnd->ParentHasFocus(); }
+
+void CMapEngine::SendPainted()
+{
+    if (m_pOwner && m_pWnd)
+        m_pWnd->SendToOwner(m_pOwner, WM_MAPENGINE_PAINTED, 0, 0);
+}
+
+bool CMapEngine::ScaleLayerShown(const CMapLayer& layer) const
+{
+    return (m_dwFlags & MEF_BORDER) || (layer.m_dwFlags & (0x2 | 0x8));
+}
+
+void CMapEngine::OnPaint(CDC* dc, const RECT& rcPaint)
+{
+    if (m_bSuspendPaint)
+        return;
+    const bool emptyArea = rcPaint.left == 0 && rcPaint.top == 0 && rcPaint.right == 0 && rcPaint.bottom == 0;
+    const RECT whole{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    if (m_bViewImageValid && !m_SavedView.IsNull() && !emptyArea && !EqualRect(rcPaint, whole)) {
+        CDC saved;
+        saved.SelectObject(&m_SavedView);
+        dc->BitBlt(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint), &saved, rcPaint.left,
+                   rcPaint.top, SRCCOPY);
+        saved.SelectObject(static_cast<CBitmap*>(nullptr));
+        return;
+    }
+    PaintView(dc);
+}
+
+void CMapEngine::PaintView(CDC* dc)
+{
+    MeasureClient();
+    const int width = RectWidth(m_rcClient);
+    const int height = RectHeight(m_rcClient);
+
+    if ((m_dwFlags & MEF_RENDERALLOWED) && !(m_dwFlags & MEF_NOSCROLLRENDER)) {
+        const bool defer = !dc->IsPrinting() && !(m_dwFlags & MEF_NODEFER) &&
+                           ((!ParentHasFocus() && !(m_dwFlags & MEF_RENDERDEFERRED)) ||
+                            (m_dwFlags & MEF_SCROLLING));
+        if (defer) {
+            KillEngineTimer();
+            StartEngineTimer((m_dwFlags & MEF_SCROLLING) ? kDeferScrollingMs : kDeferUnfocusedMs);
+            m_dwFlags &= ~static_cast<DWORD>(MEF_RENDERALLOWED);
+            m_dwFlags |= MEF_RENDERDEFERRED;
+        } else if (width > 0 && height > 0) {
+            CBitmap image;
+            if (image.CreateCompatibleBitmap(dc, width, height)) {
+                CDC mem;
+                mem.CreateCompatibleDC(dc);
+                mem.SelectObject(&image);
+                const BOOL drawn = Render(&mem, reinterpret_cast<uint32_t*>(image.Image()->bits()));
+                mem.SelectObject(static_cast<CBitmap*>(nullptr));
+                // Nothing drawn: the screen and the saved view keep the
+                // last picture rather than a blank one.
+                if (drawn) {
+                    m_dwFlags &= ~static_cast<DWORD>(MEF_RENDERDEFERRED);
+                    CDC src;
+                    src.SelectObject(&image);
+                    dc->BitBlt(0, 0, width, height, &src, 0, 0, SRCCOPY);
+                    src.SelectObject(static_cast<CBitmap*>(nullptr));
+                    m_SavedView.Attach(*image.Image());
+                }
+            }
+        }
+    }
+
+    // A later partial repaint copies from the saved image, so only a saved
+    // image makes the view valid.
+    m_bViewImageValid = m_SavedView.IsNull() ? 0 : 1;
+    SendPainted();
+}
+
+BOOL CMapEngine::Render(CDC* dc, uint32_t* pBits)
+{
+    // A mask that exists already means another render is under way: leave
+    // the previous images as they are.
+    if (!CreateMaskBitmap())
+        return FALSE;
+
+    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    CRgn drawRgn;
+    drawRgn.CreateRectRgnIndirect(m_rcDraw);
+    CRgn clientRgn;
+    clientRgn.CreateRectRgnIndirect(client);
+    if (m_dwFlags & MEF_BORDER)
+        dc->SelectClipRgn(&drawRgn);
+
+    if ((m_dwFlags & MEF_BACKGROUND) && !m_Background.isNull()) {
+        CBitmap background;
+        if (background.Attach(m_Background)) {
+            CDC src;
+            src.SelectObject(&background);
+            dc->BitBlt(0, 0, client.right, client.bottom, &src, 0, 0, SRCCOPY);
+            src.SelectObject(static_cast<CBitmap*>(nullptr));
+        }
+    }
+
+    bool objectBaseSaved = false;
+    for (auto& layerPtr : m_Layers) {
+        CMapLayer& layer = *layerPtr;
+        if (!objectBaseSaved && IsObjectKind(layer.m_nKind)) {
+            m_ObjectLayerBase.Attach(dc->Image());
+            objectBaseSaved = true;
+            if (layer.m_bVisible)
+                layer.Draw(dc, nullptr, pBits);
+        } else if (layer.m_nKind == MAPLAYER_SCALE) {
+            m_GridBase.Attach(dc->Image());
+            if (ScaleLayerShown(layer)) {
+                dc->SelectClipRgn(&clientRgn);
+                layer.Draw(dc, nullptr, pBits);
+                if (m_dwFlags & MEF_BORDER)
+                    dc->SelectClipRgn(&drawRgn);
+                else
+                    dc->SelectClipRgn(nullptr);
+            }
+        } else if (layer.m_bVisible) {
+            layer.Draw(dc, nullptr, pBits);
+        }
+    }
+
+    DeleteMaskBitmap();
+    if (!objectBaseSaved)
+        m_ObjectLayerBase.Attach(dc->Image());
+
+    m_dwFlags &= ~static_cast<DWORD>(MEF_SCROLLING);
+    FindActiveLayer();
+    m_Navigator.Push(*m_ObjectLayerBase.Image(), &client);
+    dc->SelectClipRgn(nullptr);
+    return TRUE;
+}
+
+void CMapEngine::AddDirtyRect(const RECT& r)
+{
+    for (RECT& listed : m_DirtyRects) {
+        RECT common;
+        if (IntersectRect(common, listed, r)) {
+            RECT both;
+            UnionRect(both, listed, r);
+            listed = both;
+            return;
+        }
+    }
+    m_DirtyRects.push_back(r);
+}
+
+void CMapEngine::RedrawDirtyRects(const RECT* rect)
+{
+    if (rect)
+        AddDirtyRect(*rect);
+    if (m_DirtyRects.empty())
+        return;
+    std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
+    MeasureClient();
+    const int width = RectWidth(m_rcClient);
+    const int height = RectHeight(m_rcClient);
+    CBitmap image;
+    if (wdc && !m_ObjectLayerBase.IsNull() && image.Attach(*m_ObjectLayerBase.Image()) &&
+        image.GetSize().cx >= width && image.GetSize().cy >= height) {
+        // Draws over the object-layer base and straight onto the surface:
+        // an invalidation would copy the saved view back over it.
+        CDC mem;
+        mem.CreateCompatibleDC(wdc.get());
+        mem.SelectObject(&image);
+        if (CreateMaskBitmap()) {
+            for (auto& layer : m_Layers) {
+                if (layer->m_bVisible && IsObjectKind(layer->m_nKind))
+                    layer->Draw(&mem, &m_DirtyRects, nullptr);
+            }
+            DeleteMaskBitmap();
+        }
+        wdc->IntersectClipRect(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom);
+        for (const RECT& r : m_DirtyRects)
+            wdc->BitBlt(r.left, r.top, RectWidth(r), RectHeight(r), &mem, r.left, r.top, SRCCOPY);
+        mem.SelectObject(static_cast<CBitmap*>(nullptr));
+    }
+    wdc.reset();
+    ClearDirtyRects();
+}
+
+void CMapEngine::RedrawFromGridBase()
+{
+    std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
+    if (!wdc)
+        return;
+    if (!m_GridBase.IsNull()) {
+        CDC src;
+        src.SelectObject(&m_GridBase);
+        wdc->BitBlt(0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient), &src, 0, 0, SRCCOPY);
+        src.SelectObject(static_cast<CBitmap*>(nullptr));
+    }
+    if (CreateMaskBitmap()) {
+        for (auto& layer : m_Layers) {
+            const LONG kind = layer->m_nKind;
+            const bool shown = kind == MAPLAYER_SCALE ? ScaleLayerShown(*layer)
+                                                      : (layer->m_bVisible && IsObjectKind(kind));
+            if (shown)
+                layer->Draw(wdc.get(), nullptr, nullptr);
+        }
+        DeleteMaskBitmap();
+    }
+}
+
+BOOL CMapEngine::CreateMaskBitmap()
+{
+    if (m_pMaskBitmap)
+        return FALSE;
+    auto bitmap = std::make_unique<CBitmap>();
+    const int width = std::max<LONG>(1, RectWidth(m_rcClient));
+    const int height = std::max<LONG>(1, RectHeight(m_rcClient));
+    if (!bitmap->CreateBitmap(width, height))
+        return FALSE;
+    bitmap->Image()->fill(0xFF000000u);
+    auto dc = std::make_unique<CDC>();
+    dc->CreateCompatibleDC();
+    dc->SelectObject(bitmap.get());
+    m_pMaskBitmap = std::move(bitmap);
+    m_pMaskDC = std::move(dc);
+    return TRUE;
+}
+
+void CMapEngine::DeleteMaskBitmap()
+{
+    if (m_pMaskDC)
+        m_pMaskDC->SelectObject(static_cast<CBitmap*>(nullptr));
+    m_pMaskDC.reset();
+    m_pMaskBitmap.reset();
+}
+
+void CMapEngine::Refresh()
+{
+    for (auto& layer : m_Layers) {
+        if (layer->m_nKind == MAPLAYER_SITE)
+            layer->m_dwFlags |= 0x1;
+    }
+    InvalidateAll();
+}
+
+BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
+{
+    m_OutlineRgn.DeleteObject();
+    if (rectangular) {
+        m_OutlineRgn.CreateRectRgnIndirect(m_rcDraw);
+        return TRUE;
+    }
+    const CGeoRect& o = m_OutlineBoundary;
+    std::vector<POINT> points;
+    auto add = [&](double lon, double lat) {
+        POINT p;
+        GeoToClient(lon, lat, &p);
+        if (points.empty() || points.back().x != p.x || points.back().y != p.y)
+            points.push_back(p);
+    };
+    const int nx = StepCount(o.x1, o.x2);
+    const int ny = StepCount(o.y2, o.y1);
+    for (int i = 0; i < nx; ++i)
+        add(o.x1 + 5.0 * i, o.y1);
+    for (int i = 0; i < ny; ++i)
+        add(o.x2, o.y1 - 5.0 * i);
+    for (int i = 0; i < nx; ++i)
+        add(o.x2 - 5.0 * i, o.y2);
+    for (int i = 0; i < ny; ++i)
+        add(o.x1, o.y2 + 5.0 * i);
+    m_OutlinePoints = points;
+    if (!points.empty())
+        m_OutlineRgn.CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING);
+    return TRUE;
+}

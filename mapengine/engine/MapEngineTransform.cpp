@@ -1,0 +1,107 @@
+// Geographic <-> client transforms, linear and through the projection.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "mapengine/engine/MapEngine.h"
+#include "platform/base/winmath.h"
+
+namespace {
+
+// Truncates toward zero and adds the border offset; saturates instead of
+// overflowing (the projection's error value lands at the edge of int).
+inline int ToPixel(double v, int offset)
+{
+    const int64_t p = static_cast<int64_t>(TruncToInt(v)) + offset;
+    if (p > INT32_MAX)
+        return INT32_MAX;
+    if (p < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(p);
+}
+
+}  // namespace
+
+void CMapEngine::GeoToClient(double lon, double lat, int* x, int* y) const
+{
+    const int b = BorderOffset();
+    if (m_dwFlags & MEF_PROJECTED) {
+        const double in[2] = {lon, lat};
+        double out[2] = {HUGE_VAL, HUGE_VAL};
+        if (!m_Projection.Run(m_strProjection.c_str(), in, out, 1))
+            out[0] = out[1] = HUGE_VAL;
+        *x = ToPixel((out[0] - m_dProjOriginX) * m_dProjScaleX, b);
+        *y = ToPixel(-((out[1] - m_dProjOriginY) * m_dProjScaleY), b);
+        return;
+    }
+    *x = ToPixel((lon - m_Extent.x1) * m_dScaleX, b);
+    *y = ToPixel((lat - m_Extent.y1) * m_dScaleY, b);
+}
+
+void CMapEngine::GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const
+{
+    if (count <= 0)
+        return;
+    const int b = BorderOffset();
+    if (m_dwFlags & MEF_PROJECTED) {
+        std::vector<double> projected(static_cast<size_t>(count) * 2, HUGE_VAL);
+        if (!m_Projection.Run(m_strProjection.c_str(), lonLatPairs, projected.data(), count))
+            std::fill(projected.begin(), projected.end(), HUGE_VAL);
+        for (int i = 0; i < count; ++i) {
+            out[i].x = ToPixel((projected[2 * i] - m_dProjOriginX) * m_dProjScaleX, b);
+            out[i].y = ToPixel(-((projected[2 * i + 1] - m_dProjOriginY) * m_dProjScaleY), b);
+        }
+        return;
+    }
+    const double x1 = m_Extent.x1;
+    const double y1 = m_Extent.y1;
+    const double sx = m_dScaleX;
+    const double sy = m_dScaleY;
+    for (int i = 0; i < count; ++i) {
+        out[i].x = ToPixel((lonLatPairs[2 * i] - x1) * sx, b);
+        out[i].y = ToPixel((lonLatPairs[2 * i + 1] - y1) * sy, b);
+    }
+}
+
+void CMapEngine::GeoRectToClient(const CGeoRect& rect, RECT* out) const
+{
+    GeoToClient(rect.x1, rect.y1, &out->left, &out->top);
+    GeoToClient(rect.x2, rect.y2, &out->right, &out->bottom);
+}
+
+void CMapEngine::ClientToGeo(const int* x, const int* y, double* lon, double* lat) const
+{
+    const int b = BorderOffset();
+    const double X = static_cast<double>(*x) - b;
+    const double Y = static_cast<double>(*y) - b;
+    if (m_dwFlags & MEF_PROJECTED) {
+        const double in[2] = {X / m_dProjScaleX + m_dProjOriginX, m_dProjOriginY - Y / m_dProjScaleY};
+        double out[2] = {HUGE_VAL, HUGE_VAL};
+        const std::string inverse = "-I " + m_strProjection;
+        if (!m_Projection.Run(inverse.c_str(), in, out, 1))
+            out[0] = out[1] = HUGE_VAL;
+        *lon = out[0];
+        *lat = out[1];
+        return;
+    }
+    *lon = X / m_dScaleX + m_Extent.x1;
+    *lat = Y / m_dScaleY + m_Extent.y1;
+}
+
+std::pair<double, double> CMapEngine::ClientToGeoPoint(POINT pt) const
+{
+    std::pair<double, double> geo{0.0, 0.0};
+    ClientToGeo(&pt.x, &pt.y, &geo.first, &geo.second);
+    return geo;
+}
+
+CGeoRect CMapEngine::ClientRectToGeo(const RECT& rc) const
+{
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    ClientToGeo(&rc.left, &rc.top, &x1, &y1);
+    ClientToGeo(&rc.right, &rc.bottom, &x2, &y2);
+    return CGeoRect(x1, y1, x2, y2);
+}

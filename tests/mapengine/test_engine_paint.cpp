@@ -1,0 +1,402 @@
+// The engine's window: creation, re-layout, scroll bars and the paint path
+// (partial copies, full renders, dirty rectangles, deferral), read back from
+// the retained surface.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/engine/MapEngineWnd.h"
+#include "platform/base/winmath.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+namespace {
+
+class Owner : public CWnd {
+public:
+    int painted = 0;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_MAPENGINE_PAINTED)
+            ++painted;
+        return CWnd::WindowProc(msg, wParam, lParam);
+    }
+};
+
+// Fills its rectangle and logs each draw: "name/full" in a render,
+// "name/dirty" in a dirty repaint, "name/direct" on the window.
+class PaintLayer : public CMapLayer {
+public:
+    PaintLayer(std::vector<std::string>* log, std::string name, LONG kind, RECT rc, COLORREF colour)
+        : m_log(log), m_rc(rc), m_colour(colour)
+    {
+        m_strName = std::move(name);
+        m_nKind = kind;
+        m_bVisible = TRUE;
+    }
+    BOOL Attach(const std::string& name) override
+    {
+        m_attachOptions = m_pMapEngine ? m_pMapEngine->m_dwOptions : 0;
+        m_attachedAs = name;
+        return TRUE;
+    }
+    void Draw(CDC* dc, const DirtyRectList* dirty, uint32_t* bits) override
+    {
+        m_log->push_back(m_strName + (dirty ? "/dirty" : bits ? "/full" : "/direct"));
+        dc->FillSolidRect(m_rc, m_colour);
+    }
+    std::vector<std::string>* m_log;
+    RECT m_rc;
+    COLORREF m_colour;
+    DWORD m_attachOptions = 0;
+    std::string m_attachedAs;
+};
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr QRgb kRedPx = 0xFFFF0000u;
+constexpr QRgb kGreenPx = 0xFF00FF00u;
+constexpr QRgb kBluePx = 0xFF0000FFu;
+
+struct Rig {
+    testsupport::ScopedXdgDirs dirs;
+    Owner owner;
+    CMapEngine engine;
+    CMapEngineWnd* wnd = nullptr;
+    std::vector<std::string> log;
+
+    explicit Rig(bool noDefer = true)
+    {
+        owner.resize(300, 200);
+        engine.SetOwner(&owner);
+        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+        if (noDefer)
+            engine.m_dwFlags |= MEF_NODEFER;
+        engine.SetProjection("");
+        engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        engine.m_Extent = engine.m_HomeExtent;
+        engine.m_rcDraw = RECT{0, 0, 200, 100};
+        engine.RecalcScale();
+        engine.m_bViewPreset = TRUE;
+        EXPECT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
+        wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+    }
+    PaintLayer* Add(const std::string& name, LONG kind, RECT rc, COLORREF colour)
+    {
+        auto layer = std::make_unique<PaintLayer>(&log, name, kind, rc, colour);
+        PaintLayer* p = layer.get();
+        engine.InsertLayer(engine.GetLayerCount(), std::move(layer));
+        return p;
+    }
+    // The re-layout that the 1 ms timer after the first size runs.
+    void Relayout() { engine.OnTimerWindow(kMapEngineTimerId); }
+    void PaintAll()
+    {
+        wnd->InvalidateRect(nullptr);
+        wnd->UpdateWindow();
+    }
+    QRgb Px(int x, int y) const { return wnd->Surface().pixel(x, y); }
+};
+
+}  // namespace
+
+TEST(EnginePaint, CreationRunsBeforeTheOptionsAreStoredAndStartsTheRelayout)
+{
+    testsupport::ScopedXdgDirs dirs;
+    std::vector<std::string> log;
+    PaintLayer* made = nullptr;
+    CMapEngine::DefaultLayerMaker() = [&] {
+        auto layer = std::make_unique<PaintLayer>(&log, "Grid/Scale", MAPLAYER_SCALE, RECT{0, 0, 1, 1}, kRed);
+        made = layer.get();
+        return layer;
+    };
+    {
+        Owner owner;
+        CMapEngine engine;
+        engine.m_dwFlags |= MEF_NODEFER;
+        ASSERT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->m_attachOptions, 1u);
+        EXPECT_EQ(made->m_attachedAs, "Grid/Scale");
+        EXPECT_EQ(made->m_pMapEngine, &engine);
+        EXPECT_EQ(engine.m_dwOptions, 0x30u);
+        EXPECT_EQ(engine.GetOwner(), &owner);
+        EXPECT_EQ(engine.m_nID, 5000u);
+        // Not preset: the world and the default projection string.
+        EXPECT_EQ(engine.m_Extent, CGeoRect(-180, 90, 180, -90));
+        EXPECT_EQ(engine.m_strProjection, "+proj=gall +lon_0=0");
+        // The size after creation asks for a 1 ms re-layout.
+        EXPECT_EQ(engine.m_nTimerID, kMapEngineTimerId);
+        EXPECT_EQ(engine.m_nTimerMs, 1u);
+        EXPECT_NE(engine.m_dwFlags & MEF_RELAYOUTPENDING, 0u);
+        EXPECT_EQ(engine.m_dwFlags & MEF_RENDERALLOWED, 0u);
+        engine.OnTimerWindow(kMapEngineTimerId);
+        EXPECT_EQ(engine.m_nTimerID, 0u);
+        EXPECT_EQ(engine.m_dwFlags & MEF_RELAYOUTPENDING, 0u);
+        EXPECT_NE(engine.m_dwFlags & MEF_RENDERALLOWED, 0u);
+        EXPECT_TRUE(EqualRect(engine.m_rcClient, RECT{0, 0, 200, 100}));
+    }
+    CMapEngine::DefaultLayerMaker() = nullptr;
+}
+
+TEST(EnginePaint, FullPaintRendersBottomToTopAndNotifiesOnce)
+{
+    Rig r;
+    r.Add("A", 1, RECT{0, 0, 100, 100}, kRed);
+    r.Add("B", 2, RECT{50, 0, 150, 100}, kGreen);
+    PaintLayer* hidden = r.Add("C", 3, RECT{0, 0, 200, 100}, kBlue);
+    hidden->m_bVisible = FALSE;
+    r.Relayout();
+    const int before = r.owner.painted;
+    r.PaintAll();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"A/full", "B/full"}));
+    EXPECT_EQ(r.owner.painted, before + 1);
+    EXPECT_EQ(r.Px(10, 10), kRedPx);
+    EXPECT_EQ(r.Px(75, 10), kGreenPx);
+    EXPECT_EQ(r.Px(140, 90), kGreenPx);
+    EXPECT_TRUE(r.engine.m_bViewImageValid);
+    // No thematic or site layer: the object-layer base is the picture.
+    ASSERT_FALSE(r.engine.m_ObjectLayerBase.IsNull());
+    EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(75, 10), kGreenPx);
+    EXPECT_EQ(r.engine.m_Navigator.GetCount(), 1);
+    EXPECT_EQ(r.engine.GetMaskDC(), nullptr);
+}
+
+TEST(EnginePaint, PartialInvalidationCopiesTheSavedViewBack)
+{
+    Rig r;
+    PaintLayer* a = r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+    r.Relayout();
+    r.PaintAll();
+    r.log.clear();
+    const int painted = r.owner.painted;
+
+    // Scribble on the surface, then repaint 10 x 10 of it.
+    {
+        CClientDC dc(r.wnd);
+        dc.FillSolidRect(RECT{0, 0, 200, 100}, kBlue);
+    }
+    a->m_colour = kGreen;
+    RECT area{20, 30, 30, 40};
+    r.wnd->InvalidateRect(&area);
+    r.wnd->UpdateWindow();
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(r.owner.painted, painted);
+    EXPECT_EQ(r.Px(20, 30), kRedPx);
+    EXPECT_EQ(r.Px(29, 39), kRedPx);
+    EXPECT_EQ(r.Px(30, 39), kBluePx);
+    EXPECT_EQ(r.Px(19, 30), kBluePx);
+
+    // The whole client area always renders.
+    r.PaintAll();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
+    EXPECT_EQ(r.Px(0, 0), kGreenPx);
+}
+
+TEST(EnginePaint, ScaleLayerRuleAndObjectBase)
+{
+    Rig r;
+    r.Add("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
+    PaintLayer* grid = r.Add("grid", MAPLAYER_SCALE, RECT{0, 0, 10, 10}, kBlue);
+    r.Add("site", MAPLAYER_SITE, RECT{100, 0, 200, 100}, kGreen);
+    grid->m_bVisible = TRUE;
+    r.Relayout();
+    r.PaintAll();
+    // Without the border flag or grid bits the graticule layer is skipped,
+    // visible or not.
+    EXPECT_EQ(r.log, (std::vector<std::string>{"shade/full", "site/full"}));
+    // The object-layer base is the picture before the site layer.
+    EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(150, 50), kRedPx);
+    EXPECT_EQ(r.engine.m_GridBase.Image()->pixel(5, 5), kRedPx);
+
+    r.log.clear();
+    grid->m_bVisible = FALSE;
+    grid->m_dwFlags = 0x8;
+    r.PaintAll();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"shade/full", "grid/full", "site/full"}));
+    EXPECT_EQ(r.Px(5, 5), kBluePx);
+    EXPECT_EQ(r.engine.m_GridBase.Image()->pixel(5, 5), kRedPx);
+
+    // The grid base repaint follows the same rule.
+    r.log.clear();
+    r.engine.RedrawFromGridBase();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"grid/direct", "site/direct"}));
+}
+
+TEST(EnginePaint, DirtyRectanglesMergeOnceAndRepaintOnTheSurface)
+{
+    {
+        testsupport::ScopedXdgDirs dirs;
+        CMapEngine engine;
+        engine.AddDirtyRect(RECT{0, 0, 10, 10});
+        engine.AddDirtyRect(RECT{20, 0, 30, 10});
+        engine.AddDirtyRect(RECT{5, 5, 25, 8});
+        ASSERT_EQ(engine.m_DirtyRects.size(), 2u);
+        EXPECT_TRUE(EqualRect(engine.m_DirtyRects[0], RECT{0, 0, 25, 10}));
+        EXPECT_TRUE(EqualRect(engine.m_DirtyRects[1], RECT{20, 0, 30, 10}));
+        engine.AddDirtyRect(RECT{40, 40, 50, 50});
+        EXPECT_EQ(engine.m_DirtyRects.size(), 3u);
+        engine.ClearDirtyRects();
+        EXPECT_TRUE(engine.m_DirtyRects.empty());
+    }
+
+    Rig r;
+    r.Add("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
+    PaintLayer* site = r.Add("site", MAPLAYER_SITE, RECT{0, 0, 200, 100}, kGreen);
+    r.Relayout();
+    r.PaintAll();
+    r.log.clear();
+    site->m_colour = kBlue;
+    const int painted = r.owner.painted;
+    RECT dirty{10, 10, 20, 20};
+    r.engine.RedrawDirtyRects(&dirty);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"site/dirty"}));
+    EXPECT_TRUE(r.engine.m_DirtyRects.empty());
+    EXPECT_EQ(r.Px(10, 10), kBluePx);
+    EXPECT_EQ(r.Px(19, 19), kBluePx);
+    EXPECT_EQ(r.Px(20, 20), kGreenPx);
+    // Nothing is left invalid, so no copy from the saved view erases it.
+    EXPECT_TRUE(r.wnd->InvalidRegion().isEmpty());
+    r.wnd->UpdateWindow();
+    EXPECT_EQ(r.Px(15, 15), kBluePx);
+    EXPECT_EQ(r.owner.painted, painted);
+    // The saved view is not updated.
+    EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(15, 15), kGreenPx);
+}
+
+TEST(EnginePaint, ARenderThatFindsTheMaskDrawsNothingAndBlanksNothing)
+{
+    Rig r;
+    r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+    r.Relayout();
+    r.PaintAll();
+    r.log.clear();
+    ASSERT_TRUE(r.engine.CreateMaskBitmap());
+    EXPECT_FALSE(r.engine.CreateMaskBitmap());
+    r.PaintAll();
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(r.Px(50, 50), kRedPx);
+    EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(50, 50), kRedPx);
+    EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(50, 50), kRedPx);
+    r.engine.DeleteMaskBitmap();
+}
+
+TEST(EnginePaint, DeferralTimersAndOneNoticePerPass)
+{
+    struct Case {
+        DWORD extraFlags;
+        UINT ms;
+    } cases[] = {{0, 2000}, {MEF_SCROLLING, 750}};
+    for (const Case& c : cases) {
+        Rig r(false);
+        r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+        r.Relayout();
+        r.engine.m_dwFlags |= c.extraFlags;
+        const int painted = r.owner.painted;
+        r.PaintAll();
+        // Deferred: nothing drawn, the owner told all the same.
+        EXPECT_TRUE(r.log.empty());
+        EXPECT_EQ(r.owner.painted, painted + 1);
+        EXPECT_EQ(r.engine.m_nTimerID, kMapEngineTimerId);
+        EXPECT_EQ(r.engine.m_nTimerMs, c.ms);
+        EXPECT_NE(r.engine.m_dwFlags & MEF_RENDERDEFERRED, 0u);
+        EXPECT_EQ(r.engine.m_dwFlags & MEF_RENDERALLOWED, 0u);
+        EXPECT_FALSE(r.engine.m_bViewImageValid);
+
+        // The timer runs the re-layout, which allows rendering again.
+        r.engine.OnTimerWindow(kMapEngineTimerId);
+        r.wnd->UpdateWindow();
+        EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
+        EXPECT_EQ(r.owner.painted, painted + 2);
+        EXPECT_EQ(r.engine.m_dwFlags & MEF_RENDERDEFERRED, 0u);
+        EXPECT_EQ(r.engine.m_dwFlags & MEF_SCROLLING, 0u);
+        EXPECT_TRUE(r.engine.m_bViewImageValid);
+    }
+}
+
+TEST(EnginePaint, SuspendedPaintingWaitsAndScrollingWithoutCtrlHoldsRenders)
+{
+    Rig r;
+    r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+    r.Relayout();
+    r.engine.SuspendPainting(TRUE);
+    r.PaintAll();
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_FALSE(r.wnd->InvalidRegion().isEmpty());
+    r.engine.SuspendPainting(FALSE);
+    r.wnd->UpdateWindow();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
+
+    r.log.clear();
+    r.engine.OnScroll(0, MSB_THUMBTRACK, 10, false);
+    EXPECT_NE(r.engine.m_dwFlags & MEF_NOSCROLLRENDER, 0u);
+    r.PaintAll();
+    EXPECT_TRUE(r.log.empty());
+    r.engine.OnScroll(0, MSB_ENDSCROLL, 10, false);
+    EXPECT_EQ(r.engine.m_dwFlags & (MEF_NOSCROLLRENDER | MEF_SCROLLING), 0u);
+    r.wnd->UpdateWindow();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
+}
+
+TEST(EnginePaint, RefreshMarksSiteLayersAndInvalidates)
+{
+    Rig r;
+    PaintLayer* site = r.Add("site", MAPLAYER_SITE, RECT{0, 0, 1, 1}, kRed);
+    PaintLayer* other = r.Add("other", 1, RECT{0, 0, 1, 1}, kRed);
+    r.Relayout();
+    r.PaintAll();
+    r.engine.Refresh();
+    EXPECT_EQ(site->m_dwFlags & 0x1, 0x1u);
+    EXPECT_EQ(other->m_dwFlags & 0x1, 0u);
+    EXPECT_EQ(r.wnd->InvalidRegion().boundingRect(), QRect(0, 0, 200, 100));
+}
+
+TEST(EnginePaint, ScrollBarsShowOnlyWhileZoomedIn)
+{
+    Rig r;
+    r.Relayout();
+    EXPECT_FALSE(r.wnd->HorzBar()->isVisibleTo(r.wnd));
+    EXPECT_FALSE(r.wnd->VertBar()->isVisibleTo(r.wnd));
+    EXPECT_TRUE(EqualRect(r.wnd->MapClientRect(), RECT{0, 0, 200, 100}));
+
+    r.engine.m_Extent.Set(-90, 45, 90, -45);
+    r.engine.UpdateScrollRanges();
+    EXPECT_TRUE(r.wnd->HorzBar()->isVisibleTo(r.wnd));
+    EXPECT_TRUE(r.wnd->VertBar()->isVisibleTo(r.wnd));
+    const MapScrollInfo& h = r.engine.HorzScrollInfo();
+    EXPECT_EQ(r.wnd->HorzBar()->pageStep(), h.nPage);
+    EXPECT_EQ(r.wnd->HorzBar()->maximum(), h.nMax - h.nPage + 1);
+    EXPECT_EQ(r.wnd->HorzBar()->value(), h.nPos);
+    EXPECT_TRUE(EqualRect(r.wnd->MapClientRect(), RECT{0, 0, 184, 84}));
+}
+
+TEST(EnginePaint, OutlineRegionFollowsTheBoundary)
+{
+    Rig r;
+    r.Relayout();
+    ASSERT_TRUE(r.engine.BuildOutlineRegion(FALSE));
+    // 72 + 36 + 72 + 36 steps of 5 degrees, none repeated at this scale.
+    EXPECT_EQ(r.engine.m_OutlinePoints.size(), 216u);
+    EXPECT_TRUE(r.engine.m_OutlineRgn.PtInRegion(100, 50));
+    ASSERT_TRUE(r.engine.BuildOutlineRegion(TRUE));
+    RECT box;
+    r.engine.m_OutlineRgn.GetRgnBox(&box);
+    EXPECT_TRUE(EqualRect(box, r.engine.m_rcDraw));
+}
+
+TEST(EnginePaint, DestroyingTheOwnerResetsTheEngine)
+{
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    {
+        Owner owner;
+        engine.m_dwFlags |= MEF_NODEFER;
+        ASSERT_TRUE(engine.Create(RECT{0, 0, 50, 50}, &owner, 5000, 1, WS_CHILD));
+        ASSERT_NE(engine.GetWindow(), nullptr);
+    }
+    EXPECT_EQ(engine.GetWindow(), nullptr);
+    EXPECT_EQ(engine.GetOwner(), nullptr);
+    EXPECT_EQ(engine.GetLayerCount(), 0);
+}
