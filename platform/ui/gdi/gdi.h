@@ -7,6 +7,7 @@
 #include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/gdi/gdiconst.h"
 #include "platform/ui/gdi/gdiobjects.h"
+#include "platform/ui/gdi/icons.h"
 #include "platform/ui/gdi/linedda.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/gdi/sysmetrics.h"

@@ -235,6 +235,18 @@ TEST(GdiDib, LyingOrShortBlocksAreRefused)
     EXPECT_TRUE(plat::PackedDibToImage(nullptr, 0).isNull());
 }
 
+TEST(GdiDib, ShippedSymbolStripLoads)
+{
+    const QImage strip = plat::LoadBitmap(119);
+    ASSERT_FALSE(strip.isNull());
+    EXPECT_EQ(strip.size(), QSize(253, 11));
+    EXPECT_EQ(strip.format(), QImage::Format_RGB32);
+    EXPECT_EQ(At(strip, 0, 0), RGB(255, 0, 255));  // the key colour around cell 0
+    CBitmap bmp;
+    EXPECT_TRUE(bmp.LoadBitmap(119));
+    EXPECT_EQ(bmp.GetSize().cx, 253);
+}
+
 TEST(GdiDib, MissingBitmapResourceIsAFailedLoad)
 {
     EXPECT_TRUE(plat::LoadBitmap(-12345).isNull());

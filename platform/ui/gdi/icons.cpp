@@ -1,0 +1,99 @@
+#include "platform/ui/gdi/icons.h"
+
+#include <cstring>
+#include <vector>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+
+#include "platform/base/resources.h"
+#include "platform/ui/gdi/dib.h"
+
+namespace plat {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+QImage EntryImage(const uint8_t* p, size_t n)
+{
+    if (n >= 8 && std::memcmp(p, kPngSignature, 8) == 0) {
+        QImage img;
+        img.loadFromData(p, static_cast<int>(n), "PNG");
+        return img;
+    }
+    // A bitmap entry's header counts the colour and the mask rows together.
+    if (n < 40 || U32(p) != 40)
+        return QImage();
+    std::vector<uint8_t> copy(p, p + n);
+    const int32_t h = static_cast<int32_t>(U32(p + 8));
+    const int32_t half = h / 2;
+    std::memcpy(copy.data() + 8, &half, 4);
+    return PackedDibToImage(copy.data(), copy.size());
+}
+
+}  // namespace
+
+QIcon IconFromIcoBytes(const uint8_t* data, size_t size)
+{
+    if (!data || size < 6 || U16(data) != 0 || U16(data + 2) != 1)
+        return QIcon();
+    const size_t count = U16(data + 4);
+    if (count == 0 || size < 6 + 16 * count)
+        return QIcon();
+    QIcon icon;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* e = data + 6 + 16 * i;
+        const size_t bytes = U32(e + 8);
+        const size_t offset = U32(e + 12);
+        if (offset > size || bytes > size - offset)
+            continue;
+        const QImage img = EntryImage(data + offset, bytes);
+        if (!img.isNull())
+            icon.addPixmap(QPixmap::fromImage(img));
+    }
+    return icon.availableSizes().isEmpty() ? QIcon() : icon;
+}
+
+QIcon LoadIconImage(int resourceId)
+{
+    const ResourceSpan span = FindResource("ICON", resourceId);
+    return IconFromIcoBytes(span.data, span.size);
+}
+
+QIcon LoadIconFile(const std::string& utf8Path)
+{
+    const QString path = QString::fromStdString(utf8Path);
+    if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) != 0)
+        return QIcon();
+    QFile file(path);
+    // Icons are small; anything huge is not one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (16 << 20))
+        return QIcon();
+    const QByteArray bytes = file.readAll();
+    return IconFromIcoBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+}
+
+QPoint CursorHotSpot(int resourceId) { return resourceId == 129 ? QPoint(6, 0) : QPoint(0, 0); }
+
+bool LoadCursor(int resourceId, QCursor* cursor)
+{
+    const ResourceSpan span = FindResource("CURSOR", resourceId);
+    if (span.empty())
+        return false;
+    QImage img;
+    if (!img.loadFromData(span.data, static_cast<int>(span.size), "PNG") || img.isNull())
+        return false;
+    if (cursor) {
+        const QPoint hot = CursorHotSpot(resourceId);
+        *cursor = QCursor(QPixmap::fromImage(img), hot.x(), hot.y());
+    }
+    return true;
+}
+
+}  // namespace plat

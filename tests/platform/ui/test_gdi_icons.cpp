@@ -1,0 +1,54 @@
+// Icon containers and cursor resources.
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "platform/ui/gdi/icons.h"
+
+namespace {
+
+std::vector<uint8_t> IcoWithPng(int side)
+{
+    QImage img(side, side, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    std::vector<uint8_t> out = {0, 0, 1, 0, 1, 0};
+    const uint32_t size = static_cast<uint32_t>(png.size());
+    const uint32_t offset = 6 + 16;
+    const uint8_t entry[16] = {static_cast<uint8_t>(side), static_cast<uint8_t>(side), 0, 0, 1, 0, 32, 0,
+                               static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                               static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24),
+                               static_cast<uint8_t>(offset), 0, 0, 0};
+    out.insert(out.end(), entry, entry + 16);
+    out.insert(out.end(), png.begin(), png.end());
+    return out;
+}
+
+TEST(Icons, PngEntriesOfAnIcoContainer)
+{
+    const auto ico = IcoWithPng(16);
+    const QIcon icon = plat::IconFromIcoBytes(ico.data(), ico.size());
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+}
+
+TEST(Icons, DamagedContainersAndMissingArtFail)
+{
+    auto ico = IcoWithPng(16);
+    for (size_t cut = 0; cut < ico.size(); cut += 97)
+        EXPECT_TRUE(plat::IconFromIcoBytes(ico.data(), cut).isNull()) << cut;
+    ico[18] = 0xFF;  // an entry offset far past the end
+    ico[19] = 0xFF;
+    EXPECT_TRUE(plat::IconFromIcoBytes(ico.data(), ico.size()).isNull());
+    EXPECT_TRUE(plat::LoadIconImage(-1).isNull());
+    EXPECT_TRUE(plat::LoadIconFile("/nonexistent/icon.png").isNull());
+    QCursor cursor;
+    EXPECT_FALSE(plat::LoadCursor(-1, &cursor));
+    EXPECT_EQ(plat::CursorHotSpot(129), QPoint(6, 0));
+    EXPECT_EQ(plat::CursorHotSpot(103), QPoint(0, 0));
+}
+
+}  // namespace
