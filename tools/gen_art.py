@@ -232,10 +232,222 @@ def make_symbols119():
 
 
 # ---------------------------------------------------------------------------
+# Bitmaps 171 and 173: the analog clock dials, 67 and 47 pixels, 16 colours.
+
+RED = (255, 0, 0)
+GREY = (128, 128, 128)
+SILVER = (192, 192, 192)
+DARK_RED = (128, 0, 0)
+YELLOW = (255, 255, 0)
+NAVY = (0, 0, 128)
+
+# The dials keep to the sixteen colours of the classic display palette (the
+# key included), although the file is written in 24 bits.
+PALETTE16 = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+    (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
+    (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+
+
+def make_dial(size):
+    """White dial with a red rim and twelve hour ticks, centred on the pixel
+    size // 2 where the hands turn; outside the rim is the key colour."""
+    c = Canvas(size, size)
+    centre = size // 2
+    radius = centre + 0.4
+    c.disc(centre, centre, radius, WHITE)
+    rim = 3 if size > 60 else 2
+    c.ring(centre, centre, radius, RED, width=rim)
+    c.ring(centre, centre, radius - rim, DARK_RED, width=0.8)
+    outer = radius - rim - 1.5
+    for hour in range(12):
+        a = math.radians(hour * 30)
+        sx, sy = math.sin(a), -math.cos(a)
+        length = (6 if size > 60 else 4) if hour % 3 == 0 else (3 if size > 60 else 2)
+        inner = outer - length
+        c.line(round(centre + sx * inner), round(centre + sy * inner),
+               round(centre + sx * outer), round(centre + sy * outer), BLACK)
+        if hour % 3 == 0 and size > 60:   # the quarters are two pixels wide
+            ox, oy = (1, 0) if hour % 6 == 0 else (0, 1)
+            c.line(round(centre + sx * inner) + ox, round(centre + sy * inner) + oy,
+                   round(centre + sx * outer) + ox, round(centre + sy * outer) + oy, BLACK)
+    c.set(centre, centre, BLACK)
+    assert all(p in PALETTE16 for row in c.pixels for p in row)
+    return c
+
+
+def make_dial171():
+    return make_dial(67)
+
+
+def make_dial173():
+    return make_dial(47)
+
+
+# ---------------------------------------------------------------------------
+# Bitmap 129: the clock strip, 17 cells of 16 x 16.
+
+STRIP = 16
+
+# 3 x 5 capitals for the AM and PM signs.
+GLYPHS = {
+    "A": ["010", "101", "111", "101", "101"],
+    "M": ["10001", "11011", "10101", "10001", "10001"],
+    "P": ["110", "101", "110", "100", "100"],
+}
+
+
+def text_cell(text, colour=NAVY):
+    c = Canvas(STRIP, STRIP)
+    widths = [len(GLYPHS[ch][0]) for ch in text]
+    total = sum(widths) + len(widths) - 1
+    x = (STRIP - total) // 2
+    top = (STRIP - 5) // 2
+    c.fill_rect(x - 2, top - 2, x + total + 2, top + 7, WHITE)
+    c.frame_rect(x - 2, top - 2, x + total + 2, top + 7, colour)
+    for ch, w in zip(text, widths):
+        for dy, row in enumerate(GLYPHS[ch]):
+            for dx, bit in enumerate(row):
+                if bit == "1":
+                    c.set(x + dx, top + dy, colour)
+        x += w + 1
+    return c
+
+
+def house_cell():
+    c = Canvas(STRIP, STRIP)
+    roof = [(8, 1), (15, 8), (1, 8)]
+    c.polygon(roof, RED)
+    c.outline(roof, DARK_RED)
+    c.fill_rect(3, 8, 14, 15, YELLOW)
+    c.frame_rect(3, 8, 14, 15, BLACK)
+    c.fill_rect(6, 10, 9, 15, DARK_RED)      # door
+    c.fill_rect(10, 10, 12, 12, NAVY)        # window
+    return c
+
+
+def computer_cell():
+    c = Canvas(STRIP, STRIP)
+    c.fill_rect(2, 1, 14, 10, SILVER)
+    c.frame_rect(2, 1, 14, 10, BLACK)
+    c.fill_rect(4, 3, 12, 8, NAVY)           # screen
+    c.fill_rect(7, 10, 9, 12, GREY)          # stand
+    c.fill_rect(1, 12, 15, 15, SILVER)       # keyboard
+    c.frame_rect(1, 12, 15, 15, BLACK)
+    return c
+
+
+def hourglass_cell(sand_top, sand_bottom, sideways=False):
+    c = Canvas(STRIP, STRIP)
+    upper = [(3, 2), (12, 2), (8, 8)]
+    lower = [(8, 8), (12, 14), (3, 14)]
+    if sand_top:
+        c.polygon(upper, YELLOW)
+    if sand_bottom:
+        c.polygon(lower, YELLOW)
+    c.outline(upper, BLACK)
+    c.outline(lower, BLACK)
+    c.line(2, 1, 13, 1, DARK_RED)
+    c.line(2, 15, 13, 15, DARK_RED)
+    if sideways:
+        turned = Canvas(STRIP, STRIP)
+        for y in range(STRIP):
+            for x in range(STRIP):
+                turned.set(STRIP - 1 - y, x, c.get(x, y))
+        return turned
+    return c
+
+
+def sun_cell():
+    c = Canvas(STRIP, STRIP)
+    for k in range(8):
+        a = math.radians(k * 45)
+        c.line(round(7.5 + 4 * math.cos(a)), round(7.5 + 4 * math.sin(a)),
+               round(7.5 + 7 * math.cos(a)), round(7.5 + 7 * math.sin(a)), (255, 128, 0))
+    c.disc(7.5, 7.5, 3.6, YELLOW)
+    return c
+
+
+def moon_cell(lit):
+    """lit: the share of the disc that is light, from the right (positive)
+    or from the left (negative); 0 is new, 1 full."""
+    c = Canvas(STRIP, STRIP)
+    cx = cy = 7.5
+    r = 6.5
+    for y in range(STRIP):
+        for x in range(STRIP):
+            dx, dy = x - cx, y - cy
+            if dx * dx + dy * dy > r * r:
+                continue
+            half = math.sqrt(max(0.0, r * r - dy * dy))
+            # The terminator runs from -half to +half as the phase grows.
+            edge = half * (1 - 2 * abs(lit))
+            light = (dx > edge) if lit > 0 else (dx < -edge) if lit < 0 else False
+            c.set(x, y, (255, 255, 192) if light else (64, 64, 64))
+    c.ring(cx, cy, r, BLACK, width=0.8)
+    return c
+
+
+def dot_cell(colour):
+    c = Canvas(STRIP, STRIP)
+    c.disc(7.5, 7.5, 2.6, colour)
+    c.ring(7.5, 7.5, 2.6, BLACK, width=0.8)
+    return c
+
+
+def strip_cell(index):
+    if index in (0, 15):
+        return house_cell()
+    if index in (1, 16):
+        return computer_cell()
+    if index == 2:
+        return text_cell("AM")
+    if index == 3:
+        return text_cell("PM")
+    if index == 4:
+        return hourglass_cell(True, True)
+    if index == 5:
+        return hourglass_cell(True, False)
+    if index == 6:
+        return hourglass_cell(True, False, sideways=True)
+    if index == 7:
+        return sun_cell()
+    if index == 8:
+        return moon_cell(0.25)     # crescent
+    if index == 9:
+        return moon_cell(0)        # new moon
+    if index == 10:
+        return moon_cell(0.5)      # first quarter
+    if index == 11:
+        return moon_cell(1)        # full moon
+    if index == 12:
+        return moon_cell(-0.5)     # last quarter
+    if index == 13:
+        return dot_cell(GREY)
+    if index == 14:
+        return dot_cell(WHITE)
+    raise ValueError("no strip cell %d" % index)
+
+
+STRIP_CELLS = 17
+
+
+def make_strip129():
+    strip = Canvas(STRIP * STRIP_CELLS, STRIP)
+    for i in range(STRIP_CELLS):
+        strip.paste(strip_cell(i), i * STRIP, 0)
+    return strip
+
+
+# ---------------------------------------------------------------------------
 
 # name: (resource type, id, file below resources/, maker)
 PICTURES = {
     "symbols119": ("BITMAP", 119, "art/symbols119.bmp", make_symbols119),
+    "strip129": ("BITMAP", 129, "art/strip129.bmp", make_strip129),
+    "dial171": ("BITMAP", 171, "art/dial171.bmp", make_dial171),
+    "dial173": ("BITMAP", 173, "art/dial173.bmp", make_dial173),
 }
 
 
