@@ -1,0 +1,162 @@
+// JPEG through libjpeg-turbo. Its default error handler prints and calls
+// exit(), so errors longjmp back here and become exceptions; warnings are
+// silent. A stream that ends early fails instead of being padded with grey.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "platform/base/image/image_internal.h"
+
+namespace plat {
+namespace image_detail {
+namespace {
+
+const char kFormat[] = "JPEG";
+// Progressive files need a handful of scans; thousands of tiny scans over a
+// large frame are a way to make decoding take minutes.
+constexpr int kMaxScans = 100;
+
+struct JpegState {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    jpeg_source_mgr src;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+JpegState* StateOf(j_common_ptr cinfo)
+{
+    // cinfo is the first member of JpegState.
+    return reinterpret_cast<JpegState*>(cinfo);
+}
+
+[[noreturn]] void Abort(j_common_ptr cinfo, const char* text)
+{
+    JpegState* st = StateOf(cinfo);
+    std::snprintf(st->message, sizeof st->message, "%s", text);
+    std::longjmp(st->jump, 1);
+}
+
+[[noreturn]] void OnError(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    Abort(cinfo, text);
+}
+
+void OnMessage(j_common_ptr, int) {}
+void OnOutput(j_common_ptr) {}
+
+void OnProgress(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans)
+        Abort(cinfo, "too many progressive scans");
+}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo)
+{
+    // The whole stream was handed over at the start.
+    Abort(reinterpret_cast<j_common_ptr>(cinfo), "the data ends too early");
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0)
+        return;
+    if (static_cast<unsigned long>(count) > src->bytes_in_buffer)
+        Abort(reinterpret_cast<j_common_ptr>(cinfo), "the data ends too early");
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+// Reads the header and starts decompression. Holds no C++ objects, since
+// libjpeg errors arrive here by longjmp.
+bool Start(JpegState* st, const uint8_t* bytes, size_t size)
+{
+    if (setjmp(st->jump) != 0)
+        return false;
+    jpeg_create_decompress(&st->cinfo);
+    st->src.next_input_byte = bytes;
+    st->src.bytes_in_buffer = size;
+    st->src.init_source = InitSource;
+    st->src.fill_input_buffer = FillInput;
+    st->src.skip_input_data = SkipInput;
+    st->src.resync_to_restart = jpeg_resync_to_restart;
+    st->src.term_source = TermSource;
+    st->cinfo.src = &st->src;
+    st->progress.progress_monitor = OnProgress;
+    st->cinfo.progress = &st->progress;
+    // Internal buffers (whole-image coefficients of progressive files) stay
+    // within what the largest allowed image needs.
+    st->cinfo.mem->max_memory_to_use = 1024L * 1024 * 1024;
+    jpeg_read_header(&st->cinfo, TRUE);
+    if (st->cinfo.image_width > static_cast<unsigned>(kMaxImageSide) ||
+        st->cinfo.image_height > static_cast<unsigned>(kMaxImageSide) ||
+        int64_t(st->cinfo.image_width) * st->cinfo.image_height > kMaxImagePixels)
+        return true;  // the caller reports the size before anything is allocated
+    const J_COLOR_SPACE in = st->cinfo.jpeg_color_space;
+    st->cinfo.out_color_space = (in == JCS_CMYK || in == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRX;
+    jpeg_start_decompress(&st->cinfo);
+    return true;
+}
+
+bool ReadRows(JpegState* st, uint8_t* pixels, size_t stride, bool cmyk)
+{
+    if (setjmp(st->jump) != 0)
+        return false;
+    j_decompress_ptr cinfo = &st->cinfo;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        uint8_t* row = pixels + stride * cinfo->output_scanline;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
+            Abort(reinterpret_cast<j_common_ptr>(cinfo), "the data ends too early");
+        if (cmyk) {
+            // Adobe writes inverted CMYK, the only kind in common use.
+            for (JDIMENSION x = 0; x < cinfo->output_width; ++x) {
+                uint8_t* p = row + x * 4;
+                const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+                PutPixel(p, uint8_t(c * k / 255), uint8_t(m * k / 255), uint8_t(y * k / 255));
+            }
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size)
+{
+    JpegState st;
+    std::memset(&st, 0, sizeof st);
+    st.cinfo.err = jpeg_std_error(&st.err);
+    st.err.error_exit = OnError;
+    st.err.emit_message = OnMessage;
+    st.err.output_message = OnOutput;
+    struct Destroyer {
+        JpegState* st;
+        ~Destroyer() { jpeg_destroy_decompress(&st->cinfo); }
+    } destroyer{&st};
+
+    if (!Start(&st, bytes, size))
+        Fail(kFormat, st.message);
+    DecodedImage image;
+    Allocate(image, st.cinfo.image_width, st.cinfo.image_height, kFormat);
+    if (st.cinfo.output_width != st.cinfo.image_width || st.cinfo.output_height != st.cinfo.image_height ||
+        st.cinfo.output_components != 4)
+        Fail(kFormat, "unexpected output layout");
+    if (!ReadRows(&st, image.pixels.data(), image.Stride(), st.cinfo.out_color_space == JCS_CMYK))
+        Fail(kFormat, st.message);
+    return image;
+}
+
+}  // namespace image_detail
+}  // namespace plat

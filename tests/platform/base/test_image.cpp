@@ -1,0 +1,843 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include "ScopedXdgDirs.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/image/image.h"
+#include "platform/base/resources.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Every small sample is this size and this pattern: pairs of pixels of one
+// colour in reading order, so that runs cross rows and every bit position
+// of the packed depths is used.
+constexpr int kW = 9;
+constexpr int kH = 3;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+// Chosen so that 5-bit channels hold them exactly.
+constexpr Rgb kPalette[4] = {{255, 0, 0}, {0, 255, 0}, {0x21, 0x42, 0x84}, {0x84, 0x42, 0x21}};
+
+int Index(int x, int y) { return ((y * kW + x) / 2) % 4; }
+uint32_t Word(Rgb c) { return 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+uint32_t Grey(int v) { return Word({uint8_t(v), uint8_t(v), uint8_t(v)}); }
+int GreyLevel(int x, int y) { return 0x40 * Index(x, y) + 0x20; }
+
+using Expect = std::function<uint32_t(int, int)>;
+const Expect kColours = [](int x, int y) { return Word(kPalette[Index(x, y)]); };
+const Expect kTwoColours = [](int x, int y) { return Word(kPalette[Index(x, y) & 1]); };
+const Expect kGreys = [](int x, int y) { return Grey(GreyLevel(x, y)); };
+
+struct Writer {
+    Bytes b;
+    void U8(unsigned v) { b.push_back(uint8_t(v)); }
+    void Le16(unsigned v) { U8(v & 0xFF), U8((v >> 8) & 0xFF); }
+    void Le32(uint32_t v) { Le16(v & 0xFFFF), Le16(v >> 16); }
+    void Be16(unsigned v) { U8((v >> 8) & 0xFF), U8(v & 0xFF); }
+    void Be32(uint32_t v) { Be16(v >> 16), Be16(v & 0xFFFF); }
+    void Fill(size_t n, uint8_t v = 0) { b.insert(b.end(), n, v); }
+    void Append(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+};
+
+void PutLe32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+void PutBe16(Bytes& b, size_t at, unsigned v)
+{
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+// PackBits over items of one or two bytes, with runs and literals.
+Bytes PackBits(const Bytes& row, size_t item)
+{
+    Bytes out;
+    const size_t n = row.size() / item;
+    auto same = [&](size_t a, size_t c) { return std::memcmp(&row[a * item], &row[c * item], item) == 0; };
+    size_t i = 0;
+    while (i < n) {
+        size_t run = 1;
+        while (i + run < n && run < 128 && same(i, i + run))
+            ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(1 - int(run)));
+            out.insert(out.end(), &row[i * item], &row[i * item] + item);
+            i += run;
+            continue;
+        }
+        size_t lit = 1;
+        while (i + lit < n && lit < 128 && !(i + lit + 1 < n && same(i + lit, i + lit + 1)))
+            ++lit;
+        out.push_back(uint8_t(lit - 1));
+        out.insert(out.end(), &row[i * item], &row[(i + lit) * item]);
+        i += lit;
+    }
+    return out;
+}
+
+// ---- BMP ------------------------------------------------------------------
+
+struct BmpCase {
+    const char* name;
+    int bits;
+    bool core;
+    bool topDown;
+    bool bitfields;
+};
+
+Bytes MakeBmp(const BmpCase& c)
+{
+    const int header = c.core ? 12 : 40;
+    const int colours = c.bits == 1 ? 2 : c.bits <= 8 ? 4 : 0;
+    const int entry = c.core ? 3 : 4;
+    const int masks = c.bitfields ? 12 : 0;
+    const int stride = (kW * c.bits + 31) / 32 * 4;
+    const uint32_t off = 14 + header + masks + colours * entry;
+    Writer w;
+    w.U8('B'), w.U8('M');
+    w.Le32(off + stride * kH), w.Le32(0), w.Le32(off);
+    w.Le32(header);
+    if (c.core) {
+        w.Le16(kW), w.Le16(kH), w.Le16(1), w.Le16(c.bits);
+    } else {
+        w.Le32(kW), w.Le32(c.topDown ? uint32_t(-kH) : kH), w.Le16(1), w.Le16(c.bits);
+        w.Le32(c.bitfields ? 3 : 0), w.Le32(stride * kH), w.Le32(3780), w.Le32(3780);
+        w.Le32(colours), w.Le32(0);
+    }
+    if (c.bitfields)  // red, green, blue from the low byte up
+        w.Le32(0x000000FF), w.Le32(0x0000FF00), w.Le32(0x00FF0000);
+    for (int i = 0; i < colours; ++i) {
+        w.U8(kPalette[i].b), w.U8(kPalette[i].g), w.U8(kPalette[i].r);
+        if (!c.core)
+            w.U8(0);
+    }
+    for (int row = 0; row < kH; ++row) {
+        const int y = c.topDown ? row : kH - 1 - row;
+        Bytes line(stride, 0);
+        for (int x = 0; x < kW; ++x) {
+            const Rgb p = kPalette[Index(x, y)];
+            const int bit = x * c.bits;
+            switch (c.bits) {
+            case 1:
+            case 4:
+            case 8:
+                line[bit / 8] |= uint8_t((c.bits == 1 ? Index(x, y) & 1 : Index(x, y)) << (8 - c.bits - bit % 8));
+                break;
+            case 16: {
+                const unsigned v = ((p.r >> 3) << 10) | ((p.g >> 3) << 5) | (p.b >> 3);
+                line[x * 2] = uint8_t(v), line[x * 2 + 1] = uint8_t(v >> 8);
+                break;
+            }
+            case 24:
+                line[x * 3] = p.b, line[x * 3 + 1] = p.g, line[x * 3 + 2] = p.r;
+                break;
+            default:
+                if (c.bitfields)
+                    line[x * 4] = p.r, line[x * 4 + 1] = p.g, line[x * 4 + 2] = p.b;
+                else
+                    line[x * 4] = p.b, line[x * 4 + 1] = p.g, line[x * 4 + 2] = p.r;
+                line[x * 4 + 3] = 0x5A;  // unused byte, must not show
+                break;
+            }
+        }
+        w.Append(line);
+    }
+    return w.b;
+}
+
+// ---- TGA ------------------------------------------------------------------
+
+struct TgaCase {
+    const char* name;
+    int type;  // 1 mapped, 2 true colour, 3 grey; +8 run-length encoded
+    int depth;
+    int descriptor;
+};
+
+Bytes MakeTga(const TgaCase& c)
+{
+    const int kind = c.type & 7;
+    Writer w;
+    w.U8(3);  // image id length
+    w.U8(kind == 1 ? 1 : 0);
+    w.U8(c.type);
+    w.Le16(kind == 1 ? 2 : 0), w.Le16(kind == 1 ? 4 : 0), w.U8(kind == 1 ? 24 : 0);  // map starts at 2
+    w.Le16(0), w.Le16(0), w.Le16(kW), w.Le16(kH), w.U8(c.depth), w.U8(c.descriptor);
+    w.U8('i'), w.U8('d'), w.U8('!');
+    if (kind == 1) {
+        for (const Rgb& p : kPalette)
+            w.U8(p.b), w.U8(p.g), w.U8(p.r);
+    }
+    const int bpp = (c.depth + 7) / 8;
+    Bytes pixels;
+    for (int row = 0; row < kH; ++row) {
+        const int y = (c.descriptor & 0x20) ? row : kH - 1 - row;
+        for (int col = 0; col < kW; ++col) {
+            const int x = (c.descriptor & 0x10) ? kW - 1 - col : col;
+            const Rgb p = kPalette[Index(x, y)];
+            if (kind == 1) {
+                pixels.push_back(uint8_t(Index(x, y) + 2));
+            } else if (kind == 3) {
+                pixels.push_back(uint8_t(GreyLevel(x, y)));
+                if (c.depth == 16)
+                    pixels.push_back(0x80);
+            } else if (c.depth == 16) {
+                const unsigned v = 0x8000 | ((p.r >> 3) << 10) | ((p.g >> 3) << 5) | (p.b >> 3);
+                pixels.push_back(uint8_t(v)), pixels.push_back(uint8_t(v >> 8));
+            } else {
+                pixels.push_back(p.b), pixels.push_back(p.g), pixels.push_back(p.r);
+                if (c.depth == 32)
+                    pixels.push_back(0x11);
+            }
+        }
+    }
+    if (c.type & 8) {
+        // Run-length packets over the whole stream, across rows.
+        const size_t n = pixels.size() / bpp;
+        size_t i = 0;
+        auto same = [&](size_t a, size_t b) { return std::memcmp(&pixels[a * bpp], &pixels[b * bpp], bpp) == 0; };
+        while (i < n) {
+            size_t run = 1;
+            while (i + run < n && run < 128 && same(i, i + run))
+                ++run;
+            if (run >= 2) {
+                w.U8(0x80 | (run - 1));
+                w.b.insert(w.b.end(), &pixels[i * bpp], &pixels[i * bpp] + bpp);
+            } else {
+                w.U8(0);
+                w.b.insert(w.b.end(), &pixels[i * bpp], &pixels[i * bpp] + bpp);
+            }
+            i += run;
+        }
+    } else {
+        w.Append(pixels);
+    }
+    return w.b;
+}
+
+// ---- PICT -----------------------------------------------------------------
+
+enum class PictKind { Indexed8, Direct32, Direct16, Bitmap };
+
+Bytes MakePict(PictKind kind, bool fileHeader)
+{
+    Writer w;
+    if (fileHeader)
+        w.Fill(512);
+    w.Be16(0), w.Be16(0), w.Be16(0), w.Be16(kH), w.Be16(kW);  // size, frame
+    w.Be16(0x0011), w.Be16(0x02FF);
+    w.Be16(0x0C00), w.Be32(0xFFFE0000), w.Fill(20);
+    w.Be16(0x001E);                                                             // default highlight
+    w.Be16(0x0001), w.Be16(10), w.Be16(0), w.Be16(0), w.Be16(kH), w.Be16(kW);  // clip region
+    w.Be16(0x00A1), w.Be16(100), w.Be16(3), w.U8(1), w.U8(2), w.U8(3);        // long comment, odd length
+    w.U8(0);                                                                    // pad to even
+    w.Be16(0x0030), w.Be16(0), w.Be16(0), w.Be16(1), w.Be16(1);               // frame a rectangle
+    auto bounds = [&] { w.Be16(0), w.Be16(0), w.Be16(kH), w.Be16(kW); };
+    auto pixmap = [&](unsigned packType, unsigned pixelSize, unsigned cmpCount) {
+        w.Be16(0), w.Be16(packType), w.Be32(0), w.Be32(0x00480000), w.Be32(0x00480000);
+        w.Be16(pixelSize == 8 ? 0 : 16), w.Be16(pixelSize), w.Be16(cmpCount), w.Be16(pixelSize == 16 ? 5 : 8);
+        w.Be32(0), w.Be32(0), w.Be32(0);
+    };
+    auto rects = [&] {
+        bounds();
+        bounds();
+        w.Be16(0);  // srcCopy
+    };
+    auto row = [&](const Bytes& line, size_t item, size_t rowBytes) {
+        const Bytes packed = PackBits(line, item);
+        if (rowBytes > 250)
+            w.Be16(unsigned(packed.size()));
+        else
+            w.U8(unsigned(packed.size()));
+        w.Append(packed);
+    };
+    switch (kind) {
+    case PictKind::Indexed8: {
+        const unsigned rowBytes = 10;
+        w.Be16(0x0098), w.Be16(0x8000 | rowBytes);
+        bounds();
+        pixmap(0, 8, 1);
+        w.Be32(0), w.Be16(0), w.Be16(3);  // seed, flags, four entries
+        for (int i = 0; i < 4; ++i)       // stored in reverse to test the values
+            w.Be16(3 - i), w.Be16(kPalette[3 - i].r * 0x101), w.Be16(kPalette[3 - i].g * 0x101),
+                w.Be16(kPalette[3 - i].b * 0x101);
+        rects();
+        for (int y = 0; y < kH; ++y) {
+            Bytes line(rowBytes, 0);
+            for (int x = 0; x < kW; ++x)
+                line[x] = uint8_t(Index(x, y));
+            row(line, 1, rowBytes);
+        }
+        break;
+    }
+    case PictKind::Direct32: {
+        const unsigned rowBytes = kW * 4;
+        w.Be16(0x009A), w.Be32(0xFF), w.Be16(0x8000 | rowBytes);
+        bounds();
+        pixmap(4, 32, 3);
+        rects();
+        for (int y = 0; y < kH; ++y) {
+            Bytes line(kW * 3);
+            for (int x = 0; x < kW; ++x) {
+                const Rgb p = kPalette[Index(x, y)];
+                line[x] = p.r, line[kW + x] = p.g, line[2 * kW + x] = p.b;
+            }
+            row(line, 1, rowBytes);
+        }
+        break;
+    }
+    case PictKind::Direct16: {
+        const unsigned rowBytes = kW * 2;
+        w.Be16(0x009A), w.Be32(0xFF), w.Be16(0x8000 | rowBytes);
+        bounds();
+        pixmap(3, 16, 3);
+        rects();
+        for (int y = 0; y < kH; ++y) {
+            Bytes line(kW * 2);
+            for (int x = 0; x < kW; ++x) {
+                const Rgb p = kPalette[Index(x, y)];
+                const unsigned v = ((p.r >> 3) << 10) | ((p.g >> 3) << 5) | (p.b >> 3);
+                line[x * 2] = uint8_t(v >> 8), line[x * 2 + 1] = uint8_t(v);
+            }
+            row(line, 2, rowBytes);
+        }
+        break;
+    }
+    case PictKind::Bitmap: {
+        w.Be16(0x0090), w.Be16(2);  // unpacked 1-bit bitmap, two bytes a row
+        bounds();
+        rects();
+        for (int y = 0; y < kH; ++y) {
+            Bytes line(2, 0);
+            for (int x = 0; x < kW; ++x)
+                line[x / 8] |= uint8_t((Index(x, y) & 1) << (7 - x % 8));
+            w.Append(line);
+        }
+        break;
+    }
+    }
+    if (w.b.size() & 1)
+        w.U8(0);
+    w.Be16(0x00FF);
+    return w.b;
+}
+
+// ---- PNG, JPEG, TIFF through the libraries' writers --------------------------
+
+Bytes MakePng(uint32_t format)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = kW;
+    img.height = kH;
+    img.format = format;
+    const int channels = PNG_IMAGE_SAMPLE_CHANNELS(format);
+    Bytes raw(size_t(kW) * kH * channels);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &raw[(size_t(y) * kW + x) * channels];
+            const Rgb c = kPalette[Index(x, y)];
+            if (channels == 1) {
+                p[0] = uint8_t(GreyLevel(x, y));
+            } else {
+                p[0] = c.r, p[1] = c.g, p[2] = c.b;
+                if (channels == 4)
+                    p[3] = uint8_t(x * 30);  // includes fully transparent pixels
+            }
+        }
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, raw.data(), 0, nullptr));
+    Bytes out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, raw.data(), 0, nullptr)) << img.message;
+    out.resize(size);
+    return out;
+}
+
+// A 48 x 32 JPEG of four flat quadrants, which survive compression.
+constexpr int kJpegW = 48, kJpegH = 32;
+Rgb Quadrant(int x, int y) { return kPalette[(x >= kJpegW / 2) + 2 * (y >= kJpegH / 2)]; }
+
+enum class JpegKind { Colour, Progressive, Grey, Cmyk };
+
+Bytes MakeJpeg(JpegKind kind)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = kJpegW;
+    c.image_height = kJpegH;
+    c.input_components = kind == JpegKind::Grey ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
+    c.in_color_space = kind == JpegKind::Grey ? JCS_GRAYSCALE : kind == JpegKind::Cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    if (kind == JpegKind::Progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    Bytes line(size_t(kJpegW) * c.input_components);
+    while (c.next_scanline < c.image_height) {
+        const int y = int(c.next_scanline);
+        for (int x = 0; x < kJpegW; ++x) {
+            const Rgb p = Quadrant(x, y);
+            uint8_t* d = &line[size_t(x) * c.input_components];
+            if (kind == JpegKind::Grey) {
+                d[0] = p.g;
+            } else {
+                d[0] = p.r, d[1] = p.g, d[2] = p.b;  // inverted CMYK with no black ink: the same bytes
+                if (kind == JpegKind::Cmyk)
+                    d[3] = 255;
+            }
+        }
+        JSAMPROW rows[1] = {line.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& b)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+enum class TiffKind { Rgb, RgbLzw, Grey };
+
+Bytes MakeTiff(TiffKind kind, const std::string& folder)
+{
+    const std::string path = folder + "/sample.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(t, nullptr);
+    if (t == nullptr)
+        return {};
+    const int spp = kind == TiffKind::Grey ? 1 : 3;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kW));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kH));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, kind == TiffKind::Grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, kind == TiffKind::RgbLzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(kH));
+    for (int y = 0; y < kH; ++y) {
+        Bytes line(size_t(kW) * spp);
+        for (int x = 0; x < kW; ++x) {
+            const Rgb p = kPalette[Index(x, y)];
+            if (spp == 1)
+                line[x] = uint8_t(GreyLevel(x, y));
+            else
+                line[x * 3] = p.r, line[x * 3 + 1] = p.g, line[x * 3 + 2] = p.b;
+        }
+        TIFFWriteScanline(t, line.data(), uint32_t(y), 0);
+    }
+    TIFFClose(t);
+    return ReadFile(path);
+}
+
+// ---- checks ---------------------------------------------------------------
+
+void ExpectPixels(const plat::DecodedImage& img, const Expect& expect)
+{
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+    ASSERT_EQ(img.pixels.size(), size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(img.Pixel(x, y), expect(x, y)) << "at " << x << ", " << y;
+}
+
+// The decoder's verdict: "" when the bytes decoded, else the exception's
+// text. Anything but CImageException fails the test.
+std::string Verdict(const Bytes& b, size_t size, const std::string& hint = {})
+{
+    try {
+        const plat::DecodedImage img = plat::DecodeImage(b.data(), size, hint);
+        EXPECT_EQ(img.pixels.size(), size_t(img.width) * img.height * 4);
+        return "";
+    } catch (const CImageException& e) {
+        EXPECT_STRNE(e.what(), "");
+        return e.GetErrorMessage().empty() ? "?" : e.GetErrorMessage();
+    }
+}
+
+// ---- tests ----------------------------------------------------------------
+
+TEST(DecodeImage, ReadsTheShippedWorldImages)
+{
+    for (int id : {209, 219}) {
+        const plat::ResourceSpan res = plat::FindResource(100, id);
+        ASSERT_FALSE(res.empty()) << id;
+        const plat::DecodedImage img = plat::DecodeImage(res.data, res.size);
+        ASSERT_EQ(img.width, 1080);
+        ASSERT_EQ(img.height, 540);
+        std::set<uint32_t> colours;
+        bool opaque = true;
+        for (int y = 0; y < img.height; y += 7)
+            for (int x = 0; x < img.width; x += 7) {
+                colours.insert(img.Pixel(x, y));
+                opaque = opaque && (img.Pixel(x, y) >> 24) == 0xFF;
+            }
+        EXPECT_TRUE(opaque) << id;
+        EXPECT_GT(colours.size(), 100u) << id;
+    }
+    // The day image: the middle of the Pacific is blue, not red.
+    const plat::ResourceSpan day = plat::FindResource(100, 209);
+    const plat::DecodedImage img = plat::DecodeImage(day.data, day.size);
+    const uint32_t pacific = img.Pixel(img.width * 5 / 360, img.height / 2);  // 175 W, equator
+    EXPECT_GT(pacific & 0xFF, (pacific >> 16) & 0xFF);
+}
+
+class BmpDecode : public ::testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpDecode, GivesThePixelsWritten)
+{
+    const BmpCase& c = GetParam();
+    const Bytes b = MakeBmp(c);
+    ExpectPixels(plat::DecodeImage(b.data(), b.size()), c.bits == 1 ? kTwoColours : kColours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BmpDecode,
+                         ::testing::Values(BmpCase{"bits1", 1, false, false, false},
+                                           BmpCase{"bits4", 4, false, false, false},
+                                           BmpCase{"bits8", 8, false, false, false},
+                                           BmpCase{"bits8Core", 8, true, false, false},
+                                           BmpCase{"bits1Core", 1, true, false, false},
+                                           BmpCase{"bits16", 16, false, false, false},
+                                           BmpCase{"bits24", 24, false, false, false},
+                                           BmpCase{"bits24TopDown", 24, false, true, false},
+                                           BmpCase{"bits24Core", 24, true, false, false},
+                                           BmpCase{"bits32", 32, false, false, false},
+                                           BmpCase{"bits32Masks", 32, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class TgaDecode : public ::testing::TestWithParam<TgaCase> {};
+
+TEST_P(TgaDecode, GivesThePixelsWritten)
+{
+    const TgaCase& c = GetParam();
+    const Bytes b = MakeTga(c);
+    ExpectPixels(plat::DecodeImage(b.data(), b.size(), "picture.tga"), (c.type & 7) == 3 ? kGreys : kColours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TgaDecode,
+                         ::testing::Values(TgaCase{"true24", 2, 24, 0}, TgaCase{"true32TopDown", 2, 32, 0x28},
+                                           TgaCase{"true16Mirrored", 2, 16, 0x10},
+                                           TgaCase{"true24TopDownMirrored", 2, 24, 0x30},
+                                           TgaCase{"grey8", 3, 8, 0}, TgaCase{"grey16", 3, 16, 0x20},
+                                           TgaCase{"mapped", 1, 8, 0}, TgaCase{"rle24TopDown", 10, 24, 0x20},
+                                           TgaCase{"rle32", 10, 32, 0}, TgaCase{"rleGrey", 11, 8, 0x20},
+                                           TgaCase{"rleMapped", 9, 8, 0x20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeImage, ReadsPictBitmaps)
+{
+    struct Case {
+        PictKind kind;
+        Expect expect;
+    };
+    const Expect blackOnWhite = [](int x, int y) { return (Index(x, y) & 1) ? 0xFF000000u : 0xFFFFFFFFu; };
+    const Case cases[] = {{PictKind::Indexed8, kColours},
+                          {PictKind::Direct32, kColours},
+                          {PictKind::Direct16, kColours},
+                          {PictKind::Bitmap, blackOnWhite}};
+    for (const Case& c : cases)
+        for (bool header : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " header " << header);
+            const Bytes b = MakePict(c.kind, header);
+            ExpectPixels(plat::DecodeImage(b.data(), b.size()), c.expect);
+        }
+}
+
+TEST(DecodeImage, ReadsPngWithAndWithoutAlpha)
+{
+    for (uint32_t format : {uint32_t(PNG_FORMAT_RGB), uint32_t(PNG_FORMAT_RGBA), uint32_t(PNG_FORMAT_GRAY)}) {
+        SCOPED_TRACE(format);
+        const Bytes b = MakePng(format);
+        ExpectPixels(plat::DecodeImage(b.data(), b.size()), format == PNG_FORMAT_GRAY ? kGreys : kColours);
+    }
+}
+
+TEST(DecodeImage, ReadsTiff)
+{
+    testsupport::ScopedXdgDirs dirs;
+    for (TiffKind kind : {TiffKind::Rgb, TiffKind::RgbLzw, TiffKind::Grey}) {
+        SCOPED_TRACE(int(kind));
+        const Bytes b = MakeTiff(kind, dirs.Root());
+        ExpectPixels(plat::DecodeImage(b.data(), b.size()), kind == TiffKind::Grey ? kGreys : kColours);
+    }
+}
+
+TEST(DecodeImage, ReadsJpegBaselineProgressiveGreyAndCmyk)
+{
+    for (JpegKind kind : {JpegKind::Colour, JpegKind::Progressive, JpegKind::Grey, JpegKind::Cmyk}) {
+        SCOPED_TRACE(int(kind));
+        const Bytes b = MakeJpeg(kind);
+        const plat::DecodedImage img = plat::DecodeImage(b.data(), b.size());
+        ASSERT_EQ(img.width, kJpegW);
+        ASSERT_EQ(img.height, kJpegH);
+        for (int y : {kJpegH / 4, kJpegH * 3 / 4})
+            for (int x : {kJpegW / 4, kJpegW * 3 / 4}) {
+                const Rgb want = Quadrant(x, y);
+                const uint32_t got = img.Pixel(x, y);
+                const int r = (got >> 16) & 0xFF, g = (got >> 8) & 0xFF, bl = got & 0xFF;
+                EXPECT_EQ(got >> 24, 0xFFu);
+                if (kind == JpegKind::Grey) {
+                    EXPECT_NEAR(r, want.g, 6);
+                    EXPECT_EQ(r, g);
+                    EXPECT_EQ(g, bl);
+                } else {
+                    EXPECT_NEAR(r, want.r, 10) << x << "," << y;
+                    EXPECT_NEAR(g, want.g, 10) << x << "," << y;
+                    EXPECT_NEAR(bl, want.b, 10) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(DecodeImage, ReadsTargaOnlyOnItsHint)
+{
+    const Bytes b = MakeTga({"t", 2, 24, 0});
+    EXPECT_NE(Verdict(b, b.size()).find("not recognised"), std::string::npos);
+    EXPECT_NE(Verdict(b, b.size(), "/a.tga/picture").find("not recognised"), std::string::npos);
+    for (const char* hint : {"tga", "x.TGA", "/home/u/Pictures/map.Tga"})
+        EXPECT_EQ(Verdict(b, b.size(), hint), "") << hint;
+    // A signature wins over the hint.
+    const Bytes bmp = MakeBmp({"b", 24, false, false, false});
+    EXPECT_EQ(Verdict(bmp, bmp.size(), "x.tga"), "");
+}
+
+TEST(DecodeImage, RefusesEmptyUnknownAndOversizedInput)
+{
+    EXPECT_THROW(plat::DecodeImage(nullptr, 0), CImageException);
+    const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_NE(Verdict(text, 0).find("empty"), std::string::npos);
+    EXPECT_NE(Verdict(text, text.size()).find("not recognised"), std::string::npos);
+    Bytes big = MakeBmp({"b", 24, false, false, false});
+    big.resize((size_t(64) << 20) + 1);
+    EXPECT_NE(Verdict(big, big.size()).find("64 MB"), std::string::npos);
+}
+
+// Files whose headers lie: each names its cause, none is read past its end.
+TEST(DecodeImage, RefusesLyingHeadersWithTheirCause)
+{
+    testsupport::ScopedXdgDirs dirs;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* hint;
+        const char* cause;  // a part of the message
+    };
+    std::vector<Case> cases;
+    auto bmp = [](const std::function<void(Bytes&)>& edit, int bits = 8) {
+        Bytes b = MakeBmp({"b", bits, false, false, false});
+        edit(b);
+        return b;
+    };
+    cases.push_back({"bmp wide", bmp([](Bytes& b) { PutLe32(b, 18, 1000000); }), "", "too large"});
+    cases.push_back({"bmp tall", bmp([](Bytes& b) { PutLe32(b, 22, 0x80000000u); }), "", "too large"});
+    cases.push_back({"bmp 64M pixels", bmp([](Bytes& b) { PutLe32(b, 18, 16384), PutLe32(b, 22, 4097); }), "",
+                     "too large"});
+    cases.push_back({"bmp big but short", bmp([](Bytes& b) { PutLe32(b, 18, 16384), PutLe32(b, 22, 4096); }), "",
+                     "cut short"});
+    cases.push_back({"bmp empty", bmp([](Bytes& b) { PutLe32(b, 18, 0); }), "", "no pixels"});
+    cases.push_back({"bmp colours", bmp([](Bytes& b) { PutLe32(b, 46, 0xFFFFFFFFu); }), "", "256"});
+    cases.push_back({"bmp 257 colours", bmp([](Bytes& b) { PutLe32(b, 46, 257); }), "", "256"});
+    cases.push_back({"bmp offset", bmp([](Bytes& b) { PutLe32(b, 10, 0xFFFFFFF0u); }), "", "cut short"});
+    cases.push_back({"bmp header size", bmp([](Bytes& b) { PutLe32(b, 14, 0xFFFFFFFFu); }), "", "header"});
+    cases.push_back({"bmp depth", bmp([](Bytes& b) { b[28] = 7; }), "", "bits per pixel"});
+    cases.push_back({"bmp rle", bmp([](Bytes& b) { b[30] = 1; }), "", "compression"});
+    cases.push_back({"bmp masks on 8 bits", bmp([](Bytes& b) { b[30] = 3; }), "", "compression"});
+
+    auto tga = [](const std::function<void(Bytes&)>& edit, int type = 2) {
+        Bytes b = MakeTga({"t", type, type == 1 ? 8 : 24, 0});
+        edit(b);
+        return b;
+    };
+    cases.push_back({"tga huge", tga([](Bytes& b) { b[12] = b[13] = b[14] = b[15] = 0xFF; }), "x.tga", "too large"});
+    cases.push_back({"tga map", tga([](Bytes& b) { b[5] = b[6] = 0xFF; }, 1), "x.tga", "colour map is cut short"});
+    cases.push_back({"tga type", tga([](Bytes& b) { b[2] = 32; }), "x.tga", "type"});
+    cases.push_back({"tga depth", tga([](Bytes& b) { b[16] = 12; }), "x.tga", "bits per pixel"});
+    cases.push_back({"tga short", tga([](Bytes& b) { b.resize(b.size() - 1); }), "x.tga", "cut short"});
+    cases.push_back({"tga mapped without map", tga([](Bytes& b) { b[1] = 0; }, 1), "x.tga", "colour map"});
+
+    auto pict = [](const std::function<void(Bytes&)>& edit, PictKind kind = PictKind::Indexed8) {
+        Bytes b = MakePict(kind, false);
+        edit(b);
+        return b;
+    };
+    // The bitmap operation of the sample starts at byte 74: bounds at 78,
+    // pixel size at 104, colour-table size at 128.
+    cases.push_back({"pict huge", pict([](Bytes& b) { PutBe16(b, 82, 30000), PutBe16(b, 84, 30000); }), "",
+                     "too large"});
+    cases.push_back({"pict colours", pict([](Bytes& b) { PutBe16(b, 128, 0xFFFF); }), "", "65536"});
+    cases.push_back({"pict depth", pict([](Bytes& b) { PutBe16(b, 104, 5); }), "", "indexed"});
+    cases.push_back({"pict no bitmap", pict([](Bytes& b) { PutBe16(b, 74, 0x00FF); }), "", "no bitmap"});
+    cases.push_back({"pict quicktime", pict([](Bytes& b) { PutBe16(b, 74, 0x8200); }), "", "QuickTime"});
+    cases.push_back({"pict version 1", pict([](Bytes& b) { b[10] = 0x11, b[11] = 0x01; }), "", "version 1"});
+    cases.push_back({"pict comment", pict([](Bytes& b) { PutBe16(b, 58, 0xFFFF); }), "", "cut short"});
+
+    // PNG: a width past our side limit, with the header's checksum redone.
+    Bytes png = MakePng(PNG_FORMAT_RGB);
+    PutLe32(png, 16, 0);
+    png[16] = 0, png[17] = 0, png[18] = 0x4E, png[19] = 0x20;  // 20000, big-endian
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), &png[12], 17));
+    png[29] = uint8_t(crc >> 24), png[30] = uint8_t(crc >> 16), png[31] = uint8_t(crc >> 8), png[32] = uint8_t(crc);
+    cases.push_back({"png wide", png, "", "too large"});
+    Bytes pngBadCrc = MakePng(PNG_FORMAT_RGB);
+    pngBadCrc[18] = 0x40;
+    cases.push_back({"png checksum", pngBadCrc, "", "PNG image: "});
+
+    // JPEG: a frame of 60000 x 60000 pixels.
+    Bytes jpeg = MakeJpeg(JpegKind::Colour);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            PutBe16(jpeg, i + 5, 60000), PutBe16(jpeg, i + 7, 60000);
+            break;
+        }
+    cases.push_back({"jpeg huge", jpeg, "", "too large"});
+    Bytes jpegComponents = MakeJpeg(JpegKind::Colour);
+    for (size_t i = 0; i + 9 < jpegComponents.size(); ++i)
+        if (jpegComponents[i] == 0xFF && jpegComponents[i + 1] == 0xC0) {
+            jpegComponents[i + 9] = 0;
+            break;
+        }
+    cases.push_back({"jpeg no components", jpegComponents, "", "JPEG image: "});
+
+    // TIFF: directory entries rewritten in place (little-endian samples).
+    const Bytes tiff = MakeTiff(TiffKind::Rgb, dirs.Root());
+    auto tiffWith = [&](uint16_t tag, uint32_t value) {
+        Bytes b = tiff;
+        const uint32_t ifd = b[4] | (b[5] << 8) | (b[6] << 16) | (uint32_t(b[7]) << 24);
+        const unsigned count = b[ifd] | (b[ifd + 1] << 8);
+        for (unsigned i = 0; i < count; ++i) {
+            const size_t e = ifd + 2 + 12 * i;
+            if ((b[e] | (b[e + 1] << 8)) == tag) {
+                b[e + 2] = 4, b[e + 3] = 0;  // LONG
+                PutLe32(b, e + 4, 1);
+                PutLe32(b, e + 8, value);
+            }
+        }
+        return b;
+    };
+    cases.push_back({"tiff wide", tiffWith(256, 0xFFFFFFFFu), "", "TIFF image: "});
+    cases.push_back({"tiff 20000", tiffWith(256, 20000), "", "TIFF image: "});
+    cases.push_back({"tiff samples", tiffWith(277, 65535), "", "TIFF image: "});
+    cases.push_back({"tiff compression", tiffWith(259, 12345), "", "TIFF image: "});
+    cases.push_back({"tiff strip offset", tiffWith(273, 0xFFFFFF00u), "", "TIFF image: "});
+
+    for (const Case& c : cases) {
+        const std::string verdict = Verdict(c.bytes, c.bytes.size(), c.hint);
+        EXPECT_NE(verdict.find(c.cause), std::string::npos) << c.name << ": \"" << verdict << "\"";
+    }
+}
+
+// Truncations at every 97th byte and every byte of the headers, and single
+// corrupted bytes: each decodes or fails with CImageException.
+TEST(DecodeImage, SurvivesTruncatedAndCorruptFiles)
+{
+    testsupport::ScopedXdgDirs dirs;
+    struct Sample {
+        const char* name;
+        Bytes bytes;
+        const char* hint;
+    };
+    const Sample samples[] = {
+        {"jpeg", MakeJpeg(JpegKind::Colour), ""},
+        {"jpeg progressive", MakeJpeg(JpegKind::Progressive), ""},
+        {"png", MakePng(PNG_FORMAT_RGBA), ""},
+        {"tiff", MakeTiff(TiffKind::Rgb, dirs.Root()), ""},
+        {"tiff lzw", MakeTiff(TiffKind::RgbLzw, dirs.Root()), ""},
+        {"bmp 8", MakeBmp({"b", 8, false, false, false}), ""},
+        {"bmp 24", MakeBmp({"b", 24, false, true, false}), ""},
+        {"bmp core", MakeBmp({"b", 4, true, false, false}), ""},
+        {"tga rle", MakeTga({"t", 9, 8, 0x20}), "x.tga"},
+        {"pict", MakePict(PictKind::Indexed8, true), ""},
+        {"pict direct", MakePict(PictKind::Direct32, false), ""},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(Verdict(s.bytes, s.bytes.size(), s.hint), "");
+        for (size_t cut = 0; cut < s.bytes.size(); cut += (cut < 128 ? 1 : 97)) {
+            // A copy of exactly the kept length, so that any over-read is seen.
+            const Bytes kept(s.bytes.begin(), s.bytes.begin() + cut);
+            Verdict(kept, kept.size(), s.hint);
+        }
+        for (size_t at = 0; at < s.bytes.size(); at += 3) {
+            Bytes bad = s.bytes;
+            bad[at] ^= 0xA5;
+            Verdict(bad, bad.size(), s.hint);
+            bad[at] = 0xFF;
+            Verdict(bad, bad.size(), s.hint);
+        }
+    }
+    const plat::ResourceSpan day = plat::FindResource(100, 209);
+    const Bytes world(day.data, day.data + day.size);
+    for (size_t cut = 0; cut < world.size(); cut += 97 * 61) {
+        const Bytes kept(world.begin(), world.begin() + cut);
+        EXPECT_NE(Verdict(kept, kept.size()), "") << cut;
+    }
+}
+
+TEST(DecodeImageFile, ReadsFilesAndNamesTheFailure)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string bmp = dirs.Root() + "/p.bmp";
+    WriteFile(bmp, MakeBmp({"b", 24, false, false, false}));
+    ExpectPixels(plat::DecodeImageFile(bmp), kColours);
+    const std::string tga = dirs.Root() + "/p.TGA";
+    WriteFile(tga, MakeTga({"t", 2, 24, 0}));
+    ExpectPixels(plat::DecodeImageFile(tga), kColours);
+
+    auto message = [](const std::string& path) {
+        try {
+            plat::DecodeImageFile(path);
+        } catch (const CImageException& e) {
+            return e.GetErrorMessage();
+        }
+        return std::string();
+    };
+    const std::string missing = dirs.Root() + "/missing.png";
+    EXPECT_NE(message(missing).find(missing), std::string::npos);
+    EXPECT_NE(message(missing).find("No such file"), std::string::npos);
+    EXPECT_NE(message(dirs.Root()).find("not a regular file"), std::string::npos);
+    const std::string fifo = dirs.Root() + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_NE(message(fifo).find("not a regular file"), std::string::npos);
+    const std::string empty = dirs.Root() + "/empty.jpg";
+    WriteFile(empty, {});
+    EXPECT_NE(message(empty).find("empty"), std::string::npos);
+}
+
+}  // namespace
