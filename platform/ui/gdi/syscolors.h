@@ -4,6 +4,7 @@
 
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/gdiconst.h"
+#include "platform/ui/gdi/gdiobjects.h"
 
 namespace plat {
 // Gives our QApplication palette the colours of the table.
@@ -12,3 +13,4 @@ void ApplySystemPalette();
 
 // Black for an unknown index.
 COLORREF GetSysColor(int index);
+inline CBrush GetSysColorBrush(int index) { return CBrush(GetSysColor(index)); }

@@ -1,4 +1,7 @@
 // Icon containers and cursor resources.
+#include <algorithm>
+#include <vector>
+
 #include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -15,15 +18,17 @@ std::vector<uint8_t> IcoWithPng(int side)
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
-    std::vector<uint8_t> out = {0, 0, 1, 0, 1, 0};
+    std::vector<uint8_t> out(6 + 16 + static_cast<size_t>(png.size()));
+    const uint8_t header[6] = {0, 0, 1, 0, 1, 0};
     const uint32_t size = static_cast<uint32_t>(png.size());
     const uint32_t offset = 6 + 16;
     const uint8_t entry[16] = {static_cast<uint8_t>(side), static_cast<uint8_t>(side), 0, 0, 1, 0, 32, 0,
                                static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                                static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24),
                                static_cast<uint8_t>(offset), 0, 0, 0};
-    out.insert(out.end(), entry, entry + 16);
-    out.insert(out.end(), png.begin(), png.end());
+    std::copy(header, header + 6, out.begin());
+    std::copy(entry, entry + 16, out.begin() + 6);
+    std::copy(png.begin(), png.end(), out.begin() + 22);
     return out;
 }
 
