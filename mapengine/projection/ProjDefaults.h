@@ -1,0 +1,21 @@
+// The defaults file "proj_def.dat": sections headed "<name>" list
+// parameters that a projection set-up adds when they are not given. The
+// "<general>" section applies to every projection, then the section named
+// after the projection; "+no_defs" turns both off.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The file to read: "proj_def.dat" in the user's data folder, else beside
+// the program; empty when there is none.
+std::string ProjDefaultsPath();
+
+// Adds the defaults of text (the file's contents) to params, each written
+// without its leading '+' ("ellps=WGS84"). A parameter already in params
+// is never replaced, and no ellipsoid is added when the figure of the
+// Earth is given in any other way.
+void ProjApplyDefaults(const std::string& text, std::vector<std::string>& params);
+
+// Reads the file of ProjDefaultsPath (when there is one) and applies it.
+void ProjApplyDefaultsFile(std::vector<std::string>& params);

@@ -1,0 +1,108 @@
+#include "mapengine/projection/ProjectionLib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "mapengine/MapMessages.h"
+#include "mapengine/projection/ProjDriver.h"
+
+namespace {
+
+char g_szProgramName[] = "ProjectionLib";
+
+}  // namespace
+
+CProjectionLib::CProjectionLib() { ProjDriverOpen(); }
+
+CProjectionLib::~CProjectionLib() { ProjDriverClose(); }
+
+bool CProjectionLib::Tokenize(const char* parameters)
+{
+    std::strcpy(m_szCache, parameters);
+    std::strcpy(m_szTokens, parameters);
+    m_Args.clear();
+    m_Args.push_back(g_szProgramName);
+    char* p = m_szTokens;
+    while (*p == ' ')
+        ++p;
+    while (*p) {
+        if (m_Args.size() == m_Args.capacity())
+            m_Args.reserve(m_Args.capacity() + 5);
+        m_Args.push_back(p);
+        while (*p && *p != ' ')
+            ++p;
+        if (*p)
+            *p++ = '\0';
+        while (*p == ' ')
+            ++p;
+    }
+    // Outside strings select no driver option: only '+' parameters, after
+    // the engine's own leading "-I".
+    for (size_t i = 1; i < m_Args.size(); ++i) {
+        if (m_Args[i][0] == '+')
+            continue;
+        if (i == 1 && std::strcmp(m_Args[i], "-I") == 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+int CProjectionLib::Run(const char* parameters, const double* in, double* out, int count)
+{
+    if (!parameters || std::strlen(parameters) > static_cast<size_t>(kMaxParameters)) {
+        m_bCacheValid = false;
+        return 0;
+    }
+    BOOL reinit = FALSE;
+    if (!m_bCacheValid || std::strcmp(parameters, m_szCache) != 0) {
+        m_bCacheValid = false;
+        try {
+            if (!Tokenize(parameters))
+                return 0;
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        m_bCacheValid = true;
+        reinit = TRUE;
+    }
+    m_Args[0] = g_szProgramName;
+    return ProjDriverRun(static_cast<int>(m_Args.size()), m_Args.data(), in, out, count, reinit,
+                         m_nKey) == 0;
+}
+
+BOOL CProjectionLib::ProjectBox(const char* parameters, const CGeoRect* box, double* origin,
+                                double* size)
+{
+    if (!box || !origin || !size)
+        return FALSE;
+    const double mx = (box->x1 + box->x2) / 2.0;
+    const double my = (box->y1 + box->y2) / 2.0;
+    const double in[16] = {box->x1, box->y1, box->x2, box->y1, box->x2, box->y2, box->x1, box->y2,
+                           mx,      box->y1, box->x2, my,      mx,      box->y2, box->x1, my};
+    double out[16];
+    // A corner the projection cannot take (a pole in Mercator) would give
+    // an infinite size, so it fails the box as well.
+    bool ok = Run(parameters, in, out, 8) != 0;
+    for (int i = 0; ok && i < 16; ++i)
+        ok = std::isfinite(out[i]);
+    if (!ok) {
+        mapmsg::Show("A projection error has occurred.  (See the file stderr.txt)", mapmsg::kPlain);
+        ProjDriverClose();
+        return FALSE;
+    }
+    double minX = out[0], maxX = out[0], minY = out[1], maxY = out[1];
+    for (int i = 1; i < 8; ++i) {
+        minX = std::min(minX, out[2 * i]);
+        maxX = std::max(maxX, out[2 * i]);
+        minY = std::min(minY, out[2 * i + 1]);
+        maxY = std::max(maxY, out[2 * i + 1]);
+    }
+    origin[0] = minX;
+    origin[1] = maxY;
+    size[0] = maxX - minX;
+    size[1] = maxY - minY;
+    return TRUE;
+}

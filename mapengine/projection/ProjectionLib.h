@@ -1,0 +1,44 @@
+// One engine's link to the shared projection driver: turns the engine's
+// parameter string into an argument vector and projects arrays of points.
+#pragma once
+
+#include <vector>
+
+#include "mapengine/GeoRect.h"
+#include "platform/base/wintypes.h"
+
+class CProjectionLib {
+public:
+    // Opens the driver; the destructor closes it again.
+    CProjectionLib();
+    ~CProjectionLib();
+    CProjectionLib(const CProjectionLib&) = delete;
+    CProjectionLib& operator=(const CProjectionLib&) = delete;
+
+    // The engine's control id: tells the driver whose projection it holds.
+    void SetKey(int key) { m_nKey = key; }
+    int GetKey() const { return m_nKey; }
+
+    // Projects count (x, y) pairs from in to out; non-zero on success. A
+    // string beginning with "-I " asks for the inverse. Strings come from
+    // documents and links, so they may hold only '+' parameters after that
+    // one leading "-I"; anything else, and strings of more than
+    // kMaxParameters characters, fail.
+    int Run(const char* parameters, const double* in, double* out, int count);
+
+    // Projects the corners and edge midpoints of box. origin receives
+    // (minimum x, maximum y), size (width, height) of the result. A failure
+    // is shown to the user and closes this wrapper's hold on the driver.
+    BOOL ProjectBox(const char* parameters, const CGeoRect* box, double* origin, double* size);
+
+    static constexpr int kMaxParameters = 255;
+
+private:
+    bool Tokenize(const char* parameters);
+
+    int m_nKey = 0;
+    std::vector<char*> m_Args;  // entry 0 is the program name
+    char m_szCache[kMaxParameters + 1] = {};
+    char m_szTokens[kMaxParameters + 1] = {};
+    bool m_bCacheValid = false;  // false until a string was taken
+};
