@@ -105,6 +105,8 @@ struct BmpCase {
     bool bitfields;
 };
 
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
+
 Bytes MakeBmp(const BmpCase& c)
 {
     const int header = c.core ? 12 : 40;
@@ -173,6 +175,8 @@ struct TgaCase {
     int depth;
     int descriptor;
 };
+
+void PrintTo(const TgaCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes MakeTga(const TgaCase& c)
 {
