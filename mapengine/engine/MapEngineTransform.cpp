@@ -20,6 +20,18 @@ inline int ToPixel(double v, int offset)
     return static_cast<int>(p);
 }
 
+// ToPixel for the linear array loop, written so that the compiler can
+// vectorise it: the same result as TruncToInt(v) + offset, saturated, for
+// offsets of 0 and more (NaN gives the offset).
+inline int ToPixelFast(double v, int offset)
+{
+    const double hi = 2147483647.0 - offset;
+    double c = v == v ? v : 0.0;
+    c = c < -2147483648.0 ? -2147483648.0 : c;
+    c = c > hi ? hi : c;
+    return static_cast<int>(c) + offset;
+}
+
 }  // namespace
 
 void CMapEngine::GeoToClient(double lon, double lat, int* x, int* y) const
@@ -57,9 +69,16 @@ void CMapEngine::GeoArrayToClient(const double* lonLatPairs, POINT* out, int cou
     const double y1 = m_Extent.y1;
     const double sx = m_dScaleX;
     const double sy = m_dScaleY;
+    if (b < 0) {
+        for (int i = 0; i < count; ++i) {
+            out[i].x = ToPixel((lonLatPairs[2 * i] - x1) * sx, b);
+            out[i].y = ToPixel((lonLatPairs[2 * i + 1] - y1) * sy, b);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
-        out[i].x = ToPixel((lonLatPairs[2 * i] - x1) * sx, b);
-        out[i].y = ToPixel((lonLatPairs[2 * i + 1] - y1) * sy, b);
+        out[i].x = ToPixelFast((lonLatPairs[2 * i] - x1) * sx, b);
+        out[i].y = ToPixelFast((lonLatPairs[2 * i + 1] - y1) * sy, b);
     }
 }
 
