@@ -9,6 +9,7 @@
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/linedda.h"
+#include "platform/ui/gdi/polyfill.h"
 #include "platform/ui/gdi/rasterops.h"
 #include "platform/ui/gdi/sysmetrics.h"
 
@@ -307,14 +308,16 @@ void CDC::ApplyCoverage(const QImage& coverage, const QPoint& origin, QRgb color
     if (part.isEmpty())
         return;
     const QImage* pattern = brush && brush->HasPattern() ? &brush->Pattern() : nullptr;
+    const bool gray = coverage.format() == QImage::Format_Grayscale8;
     for (const QRect& pr : part) {
         for (int y = pr.top(); y <= pr.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(m_target->scanLine(y));
-            const auto* crow = reinterpret_cast<const QRgb*>(coverage.constScanLine(y - origin.y()));
+            const uchar* cline = coverage.constScanLine(y - origin.y());
             const QRgb* prow =
                 pattern ? reinterpret_cast<const QRgb*>(pattern->constScanLine(y % pattern->height())) : nullptr;
             for (int x = pr.left(); x <= pr.right(); ++x) {
-                if (qRed(crow[x - origin.x()]) < 128)
+                const int cx = x - origin.x();
+                if ((gray ? cline[cx] : qRed(reinterpret_cast<const QRgb*>(cline)[cx])) < 128)
                     continue;
                 const QRgb c = prow ? prow[x % pattern->width()] : color;
                 row[x] = plat::ApplyRop2(rop2, c, row[x]);
@@ -336,27 +339,41 @@ POINT CDC::MoveTo(int x, int y)
 
 void CDC::ThinSegment(int x1, int y1, int x2, int y2)
 {
+    const int64_t steps =
+        std::max(std::llabs(static_cast<int64_t>(x2) - x1), std::llabs(static_cast<int64_t>(y2) - y1));
+    const int64_t phase = m_s.styleStep;
+    m_s.styleStep = phase + steps;
+    const QRegion& clip = EffectiveClip();
+    if (clip.isEmpty())
+        return;
+    const QRect box = clip.boundingRect();
+    const bool simple = clip.rectCount() == 1;
     const QRgb color = plat::ToQRgb(m_s.pen.Color());
     const int style = m_s.pen.Style();
     const int rop2 = m_s.rop2;
-    const QRect box = EffectiveClip().boundingRect();
-    if (box.isEmpty())
-        return;
-    const int64_t phase = m_s.styleStep;
-    int64_t walked = 0;
+    uchar* bits = m_target->bits();
+    const qsizetype bpl = m_target->bytesPerLine();
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
     plat::LineDDAClipped(x1, y1, x2, y2, box.left(), box.top(), box.right(), box.bottom(),
                          [&](int x, int y, int64_t i) {
-                             walked = i + 1;
                              const int64_t s = phase + i;
                              if (style == PS_DOT && (s % 6) >= 3)
                                  return;
                              if (style == PS_DASH && (s % 24) >= 18)
                                  return;
-                             Plot(x, y, color, rop2);
+                             if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
+                                 return;
+                             if (!simple && !clip.contains(QPoint(x, y)))
+                                 return;
+                             QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
+                             *p = rop2 == R2_COPYPEN ? color : plat::ApplyRop2(rop2, color, *p);
+                             minX = std::min(minX, x);
+                             maxX = std::max(maxX, x);
+                             minY = std::min(minY, y);
+                             maxY = std::max(maxY, y);
                          });
-    (void)walked;
-    const int64_t steps = std::max(std::llabs(static_cast<int64_t>(x2) - x1), std::llabs(static_cast<int64_t>(y2) - y1));
-    m_s.styleStep = phase + steps;
+    if (minX <= maxX)
+        Touch(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
 }
 
 void CDC::WidePolyline(const POINT* points, int count, bool closed)
@@ -544,14 +561,14 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
     const bool pen = !m_s.pen.IsNull();
     const int w = m_s.pen.Width();
     const EllipseShape inner(rc.adjusted(w, w, -w, -w));
-    QImage fill(box.size(), QImage::Format_RGB32);
-    QImage ring(box.size(), QImage::Format_RGB32);
-    fill.fill(Qt::black);
-    ring.fill(Qt::black);
-    const QRgb on = qRgb(255, 255, 255);
+    QImage fill(box.size(), QImage::Format_Grayscale8);
+    QImage ring(box.size(), QImage::Format_Grayscale8);
+    fill.fill(0);
+    ring.fill(0);
+    const uchar on = 255;
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        auto* frow = reinterpret_cast<QRgb*>(fill.scanLine(y - box.top()));
-        auto* rrow = reinterpret_cast<QRgb*>(ring.scanLine(y - box.top()));
+        uchar* frow = fill.scanLine(y - box.top());
+        uchar* rrow = ring.scanLine(y - box.top());
         for (int x = box.left(); x <= box.right(); ++x) {
             if (!outer.Inside(x, y))
                 continue;
@@ -578,25 +595,15 @@ void CDC::FillPolygons(const POINT* points, const INT* counts, int polygons)
 {
     if (m_s.brush.IsNull())
         return;
-    QPainterPath path;
-    path.setFillRule(m_s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    int k = 0;
-    for (int p = 0; p < polygons; ++p) {
-        QPolygonF poly;
-        for (int i = 0; i < counts[p]; ++i, ++k)
-            poly << QPointF(points[k].x, points[k].y);
-        path.addPolygon(poly);
-        path.closeSubpath();
-    }
-    QRect bounds = PointBounds(points, k, 2);
-    bounds &= EffectiveClip().boundingRect();
+    int total = 0;
+    for (int p = 0; p < polygons; ++p)
+        total += counts[p];
+    const QRect bounds = PointBounds(points, total, 1) & EffectiveClip().boundingRect();
     if (bounds.isEmpty())
         return;
-    const QImage cov = Coverage(bounds, [&](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawPath(path);
-    });
+    QImage cov(bounds.size(), QImage::Format_Grayscale8);
+    cov.fill(0);
+    plat::FillPolygonMask(cov, bounds.topLeft(), points, counts, polygons, m_s.fillMode == WINDING);
     ApplyCoverage(cov, bounds.topLeft(), plat::ToQRgb(m_s.brush.Color()), &m_s.brush, m_s.rop2);
 }
 

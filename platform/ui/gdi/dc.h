@@ -187,7 +187,7 @@ private:
     void Plot(int x, int y, QRgb color, int rop2);
     // Fills the rectangle's visible part from the brush with the raster op.
     void FillArea(const QRect& r, const CBrush& brush, int rop2);
-    // Applies colour (or the brush) where the coverage image is not black.
+    // Applies colour (or the brush) where the coverage (RGB32 or 8-bit) is lit.
     void ApplyCoverage(const QImage& coverage, const QPoint& origin, QRgb color, const CBrush* brush, int rop2);
     // The visible pixels a QPainter drawing covers inside the bounds.
     template <class Draw>

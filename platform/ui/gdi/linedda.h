@@ -49,7 +49,8 @@ void LineDDAClipped(int x1, int y1, int x2, int y2, int left, int top, int right
     const __int128 num = static_cast<__int128>(2) * i0 * minor - major;
     const __int128 den = static_cast<__int128>(2) * major;
     int64_t k = num <= 0 ? 0 : static_cast<int64_t>((num + den - 1) / den);
-    __int128 err = static_cast<__int128>(2) * i0 * minor - static_cast<__int128>(2) * major * k;
+    // Stays within (-major, major] from here on, so 64 bits hold it.
+    int64_t err = static_cast<int64_t>(static_cast<__int128>(2) * i0 * minor - static_cast<__int128>(2) * major * k);
     const int64_t minorStart = xMajor ? y1 : x1;
     for (int64_t i = i0; i <= i1; ++i) {
         const int64_t a = start + smaj * i;
