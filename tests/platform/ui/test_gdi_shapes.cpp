@@ -405,3 +405,21 @@ TEST(GdiHostile, AbsurdCoordinatesDrawTheVisiblePartAndNeverOverflow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiShapes, PolyPolygonLeavesHolesUnderAlternate)
+{
+    const POINT pts[] = {{2, 2}, {18, 2}, {18, 18}, {2, 18}, {6, 6}, {14, 6}, {14, 14}, {6, 14}};
+    const INT counts[] = {4, 4};
+    Canvas c;
+    c.dc.SelectStockObject(NULL_PEN);
+    c.dc.SelectObject(CBrush(kBlue));
+    c.dc.PolyPolygon(pts, counts, 2);
+    EXPECT_EQ(c.At(3, 3), kBlue);
+    EXPECT_EQ(c.At(10, 10), kWhite);
+    EXPECT_EQ(c.At(17, 17), kBlue);
+    EXPECT_EQ(c.At(18, 17), kWhite);  // pixel centres on the right edge are outside
+}
+
+}  // namespace
