@@ -1,0 +1,51 @@
+// Small fixtures for the clock tests: instants, a city in a fixed zone and
+// an image to draw on.
+#pragma once
+
+#include <QImage>
+
+#include "platform/base/systime.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/dc.h"
+#include "timecore/City.h"
+#include "timecore/TimePoint.h"
+#include "timecore/TimeZone.h"
+
+namespace clocktest {
+
+inline CTimePoint At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    SYSTEMTIME st;
+    st.wYear = static_cast<WORD>(y);
+    st.wMonth = static_cast<WORD>(mo);
+    st.wDay = static_cast<WORD>(d);
+    st.wHour = static_cast<WORD>(h);
+    st.wMinute = static_cast<WORD>(mi);
+    st.wSecond = static_cast<WORD>(s);
+    CTimePoint t;
+    t.SetFromSystemTime(st);
+    return t;
+}
+
+// A city nine hours east of UTC, without daylight saving time.
+struct ZonedCity {
+    CTimeZone zone;
+    CCity city;
+    explicit ZonedCity(const char* name = "Tokyo", int biasMinutes = 540)
+    {
+        zone.m_nBias = biasMinutes;
+        city.m_strName = name;
+        city.m_SiteTime.Set(At(2026, 6, 15, 12), &zone, 35.7, 139.7);
+    }
+};
+
+// An image of the size with a DC on it.
+struct Canvas {
+    QImage image;
+    CDC dc;
+    Canvas(int w, int h, COLORREF fill = RGB(255, 0, 0)) : image(plat::MakeImage(w, h, fill)), dc(&image) {}
+    COLORREF At(int x, int y) const { return plat::FromQRgb(image.pixel(x, y)); }
+    void Fill(COLORREF c) { image.fill(plat::ToQRgb(c)); }
+};
+
+}  // namespace clocktest
