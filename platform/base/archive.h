@@ -155,10 +155,3 @@ private:
 
     uint32_t NextIndex();
 };
-
-// Typed helper for reading an object of a known base class.
-template <class T>
-T* ReadObjectOf(CArchive& ar)
-{
-    return static_cast<T*>(ar.ReadObject(RUNTIME_CLASS(T)));
-}

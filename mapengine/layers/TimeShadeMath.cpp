@@ -1,0 +1,211 @@
+#include "mapengine/layers/TimeShadeMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "timecore/AstroConstants.h"
+#include "timecore/AstroFoundations.h"
+
+namespace {
+
+double Reduce360(double x) { return x - std::floor(x / 360.0) * 360.0; }
+
+constexpr double kLaskarConstantDegrees = 23.43929111111111;
+constexpr int kKeplerRounds = 50;
+
+}  // namespace
+
+SolarCoordinates ComputeSolarCoordinates(double jd, bool apparent)
+{
+    SolarCoordinates sun;
+    const double T = (jd - 2415020.0) * (1.0 / 36525.0);
+    const double L0 = Reduce360(279.69668 + 36000.76892 * T + 0.0003025 * T * T);
+    const double M = Reduce360(358.47583 + 35999.04975 * T - 0.00015 * T * T - 0.0000033 * T * T * T);
+    const double e = 0.01675104 - 0.0000418 * T - 0.000000126 * T * T;
+
+    // Kepler's equation by Newton's method; capped, the last value stands.
+    const double m = M * DEG_TO_RAD;
+    double E = m;
+    for (int i = 0; i < kKeplerRounds; ++i) {
+        const double d = E - e * std::sin(E) - m;
+        E -= d / (1.0 - e * std::cos(E));
+        if (!(std::fabs(d) > 1e-6))
+            break;
+    }
+    const double v = Reduce360(2.0 * std::atan(std::sqrt((1.0 + e) / (1.0 - e)) * std::tan(E / 2.0)) *
+                               RAD_TO_DEG);
+    double lambda = v + L0 - M;
+    sun.radiusVector = 1.0000002 * (1.0 - e * e) / (1.0 + e * std::cos(v * DEG_TO_RAD));
+
+    const double U = (jd - 2451545.0) / (36525.0 * 100.0);
+    double eps = std::fabs(U) < 1.0 ? MeanObliquity(U * 100.0) * RAD_TO_DEG : kLaskarConstantDegrees;
+    if (apparent) {
+        const double omega = Reduce360(259.18 - 1934.142 * T) * DEG_TO_RAD;
+        lambda = lambda - 0.00569 - 0.00479 * std::sin(omega);
+        eps += 0.00256 * std::cos(omega);
+    }
+    const double l = lambda * DEG_TO_RAD;
+    const double ep = eps * DEG_TO_RAD;
+    sun.rightAscension = Reduce360(std::atan2(std::cos(ep) * std::sin(l), std::cos(l)) * RAD_TO_DEG);
+    sun.declination = std::asin(std::sin(ep) * std::sin(l)) * RAD_TO_DEG;
+    sun.trueLongitude = lambda;
+    sun.obliquity = eps;
+    return sun;
+}
+
+double GreenwichSiderealHours1900(double jd)
+{
+    const double J0 = std::floor(jd + 0.5) - 0.5;
+    const double T0 = (J0 - 2415020.0) * (1.0 / 36525.0);
+    const double UT = 24.0 * (jd + 0.5 - std::floor(jd + 0.5));
+    const double gst = 1.002737908 * UT + 6.6460656 + 2400.051262 * T0 + 0.00002581 * T0 * T0;
+    return gst - std::floor(gst / 24.0) * 24.0;
+}
+
+double SubSolarLongitude(double jd, const SolarCoordinates& sun)
+{
+    double L = sun.rightAscension - 15.0 * GreenwichSiderealHours1900(jd);
+    if (L > 180.0)
+        L -= 360.0;
+    else if (L < -180.0)
+        L += 360.0;
+    return L;
+}
+
+bool IsOnNightSide(const ShadeSpan& span, int32_t x)
+{
+    if (span.left == -1 && span.right == -1)
+        return true;
+    if (span.left == span.right)
+        return false;
+    if (span.left < span.right)
+        return x >= span.left && x < span.right;
+    return x >= span.left || x < span.right;
+}
+
+double ShadeCurveAngle(int k) { return (0.8333333 - 0.125 * k) * DEG_TO_RAD; }
+
+void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double decDeg,
+                       double subLonDeg, const GeoToClientFn& geoToClient)
+{
+    curve.assign(static_cast<size_t>(std::max(rows, 0)), ShadeSpan{});
+    if (rows <= 0)
+        return;
+    const double dec = decDeg * DEG_TO_RAD;
+    const double L = subLonDeg * DEG_TO_RAD;
+    const double sinA = std::sin(a), cosA = std::cos(a);
+    const double sinD = std::sin(dec), cosD = std::cos(dec);
+    const double sinL = std::sin(L), cosL = std::cos(L);
+    const double step = M_PI / (2.0 * rows);
+    auto clampX = [width](LONG x) { return std::clamp<int32_t>(x, 0, width); };
+    for (int i = 0;; ++i) {
+        const double t = i * step;
+        if (!(t < M_PI))
+            break;
+        const double X = -sinA * cosD - cosA * std::cos(t) * sinD;
+        const double Y = cosA * std::sin(t);
+        const double Z = cosA * std::cos(t) * cosD - sinA * sinD;
+        const double lat = std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG;
+        const double evening = std::atan2(Y * cosL + X * sinL, X * cosL - Y * sinL) * RAD_TO_DEG;
+        const double morning = std::atan2(-Y * cosL + X * sinL, X * cosL + Y * sinL) * RAD_TO_DEG;
+        const POINT p1 = geoToClient(evening, lat);
+        const POINT p2 = geoToClient(morning, lat);
+        if (p1.y < 0 || p1.y >= rows)
+            continue;
+        curve[static_cast<size_t>(p1.y)] = ShadeSpan{clampX(p1.x), clampX(p2.x)};
+    }
+
+    // Rows beyond the curve's reach lie wholly in polar day or night.
+    const int32_t north = std::cos(dec + M_PI / 2 + a) >= 0 ? -1 : 0;
+    for (int r = 0; r < rows && curve[r].left == curve[r].right; ++r)
+        curve[r] = ShadeSpan{north, north};
+    const int32_t south = std::cos(dec - M_PI / 2 - a) >= 0 ? -1 : 0;
+    for (int r = rows - 1; r >= 0 && curve[r].left == curve[r].right; --r)
+        curve[r] = ShadeSpan{south, south};
+}
+
+namespace {
+
+// Marks level[x] = k for the pixels on the night side of span.
+void MarkSpan(uint8_t* level, int width, const ShadeSpan& s, uint8_t k)
+{
+    if (s.left == -1 && s.right == -1) {
+        std::memset(level, k, static_cast<size_t>(width));
+    } else if (s.left < s.right) {
+        const int l = std::clamp<int>(s.left, 0, width), r = std::clamp<int>(s.right, 0, width);
+        if (r > l)
+            std::memset(level + l, k, static_cast<size_t>(r - l));
+    } else if (s.left > s.right) {
+        const int l = std::clamp<int>(s.left, 0, width), r = std::clamp<int>(s.right, 0, width);
+        std::memset(level + l, k, static_cast<size_t>(width - l));
+        std::memset(level, k, static_cast<size_t>(r));
+    }
+}
+
+struct BandTables {
+    uint8_t night[kShadeBandCount + 1][256];
+    uint8_t day[kShadeBandCount + 1][256];
+    BandTables()
+    {
+        for (int i = 0; i <= kShadeBandCount; ++i)
+            for (int v = 0; v < 256; ++v) {
+                night[i][v] = static_cast<uint8_t>(v * (18 - i) / 19);
+                day[i][v] = static_cast<uint8_t>(v * (i + 1) / 19);
+            }
+    }
+};
+
+}  // namespace
+
+void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
+                    int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    static const BandTables tables;
+    constexpr uint8_t kDay = kShadeCurveCount;
+    std::vector<uint8_t> level(static_cast<size_t>(std::max(width, 0)));
+    for (int r = 0; r < rows; ++r) {
+        const size_t entry = static_cast<size_t>(rows - 1 - r);
+        std::fill(level.begin(), level.end(), kDay);
+        // Curves are nested: paint the widest first, the narrowest last.
+        for (int k = kShadeCurveCount - 1; k >= 0; --k)
+            if (entry < curves[k].size())
+                MarkSpan(level.data(), width, curves[k][entry], static_cast<uint8_t>(k));
+        uint32_t* o = out.Row(r);
+        const uint32_t* d = day.Row(r);
+        const uint32_t* n = night.Row(r);
+        for (int x = 0; x < width; ++x) {
+            const int k = level[static_cast<size_t>(x)];
+            if (k == kDay) {
+                o[x] = d[x];
+            } else if (k == 0) {
+                o[x] = n[x];
+            } else {
+                const int band = k - 1;
+                uint32_t px = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t nb = (n[x] >> shift) & 0xFF, db = (d[x] >> shift) & 0xFF;
+                    px |= static_cast<uint32_t>(tables.night[band][nb] + tables.day[band][db]) << shift;
+                }
+                o[x] = px;
+            }
+        }
+    }
+}
+
+void RescaleImage(const BottomUpRows& src, int srcWidth, int srcHeight, const BottomUpRows& dst,
+                  int width, int height)
+{
+    if (srcWidth <= 0 || srcHeight <= 0)
+        return;
+    std::vector<int> columns(static_cast<size_t>(std::max(width, 0)));
+    for (int j = 0; j < width; ++j)
+        columns[static_cast<size_t>(j)] =
+            static_cast<int>(static_cast<int64_t>(j) * srcWidth / width);
+    for (int i = 0; i < height; ++i) {
+        const uint32_t* s = src.Row(static_cast<int>(static_cast<int64_t>(i) * srcHeight / height));
+        uint32_t* d = dst.Row(i);
+        for (int j = 0; j < width; ++j)
+            d[j] = s[columns[static_cast<size_t>(j)]];
+    }
+}

@@ -1,0 +1,73 @@
+// The arithmetic of the day-and-night shading: a low-precision sun (epoch
+// 1900), curves of equal sun altitude over the rows of the map, and the
+// banded blend of the day and night pictures. Pure functions, so that the
+// layer and the tests share them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+struct SolarCoordinates {
+    double rightAscension = 0;  // degrees, 0..360
+    double declination = 0;     // degrees
+    double trueLongitude = 0;   // degrees, not reduced
+    double radiusVector = 0;    // astronomical units
+    double obliquity = 0;       // degrees
+};
+
+// The sun at a Julian day; apparent adds nutation and aberration.
+SolarCoordinates ComputeSolarCoordinates(double jd, bool apparent = false);
+
+// Greenwich sidereal time in hours, 0..24, with the 1900 constants.
+double GreenwichSiderealHours1900(double jd);
+
+// Longitude of the point where the sun stands overhead, -180..180.
+double SubSolarLongitude(double jd, const SolarCoordinates& sun);
+
+// One row of a shading curve, in client x: (-1, -1) the whole row lies on
+// the night side; (x, x) none of it; left < right the pixels left..right-1;
+// left > right the pixels from left to the row's end and from 0 to right-1.
+struct ShadeSpan {
+    int32_t left = -1;
+    int32_t right = -1;
+};
+using ShadeCurve = std::vector<ShadeSpan>;
+using GeoToClientFn = std::function<POINT(double longitude, double latitude)>;
+
+bool IsOnNightSide(const ShadeSpan& span, int32_t x);
+
+// The curve at an angular distance of 90 degrees + angle from the sub-solar
+// point, over rows 0..rows-1 (top down) of a map `width` pixels wide.
+void ComputeTerminator(ShadeCurve& curve, int rows, int width, double angleRadians,
+                       double declinationDegrees, double subSolarLongitudeDegrees,
+                       const GeoToClientFn& geoToClient);
+
+constexpr int kShadeCurveCount = 20;
+constexpr int kShadeBandCount = kShadeCurveCount - 2;  // blended steps
+
+// Sun altitude angle of curve k, radians: the curve lies where the sun
+// stands (0.125 k - 0.8333333) degrees high.
+double ShadeCurveAngle(int k);
+
+// Rows of 32-bit BGRX pixels counted from the bottom, as the engine's
+// off-screen image has them.
+struct BottomUpRows {
+    uint8_t* base = nullptr;  // row 0, the southern edge
+    ptrdiff_t stride = 0;     // bytes from one row to the next, may be negative
+    uint32_t* Row(int r) const { return reinterpret_cast<uint32_t*>(base + stride * r); }
+};
+
+// Writes day where no curve shades, night inside curve 0 and band i between
+// curves i and i+1: per colour byte trunc(night (18 - i) / 19) +
+// trunc(day (i + 1) / 19). Output row r pairs with curve entry rows-1-r.
+void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
+                    int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount]);
+
+// Nearest-neighbour rescale: destination row i takes source row
+// trunc(i srcH / H), column j source column trunc(j srcW / W).
+void RescaleImage(const BottomUpRows& src, int srcWidth, int srcHeight, const BottomUpRows& dst,
+                  int width, int height);

@@ -1,0 +1,138 @@
+#include <cmath>
+#include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "mapengine/draw/GOUtility.h"
+#include "platform/ui/gdi/dc.h"
+
+namespace {
+
+QImage WhiteImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(0xFFFFFFFFu);
+    return img;
+}
+
+bool IsBlack(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0; }
+
+}  // namespace
+
+TEST(GOUtility, TwipsAt96Dpi)
+{
+    QImage img = WhiteImage(1, 1);
+    CDC dc(&img);
+    CGOUtility::SetDeviceResolution(&dc);
+    EXPECT_EQ(CGOUtility::TwipsToPixelsX(1440), 96);
+    EXPECT_EQ(CGOUtility::PixelsToTwipsY(96), 1440);
+    EXPECT_EQ(CGOUtility::TwipsToPixelsY(225), 15);  // 15.0 exactly
+    EXPECT_EQ(CGOUtility::TwipsToPixelsX(-15), -1);  // rounds half away from zero
+}
+
+TEST(GOUtility, NudgeKeepsTruncationHonest)
+{
+    EXPECT_EQ(std::trunc(CGOUtility::NudgeAwayFromZero(-0.9999999999)), -1.0);
+    EXPECT_NEAR(CGOUtility::NudgeAwayFromZero(-0.9999999999), -1.0000005, 1e-9);
+    EXPECT_EQ(std::trunc(CGOUtility::NudgeAwayFromZero(12.999999999)), 13.0);
+}
+
+TEST(GOUtility, DashedLineContinuesAcrossSegments)
+{
+    QImage img = WhiteImage(14, 1);
+    CDC dc(&img);
+    int phase = 0;
+    const char pattern[] = {2, 1, 0};
+    CGOUtility::DrawStyledLine(&dc, 0, 0, 6, 0, 1, &phase, pattern, RGB(0, 0, 0));
+    EXPECT_EQ(phase, 6);
+    const bool first[6] = {true, true, false, true, true, false};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(IsBlack(img, x, 0), first[x]) << x;
+    CGOUtility::DrawStyledLine(&dc, 6, 0, 9, 0, 1, &phase, pattern, RGB(0, 0, 0));
+    EXPECT_TRUE(IsBlack(img, 6, 0));
+    EXPECT_TRUE(IsBlack(img, 7, 0));
+    EXPECT_FALSE(IsBlack(img, 8, 0));
+}
+
+TEST(GOUtility, StylesOutsideTheTableDrawSolidAndNoneDrawsNothing)
+{
+    EXPECT_EQ(DashPatternForStyle(-1), kDashPatterns[0]);
+    EXPECT_EQ(DashPatternForStyle(10), kDashPatterns[0]);
+    QImage img = WhiteImage(6, 1);
+    CDC dc(&img);
+    int phase = 0;
+    CGOUtility::DrawStyledLine(&dc, 0, 0, 6, 0, 0, &phase, DashPatternForStyle(1), RGB(0, 0, 0));
+    for (int x = 0; x < 6; ++x)
+        EXPECT_FALSE(IsBlack(img, x, 0));
+    // Width 0 counts as 1: no division by zero, a dotted line.
+    CGOUtility::DrawStyledLine(&dc, 0, 0, 6, 0, 0, &phase, DashPatternForStyle(2), RGB(0, 0, 0));
+    EXPECT_TRUE(IsBlack(img, 0, 0));
+    EXPECT_FALSE(IsBlack(img, 1, 0));
+}
+
+TEST(GOUtility, InflateSquareAndZeroLengthEdge)
+{
+    const POINT square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<POINT> out = CGOUtility::InflatePolygon(square, 4, 2);
+    const POINT expect[] = {{0, -2}, {12, 0}, {10, 12}, {-2, 10}};
+    ASSERT_EQ(out.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].x, expect[i].x) << i;
+        EXPECT_EQ(out[i].y, expect[i].y) << i;
+    }
+    // A pole mapped to one point: the repeated vertex takes the normal of
+    // the edge before it.
+    const POINT pole[] = {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<POINT> p = CGOUtility::InflatePolygon(pole, 5, 2);
+    EXPECT_EQ(p[0].x, -2);
+    EXPECT_EQ(p[0].y, 0);
+    const POINT dot[] = {{3, 3}, {3, 3}};
+    const std::vector<POINT> d = CGOUtility::InflatePolygon(dot, 2, 2);
+    EXPECT_EQ(d[0].x, 3);
+    EXPECT_EQ(d[1].y, 3);
+}
+
+TEST(GOUtility, KeyAndMaskBlitsOnTwoPixels)
+{
+    QImage src(2, 1, QImage::Format_RGB32);
+    src.setPixel(0, 0, 0xFFFF00FFu);  // the key
+    src.setPixel(1, 0, 0xFF0000FFu);
+    CBitmap srcBmp;
+    srcBmp.Attach(src);
+    CDC srcDC;
+    srcDC.CreateCompatibleDC();
+    srcDC.SelectObject(&srcBmp);
+
+    QImage dst = WhiteImage(2, 1);
+    CDC dc(&dst);
+    CGOUtility::DrawTransparent(&dc, 0, 0, 2, 1, &srcDC, 0, 0, RGB(255, 0, 255));
+    EXPECT_EQ(dst.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(dst.pixel(1, 0), 0xFF0000FFu);
+
+    QImage maskImg(2, 1, QImage::Format_RGB32);
+    maskImg.setPixel(0, 0, 0xFFFFFFFFu);
+    maskImg.setPixel(1, 0, 0xFF000000u);
+    CBitmap mask;
+    mask.Attach(maskImg);
+    QImage dst2 = WhiteImage(2, 1);
+    CDC dc2(&dst2);
+    CGOUtility::DrawMasked(&dc2, 0, 0, 2, 1, &srcDC, 0, 0, &mask, 0, 0);
+    EXPECT_EQ(dst2.pixel(0, 0), 0xFFFF00FFu);  // white mask: source
+    EXPECT_EQ(dst2.pixel(1, 0), 0xFFFFFFFFu);  // black mask: kept
+    srcDC.SelectObject(static_cast<CBitmap*>(nullptr));
+}
+
+TEST(GOUtility, SymbolCellsOutsideTheStripDrawNothing)
+{
+    QImage img = WhiteImage(20, 20);
+    CDC dc(&img);
+    const POINT centre{10, 10};
+    CGOUtility::SetMapEngine(nullptr);
+    CGOUtility::DrawSymbolCell(&dc, 0, &centre);  // no engine
+    CGOUtility::DrawSymbolCell(&dc, -1, &centre);
+    CGOUtility::DrawSymbolCell(&dc, 23, &centre);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(img.pixel(x, y), 0xFFFFFFFFu);
+}

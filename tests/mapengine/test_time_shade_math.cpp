@@ -1,0 +1,129 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/winmath.h"
+#include "timecore/AstroConstants.h"
+
+namespace {
+
+// The plain longitude/latitude map of the whole world at w x h pixels.
+GeoToClientFn WorldMap(int w, int h)
+{
+    return [w, h](double lon, double lat) {
+        return POINT{TruncToInt((lon + 180.0) * w / 360.0), TruncToInt((90.0 - lat) * h / 180.0)};
+    };
+}
+
+BottomUpRows Rows(std::vector<uint32_t>& px, int w)
+{
+    return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
+}
+
+}  // namespace
+
+TEST(TimeShadeMath, CurveZeroWrapsAcrossTheMapEdge)
+{
+    ShadeCurve curve;
+    ComputeTerminator(curve, 540, 1080, ShadeCurveAngle(0), 20.0, 30.0, WorldMap(1080, 540));
+    ASSERT_EQ(curve.size(), 540u);
+    EXPECT_EQ(curve[179].left, 939);
+    EXPECT_EQ(curve[179].right, 320);
+    // Going east from the evening crossing over the edge is night.
+    EXPECT_TRUE(IsOnNightSide(curve[179], 1000));
+    EXPECT_TRUE(IsOnNightSide(curve[179], 100));
+    EXPECT_FALSE(IsOnNightSide(curve[179], 630));  // the sub-solar meridian
+}
+
+TEST(TimeShadeMath, PolarRowsFollowTheSeason)
+{
+    struct Case {
+        double declination;
+        int32_t top;
+        int32_t bottom;
+    };
+    const Case cases[] = {{20.0, 0, -1}, {-20.0, -1, 0}};
+    for (const Case& c : cases) {
+        ShadeCurve curve;
+        ComputeTerminator(curve, 540, 1080, ShadeCurveAngle(0), c.declination, 0.0,
+                          WorldMap(1080, 540));
+        EXPECT_EQ(curve.front().left, c.top) << c.declination;
+        EXPECT_EQ(curve.front().right, c.top) << c.declination;
+        EXPECT_EQ(curve.back().left, c.bottom) << c.declination;
+        EXPECT_EQ(curve.back().right, c.bottom) << c.declination;
+    }
+}
+
+TEST(TimeShadeMath, CurveAnglesRunFromSunriseAltitudeUp)
+{
+    EXPECT_NEAR(ShadeCurveAngle(0) * RAD_TO_DEG, 0.8333333, 1e-9);
+    EXPECT_NEAR(ShadeCurveAngle(19) * RAD_TO_DEG, -1.5416667, 1e-7);
+}
+
+TEST(TimeShadeMath, BandsBlendNightIntoDayByTruncatedSteps)
+{
+    // One row of 20 pixels: pixel p lies inside curves p..19 only, so it
+    // takes band p - 1 (pixel 0 is night).
+    const int w = 20;
+    ShadeCurve curves[kShadeCurveCount];
+    for (int k = 0; k < kShadeCurveCount; ++k)
+        curves[k] = ShadeCurve{ShadeSpan{0, k + 1}};
+    std::vector<uint32_t> day(w, 0xFFBEBEBEu), night(w, 0xFF000000u), out(w, 0);
+    BlendTimeShade(Rows(out, w), Rows(day, w), Rows(night, w), w, 1, curves);
+    EXPECT_EQ(out[0] & 0xFFFFFF, 0u);
+    for (int band = 0; band < kShadeBandCount; ++band)
+        EXPECT_EQ(out[band + 1] & 0xFF, static_cast<uint32_t>(10 * (band + 1))) << band;
+    EXPECT_EQ(out[19] & 0xFF, 190u);
+    for (uint32_t px : out)
+        EXPECT_EQ(px >> 24, 0xFFu);
+}
+
+TEST(TimeShadeMath, WholeRowBetweenCurvesTakesBandZero)
+{
+    const int w = 4;
+    ShadeCurve curves[kShadeCurveCount];
+    for (int k = 0; k < kShadeCurveCount; ++k)
+        curves[k] = ShadeCurve{k == 0 ? ShadeSpan{0, 0} : ShadeSpan{-1, -1}};
+    std::vector<uint32_t> day(w, 0xFF131313u), night(w, 0xFF000000u), out(w, 0);
+    BlendTimeShade(Rows(out, w), Rows(day, w), Rows(night, w), w, 1, curves);
+    for (uint32_t px : out)
+        EXPECT_EQ(px & 0xFF, 0x13u / 19u);
+}
+
+TEST(TimeShadeMath, OutputRowsPairWithCurveRowsFromTheBottom)
+{
+    // Two rows: curve entry 0 (top row) all night, entry 1 all day.
+    const int w = 2, h = 2;
+    ShadeCurve curves[kShadeCurveCount];
+    for (int k = 0; k < kShadeCurveCount; ++k)
+        curves[k] = ShadeCurve{ShadeSpan{-1, -1}, ShadeSpan{0, 0}};
+    std::vector<uint32_t> day(w * h, 0xFFFFFFFFu), night(w * h, 0xFF000000u), out(w * h, 0);
+    BlendTimeShade(Rows(out, w), Rows(day, w), Rows(night, w), w, h, curves);
+    EXPECT_EQ(out[0], 0xFFFFFFFFu);  // bottom row: day
+    EXPECT_EQ(out[2], 0xFF000000u);  // top row: night
+}
+
+TEST(TimeShadeMath, RescaleTakesTruncatedSourceRowsAndColumns)
+{
+    std::vector<uint32_t> src = {1, 2, 3, 4, 5, 6};  // 3 x 2, bottom-up
+    std::vector<uint32_t> dst(4 * 3, 0);
+    RescaleImage(Rows(src, 3), 3, 2, Rows(dst, 4), 4, 3);
+    const std::vector<uint32_t> expect = {1, 1, 2, 3, 1, 1, 2, 3, 4, 4, 5, 6};
+    EXPECT_EQ(dst, expect);
+}
+
+TEST(TimeShadeMath, SolarCoordinatesNearTheSolstice)
+{
+    // 2000-06-21 12:00 UT: the sun near its northern extreme.
+    const SolarCoordinates sun = ComputeSolarCoordinates(2451717.0);
+    EXPECT_NEAR(sun.declination, 23.44, 0.05);
+    EXPECT_NEAR(sun.rightAscension, 90.0, 1.0);
+    EXPECT_NEAR(sun.radiusVector, 1.0163, 0.0005);
+    // The sun crosses Greenwich about 1.7 minutes after 12:00 UT then, so
+    // at noon it still stands about 0.43 degrees east.
+    EXPECT_NEAR(SubSolarLongitude(2451717.0, sun), 0.43, 0.1);
+    const SolarCoordinates far = ComputeSolarCoordinates(2451545.0 + 36525.0 * 150.0);
+    EXPECT_DOUBLE_EQ(far.obliquity, 23.43929111111111);
+}
