@@ -451,6 +451,48 @@ PICTURES = {
 }
 
 
+# ---------------------------------------------------------------------------
+# Bitmaps 32750, 32751, 32753, 32738: 16 x 16 raised arrow buttons (left,
+# right, up, drop-down). The two-pixel bevel frames a keyed face, so a
+# button that copies only the inside shows its own face round the arrow.
+
+FACE_LIGHT = (192, 192, 192)
+FACE_SHADOW = (128, 128, 128)
+ARROW = 16
+
+
+def raised_arrow(direction):
+    c = Canvas(ARROW, ARROW)
+    last = ARROW - 1
+    # Outer ring light / black, inner ring white / grey; the bottom and
+    # right colours own the corners.
+    for ring, (top_left, bottom_right) in enumerate(((FACE_LIGHT, BLACK), (WHITE, FACE_SHADOW))):
+        lo, hi = ring, last - ring
+        c.line(lo, lo, hi, lo, top_left)
+        c.line(lo, lo, lo, hi, top_left)
+        c.line(lo, hi, hi, hi, bottom_right)
+        c.line(hi, lo, hi, hi, bottom_right)
+    # A solid triangle of black, four pixels deep, seven wide at its base.
+    for k in range(4):
+        if direction == "left":
+            c.line(6 + k, 7 - k, 6 + k, 7 + k, BLACK)
+        elif direction == "right":
+            c.line(9 - k, 7 - k, 9 - k, 7 + k, BLACK)
+        elif direction == "up":
+            c.line(7 - k, 6 + k, 7 + k, 6 + k, BLACK)
+        else:  # drop-down
+            c.line(7 - k, 9 - k, 7 + k, 9 - k, BLACK)
+    return c
+
+
+PICTURES.update({
+    "arrow_left": ("BITMAP", 32750, "art/arrow_left.bmp", lambda: raised_arrow("left")),
+    "arrow_right": ("BITMAP", 32751, "art/arrow_right.bmp", lambda: raised_arrow("right")),
+    "arrow_up": ("BITMAP", 32753, "art/arrow_up.bmp", lambda: raised_arrow("up")),
+    "arrow_combo": ("BITMAP", 32738, "art/arrow_combo.bmp", lambda: raised_arrow("combo")),
+})
+
+
 def main(argv):
     names = argv[1:] or list(PICTURES)
     for name in names:
