@@ -8,13 +8,14 @@
 
 namespace {
 
-QRgb PatternAt(const CBrush& brush, int x, int y)
+QRgb PatternAt(const CBrush& brush, COLORREF bk, int x, int y)
 {
     if (brush.IsNull())
         return qRgb(0, 0, 0);
     if (brush.HasPattern()) {
         const QImage& p = brush.Pattern();
-        return p.pixel(x % p.width(), y % p.height());
+        const QRgb c = p.pixel(x % p.width(), y % p.height());
+        return qAlpha(c) == 0 ? plat::ToQRgb(bk) : c;
     }
     return plat::ToQRgb(brush.Color());
 }
@@ -89,7 +90,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
             }
             for (int xx = r.left(); xx <= r.right(); ++xx) {
                 const QRgb s = srow ? srow[xx] : 0;
-                const QRgb p = usePat ? PatternAt(m_s.brush, xx, yy) : 0;
+                const QRgb p = usePat ? PatternAt(m_s.brush, m_s.bkColor, xx, yy) : 0;
                 drow[xx] = plat::ApplyRop3(rop, p, s, drow[xx]);
             }
         }
@@ -142,7 +143,7 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, i
                         continue;
                     s = srow[sx];
                 }
-                const QRgb p = usePat ? PatternAt(m_s.brush, xx, yy) : 0;
+                const QRgb p = usePat ? PatternAt(m_s.brush, m_s.bkColor, xx, yy) : 0;
                 drow[xx] = plat::ApplyRop3(rop, p, s, drow[xx]);
             }
         }
@@ -247,7 +248,7 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc,
                     break;
                 }
                 }
-                const QRgb p = usePat ? PatternAt(m_s.brush, xx, yy) : 0;
+                const QRgb p = usePat ? PatternAt(m_s.brush, m_s.bkColor, xx, yy) : 0;
                 drow[xx] = plat::ApplyRop3(rop, p, useSrc ? s : 0, drow[xx]);
             }
         }

@@ -280,7 +280,12 @@ void CDC::FillArea(const QRect& r, const CBrush& brush, int rop2)
                 continue;
             }
             for (int x = pr.left(); x <= pr.right(); ++x) {
-                const QRgb c = prow ? prow[x % pattern->width()] : solid;
+                QRgb c = prow ? prow[x % pattern->width()] : solid;
+                if (qAlpha(c) == 0) {
+                    if (m_s.bkMode == TRANSPARENT)
+                        continue;
+                    c = plat::ToQRgb(m_s.bkColor);
+                }
                 row[x] = plat::ApplyRop2(rop2, c, row[x]);
             }
         }
@@ -319,7 +324,12 @@ void CDC::ApplyCoverage(const QImage& coverage, const QPoint& origin, QRgb color
                 const int cx = x - origin.x();
                 if ((gray ? cline[cx] : qRed(reinterpret_cast<const QRgb*>(cline)[cx])) < 128)
                     continue;
-                const QRgb c = prow ? prow[x % pattern->width()] : color;
+                QRgb c = prow ? prow[x % pattern->width()] : color;
+                if (qAlpha(c) == 0) {
+                    if (m_s.bkMode == TRANSPARENT)
+                        continue;
+                    c = plat::ToQRgb(m_s.bkColor);
+                }
                 row[x] = plat::ApplyRop2(rop2, c, row[x]);
             }
         }
@@ -650,6 +660,35 @@ BOOL CDC::FillRgn(const CRgn& rgn, const CBrush& brush)
 {
     for (const QRect& r : rgn.Region())
         FillArea(r, brush, R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL CDC::FrameRgn(const CRgn& rgn, const CBrush& brush, int w, int h)
+{
+    const QRegion& r = rgn.Region();
+    w = std::max(1, std::min(w, 1 << 14));
+    h = std::max(1, std::min(h, 1 << 14));
+    const QRegion inner = r & r.translated(w, 0) & r.translated(-w, 0) & r.translated(0, h) & r.translated(0, -h);
+    for (const QRect& part : r - inner)
+        FillArea(part, brush, R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL CDC::DrawIcon(int x, int y, const QIcon& icon, int cx, int cy)
+{
+    if (icon.isNull() || cx <= 0 || cy <= 0)
+        return FALSE;
+    const QRegion& clip = EffectiveClip();
+    const QRect target(plat::ClampCoord(x), plat::ClampCoord(y), std::min(cx, 4096), std::min(cy, 4096));
+    if (!clip.intersects(target))
+        return TRUE;
+    const QImage picture = icon.pixmap(target.size()).toImage().scaled(target.size());
+    QPainter p(m_target);
+    if (clip != QRegion(m_target->rect()))
+        p.setClipRegion(clip);
+    p.drawImage(target.topLeft(), picture);
+    p.end();
+    Touch(target & clip.boundingRect());
     return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QImage>
 #include <QRegion>
 #include <QString>
@@ -115,6 +116,11 @@ public:
     BOOL PolyPolygon(const POINT* points, const INT* counts, int polygons);
     // Fills a region with a brush; paints nothing outside the clip.
     BOOL FillRgn(const CRgn& rgn, const CBrush& brush);
+    // The border of a region, w pixels wide and h high, inside it.
+    BOOL FrameRgn(const CRgn& rgn, const CBrush& brush, int w, int h);
+    // Draws an icon's image of the size with its top-left at (x, y),
+    // blending its transparent pixels.
+    BOOL DrawIcon(int x, int y, const QIcon& icon, int cx, int cy);
 
     // Pixels.
     COLORREF SetPixel(int x, int y, COLORREF color);
@@ -146,6 +152,17 @@ public:
     BOOL TextOut(int x, int y, const QString& text);
     BOOL TextOut(int x, int y, const std::string& utf8) { return TextOut(x, y, QString::fromStdString(utf8)); }
     BOOL TextOut(int x, int y, const char* utf8) { return TextOut(x, y, QString::fromUtf8(utf8)); }
+    // ETO_OPAQUE fills rc with the background colour; ETO_CLIPPED keeps the
+    // text inside rc.
+    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, const QString& text);
+    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, const std::string& utf8)
+    {
+        return ExtTextOut(x, y, options, rc, QString::fromStdString(utf8));
+    }
+    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, const char* utf8)
+    {
+        return ExtTextOut(x, y, options, rc, QString::fromUtf8(utf8));
+    }
     SIZE GetTextExtent(const QString& text) const;
     SIZE GetTextExtent(const std::string& utf8) const { return GetTextExtent(QString::fromStdString(utf8)); }
     SIZE GetTextExtent(const char* utf8) const { return GetTextExtent(QString::fromUtf8(utf8)); }

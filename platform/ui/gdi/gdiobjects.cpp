@@ -17,6 +17,38 @@ BOOL CBrush::CreatePatternBrush(const QImage& pattern)
     return TRUE;
 }
 
+BOOL CBrush::CreateHatchBrush(int style, COLORREF color)
+{
+    if (style < HS_HORIZONTAL || style > HS_DIAGCROSS)
+        return FALSE;
+    QImage cell(8, 8, QImage::Format_ARGB32);
+    cell.fill(0);
+    const QRgb ink = plat::ToQRgb(color);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool h = y == 7;
+            const bool v = x == 7;
+            const bool f = x == y;
+            const bool b = x == 7 - y;
+            bool on = false;
+            switch (style) {
+            case HS_HORIZONTAL: on = h; break;
+            case HS_VERTICAL: on = v; break;
+            case HS_FDIAGONAL: on = f; break;
+            case HS_BDIAGONAL: on = b; break;
+            case HS_CROSS: on = h || v; break;
+            default: on = f || b; break;
+            }
+            if (on)
+                cell.setPixel(x, y, ink);
+        }
+    }
+    m_null = false;
+    m_color = color;
+    m_pattern = cell;
+    return TRUE;
+}
+
 CFont::CFont()
 {
     CreateFontIndirect(LOGFONTA{});

@@ -49,6 +49,9 @@ public:
     }
     // A brush tiled from the image, aligned to the device origin.
     BOOL CreatePatternBrush(const QImage& pattern);
+    // Lines of the colour on an 8 x 8 cell; the rest is the background
+    // colour in OPAQUE mode and left alone in TRANSPARENT mode.
+    BOOL CreateHatchBrush(int style, COLORREF color);
     static CBrush Null()
     {
         CBrush b;
@@ -58,6 +61,7 @@ public:
     bool IsNull() const { return m_null; }
     COLORREF Color() const { return m_color; }
     bool HasPattern() const { return !m_pattern.isNull(); }
+    // Pixels of alpha 0 are background (hatch brushes only).
     const QImage& Pattern() const { return m_pattern; }
 
 private:

@@ -98,6 +98,26 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     return TRUE;
 }
 
+BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, const QString& text)
+{
+    if (rc && (options & ETO_OPAQUE))
+        FillSolidRect(*rc, m_s.bkColor);
+    if (!rc || !(options & ETO_CLIPPED)) {
+        // The rectangle, when opaque, already holds the background.
+        const int mode = (rc && (options & ETO_OPAQUE)) ? SetBkMode(TRANSPARENT) : m_s.bkMode;
+        TextOut(x, y, text);
+        SetBkMode(mode);
+        return TRUE;
+    }
+    const int saved = SaveDC();
+    IntersectClipRect(*rc);
+    if (options & ETO_OPAQUE)
+        SetBkMode(TRANSPARENT);
+    TextOut(x, y, text);
+    RestoreDC(saved);
+    return TRUE;
+}
+
 SIZE CDC::GetTextExtent(const QString& text) const
 {
     QFontMetrics fm(m_s.font.QtFont());

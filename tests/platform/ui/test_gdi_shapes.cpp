@@ -423,3 +423,53 @@ TEST(GdiShapes, PolyPolygonLeavesHolesUnderAlternate)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiBrushes, HatchLinesOverOpaqueOrTransparentBackground)
+{
+    CBrush hatch;
+    ASSERT_TRUE(hatch.CreateHatchBrush(HS_DIAGCROSS, kRed));
+    EXPECT_FALSE(CBrush().CreateHatchBrush(9, kRed));
+    Canvas c;
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.FillRect(RECT{0, 0, 8, 8}, hatch);
+    EXPECT_EQ(c.At(3, 3), kRed);  // on the diagonal
+    EXPECT_EQ(c.At(4, 3), kRed);  // on the other diagonal
+    EXPECT_EQ(c.At(1, 3), kWhite);
+    c.dc.SetBkMode(OPAQUE);
+    c.dc.SetBkColor(kBlue);
+    c.dc.FillRect(RECT{8, 0, 16, 8}, hatch);
+    EXPECT_EQ(c.At(9, 3), kBlue);
+    EXPECT_EQ(c.At(11, 3), kRed);
+}
+
+TEST(GdiShapes, FrameRgnDrawsTheBorderInside)
+{
+    Canvas c;
+    CRgn rgn;
+    rgn.CreateRectRgn(2, 2, 12, 10);
+    c.dc.FrameRgn(rgn, CBrush(kRed), 2, 1);
+    EXPECT_EQ(c.At(2, 5), kRed);
+    EXPECT_EQ(c.At(3, 5), kRed);
+    EXPECT_EQ(c.At(4, 5), kWhite);
+    EXPECT_EQ(c.At(11, 5), kRed);
+    EXPECT_EQ(c.At(6, 2), kRed);
+    EXPECT_EQ(c.At(6, 3), kWhite);
+    EXPECT_EQ(c.At(12, 5), kWhite);
+}
+
+TEST(GdiShapes, DrawIconBlendsItsImage)
+{
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixel(1, 1, qRgba(255, 0, 0, 255));
+    const QIcon icon(QPixmap::fromImage(picture));
+    Canvas c;
+    EXPECT_TRUE(c.dc.DrawIcon(5, 5, icon, 4, 4));
+    EXPECT_EQ(c.At(6, 6), kRed);
+    EXPECT_EQ(c.At(5, 5), kWhite);
+    EXPECT_FALSE(c.dc.DrawIcon(0, 0, QIcon(), 4, 4));
+}
+
+}  // namespace

@@ -244,3 +244,21 @@ TEST_F(TextFixture, EscapementRotatesTheCellCounterClockwise)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextFixture, ExtTextOutOpaqueAndClipped)
+{
+    dc.SetBkColor(RGB(0, 0, 255));
+    const RECT rc{10, 10, 30, 40};
+    dc.ExtTextOut(12, 12, ETO_OPAQUE | ETO_CLIPPED, &rc, "WWWWWWWWWW");
+    EXPECT_EQ(At(10, 10), RGB(0, 0, 255));
+    EXPECT_EQ(At(29, 39), RGB(0, 0, 255));
+    for (int y = 0; y < 100; ++y)
+        EXPECT_EQ(At(30, y), RGB(255, 255, 255)) << y;  // the text stayed inside
+    const RECT none{0, 0, 0, 0};
+    EXPECT_TRUE(dc.ExtTextOut(100, 60, 0, &none, "    "));
+    EXPECT_EQ(At(100, 60), RGB(0, 0, 255));  // plain OPAQUE text cell
+}
+
+}  // namespace
