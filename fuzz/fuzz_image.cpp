@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the image decoders, once by signature and once
+// as a Targa file. Every failure must be a CImageException, never a crash,
+// an over-read or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/image/image.h"
+
+namespace {
+
+// False when the bytes have no recognised signature.
+bool Decode(const uint8_t* data, size_t size, const char* hint)
+{
+    try {
+        const plat::DecodedImage image = plat::DecodeImage(data, size, hint);
+        // Every pixel is written opaque; the last one shows a short buffer.
+        if (image.pixels.size() != image.Stride() * size_t(image.height) || image.pixels.back() != 0xFF)
+            __builtin_trap();
+    } catch (const CImageException& e) {
+        return e.GetErrorMessage().find("not recognised") == std::string::npos;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!Decode(data, size, ""))
+        Decode(data, size, "fuzz.tga");
+    return 0;
+}
