@@ -120,11 +120,7 @@ std::string ListProjections(bool full, const char* only)
         const char* descr = op->descr ? *op->descr : "";
         if (full || only) {
             text += plat::FormatC("%9s : ", op->id);
-            for (const char* p = descr; *p; ++p) {
-                text += *p;
-                if (*p == '\n')
-                    text += "           ";
-            }
+            text += descr;
             text += "\n";
         } else {
             const char* end = std::strchr(descr, '\n');
@@ -531,8 +527,9 @@ void ProjDriverProcessArray(const double* in, double* out, int count)
         double u = in[2 * i], v = in[2 * i + 1];
         if (o.reverseIn)
             std::swap(u, v);
-        if (IsError(v))
-            u = HUGE_VAL;
+        // A pair with either half the error value is the error value.
+        if (IsError(v) || IsError(u))
+            u = v = HUGE_VAL;
         else if (!o.inverse && d.angularIn) {
             u *= kDegToRad;
             v *= kDegToRad;
@@ -576,8 +573,14 @@ void ProjDriverReportFactors(const double* in, int count)
     if (!d.pj || !in)
         return;
     const Options& o = d.opt;
+    // The object's own description is generic; the operation list has the
+    // projection's.
     const PJ_PROJ_INFO info = proj_pj_info(d.pj);
-    std::string text = ProjParameterListing(info.description, d.params);
+    const char* description = nullptr;
+    for (const PJ_OPERATIONS* op = proj_list_operations(); info.id && op && op->id; ++op)
+        if (std::strcmp(op->id, info.id) == 0 && op->descr)
+            description = *op->descr;
+    std::string text = ProjParameterListing(description, d.params);
     text += EarthFigure();
     for (int i = 0; i < count; ++i) {
         double u = in[2 * i], v = in[2 * i + 1];
