@@ -2,6 +2,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.h"
@@ -76,6 +78,31 @@ TEST(ExceptionNet, GuardedReportsOnce)
     ASSERT_EQ(sink->boxes.size(), 1u);
     EXPECT_EQ(sink->boxes[0].text, "Out of memory.");
     EXPECT_EQ(sink->boxes[0].title, "Chronovista");
+}
+
+}  // namespace
+
+namespace {
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw CException("The clock list is damaged.");
+        return QObject::event(e);
+    }
+};
+
+TEST(ExceptionNet, TheApplicationIsTheLastNet)
+{
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    Thrower t;
+    QEvent e(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&t, &e));
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_EQ(sink->boxes[0].text, "The clock list is damaged.");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
 {
     setenv("TZ", "UTC", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    plat::Application app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
