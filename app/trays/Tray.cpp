@@ -1,0 +1,63 @@
+#include "app/trays/Tray.h"
+
+#include "app/trays/ScrollArea.h"
+#include "platform/ui/gdi/syscolors.h"
+
+CTray::CTray() : CWnd(nullptr, 0), m_crBackground(GetSysColor(COLOR_BTNSHADOW)) {}
+
+CTray::~CTray() = default;
+
+BOOL CTray::Create(const RECT& rect, CWnd* parent, UINT id)
+{
+    m_nId = id;
+    m_rcClient = rect;
+    if (parentWidget() != parent)
+        setParent(parent);
+    if (!CWnd::Create(rect))
+        return FALSE;
+    show();
+    return TRUE;
+}
+
+void CTray::SlideLeft(int step, const RECT* clip) { Slide(-1, step, clip); }
+
+void CTray::SlideRight(int step, const RECT* clip) { Slide(+1, step, clip); }
+
+void CTray::Slide(int sign, int step, const RECT* clip)
+{
+    // -1 asks for the usual step; any other non-positive step would never
+    // finish, so it gets the same.
+    if (step <= 0)
+        step = 5;
+    const int steps = m_nScrollStep / step;
+    const int rest = m_nScrollStep - steps * step;
+    auto move = [&](int by) {
+        const int dx = sign * by;
+        trays::ScrollClientArea(this, dx, 0, clip);
+        m_nScrollOffset += dx;
+        m_nContentRight += dx;
+        trays::FlushWindow(this);
+    };
+    for (int k = 0; k < steps; ++k)
+        move(step);
+    if (rest != 0)
+        move(rest);
+}
+
+void CTray::RecalcLayout(UINT type, int cx, int cy)
+{
+    if (type != kDirectLayout)
+        CWnd::OnSize(type, cx, cy);
+}
+
+void CTray::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, m_crBackground);
+}
+
+BOOL CTray::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CTray::OnSize(UINT type, int cx, int cy) { RecalcLayout(type, cx, cy); }

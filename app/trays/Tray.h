@@ -1,0 +1,90 @@
+// The base window of the trays in the strip below the map: a title, a
+// background colour, its place in the strip, contents that may be wider
+// than the window, and the operations through which the strip slides and
+// notifies it.
+#pragma once
+
+#include <string>
+
+#include "platform/base/wintypes.h"
+#include "platform/ui/wnd/wnd.h"
+
+class CClock;
+class CWorldClockCtrl;
+
+class CTray : public CWnd {
+public:
+    CTray();
+    ~CTray() override;
+
+    // Makes the tray a visible child of parent at rect (parent's client
+    // coordinates). The rectangle is kept as the client rectangle until the
+    // derived tray's OnCreate replaces it.
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+
+    UINT GetId() const { return m_nId; }
+    const std::string& GetTitle() const { return m_strTitle; }
+    void SetTitle(const std::string& title) { m_strTitle = title; }
+    CWorldClockCtrl* GetControl() const { return m_pCtrl; }
+    void SetControl(CWorldClockCtrl* ctrl) { m_pCtrl = ctrl; }
+    int GetIndex() const { return m_nIndex; }
+    void SetIndex(int index) { m_nIndex = index; }
+    COLORREF GetBackgroundColor() const { return m_crBackground; }
+    int GetScrollStep() const { return m_nScrollStep; }
+    void SetScrollStep(int step) { m_nScrollStep = step; }
+    const RECT& GetContentRect() const { return m_rcContent; }
+    // 0, or negative once the contents are scrolled to the left.
+    int GetScrollOffset() const { return m_nScrollOffset; }
+    int GetContentRight() const { return m_nContentRight; }
+    // The tray's caption button stands in the strip's left group: this
+    // tray is the shown one or one left of it.
+    BOOL IsInLeftGroup() const { return m_bLeftGroup; }
+    void SetLeftGroup(BOOL on) { m_bLeftGroup = on; }
+    BOOL IsSlideRunning() const { return m_bSlideRunning; }
+    void SetSlideRunning(BOOL on) { m_bSlideRunning = on; }
+    BOOL IsModified() const { return m_bModified; }
+    void SetModified(BOOL modified) { m_bModified = modified; }
+
+    // Scroll the contents by the scroll step in steps of `step` pixels
+    // (-1: 5), each step painted at once; clip limits the pixels that move
+    // (nullptr: the whole client area).
+    virtual void SlideLeft(int step, const RECT* clip);
+    virtual void SlideRight(int step, const RECT* clip);
+    // Called before an arrow slides the contents.
+    virtual void OnBeginSlide() {}
+    // After a slide: the derived tray moves its own items by dx.
+    virtual void ScrollContents(int dx) { (void)dx; }
+    virtual void OnClockChanged(CClock* clock) { (void)clock; }
+    // Lays the tray out; type (UINT)-1 is a direct call rather than a
+    // size change.
+    virtual void RecalcLayout(UINT type, int cx, int cy);
+
+    static constexpr UINT kDirectLayout = static_cast<UINT>(-1);
+    static constexpr int kDefaultScrollStep = 72;
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    // Lays out through RecalcLayout. A derived tray that must not re-lay
+    // out on a size change overrides this with CWnd::OnSize.
+    void OnSize(UINT type, int cx, int cy) override;
+
+    UINT m_nId = 0;
+    RECT m_rcClient{};
+    std::string m_strTitle;
+    CWorldClockCtrl* m_pCtrl = nullptr;
+    int m_nIndex = 0;
+    COLORREF m_crBackground;
+    int m_nScrollStep = kDefaultScrollStep;
+    // Set by the derived trays.
+    RECT m_rcContent{};
+    int m_nScrollOffset = 0;
+    int m_nContentRight = 0;
+    BOOL m_bLeftGroup = FALSE;
+    BOOL m_bSlideRunning = FALSE;
+    BOOL m_bModified = TRUE;
+
+private:
+    // One animated slide by the scroll step; sign -1 moves left.
+    void Slide(int sign, int step, const RECT* clip);
+};
