@@ -20,7 +20,7 @@
 #include "mapengine/engine/MapEngineFlags.h"
 #include "mapengine/engine/MapEngineWindow.h"
 #include "mapengine/engine/WeblikeNavigator.h"
-#include "mapengine/engine/MapEngineProjection.h"
+#include "mapengine/projection/ProjectionLib.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/gdiobjects.h"
@@ -190,7 +190,7 @@ public:
     CRgn m_OutlineRgn;
     CBitmap m_SymbolStrip;
     std::string m_strProjection;
-    mutable CEngineProjection m_Projection;
+    mutable CProjectionLib m_Projection;
     double m_dProjScaleX = 0.0;
     double m_dProjScaleY = 0.0;
     double m_dProjSizeX = 0.0;

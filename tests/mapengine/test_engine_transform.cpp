@@ -7,6 +7,7 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
+#include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -158,4 +159,162 @@ TEST(EngineTransform, EmptyProjectionStringKeepsTheStringAndGoesLinear)
     engine.SetProjection("");
     EXPECT_EQ(engine.m_dwFlags & MEF_PROJECTED, 0u);
     EXPECT_EQ(engine.m_strProjection, "+proj=robin");
+}
+
+namespace {
+
+// An engine on "+proj=robin" fitted automatically over the world.
+struct RobinEngine {
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    CProjectionLib driver;
+
+    RobinEngine(bool border, bool keepAspect)
+    {
+        engine.SetProjection("+proj=robin");
+        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+        if (border)
+            engine.m_dwFlags |= MEF_BORDER;
+        if (keepAspect)
+            engine.m_dwFlags |= MEF_KEEPASPECT;
+        engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        engine.m_Extent = engine.m_HomeExtent;
+        const int b = engine.BorderOffset();
+        engine.m_rcDraw = RECT{b, b, b + 720, b + 360};
+    }
+    std::pair<double, double> Forward(double lon, double lat)
+    {
+        const double in[2] = {lon, lat};
+        double out[2] = {0, 0};
+        EXPECT_TRUE(driver.Run("+proj=robin", in, out, 1));
+        return {out[0], out[1]};
+    }
+};
+
+}  // namespace
+
+TEST(EngineTransform, ProjectedThroughRobinsonAgreesWithTheDriver)
+{
+    for (bool border : {false, true}) {
+        for (bool keepAspect : {false, true}) {
+            RobinEngine t(border, keepAspect);
+            CMapEngine& e = t.engine;
+            SCOPED_TRACE(testing::Message() << "border " << border << " keep aspect " << keepAspect);
+            ASSERT_TRUE(e.RecalcScale());
+            ASSERT_NE(e.m_dwFlags & MEF_PROJECTED, 0u);
+
+            // The box of the world: origin at (min x, max y).
+            const auto west = t.Forward(-180, 0);
+            const auto east = t.Forward(180, 0);
+            const auto north = t.Forward(0, 90);
+            const auto south = t.Forward(0, -90);
+            EXPECT_NEAR(e.m_dProjOriginX, west.first, 1e-6);
+            EXPECT_NEAR(e.m_dProjOriginY, north.second, 1e-6);
+            EXPECT_NEAR(e.m_dProjSizeX, east.first - west.first, 1e-6);
+            EXPECT_NEAR(e.m_dProjSizeY, north.second - south.second, 1e-6);
+            EXPECT_GT(e.m_dProjScaleX, 0.0);
+
+            const int b = e.BorderOffset();
+            struct Point {
+                double lon, lat;
+            } points[] = {{0, 0}, {-180, 0}, {180, 0}, {0, 90}, {0, -90}, {-120, 45}, {135, -60}, {10.5, 51.25}};
+            std::vector<double> pairs;
+            for (const Point& p : points) {
+                const auto xy = t.Forward(p.lon, p.lat);
+                const int ex = TruncToInt((xy.first - e.m_dProjOriginX) * e.m_dProjScaleX) + b;
+                const int ey = TruncToInt(-((xy.second - e.m_dProjOriginY) * e.m_dProjScaleY)) + b;
+                int x = 0;
+                int y = 0;
+                e.GeoToClient(p.lon, p.lat, &x, &y);
+                EXPECT_EQ(x, ex) << p.lon << ", " << p.lat;
+                EXPECT_EQ(y, ey) << p.lon << ", " << p.lat;
+                pairs.push_back(p.lon);
+                pairs.push_back(p.lat);
+            }
+            std::vector<POINT> out(std::size(points));
+            e.GeoArrayToClient(pairs.data(), out.data(), static_cast<int>(out.size()));
+            for (size_t i = 0; i < out.size(); ++i) {
+                POINT single;
+                e.GeoToClient(pairs[2 * i], pairs[2 * i + 1], &single);
+                EXPECT_EQ(out[i].x, single.x);
+                EXPECT_EQ(out[i].y, single.y);
+            }
+
+            // The world fills the fitted rectangle: west edge at b, north at b.
+            POINT nw;
+            e.GeoToClient(-180, 0, &nw);
+            EXPECT_EQ(nw.x, b);
+            POINT n;
+            e.GeoToClient(0, 90, &n);
+            EXPECT_EQ(n.y, b);
+
+            // The inverse brings client points back within a pixel.
+            for (const Point& p : {Point{0, 0}, Point{-120, 45}, Point{135, -60}}) {
+                POINT c;
+                e.GeoToClient(p.lon, p.lat, &c);
+                const auto geo = e.ClientToGeoPoint(c);
+                const double degreesPerPixel = 360.0 / 720.0 * 1.5;
+                EXPECT_NEAR(geo.first, p.lon, degreesPerPixel) << p.lon;
+                EXPECT_NEAR(geo.second, p.lat, degreesPerPixel) << p.lat;
+            }
+        }
+    }
+}
+
+TEST(EngineTransform, ManualProjectedScalingUsesTheLinearHomeRectangle)
+{
+    RobinEngine t(false, false);
+    CMapEngine& e = t.engine;
+    e.m_dwFlags &= ~static_cast<DWORD>(MEF_AUTOPROJSCALE);
+    e.m_dProjSizeX = 36000000.0;
+    e.m_dProjSizeY = 18000000.0;
+    e.m_dProjOriginX = -18000000.0;
+    e.m_dProjOriginY = 9000000.0;
+    ASSERT_TRUE(e.RecalcScale());
+    EXPECT_DOUBLE_EQ(e.m_dProjScaleX, 720.0 / 36000000.0);
+    EXPECT_DOUBLE_EQ(e.m_dProjScaleY, 360.0 / 18000000.0);
+    // No division by zero on the way back.
+    const auto geo = e.ClientToGeoPoint(POINT{360, 180});
+    EXPECT_NEAR(geo.first, 0.0, 1e-6);
+    EXPECT_NEAR(geo.second, 0.0, 1e-6);
+}
+
+TEST(EngineTransform, AFailedProjectedFittingFallsBackToLinear)
+{
+    MessageRecorder boxes;
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+    engine.SetProjection("+proj=nonesuch");
+    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    engine.m_Extent = engine.m_HomeExtent;
+    engine.m_rcDraw = RECT{0, 0, 720, 360};
+    EXPECT_FALSE(engine.RecalcScale());
+    EXPECT_EQ(engine.m_dwFlags & MEF_PROJECTED, 0u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "A projection error has occurred.  (See the file stderr.txt)");
+    POINT p;
+    engine.GeoToClient(0, 0, &p);
+    EXPECT_EQ(p.x, 360);
+    EXPECT_EQ(p.y, 180);
+}
+
+TEST(EngineTransform, AProjectionThatCannotRunGivesSaturatedPixels)
+{
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+    engine.m_dwFlags |= MEF_PROJECTED;
+    engine.m_strProjection = "+proj=nonesuch";
+    engine.m_dProjScaleX = 1.0;
+    engine.m_dProjScaleY = 1.0;
+    POINT p;
+    engine.GeoToClient(0, 0, &p);
+    EXPECT_EQ(p.x, INT32_MAX);
+    EXPECT_EQ(p.y, INT32_MIN);
+    const double pairs[4] = {0, 0, 10, 10};
+    POINT out[2];
+    engine.GeoArrayToClient(pairs, out, 2);
+    EXPECT_EQ(out[1].x, INT32_MAX);
+    EXPECT_EQ(out[1].y, INT32_MIN);
 }
