@@ -234,16 +234,18 @@ int Chebyshev(const std::string& arg)
         pos += used;
     }
     int extra[3] = {-1, 15, 15};  // resolution exponent, nu, nv
+    // An empty field (",,") keeps its default.
     for (int i = 0; i < 3 && pos < arg.size() && arg[pos] == ','; ++i) {
-        ++pos;
-        if (pos < arg.size() && arg[pos] == ',')
+        if (pos + 1 < arg.size() && arg[pos + 1] == ',') {
+            ++pos;
             continue;
+        }
         size_t used = 0;
-        const double v = plat::StrtodC(arg.substr(pos), &used);
+        const double v = plat::StrtodC(arg.substr(pos + 1), &used);
         if (used == 0)
             break;
         extra[i] = static_cast<int>(std::fmax(-100.0, std::fmin(100.0, std::trunc(v))));
-        pos += used;
+        pos += 1 + used;
     }
     if (pos < arg.size()) {
         if (arg.compare(pos, std::string::npos, ",P") == 0)
@@ -317,12 +319,12 @@ int SetUp()
     return 0;
 }
 
+// The options that print are refused while nothing takes their text.
 bool NeedsOutput(char letter)
 {
     if (D().output)
         return false;
-    D().lastError = plat::FormatC("option -%c writes text and no output was given", letter);
-    ProjDriverFreeProjection(0);
+    Fail(plat::FormatC("option -%c writes text and no output was given", letter));
     return true;
 }
 

@@ -317,7 +317,10 @@ TEST_F(ProjectionTest, WrapperTakesOnlyPlusParametersFromOutside)
     // their text.
     for (const char* opt : {"-S", "-V", "-l", "-le"}) {
         EXPECT_EQ(RunDriver({opt, "+proj=merc"}, in, out, 1), 1) << opt;
+        EXPECT_EQ(ProjDriverLastError(),
+                  std::string("option ") + opt[0] + opt[1] + " writes text and no output was given");
     }
+    EXPECT_EQ(RunDriver({"-T", "0,1,0,1", "+proj=merc"}, in, out, 1), 1);
 }
 
 TEST_F(ProjectionTest, LongStringsFailInsteadOfBeingCut)
@@ -589,7 +592,13 @@ TEST_F(ProjectionTest, ChebyshevOptionFitsTheProjection)
     EXPECT_NEAR(p.v, 2258.423649, 1e-6);
 
     m_output.clear();
-    EXPECT_EQ(RunDriver({"-T", "0,1,0,1,-3,5,5,P", "+proj=merc"}, in, out, 1), 1);
+    for (const char* arg : {"0,1,0,1,-3,5,5,P", "0,1,0,1,P", "0,1,0,1,,,,P"}) {
+        EXPECT_EQ(RunDriver({"-T", arg, "+proj=merc"}, in, out, 1), 1) << arg;
+        EXPECT_EQ(ProjDriverLastError(), "power series approximation not available") << arg;
+    }
+    EXPECT_EQ(RunDriver({"-T", "0,1,0,1,,4", "+proj=merc"}, in, out, 1), 0) << ProjDriverLastError();
+    EXPECT_NE(m_output.find("\nu: 4 15\n"), std::string::npos);
+    m_output.clear();
     EXPECT_EQ(RunDriver({"-T", "0,10,80,100", "+proj=merc"}, in, out, 1), 1);  // beyond the pole
     EXPECT_EQ(m_output, "");
 }
