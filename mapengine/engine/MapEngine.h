@@ -27,6 +27,19 @@
 
 class CWnd;
 
+// --- Graphic objects and sites (declared here, built in MapEngineSites.cpp)
+class CArchive;
+class CGraphicObject;
+class CSiteObject;
+class CSiteMapLayer;
+struct SiteDefinition;
+// Deletes an object where its class is known.
+struct GraphicObjectDeleter {
+    void operator()(CGraphicObject* object) const;
+};
+using GraphicObjectPtr = std::unique_ptr<CGraphicObject, GraphicObjectDeleter>;
+// --- end of graphic objects and sites
+
 // Scroll-bar message codes.
 enum MapScrollCode : UINT {
     MSB_LINEUP = 0,
@@ -145,6 +158,36 @@ public:
     // Scroll bars as last set by UpdateScrollRanges.
     const MapScrollInfo& HorzScrollInfo() const { return m_hScroll; }
     const MapScrollInfo& VertScrollInfo() const { return m_vScroll; }
+
+    // --- Graphic objects and sites (MapEngineSites.cpp) --------------------
+    // The engine owns its objects; layers refer to them by pointer, checked
+    // with FindObject. Declared before the layers, so that layers going
+    // away can still remove their objects.
+    std::vector<GraphicObjectPtr> m_GraphicObjectArray;
+    int GetObjectCount() const { return static_cast<int>(m_GraphicObjectArray.size()); }
+    CGraphicObject* GetObject(int index) const;
+    // Index of the object in the array, -1 when the engine has no such object.
+    int FindObject(const CGraphicObject* object) const;
+    // Inserts at index (clamped); the engine takes the object.
+    CGraphicObject* InsertObject(int index, GraphicObjectPtr object);
+    // Deletes every object that has any of the flags.
+    void RemoveObjects(DWORD flags);
+    // The topmost object (last to first) with any of the flags whose bounds
+    // and own hit test take the point; null for none.
+    CGraphicObject* ObjectAt(int x, int y, DWORD anyFlags) const;
+    // A site from its fields; null when the object refuses to be created.
+    CSiteObject* AddSite(const SiteDefinition& fields);
+    // A site from its comma-separated text; null for a text over its length.
+    CSiteObject* AddSiteFromDefinition(const std::string& definition);
+    // The site layer, made, attached and inserted when the engine has none.
+    CSiteMapLayer* AddSiteLayer();
+    // Both directions of the document form: view settings, layers, objects.
+    // Loading changes nothing unless the whole document reads.
+    void SerializeDocument(CArchive& ar);
+    // Reads the document at path; FALSE for an empty path. Throws the file
+    // or archive exception of a document that cannot be read.
+    BOOL ReadDocumentFile(const std::string& path);
+    // --- end of graphic objects and sites ----------------------------------
 
     // --- Model, in declaration order --------------------------------------
     std::string m_strClassName;        // empty until the first Create

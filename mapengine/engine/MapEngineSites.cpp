@@ -1,0 +1,221 @@
+// The engine's graphic objects: the array, sites from definitions, the site
+// layer and the document form.
+#include <algorithm>
+
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/SiteLayer.h"
+#include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/InformationLink.h"
+#include "mapengine/objects/SiteDefinition.h"
+#include "mapengine/objects/SiteObject.h"
+#include "platform/base/archive.h"
+#include "platform/base/winmath.h"
+
+namespace {
+
+constexpr int kLastStripCell = 22;
+constexpr DWORD kAllPeriods = 0x555550;
+constexpr int kDefinitionSiteCode = 205;
+
+// Documents may name only '+' parameters; the engine adds its own others.
+bool IsPlusParameters(const std::string& projection)
+{
+    size_t i = 0;
+    while (i < projection.size()) {
+        while (i < projection.size() && projection[i] == ' ')
+            ++i;
+        if (i < projection.size() && projection[i] != '+')
+            return false;
+        while (i < projection.size() && projection[i] != ' ')
+            ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+void GraphicObjectDeleter::operator()(CGraphicObject* object) const { delete object; }
+
+CGraphicObject* CMapEngine::GetObject(int index) const
+{
+    if (index < 0 || index >= GetObjectCount())
+        return nullptr;
+    return m_GraphicObjectArray[static_cast<size_t>(index)].get();
+}
+
+int CMapEngine::FindObject(const CGraphicObject* object) const
+{
+    if (!object)
+        return -1;
+    for (size_t i = 0; i < m_GraphicObjectArray.size(); ++i) {
+        if (m_GraphicObjectArray[i].get() == object)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CGraphicObject* CMapEngine::InsertObject(int index, GraphicObjectPtr object)
+{
+    if (!object)
+        return nullptr;
+    const int at = std::clamp(index, 0, GetObjectCount());
+    CGraphicObject* raw = object.get();
+    m_GraphicObjectArray.insert(m_GraphicObjectArray.begin() + at, std::move(object));
+    return raw;
+}
+
+void CMapEngine::RemoveObjects(DWORD flags)
+{
+    auto& a = m_GraphicObjectArray;
+    a.erase(std::remove_if(a.begin(), a.end(), [flags](const GraphicObjectPtr& o) { return (o->m_dwFlags & flags) != 0; }),
+            a.end());
+}
+
+CGraphicObject* CMapEngine::ObjectAt(int x, int y, DWORD anyFlags) const
+{
+    for (auto it = m_GraphicObjectArray.rbegin(); it != m_GraphicObjectArray.rend(); ++it) {
+        CGraphicObject* o = it->get();
+        if ((o->m_dwFlags & anyFlags) && PtInRect(o->m_rcBounds, POINT{x, y}) && o->HitTest(x, y))
+            return o;
+    }
+    return nullptr;
+}
+
+CSiteObject* CMapEngine::AddSite(const SiteDefinition& fields)
+{
+    auto site = GraphicObjectPtr(new CSiteObject);
+    auto* s = static_cast<CSiteObject*>(site.get());
+    s->m_pMapEngine = this;
+    s->m_dLongitude = fields.longitude;
+    s->m_dLatitude = fields.latitude;
+    s->m_strText = fields.name;
+    if (fields.linkKind != 0) {
+        auto link = std::make_unique<CInformationLink>();
+        link->SetCaption(fields.linkCaption);
+        link->SetData(fields.linkData, fields.linkKind);
+        s->AddLink(std::move(link));
+    }
+    // A symbol outside the strip draws none.
+    s->m_nSymbolCell = (fields.symbol >= 0 && fields.symbol <= kLastStripCell) ? fields.symbol : -1;
+    s->m_dwPeriods = kAllPeriods;
+    s->m_nCode = kDefinitionSiteCode;
+    if (!s->BeginCreate(FALSE))
+        return nullptr;
+    s->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT | GOF_USER);
+    s->m_dwFlags |= GOF_COMPLETE | GOF_DEFINITION | GOF_SHOWN;
+    m_GraphicObjectArray.push_back(std::move(site));
+    return s;
+}
+
+CSiteObject* CMapEngine::AddSiteFromDefinition(const std::string& definition)
+{
+    SiteDefinition fields;
+    if (!ParseSiteDefinition(definition, &fields))
+        return nullptr;
+    return AddSite(fields);
+}
+
+CSiteMapLayer* CMapEngine::AddSiteLayer()
+{
+    if (CMapLayer* existing = FindLayer(MAPLAYER_SITE))
+        return static_cast<CSiteMapLayer*>(existing);
+    auto layer = std::make_unique<CSiteMapLayer>();
+    for (auto& l : m_Layers)
+        l->m_bActive = FALSE;
+    layer->m_bActive = TRUE;
+    layer->m_pMapEngine = this;
+    if (!layer->Attach("Default"))
+        return nullptr;
+    int at = GetLayerCount();
+    int start = 0;
+    if (FindLayer(MAPLAYER_THEMATIC, &start)) {
+        at = start + 1;
+    } else {
+        start = 0;
+        if (FindLayer(MAPLAYER_SCALE, &start))
+            at = start + 1;
+    }
+    CSiteMapLayer* raw = layer.get();
+    InsertLayer(at, std::move(layer));
+    return raw;
+}
+
+void CMapEngine::SerializeDocument(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_Extent.x1 << m_Extent.y1 << m_Extent.x2 << m_Extent.y2;
+        ar << m_HomeExtent.x1 << m_HomeExtent.y1 << m_HomeExtent.x2 << m_HomeExtent.y2;
+        ar << m_dScaleX << m_dScaleY << static_cast<int32_t>(m_nViewOption) << m_strProjection << m_dwFlags;
+        ar << m_dProjSizeX << m_dProjSizeY << m_dProjOriginX << m_dProjOriginY;
+        // The site layer's labels of one layout are kept as user objects.
+        for (auto& o : m_GraphicObjectArray) {
+            o->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
+            o->m_dwFlags |= GOF_USER;
+        }
+        ar.WriteCount(static_cast<uint32_t>(m_Layers.size()));
+        for (auto& l : m_Layers)
+            ar.WriteObject(l.get());
+        ar.WriteCount(static_cast<uint32_t>(m_GraphicObjectArray.size()));
+        for (auto& o : m_GraphicObjectArray)
+            ar.WriteObject(o.get());
+        return;
+    }
+    CGeoRect extent;
+    CGeoRect home;
+    double sx = 0, sy = 0, psx = 0, psy = 0, pox = 0, poy = 0;
+    int32_t viewOption = 0;
+    std::string projection;
+    DWORD flags = 0;
+    ar >> extent.x1 >> extent.y1 >> extent.x2 >> extent.y2;
+    ar >> home.x1 >> home.y1 >> home.x2 >> home.y2;
+    ar >> sx >> sy >> viewOption >> projection >> flags;
+    ar >> psx >> psy >> pox >> poy;
+    if (!IsPlusParameters(projection))
+        throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+
+    std::vector<std::unique_ptr<CMapLayer>> layers;
+    uint32_t count = ar.ReadCount();
+    ar.CheckFits(count, 2);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (auto layer = ReadOwnedObject<CMapLayer>(ar, RUNTIME_CLASS(CMapLayer)))
+            layers.push_back(std::move(layer));
+    }
+    std::vector<GraphicObjectPtr> objects;
+    count = ar.ReadCount();
+    ar.CheckFits(count, 2);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (auto object = ReadOwnedObject<CGraphicObject>(ar, RUNTIME_CLASS(CGraphicObject)))
+            objects.push_back(GraphicObjectPtr(object.release()));
+    }
+
+    // Everything read: take it over.
+    m_Extent = extent;
+    m_HomeExtent = home;
+    m_dScaleX = sx;
+    m_dScaleY = sy;
+    m_nViewOption = viewOption;
+    m_strProjection = projection;
+    m_dwFlags = flags;
+    m_dProjSizeX = psx;
+    m_dProjSizeY = psy;
+    m_dProjOriginX = pox;
+    m_dProjOriginY = poy;
+    m_bViewPreset = TRUE;
+    for (auto& l : layers)
+        l->m_pMapEngine = this;
+    for (auto& o : objects)
+        o->m_pMapEngine = this;
+    m_Layers = std::move(layers);
+    m_GraphicObjectArray = std::move(objects);
+}
+
+BOOL CMapEngine::ReadDocumentFile(const std::string& path)
+{
+    if (path.empty())
+        return FALSE;
+    CArchive ar = CArchive::FromFile(path);
+    SerializeDocument(ar);
+    if (!m_Layers.empty())
+        m_Layers.back()->m_bActive = TRUE;
+    return TRUE;
+}

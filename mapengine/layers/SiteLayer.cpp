@@ -1,0 +1,390 @@
+#include "mapengine/layers/SiteLayer.h"
+
+#include "mapengine/draw/GOUtility.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/ObjectMenu.h"
+#include "mapengine/objects/SiteObject.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/fontmap.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/wnd/wnd.h"
+
+IMPLEMENT_SERIAL(CSiteMapLayer, CMapLayer, 1)
+
+namespace {
+
+constexpr DWORD kOwnFlags = GOF_TRANSIENT | GOF_DEFINITION;
+// Font 2 (9 pt) labels every definition site.
+constexpr int kDefinitionFont = 1;
+constexpr int kDefinitionPointSize = 9;
+
+}  // namespace
+
+CSiteMapLayer::CSiteMapLayer()
+{
+    m_nKind = MAPLAYER_SITE;
+    m_strKindName = "Site";
+    m_strName = "Unloaded";
+    m_bVisible = TRUE;
+    m_dScaleX = 1.0;
+    m_dScaleY = 1.0;
+    m_dwFlags = SLF_REBUILD;
+    m_crBackground = GetSysColor(COLOR_3DLIGHT);
+}
+
+CSiteMapLayer::~CSiteMapLayer()
+{
+    if (m_pMapEngine)
+        m_pMapEngine->RemoveObjects(GOF_TRANSIENT);
+}
+
+void CSiteMapLayer::Serialize(CArchive& ar)
+{
+    CMapLayer::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(m_nReserved) << m_crBackground;
+        for (LOGFONTA& lf : m_LabelLogFonts)
+            ArchiveLogFont(ar, lf);
+        ar << m_strSource << m_dwPeriodMask;
+        return;
+    }
+    int32_t reserved = 0;
+    ar >> reserved >> m_crBackground;
+    for (LOGFONTA& lf : m_LabelLogFonts)
+        ArchiveLogFont(ar, lf);
+    ar >> m_strSource >> m_dwPeriodMask;
+    m_nReserved = reserved;
+}
+
+bool CSiteMapLayer::IsOwnObject(const CGraphicObject* o) const { return o && (o->m_dwFlags & kOwnFlags); }
+
+CGraphicObject* CSiteMapLayer::Live(CGraphicObject* o) const
+{
+    return (o && m_pMapEngine && m_pMapEngine->FindObject(o) >= 0) ? o : nullptr;
+}
+
+const QImage* CSiteMapLayer::MaskImage() const
+{
+    CDC* mask = m_pMapEngine ? m_pMapEngine->GetMaskDC() : nullptr;
+    return mask ? &mask->Image() : nullptr;
+}
+
+RECT CSiteMapLayer::ClientArea() const
+{
+    if (!m_pMapEngine)
+        return RECT{0, 0, 0, 0};
+    const RECT& c = m_pMapEngine->m_rcClient;
+    return RECT{0, 0, RectWidth(c), RectHeight(c)};
+}
+
+BOOL CSiteMapLayer::Attach(const std::string& name)
+{
+    if (!m_bAttached)
+        m_strSource = name;
+    m_dScaleX = 1.0;
+    m_dScaleY = 1.0;
+    if (m_pMapEngine) {
+        m_Extent = m_pMapEngine->m_HomeExtent;
+        m_HomeExtent = m_pMapEngine->m_HomeExtent;
+        m_pMapEngine->GeoRectToClient(m_Extent, &m_rcView);
+        m_rcView2 = m_rcView;
+    }
+    // This program opens no feature file, so there is no filter to build.
+    m_bAttached = TRUE;
+    return TRUE;
+}
+
+void CSiteMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t*)
+{
+    if (!pDC || !m_pMapEngine)
+        return;
+    RECT view;
+    m_pMapEngine->GeoRectToClient(m_Extent, &view);
+    if (!EqualRect(view, m_rcView))
+        m_dwFlags |= SLF_REBUILD;
+    m_rcView = view;
+
+    if (m_dwFlags & SLF_REBUILD) {
+        LayOutLabels(pDC);
+    } else {
+        for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+            if (CGOUtility::IsEscapePressed())
+                break;
+            CGraphicObject* o = ptr.get();
+            if (!IsOwnObject(o) || !(o->m_dwFlags & GOF_SHOWN))
+                continue;
+            if (dirtyRects) {
+                for (const RECT& r : *dirtyRects) {
+                    RECT common;
+                    if (IntersectRect(common, r, o->m_rcBounds))
+                        o->Draw(pDC, &r);
+                }
+            } else {
+                o->Draw(pDC, nullptr);
+            }
+        }
+    }
+    m_dwFlags &= ~SLF_REBUILD;
+}
+
+void CSiteMapLayer::CreateLabelFonts(CDC* dc)
+{
+    const int dpi = dc ? dc->GetDeviceCaps(LOGPIXELSY) : 96;
+    const int points[4] = {9, 9, 8, 7};
+    for (int i = 0; i < 4; ++i) {
+        LOGFONTA lf;
+        lf.lfHeight = -(points[i] * dpi / 72);
+        lf.lfWeight = i == 0 ? FW_BOLD : FW_NORMAL;
+        plat::SetFaceName(lf, "Arial");
+        m_LabelLogFonts[i] = lf;
+        m_LabelFonts[i].CreateFontIndirect(lf);
+    }
+}
+
+void CSiteMapLayer::LayOutLabels(CDC* dc)
+{
+    dc->SetBkMode(TRANSPARENT);
+    CreateLabelFonts(dc);
+    // The definition sites are drawn in font 2, so they are measured in it.
+    const CFont old = dc->SelectObject(m_LabelFonts[kDefinitionFont]);
+    // There is no feature file to label from: only the definition sites.
+    LayOutDefinitionSites(dc);
+    dc->SelectObject(old);
+}
+
+void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
+{
+    if (!m_pMapEngine)
+        return;
+    std::vector<CSiteObject*> sites;
+    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+        CGraphicObject* o = ptr.get();
+        if (o->m_nKind == GOK_SITE && (o->m_dwFlags & GOF_DEFINITION))
+            sites.push_back(static_cast<CSiteObject*>(o));
+    }
+    // Every symbol is in the mask before any label is placed.
+    CDC* maskDC = m_pMapEngine->GetMaskDC();
+    for (CSiteObject* s : sites) {
+        m_pMapEngine->GeoToClient(s->m_dLongitude, s->m_dLatitude, &s->m_ptAnchor);
+        const POINT& a = s->m_ptAnchor;
+        const RECT box{a.x - 3, a.y - 3, a.x + 3, a.y + 3};
+        if (maskDC) {
+            const CPen oldPen = maskDC->SelectObject(CPen(PS_SOLID, 1, RGB(0, 0, 0)));
+            const CBrush oldBrush = maskDC->SelectObject(CBrush(RGB(255, 255, 255)));
+            maskDC->Rectangle(box);
+            maskDC->SelectObject(oldPen);
+            maskDC->SelectObject(oldBrush);
+        }
+        s->m_rcSymbol = box;
+    }
+    m_nUnplaced = 0;
+    for (CSiteObject* s : sites) {
+        const POINT a = s->m_ptAnchor;
+        RECT rc;
+        if (ChooseLabelPosition(dc, &rc, a, s->m_strText, false) != kLabelPlaced)
+            ++m_nUnplaced;
+        s->m_rcLabel = rc;
+        s->m_nLabelOffsetX = CGOUtility::PixelsToTwipsX(rc.left - a.x);
+        s->m_nLabelOffsetY = CGOUtility::PixelsToTwipsY(rc.top - a.y);
+        s->m_nLabelPointSize = kDefinitionPointSize;
+        s->m_LabelFont = m_LabelLogFonts[kDefinitionFont];
+        s->Draw(dc, nullptr);
+    }
+}
+
+bool CSiteMapLayer::IsSpaceTaken(const QImage* mask, const RECT& client, const RECT& rc)
+{
+    if (!PtInRect(client, POINT{rc.left, rc.top}) || !PtInRect(client, POINT{rc.right, rc.bottom}))
+        return true;
+    if (!mask || mask->isNull())
+        return false;
+    const int right = std::min<int>(rc.right, mask->width());
+    const int bottom = std::min<int>(rc.bottom, mask->height());
+    for (int x = std::max<int>(rc.left, 0); x < right; ++x) {
+        for (int y = std::max<int>(rc.top, 0); y < bottom; ++y) {
+            if ((mask->pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
+                return true;
+        }
+    }
+    return false;
+}
+
+int CSiteMapLayer::ChooseLabelPosition(const QImage* mask, const RECT& client, SIZE extent, POINT anchor,
+                                       bool nearOnly, RECT* out)
+{
+    const int x = anchor.x;
+    const int y = anchor.y;
+    const int cx = extent.cx;
+    const int cy = extent.cy;
+    const int h2 = cy / 2;
+    const int w2 = cx / 2;
+    const RECT candidates[16] = {
+        {x + 2, y, x + cx + 2, y + cy},
+        {x + 2, y - h2, x + cx + 2, y + h2},
+        {x - cx - 2, y - cy, x - 2, y},
+        {x - w2, y - cy - 1, x + cx - w2, y - 1},
+        {x + 2, y - cy, x + cx + 2, y},
+        {x - w2, y + 1, x + cx - w2, y + cy + 1},
+        {x - cx - 2, y - h2, x - 2, y + h2},
+        {x - cx - 2, y, x - 2, y + cy},
+        {x + 4, y + 2, x + cx + 4, y + cy + 2},
+        {x + 4, y - h2, x + cx + 4, y + h2},
+        {x - cx - 4, y - cy - 2, x - 4, y - 2},
+        {x - w2, y - cy - 4, x + cx - w2, y - 4},
+        {x + 4, y - cy - 2, x + cx + 4, y - 2},
+        {x - w2, y + 4, x + cx - w2, y + cy + 4},
+        {x - cx - 4, y - h2, x - 4, y + h2},
+        {x - cx - 4, y + 2, x - 4, y + cy + 2},
+    };
+    const int count = nearOnly ? 8 : 16;
+    RECT last = candidates[0];
+    for (int i = 0; i < count; ++i) {
+        last = candidates[i];
+        if (!IsSpaceTaken(mask, client, last)) {
+            if (out)
+                *out = last;
+            return kLabelPlaced;
+        }
+    }
+    if (out)
+        *out = last;
+    return kLabelNoPlace;
+}
+
+int CSiteMapLayer::ChooseLabelPosition(CDC* dc, RECT* out, POINT anchor, const std::string& text,
+                                       bool nearOnly) const
+{
+    const SIZE extent = dc ? dc->GetTextExtent(text) : SIZE{0, 0};
+    return ChooseLabelPosition(MaskImage(), ClientArea(), extent, anchor, nearOnly, out);
+}
+
+BOOL CSiteMapLayer::HitTest(int x, int y)
+{
+    m_pHit = m_pMapEngine ? m_pMapEngine->ObjectAt(x, y, kOwnFlags) : nullptr;
+    return m_pHit ? TRUE : FALSE;
+}
+
+void CSiteMapLayer::Deselect(CGraphicObject* except)
+{
+    if (!m_pMapEngine)
+        return;
+    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+        CGraphicObject* o = ptr.get();
+        if (o->m_dwFlags & GOF_SELECTED) {
+            if (o != except) {
+                o->m_dwFlags &= ~static_cast<DWORD>(GOF_SELECTED);
+                m_pMapEngine->AddDirtyRect(o->m_rcBounds);
+            }
+            return;
+        }
+    }
+}
+
+void CSiteMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
+{
+    if (!m_pMapEngine)
+        return;
+    CGraphicObject* target = nullptr;
+    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+        if (IsOwnObject(ptr.get()) && (ptr->m_dwFlags & (GOF_DRAGGING | GOF_HIGHLIGHTED))) {
+            target = ptr.get();
+            break;
+        }
+    }
+    if (!target && HitTest(x, y))
+        target = m_pHit;
+    if (target)
+        target->OnMouseMove(pDC, keyFlags, x, y);
+    if (m_pPressed) {
+        m_pPressed = nullptr;
+        m_pMapEngine->RedrawDirtyRects(nullptr);
+    }
+}
+
+void CSiteMapLayer::OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
+{
+    m_dwFlags &= ~SLF_MENUOPEN;
+    HitTest(x, y);
+    Deselect(m_pHit);
+    if (m_pHit) {
+        m_pHit->OnLButtonDown(pDC, keyFlags, x, y);
+        m_pPressed = Live(m_pHit);
+    }
+}
+
+void CSiteMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
+{
+    m_pPressed = nullptr;
+    if (!m_pMapEngine)
+        return;
+    CGraphicObject* target = nullptr;
+    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+        if (IsOwnObject(ptr.get()) && (ptr->m_dwFlags & GOF_DRAGGING)) {
+            target = ptr.get();
+            break;
+        }
+    }
+    if (!target && HitTest(x, y))
+        target = m_pHit;
+    if (target)
+        target->OnLButtonUp(pDC, keyFlags, x, y);
+    m_pMapEngine->RedrawDirtyRects(nullptr);
+}
+
+void CSiteMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
+{
+    HitTest(x, y);
+    Deselect(m_pHit);
+    m_pMenu = m_pHit;
+    if (m_pMenu)
+        m_pMenu->OnRButtonDown(pDC, keyFlags, x, y);
+    if (m_pMapEngine)
+        m_pMapEngine->RedrawDirtyRects(nullptr);
+}
+
+void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
+{
+    CGraphicObject* o = Live(m_pMenu);
+    if (!o)
+        return;
+    o->OnRButtonUp(pDC, keyFlags, x, y);
+    // The owner's answer to the release may have removed the object.
+    o = Live(o);
+    if (!o)
+        return;
+    m_dwFlags |= SLF_MENUOPEN;
+    CWnd* wnd = dynamic_cast<CWnd*>(m_pMapEngine->GetWindow());
+    if (wnd)
+        wnd->setCursor(Qt::ArrowCursor);
+    if (o->GetContextMenuIndex() == -1)
+        return;
+    CObjectMenu popup = CObjectMenu::ObjectDesignPopup();
+    // The property sheets are not part of the program yet.
+    popup.EnableMenuItem(ID_OBJECT_PROPERTIES, TRUE);
+    if (!o->BuildContextMenu(&popup, x, y))
+        return;
+    POINT screen{x, y};
+    if (wnd) {
+        const QPoint g = wnd->mapToGlobal(QPoint(x, y));
+        screen = POINT{g.x(), g.y()};
+    }
+    const UINT command = popup.Track(screen, wnd);
+    if (command && wnd)
+        plat::SendMessage(wnd, WM_COMMAND, command, 0);
+}
+
+BOOL CSiteMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT*)
+{
+    if (!(m_dwFlags & SLF_MENUOPEN))
+        return FALSE;
+    m_dwFlags &= ~SLF_MENUOPEN;
+    CGraphicObject* o = Live(m_pHit);
+    return o ? o->OnCommand(static_cast<UINT>(wParam)) : FALSE;
+}
+
+void CSiteMapLayer::ShowSelectedProperties()
+{
+    if (CGraphicObject* o = Live(m_pHit))
+        o->ShowProperties();
+}

@@ -1,0 +1,178 @@
+#include "mapengine/objects/InformationLink.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "mapengine/engine/MapEngine.h"
+#include "platform/base/cnum.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/messages.h"
+
+IMPLEMENT_SERIAL(CInformationLink, CObject, 1)
+
+namespace {
+
+intptr_t LeadingNumber(const std::string& text)
+{
+    long long v = 0;
+    if (plat::ScanC(text.c_str(), "%lld", &v) != 1)
+        return 0;
+    return static_cast<intptr_t>(v);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+void DefaultOpen(const std::string& url)
+{
+    if (url.empty())
+        return;
+    if (!(StartsWith(url, "http://") || StartsWith(url, "https://") || StartsWith(url, "mailto:"))) {
+        // A local file or another scheme may run content: the user decides.
+        const std::string question = "Open \"" + url + "\"?\n\nIt is not a web address.";
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+}  // namespace
+
+CInformationLink::UrlOpener& CInformationLink::Opener()
+{
+    static UrlOpener opener = DefaultOpen;
+    return opener;
+}
+
+void CInformationLink::Serialize(CArchive& ar)
+{
+    CObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_strCaption << static_cast<int32_t>(m_nKind) << static_cast<int32_t>(m_nNumber) << m_strURL
+           << m_strProjection << m_Viewport.x1 << m_Viewport.y1 << m_Viewport.x2 << m_Viewport.y2;
+    } else {
+        int32_t kind = 0;
+        int32_t number = 0;
+        ar >> m_strCaption >> kind >> number >> m_strURL >> m_strProjection;
+        ar >> m_Viewport.x1 >> m_Viewport.y1 >> m_Viewport.x2 >> m_Viewport.y2;
+        m_nKind = kind;
+        m_nNumber = number;
+        m_strMapName.clear();
+    }
+}
+
+void CInformationLink::SetData(const std::string& text, int kind)
+{
+    m_nNumber = -1;
+    m_strURL.clear();
+    m_strProjection.clear();
+    m_Viewport = CGeoRect();
+    m_nKind = kind;
+    switch (kind) {
+    case LINK_ARTICLE:
+    case LINK_MESSAGE:
+        m_nNumber = LeadingNumber(text);
+        break;
+    case LINK_WEBPAGE:
+        if (text.find("://") != std::string::npos)
+            m_strURL = text;
+        else if (text.compare(0, 3, "ftp") == 0)
+            m_strURL = "ftp://" + text;
+        else if (text.size() >= 3 && text[1] == ':' && text[2] == '\\')
+            m_strURL = "file://" + text;
+        else
+            m_strURL = "http://" + text;
+        break;
+    case LINK_MAP:
+        m_strMapName = text;
+        break;
+    case LINK_VIEWPORT: {
+        const size_t b = text.find('{');
+        if (b == std::string::npos)
+            break;
+        m_strProjection = text.substr(0, b > 0 ? b - 1 : 0);
+        double v[4] = {0, 0, 0, 0};
+        if (plat::ScanC(text.c_str() + b, "{ %lf, %lf, %lf, %lf }", &v[0], &v[1], &v[2], &v[3]) == 4)
+            m_Viewport.Set(v[0], v[1], v[2], v[3]);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CInformationLink::GetData(std::string& text, int* kind) const
+{
+    switch (m_nKind) {
+    case LINK_ARTICLE:
+    case LINK_MESSAGE:
+        text = plat::FormatC("%lld", static_cast<long long>(m_nNumber));
+        break;
+    case LINK_WEBPAGE:
+        text = m_strURL;
+        break;
+    case LINK_MAP:
+        text = m_strMapName;
+        break;
+    case LINK_VIEWPORT:
+        text = plat::FormatC("%s {%1.1f, %1.1f, %1.1f, %1.1f}", m_strProjection.c_str(), m_Viewport.x1,
+                             m_Viewport.y1, m_Viewport.x2, m_Viewport.y2);
+        break;
+    default:
+        text.clear();
+        break;
+    }
+    if (kind)
+        *kind = m_nKind;
+}
+
+const std::string& CInformationLink::GetCaption()
+{
+    if (m_strCaption.empty()) {
+        switch (m_nKind) {
+        case LINK_ARTICLE:
+            m_strCaption = plat::FormatC("Article #%lld", static_cast<long long>(m_nNumber));
+            break;
+        case LINK_WEBPAGE: {
+            const size_t p = m_strURL.find("://");
+            m_strCaption = p == std::string::npos ? m_strURL : m_strURL.substr(p + 3);
+            break;
+        }
+        case LINK_MAP:
+            m_strCaption = m_strMapName;
+            break;
+        case LINK_VIEWPORT:
+            m_strCaption = "Orvan View";
+            break;
+        default:
+            break;
+        }
+    }
+    return m_strCaption;
+}
+
+void CInformationLink::Follow()
+{
+    CMapEngine* engine = m_pEngine;
+    switch (m_nKind) {
+    case LINK_ARTICLE:
+    case LINK_MESSAGE:
+        if (engine && engine->GetOwner() && engine->GetWindow()) {
+            const UINT msg = m_nKind == LINK_ARTICLE ? WM_MAPENGINE_ARTICLE_LINK : WM_MAPENGINE_MESSAGE_LINK;
+            engine->GetWindow()->SendToOwner(engine->GetOwner(), msg, static_cast<WPARAM>(m_nNumber),
+                                             reinterpret_cast<LPARAM>(&m_strCaption));
+        }
+        break;
+    case LINK_WEBPAGE:
+        if (!m_strURL.empty() && Opener())
+            Opener()(m_strURL);
+        break;
+    case LINK_VIEWPORT:
+        if (engine) {
+            engine->SetProjection(m_strProjection);
+            engine->SetExtent(m_Viewport.x1, m_Viewport.y1, m_Viewport.x2, m_Viewport.y2);
+        }
+        break;
+    default:
+        break;
+    }
+}

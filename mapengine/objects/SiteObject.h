@@ -1,0 +1,115 @@
+// One place on the map: a symbol at a longitude and latitude and its name
+// as a label beside it. Clock cities, definition sites and the design
+// view's sites are all of this kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainterPath>
+
+#include "mapengine/objects/GraphicObject.h"
+
+class CRgn;
+
+enum SiteSymbolKind : int {
+    SITE_SYMBOL_CELL = 0,
+    SITE_SYMBOL_PICTURE = 1,
+    SITE_SYMBOL_GLYPH = 2,
+};
+
+enum SitePictureKind : int {
+    SITE_PICTURE_CELL = 0,
+    SITE_PICTURE_FILE = 1,
+    SITE_PICTURE_ICON = 2,
+};
+
+// Picture and icon files named in a record are read only when they are
+// regular files below this size.
+constexpr int64_t kMaxSitePictureFile = 16 * 1024 * 1024;
+
+class CSiteObject : public CGraphicObject {
+    DECLARE_SERIAL(CSiteObject)
+
+public:
+    CSiteObject();
+    ~CSiteObject() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL BeginCreate(BOOL loaded) override;
+    void Draw(CDC* dc, const RECT* clip = nullptr) override;
+    void DrawMask(CDC* dc) override;
+    void OnMouseMove(CDC* dc, UINT keys, int x, int y) override;
+    void OnLButtonDown(CDC* dc, UINT keys, int x, int y) override;
+    void OnLButtonUp(CDC* dc, UINT keys, int x, int y) override;
+    void OnRButtonDown(CDC* dc, UINT keys, int x, int y) override;
+    BOOL HitTest(int x, int y) override;
+    BOOL IntersectsRect(const RECT* rc) override;
+    void Refresh() override;
+    void ShowProperties() override;
+    void ApplyProperties() override;
+
+    void DrawLabel(CDC* dc, CRgn* outRegion);
+    void DrawSymbol(CDC* dc, CRgn* outRegion);
+    void CopyFrom(const CSiteObject& other);
+
+    // Reads the picture file again (kind 1); a missing or unsuitable file
+    // leaves no picture.
+    void ReloadPicture();
+    bool HasPicture() const { return !m_Picture.isNull(); }
+
+    COLORREF m_crHalo = 0;
+    BOOL m_bShowLabel = TRUE;
+    POINT m_ptAnchor{0, 0};
+    double m_dLongitude = 0.0;
+    double m_dLatitude = 0.0;
+    int m_nLabelOffsetX = 90;
+    int m_nLabelOffsetY = 0;
+    RECT m_rcLabel{0, 0, 0, 0};
+    int m_nReserved = 0;
+    LOGFONTA m_LabelFont;
+    COLORREF m_crLabel = 0;
+    int m_nLabelPointSize = 9;
+    RECT m_rcSymbol{0, 0, 0, 0};
+    int m_nSymbolCell = -1;
+    int m_nSymbolKind = SITE_SYMBOL_CELL;
+    COLORREF m_crGlyphFill = 0xFFFF00;
+    COLORREF m_crGlyphOutline = 0;
+    int m_nGlyphOutlineWidth = 1;
+    LOGFONTA m_GlyphFont;
+    char m_chGlyph = 'P';
+    int m_nPictureKind = SITE_PICTURE_CELL;
+    // An .ico or .png file; empty draws no icon.
+    std::string m_strIconFile;
+    int m_nIconIndex = 0;
+    BOOL m_bSmallIcon = FALSE;
+    std::string m_strPictureFile;
+    int m_nPictureCell = 0;
+    // The property sheet while it is open; the sheets are not built yet.
+    void* m_pPropertySheet = nullptr;
+
+private:
+    void DrawPicture(CDC* dc);
+    void DrawGlyph(CDC* dc, bool mask);
+    // The glyph's outline in client pixels fitted to the symbol rectangle;
+    // empty when the font gives no outline.
+    QPainterPath GlyphPath();
+    void DrawHaloText(CDC* dc, int x, int y);
+    void DrawStripCell(CDC* dc, int cell, int x, int y);
+    QImage LoadIcon() const;
+    // Label and symbol in white, for the engine's mask or a highlight.
+    void PaintMask(CDC* dc);
+
+    QImage m_Picture;
+};
+
+// The 60-byte font record, field by field; a face name read back always
+// ends within its 32 bytes.
+void ArchiveLogFont(CArchive& ar, LOGFONTA& lf);
+// The strip cell of a feature code, -1 when it has none.
+int SiteSymbolForCode(int code);
+// The bytes of a regular file below the size cap; false for anything else
+// (missing, a device or pipe, too large, unreadable).
+bool ReadSmallRegularFile(const std::string& utf8Path, std::vector<uint8_t>& out);

@@ -1,0 +1,31 @@
+// A window-less engine with a linear world view one pixel per degree
+// (client 360 x 180), and a surface to draw on, for the object and site
+// layer tests.
+#pragma once
+
+#include <QImage>
+
+#include "mapengine/engine/MapEngine.h"
+#include "platform/ui/gdi/dc.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+struct SiteRig {
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    QImage surface{360, 180, QImage::Format_RGB32};
+    CDC dc{&surface};
+
+    SiteRig()
+    {
+        engine.SetProjection("");
+        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+        engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        engine.m_Extent = engine.m_HomeExtent;
+        engine.m_rcDraw = RECT{0, 0, 360, 180};
+        engine.SetClientRect(RECT{0, 0, 360, 180});
+        engine.RecalcScale();
+        engine.m_SymbolStrip.LoadBitmap(119);
+        surface.fill(0xFF0000FFu);
+    }
+    QRgb Px(int x, int y) const { return surface.pixel(x, y) & 0xFFFFFFu; }
+};
