@@ -1,6 +1,7 @@
 #include "app/trays/Tray.h"
 
 #include "app/trays/ScrollArea.h"
+#include "app/trays/TrayContainer.h"
 #include "platform/ui/gdi/syscolors.h"
 
 CTray::CTray() : CWnd(nullptr, 0), m_crBackground(GetSysColor(COLOR_BTNSHADOW)) {}
@@ -18,6 +19,8 @@ BOOL CTray::Create(const RECT& rect, CWnd* parent, UINT id)
     show();
     return TRUE;
 }
+
+CTrayContainer* CTray::GetContainer() const { return dynamic_cast<CTrayContainer*>(parentWidget()); }
 
 void CTray::SlideLeft(int step, const RECT* clip) { Slide(-1, step, clip); }
 

@@ -10,7 +10,8 @@
 #include "platform/ui/wnd/wnd.h"
 
 class CClock;
-class CWorldClockCtrl;
+class CTrayContainer;
+class CChronovistaCtrl;
 
 class CTray : public CWnd {
 public:
@@ -23,10 +24,12 @@ public:
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
 
     UINT GetId() const { return m_nId; }
+    // The strip the tray lives in; nullptr before it was added.
+    CTrayContainer* GetContainer() const;
     const std::string& GetTitle() const { return m_strTitle; }
     void SetTitle(const std::string& title) { m_strTitle = title; }
-    CWorldClockCtrl* GetControl() const { return m_pCtrl; }
-    void SetControl(CWorldClockCtrl* ctrl) { m_pCtrl = ctrl; }
+    CChronovistaCtrl* GetControl() const { return m_pCtrl; }
+    void SetControl(CChronovistaCtrl* ctrl) { m_pCtrl = ctrl; }
     int GetIndex() const { return m_nIndex; }
     void SetIndex(int index) { m_nIndex = index; }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
@@ -72,7 +75,7 @@ protected:
     UINT m_nId = 0;
     RECT m_rcClient{};
     std::string m_strTitle;
-    CWorldClockCtrl* m_pCtrl = nullptr;
+    CChronovistaCtrl* m_pCtrl = nullptr;
     int m_nIndex = 0;
     COLORREF m_crBackground;
     int m_nScrollStep = kDefaultScrollStep;
