@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include "app/trays/TrayButton.h"
@@ -205,6 +207,17 @@ TEST_F(TrayButtonTest, DisablingOrHidingAHeldButtonCancelsIt)
     EXPECT_EQ(button.GetState(), 0);
 }
 
+TEST_F(TrayButtonTest, LosingTheActiveWindowCancelsAPress)
+{
+    Down();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&button, &deactivate);
+    EXPECT_EQ(button.GetState() & CTrayButton::kPressed, 0);
+    EXPECT_FALSE(button.KillTimer(CTrayButton::kRepeatTimer));
+    Up();
+    EXPECT_EQ(Clicks(), 0);
+}
+
 TEST_F(TrayButtonTest, EnableAndShowMessagesSetTheirBits)
 {
     plat::SendMessage(&button, CTrayButton::kMsgEnable, FALSE, 0);
@@ -290,6 +303,38 @@ TEST_F(TrayButtonTest, ArrowBitmapSitsInsideWithItsKeyTransparent)
     EXPECT_EQ(CTrayButton::ArrowBitmapFor(CTrayButton::kDownward), CTrayButton::kRightArrowBitmap);
     EXPECT_EQ(CTrayButton::ArrowBitmapFor(CTrayButton::kUpArrow), CTrayButton::kUpArrowBitmap);
     EXPECT_EQ(CTrayButton::ArrowBitmapFor(0), CTrayButton::kComboBitmap);
+}
+
+// Rows and columns that hold text-coloured pixels inside the bevel.
+QRect InkBounds(CWnd& w)
+{
+    QRect box;
+    const QImage& s = w.Surface();
+    for (int y = 2; y < s.height() - 2; ++y)
+        for (int x = 2; x < s.width() - 2; ++x)
+            if (At(w, x, y) == kText)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(TrayButtonTest, CaptionsRunUpTheButtonOrAcrossIt)
+{
+    CTrayButton wide;
+    ASSERT_TRUE(wide.Create(trays::kStyleChild | trays::kStyleVisible, RECT{40, 0, 160, 20}, &parent, 2));
+    for (CTrayButton* b : {&button, &wide}) {
+        b->SetCaption("Time Difference");
+        b->SetDirection(b == &button ? CTrayButton::kUpward : CTrayButton::kCombo);
+        Redraw(*b);
+    }
+    // Only the extent of the text is looked at, never its shape.
+    const QRect up = InkBounds(button);
+    ASSERT_FALSE(up.isEmpty());
+    EXPECT_GT(up.height(), 3 * up.width());
+    EXPECT_NEAR(up.center().y(), 50, 8);  // centred along the 100-pixel button
+    const QRect across = InkBounds(wide);
+    ASSERT_FALSE(across.isEmpty());
+    EXPECT_GT(across.width(), 3 * across.height());
+    EXPECT_NEAR(across.center().x(), 60, 8);
 }
 
 TEST_F(TrayButtonTest, DisabledShowsOnlyFrameAndFace)
