@@ -42,12 +42,16 @@ void ScrollClientArea(CWnd* wnd, int dx, int dy, const RECT* clip)
     }
 }
 
-void FlushWindow(CWnd* wnd)
+void FlushWindow(CWnd* wnd, const RECT* area)
 {
     if (!wnd)
         return;
     wnd->UpdateWindow();
-    if (wnd->isVisible())
+    if (!wnd->isVisible())
+        return;
+    if (area)
+        wnd->repaint(plat::ToQRect(*area));
+    else
         wnd->repaint();
 }
 

@@ -15,8 +15,9 @@ namespace trays {
 // (dx, dy), wherever it stands.
 void ScrollClientArea(CWnd* wnd, int dx, int dy, const RECT* clip);
 
-// Paints the invalid part of wnd now and puts the result on the screen, so
-// that each step of an animation is seen without a return to the event loop.
-void FlushWindow(CWnd* wnd);
+// Paints the invalid part of wnd now and puts the area (nullptr: the whole
+// window) on the screen, so that each step of an animation is seen without
+// a return to the event loop.
+void FlushWindow(CWnd* wnd, const RECT* area = nullptr);
 
 }  // namespace trays

@@ -39,7 +39,7 @@ void CTray::Slide(int sign, int step, const RECT* clip)
         trays::ScrollClientArea(this, dx, 0, clip);
         m_nScrollOffset += dx;
         m_nContentRight += dx;
-        trays::FlushWindow(this);
+        trays::FlushWindow(this, clip);
     };
     for (int k = 0; k < steps; ++k)
         move(step);

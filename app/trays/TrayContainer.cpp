@@ -256,11 +256,11 @@ void CTrayContainer::SlideTrays(int sign, int i, int step, const RECT& scroll)
         const int k = d / step;
         for (int n = 0; n < k; ++n) {
             trays::ScrollClientArea(this, sign * step, 0, &scroll);
-            trays::FlushWindow(this);
+            trays::FlushWindow(this, &scroll);
         }
         if (d - k * step != 0) {
             trays::ScrollClientArea(this, sign * (d - k * step), 0, &scroll);
-            trays::FlushWindow(this);
+            trays::FlushWindow(this, &scroll);
         }
     }
     RecalcLayout();
