@@ -281,11 +281,11 @@ TEST_F(ProjectionTest, ScaleOptionFollowsTheDirection)
 
 TEST_F(ProjectionTest, ErrorValuesStayErrorValues)
 {
-    // (180, 0) is on the far side of the orthographic globe.
-    const double in[8] = {10, HUGE_VAL, HUGE_VAL, 5, 180, 0, 1, 1};
-    double out[8];
-    EXPECT_EQ(RunDriver({"-m", "-1", "+proj=ortho"}, in, out, 4), 0);
-    for (int i = 0; i < 6; ++i)
+    // (180, 0) is on the far side of the orthographic globe; NaN is no point.
+    const double in[10] = {10, HUGE_VAL, HUGE_VAL, 5, 180, 0, 1, 1, NAN, 1};
+    double out[10];
+    EXPECT_EQ(RunDriver({"-m", "-1", "+proj=ortho"}, in, out, 5), 0);
+    for (int i : {0, 1, 2, 3, 4, 5, 8, 9})
         EXPECT_EQ(out[i], HUGE_VAL) << i;  // no sign, scale or integer applied
     EXPECT_TRUE(std::isfinite(out[6]));
     EXPECT_EQ(RunDriver({"-I", "-m", "1/1000", "+proj=merc"}, in, out, 4), 0);
@@ -408,6 +408,9 @@ TEST_F(ProjectionTest, PrintingOptionsWriteToTheOutput)
               std::string::npos)
         << m_output;
     EXPECT_NEAR(out[0], 4452779.63, 0.01);  // the arrays are filled all the same
+    m_output.clear();
+    EXPECT_EQ(RunDriver({"-VW2", "+proj=merc"}, in, out, 1), 0);
+    EXPECT_NE(m_output.find("Longitude: 40d00'00.00\"E [ 40 ]\n"), std::string::npos) << m_output;
 
     struct List {
         const char* option;
@@ -533,6 +536,19 @@ TEST_F(ProjectionTest, DefaultsFileShapesTheSetUp)
     EXPECT_NEAR(out[0], 1113194.9079327357, 1e-5);
     EXPECT_EQ(RunDriver({"+proj=merc", "+no_defs", "+ellps=WGS84"}, in, out, 1), 0);
     EXPECT_NEAR(out[0], 1113194.9079327357, 1e-5);
+    // A file far too large to be a defaults file is left alone.
+    f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("<general>\nellps=clrk66\n", f);
+    for (int i = 0; i < 120000; ++i)
+        std::fputs("# padding\n", f);
+    std::fclose(f);
+    EXPECT_EQ(RunDriver({"+proj=merc"}, in, out, 1), 0);
+    EXPECT_NEAR(out[0], 1113194.9079327357, 1e-5);
+    f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("<general>\nellps=clrk66\n<robin>\nlon_0=90\n", f);
+    std::fclose(f);
     const double onCentre[2] = {90, 0};
     EXPECT_EQ(RunDriver({"+proj=robin"}, onCentre, out, 1), 0);
     EXPECT_NEAR(out[0], 0, 1e-6);
