@@ -1,0 +1,605 @@
+#include "app/clocks/ClocksTray.h"
+
+#include "app/trays/TrayContainer.h"
+
+#include <algorithm>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "platform/base/cnum.h"
+#include "platform/base/resources.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
+#include "timecore/City.h"
+
+namespace {
+
+// The desktops' date and time settings, first found on PATH wins.
+bool LaunchDesktopDateTime()
+{
+    static const char* const programs[][2] = {
+        {"gnome-control-center", "datetime"},
+        {"systemsettings", "kcm_clock"},
+        {"kcmshell5", "clock"},
+        {"cinnamon-settings", "calendar"},
+    };
+    for (const auto& p : programs) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(p[0]));
+        if (path.isEmpty())
+            continue;
+        if (QProcess::startDetached(path, QStringList{QString::fromLatin1(p[1])}))
+            return true;
+    }
+    return false;
+}
+
+std::function<bool()>& Launcher()
+{
+    static std::function<bool()> launcher = LaunchDesktopDateTime;
+    return launcher;
+}
+
+LONG Width(const RECT& r) { return r.right - r.left; }
+
+RECT Moved(const RECT& r, int dx) { return RECT{r.left + dx, r.top, r.right + dx, r.bottom}; }
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// "%s" of the string takes the name; the rest stays as it is.
+std::string FormatWithName(const std::string& pattern, const std::string& name)
+{
+    const size_t at = pattern.find("%s");
+    if (at == std::string::npos)
+        return pattern;
+    return pattern.substr(0, at) + name + pattern.substr(at + 2);
+}
+
+}  // namespace
+
+CClocksTray::CClocksTray() = default;
+
+CClocksTray::~CClocksTray() = default;
+
+void CClocksTray::SetDateTimeLauncher(std::function<bool()> launcher)
+{
+    Launcher() = launcher ? std::move(launcher) : std::function<bool()>(LaunchDesktopDateTime);
+}
+
+void CClocksTray::SetNewClockLook(DWORD flags, UINT faceBitmapId, int diameter)
+{
+    m_dwNewFlags = flags;
+    m_nNewFaceBitmap = faceBitmapId;
+    m_nNewDiameter = diameter;
+}
+
+int CClocksTray::SlotWidthFor(int widest)
+{
+    if (widest < 0)
+        widest = 0;
+    return (widest + 4) / 5 * 5 + 10;
+}
+
+CClock* CClocksTray::GetClock(int index) const
+{
+    return index >= 0 && index < GetClockCount() ? m_clocks[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int CClocksTray::IndexOf(const CClock* clock) const
+{
+    for (int i = 0; i < GetClockCount(); ++i)
+        if (m_clocks[static_cast<size_t>(i)].get() == clock)
+            return i;
+    return -1;
+}
+
+RECT CClocksTray::Shown(const RECT& row) const
+{
+    return Moved(RECT{row.left, row.top + m_rcContent.top, row.right, row.bottom + m_rcContent.top},
+                 m_nScrollOffset);
+}
+
+void CClocksTray::InvalidateClock(int index)
+{
+    if (CClock* c = GetClock(index)) {
+        const RECT rc = Shown(c->GetRect());
+        InvalidateRect(&rc, FALSE);
+    }
+}
+
+int CClocksTray::OnCreate()
+{
+    GetClientRect(&m_rcClient);
+    m_rcContent = m_rcClient;
+    m_nScrollOffset = 0;
+    m_nContentRight = m_rcClient.right;
+    m_nScrollStep = m_nSlotWidth;
+    return 0;
+}
+
+// A resize leaves the row as it is.
+void CClocksTray::OnSize(UINT type, int cx, int cy) { CWnd::OnSize(type, cx, cy); }
+
+CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, int where)
+{
+    const int count = GetClockCount();
+    const bool append = where < 0 || where >= count;
+    RECT r{};
+    if (count > 0)
+        r = append ? Moved(m_clocks.back()->GetRect(), m_nSlotWidth) : m_clocks[static_cast<size_t>(where)]->GetRect();
+
+    auto clock = std::make_unique<CClock>();
+    clock->Create(this, IDC_CLOCK, m_nNewFaceBitmap, m_nNewDiameter, m_dwNewFlags);
+    clock->SetCity(city);
+    if (settings)
+        clock->GetFace().ApplySettings(settings, TRUE);
+    CDC measure;
+    RECT s{};
+    clock->CalcSize(&measure, &s);
+    if (IsEmpty(r)) {
+        r = s;
+        if (Width(r) < m_nSlotWidth)
+            r.right = r.left + m_nSlotWidth;
+    }
+    r.bottom = s.bottom;
+    clock->SetRect(r);
+
+    CClock* added = clock.get();
+    if (append) {
+        m_clocks.push_back(std::move(clock));
+        m_rcContent.right = r.right;
+        m_nContentRight = r.right + m_nScrollOffset;
+    } else {
+        m_clocks.insert(m_clocks.begin() + where, std::move(clock));
+        const LONG w = Width(r);
+        for (size_t i = static_cast<size_t>(where) + 1; i < m_clocks.size(); ++i)
+            m_clocks[i]->SetRect(Moved(m_clocks[i]->GetRect(), w));
+        m_rcContent.right += w;
+        m_nContentRight += w;
+    }
+    m_nScrollStep = m_nSlotWidth;
+    RecreateRowImage();
+    return added;
+}
+
+void CClocksTray::RemoveClock(int index)
+{
+    CClock* clock = GetClock(index);
+    if (!clock)
+        return;
+    RECT prev = clock->GetRect();
+    const LONG w = Width(prev);
+    if (m_pHost)
+        m_pHost->RemoveCitySite(clock->GetCity());
+    m_clocks.erase(m_clocks.begin() + index);
+    m_rcContent.right -= w;
+    m_nContentRight -= w;
+
+    for (int* marker : {&m_nLocalClock, &m_nHomeClock}) {
+        if (*marker == index)
+            *marker = -1;
+        else if (*marker > index)
+            --*marker;
+    }
+    if (index == GetClockCount()) {
+        m_nClickedClock = GetClockCount() - 1;
+    } else {
+        for (size_t i = static_cast<size_t>(index); i < m_clocks.size(); ++i) {
+            const RECT old = m_clocks[i]->GetRect();
+            m_clocks[i]->SetRect(prev);
+            prev = old;
+        }
+    }
+    // The control learns the indexes it keeps, -1 for a removed marker.
+    if (m_pHost) {
+        m_pHost->SetHomeClockIndex(m_nHomeClock);
+        m_pHost->SetLocalClockIndex(m_nLocalClock);
+    }
+    ReportMarkersToControl();
+    RecreateRowImage();
+    UpdateContainerArrows();
+    InvalidateContainer();
+    Invalidate(TRUE);
+}
+
+void CClocksTray::UpdateMarkers(int home, int local)
+{
+    DWORD clear = CLOCKFACE_HOME | CLOCKFACE_LOCAL;
+    if (home == -1)
+        clear = CLOCKFACE_LOCAL;
+    else if (local == -1)
+        clear = CLOCKFACE_HOME;
+    for (auto& c : m_clocks)
+        c->ClearFaceFlags(clear);
+    if (home != -1)
+        SetHomeClock(home);
+    if (local != -1)
+        SetLocalClock(local);
+}
+
+void CClocksTray::SetHomeClock(int index)
+{
+    CClock* c = GetClock(index);
+    if (!c)
+        return;
+    c->SetHomeMarker();
+    m_nHomeClock = index;
+}
+
+void CClocksTray::SetLocalClock(int index)
+{
+    CClock* c = GetClock(index);
+    if (!c)
+        return;
+    c->SetLocalMarker();
+    m_nLocalClock = index;
+}
+
+CClock* CClocksTray::ClockFromPoint(int x, int)
+{
+    m_nClickedClock = -1;
+    if (m_nSlotWidth <= 0)
+        return nullptr;
+    const int index = x / m_nSlotWidth - m_nScrollOffset / m_nSlotWidth;
+    CClock* c = GetClock(index);
+    if (c)
+        m_nClickedClock = index;
+    return c;
+}
+
+void CClocksTray::ApplyClockSettings(const ClockFaceSettings* settings, BOOL all, CClock* clock)
+{
+    if (!settings)
+        return;
+    if (!all) {
+        if (IndexOf(clock) < 0)
+            return;
+        clock->GetFace().ApplySettings(settings, TRUE);
+        NotifyClockChanged(clock);
+    } else {
+        for (auto& c : m_clocks) {
+            c->GetFace().ApplySettings(settings, FALSE);
+            NotifyClockChanged(c.get());
+        }
+    }
+    CDC measure;
+    LONG widest = 0, height = 0;
+    for (auto& c : m_clocks) {
+        RECT s{};
+        c->CalcSize(&measure, &s);
+        widest = std::max(widest, Width(s));
+        height = s.bottom;
+    }
+    m_nSlotWidth = SlotWidthFor(widest);
+    for (int i = 0; i < GetClockCount(); ++i)
+        m_clocks[static_cast<size_t>(i)]->SetRect(RECT{i * m_nSlotWidth, 0, (i + 1) * m_nSlotWidth, height});
+    m_rcContent.right = GetClockCount() * m_nSlotWidth;
+    m_nContentRight = m_rcContent.right;
+    m_nScrollOffset = 0;
+    m_nScrollStep = m_nSlotWidth;
+    RecreateRowImage();
+    UpdateContainerArrows();
+    InvalidateContainer();
+    Invalidate(TRUE);
+}
+
+// The row stays in row coordinates; only the window's view of it moved.
+void CClocksTray::ScrollContents(int) { Invalidate(FALSE); }
+
+void CClocksTray::RecreateRowImage()
+{
+    const int w = std::max<LONG>(1, Width(m_rcContent));
+    const int h = std::max<LONG>(1, m_rcContent.bottom - m_rcContent.top);
+    m_bmRow.CreateBitmap(w, h);
+}
+
+void CClocksTray::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    if (m_bmRow.IsNull())
+        RecreateRowImage();
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    mem.SelectObject(&m_bmRow);
+    const SIZE size = m_bmRow.GetSize();
+    if (!m_bSlideRunning) {
+        mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
+        for (auto& c : m_clocks)
+            c->Draw(&mem);
+    }
+    // Around the row the tray shows its background.
+    dc.FillSolidRect(client, m_crBackground);
+    dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+}
+
+LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
+{
+    if (m_bmRow.IsNull() || m_clocks.empty())
+        return 0;
+    CDC mem;
+    mem.SelectObject(&m_bmRow);
+    for (auto& c : m_clocks)
+        c->OnTick(&mem, wParam, lParam);
+    if (!IsCreated())
+        return 0;
+    // Show what the tick drew, at the offset.
+    CClientDC dc(this);
+    const SIZE size = m_bmRow.GetSize();
+    dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+    return 0;
+}
+
+void CClocksTray::OnLButtonUp(UINT, POINT pt)
+{
+    if (CClock* c = ClockFromPoint(pt.x, pt.y))
+        if (m_pHost)
+            plat::PostMessage(m_pHost->MessageTarget(), WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(c));
+}
+
+void CClocksTray::OnRButtonUp(UINT, POINT pt)
+{
+    const std::vector<MenuItem> items = BuildContextMenu(pt);
+    QMenu menu(this);
+    for (const MenuItem& item : items) {
+        if (item.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        // Qt marks mnemonics with '&' as Windows does.
+        QAction* action = menu.addAction(QString::fromStdString(item.text));
+        action->setData(item.id);
+        action->setEnabled(!item.grayed);
+    }
+    QAction* chosen = menu.exec(mapToGlobal(QPoint(pt.x, pt.y)));
+    if (chosen)
+        OnCommand(chosen->data().toUInt());
+}
+
+void CClocksTray::OnMouseMove(UINT, POINT pt)
+{
+    if (m_pHost)
+        m_pHost->HighlightClockCityAt(pt.x, pt.y);
+    RECT client;
+    GetClientRect(&client);
+    const QPoint g = mapToGlobal(QPoint(pt.x, pt.y));
+    const bool inside = pt.x >= client.left && pt.x < client.right && pt.y >= client.top && pt.y < client.bottom;
+    if (inside && !IsOverCaptionButton(POINT{g.x(), g.y()})) {
+        SetCapture();
+    } else {
+        if (m_pHost)
+            m_pHost->HighlightClockCityAt(-1, -1);
+        if (GetCapture() == this)
+            ReleaseCapture();
+    }
+}
+
+std::vector<CClocksTray::MenuItem> CClocksTray::BuildContextMenu(POINT client)
+{
+    CClock* clock = ClockFromPoint(client.x, client.y);
+    // Dialogs that are not part of the program yet leave their commands grey.
+    const bool canChoose = static_cast<bool>(m_chooseCity);
+    const bool canSync = false;
+    const bool canOptions = false;
+    if (!clock)
+        return {
+            {ID_CLOCK_ADD, "&Add Another Clock...", !canChoose},
+            {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", !canSync},
+        };
+    std::string more = "&More Information on this City";
+    if (plat::HasString(IDS_MORE_INFORMATION_ON))
+        more = FormatWithName(plat::LoadString(IDS_MORE_INFORMATION_ON), clock->GetCity() ? clock->GetCity()->GetName() : "");
+    const bool isHome = m_nClickedClock == m_nHomeClock;
+    const bool isLocal = m_nClickedClock == m_nLocalClock;
+    return {
+        {ID_CLOCK_MAKE_HOME, "Make &Home City", isHome},
+        {ID_CLOCK_MAKE_LOCAL, "Make &Local City", isLocal},
+        {0, "", false},
+        {ID_CLOCK_DIFFERENCE, "&Difference from Home", isHome},
+        {ID_CLOCK_MORE_INFORMATION, more, false},
+        {0, "", false},
+        {ID_CLOCK_CHANGE_CITY, "&Change this Clock's City...", !canChoose},
+        {ID_CLOCK_ADD, "&Add Another Clock...", !canChoose},
+        {ID_CLOCK_REMOVE, "&Remove this Clock", false},
+        {0, "", false},
+        {ID_CLOCK_SET_PC_CLOCK, "&Set PC Clock to this Time Zone", false},
+        {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", !canSync},
+        {0, "", false},
+        {ID_CLOCK_OPTIONS, "Clock &Options...", !canOptions},
+    };
+}
+
+LRESULT CClocksTray::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CLOCK_TICK:
+        return OnClockTick(wParam, lParam);
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
+    default:
+        return CTray::WindowProc(msg, wParam, lParam);
+    }
+}
+
+void CClocksTray::OnCommand(UINT id)
+{
+    switch (id) {
+    case ID_CLOCK_MAKE_HOME: OnMakeHomeCity(); break;
+    case ID_CLOCK_MAKE_LOCAL: OnMakeLocalCity(); break;
+    case ID_CLOCK_DIFFERENCE: OnDifferenceFromHome(); break;
+    case ID_CLOCK_MORE_INFORMATION: OnMoreInformation(); break;
+    case ID_CLOCK_ADD: OnAddClock(); break;
+    case ID_CLOCK_CHANGE_CITY: OnChangeCity(); break;
+    case ID_CLOCK_REMOVE: RemoveClock(m_nClickedClock); break;
+    case ID_CLOCK_SET_PC_CLOCK: OnSetPCClock(); break;
+    default: break;
+    }
+}
+
+void CClocksTray::OnMakeHomeCity()
+{
+    CClock* clicked = GetClock(m_nClickedClock);
+    if (!clicked)
+        return;
+    if (CClock* old = GetClock(m_nHomeClock)) {
+        old->ClearFaceFlags(CLOCKFACE_HOME);
+        InvalidateClock(m_nHomeClock);
+    }
+    m_nHomeClock = m_nClickedClock;
+    clicked->SetHomeMarker();
+    m_bModified = TRUE;
+    if (m_pHost)
+        m_pHost->SetHomeClockIndex(m_nHomeClock);
+    InvalidateClock(m_nHomeClock);
+}
+
+void CClocksTray::OnMakeLocalCity()
+{
+    CClock* clicked = GetClock(m_nClickedClock);
+    if (!clicked)
+        return;
+    if (CClock* old = GetClock(m_nLocalClock)) {
+        old->ClearFaceFlags(CLOCKFACE_LOCAL);
+        InvalidateClock(m_nLocalClock);
+    }
+    m_nLocalClock = m_nClickedClock;
+    clicked->SetLocalMarker();
+    m_bModified = TRUE;
+    if (m_pHost)
+        m_pHost->SetLocalClockIndex(m_nLocalClock);
+    InvalidateClock(m_nLocalClock);
+}
+
+void CClocksTray::OnDifferenceFromHome()
+{
+    CClock* home = GetClock(m_nHomeClock);
+    CClock* clicked = GetClock(m_nClickedClock);
+    // Without a home clock there is nothing to compare with.
+    if (!home || !clicked || !m_pHost)
+        return;
+    plat::PostMessage(m_pHost->MessageTarget(), WM_SHOW_TIME_DIFFERENCE, reinterpret_cast<WPARAM>(home),
+                      reinterpret_cast<LPARAM>(clicked));
+}
+
+void CClocksTray::OnMoreInformation()
+{
+    CClock* clicked = GetClock(m_nClickedClock);
+    if (!clicked || !m_pHost)
+        return;
+    plat::PostMessage(m_pHost->MessageTarget(), WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(clicked));
+}
+
+void CClocksTray::OnAddClock()
+{
+    if (!m_chooseCity)
+        return;
+    CCity* chosen = m_chooseCity();
+    if (!chosen)
+        return;
+    CCity* city = m_pHost ? m_pHost->FindCity(chosen->m_nId) : chosen;
+    if (!city)
+        return;
+    CClock* added;
+    if (m_bChangeAll && !m_clocks.empty()) {
+        ClockFaceSettings s;
+        m_clocks.front()->GetFace().GetSettings(&s);
+        s.dwFlags &= ~CLOCKFACE_MARKERS;
+        added = AddClock(city, &s, m_nClickedClock);
+    } else {
+        added = AddClock(city, nullptr, m_nClickedClock);
+    }
+    (void)added;
+    ReportMarkersToControl();
+    if (m_pHost)
+        m_pHost->AddCitySite(city, TRUE);
+    UpdateContainerArrows();
+    InvalidateContainer();
+    Invalidate(TRUE);
+}
+
+void CClocksTray::OnChangeCity()
+{
+    CClock* clicked = GetClock(m_nClickedClock);
+    if (!clicked || !m_chooseCity)
+        return;
+    CCity* chosen = m_chooseCity();
+    if (!chosen)
+        return;
+    CCity* city = m_pHost ? m_pHost->FindCity(chosen->m_nId) : chosen;
+    if (!city)
+        return;
+    if (m_pHost)
+        m_pHost->RemoveCitySite(clicked->GetCity());
+    clicked->SetCity(city);
+    if (m_pHost)
+        m_pHost->AddCitySite(city, TRUE);
+    InvalidateContainer();
+    Invalidate(TRUE);
+}
+
+void CClocksTray::OnSetPCClock()
+{
+    CClock* clicked = GetClock(m_nClickedClock);
+    if (!clicked || !clicked->GetCity())
+        return;
+    CCity* city = clicked->GetCity();
+    CSiteTime now = city->m_SiteTime;
+    now.GetCurrentLocalTime(true);
+    const std::string text = plat::FormatC(
+        "Click Yes to set your PC clock to %s local time.\n\nAfterwards, the Time/Date Control Panel Applet will "
+        "open. Select the local timezone (GMT %+0.2f) from the list of timezones.",
+        city->GetName().c_str(), now.GetUTCOffset() * (1.0 / 60.0));
+    if (plat::MessageBox(this, text, "Set Local Time", MB_YESNO | MB_ICONINFORMATION) != IDYES)
+        return;
+    if (!Launcher()())
+        plat::MessageBox(this, "No date and time settings program was found on this system.", "Chronovista",
+                         MB_OK | MB_ICONINFORMATION);
+    if (m_nClickedClock != m_nLocalClock)
+        OnMakeLocalCity();
+}
+
+void CClocksTray::ReportMarkersToControl()
+{
+    for (int i = 0; i < GetClockCount(); ++i) {
+        const DWORD flags = m_clocks[static_cast<size_t>(i)]->GetFace().GetFlags();
+        // The markers are the truth: an insert may have moved them.
+        if (flags & CLOCKFACE_HOME) {
+            m_nHomeClock = i;
+            if (m_pHost)
+                m_pHost->UpdateHomeClock(i);
+        }
+        if (flags & CLOCKFACE_LOCAL) {
+            m_nLocalClock = i;
+            if (m_pHost)
+                m_pHost->UpdateLocalClock(i);
+        }
+    }
+}
+
+void CClocksTray::UpdateContainerArrows()
+{
+    if (CTrayContainer* c = GetContainer())
+        c->UpdateArrows(this);
+}
+
+void CClocksTray::NotifyClockChanged(CClock* clock)
+{
+    if (CTrayContainer* c = GetContainer())
+        c->NotifyClockChanged(clock);
+}
+
+bool CClocksTray::IsOverCaptionButton(POINT screen) const
+{
+    const CTrayContainer* c = GetContainer();
+    return c && c->IsOverCaptionButton(screen);
+}
+
+void CClocksTray::InvalidateContainer()
+{
+    if (CTrayContainer* c = GetContainer())
+        c->Invalidate(TRUE);
+}

@@ -1,0 +1,150 @@
+// The first tray: one clock per clock city side by side in a row that the
+// strip's arrows scroll, and the context menu that edits the row.
+//
+// The row is composed in row coordinates (clock rectangles counted from
+// the row's left end) into an off-screen image; the window shows that
+// image moved by the scroll offset, and ticks redraw into it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clocks/Clock.h"
+#include "app/trays/Tray.h"
+#include "platform/ui/gdi/gdiobjects.h"
+
+class CCity;
+
+// What the tray asks of the main control. The tray strip it reaches as its
+// parent window.
+class CClocksTrayHost {
+public:
+    virtual ~CClocksTrayHost() = default;
+    // Receives WM_SHOW_TIME_DIFFERENCE and WM_SHOW_MORE_INFORMATION.
+    virtual CWnd* MessageTarget() = 0;
+    virtual CCity* FindCity(int32_t id) = 0;
+    virtual void AddCitySite(CCity* city, BOOL redraw) = 0;
+    virtual void RemoveCitySite(CCity* city) = 0;
+    virtual void SetHomeClockIndex(int index) = 0;
+    virtual void SetLocalClockIndex(int index) = 0;
+    virtual void UpdateHomeClock(int index) = 0;
+    virtual void UpdateLocalClock(int index) = 0;
+    virtual void HighlightClockCityAt(int x, int y) = 0;
+};
+
+// Commands of menu 131.
+constexpr UINT ID_CLOCK_ADD = 32768;
+constexpr UINT ID_CLOCK_REMOVE = 32769;
+constexpr UINT ID_CLOCK_MORE_INFORMATION = 32770;
+constexpr UINT ID_CLOCK_CHANGE_CITY = 32771;
+constexpr UINT ID_CLOCK_MAKE_HOME = 32772;
+constexpr UINT ID_CLOCK_MAKE_LOCAL = 32773;
+constexpr UINT ID_CLOCK_DIFFERENCE = 32774;
+constexpr UINT ID_CLOCK_OPTIONS = 32775;
+constexpr UINT ID_CLOCK_SET_PC_CLOCK = 32776;
+constexpr UINT ID_CLOCK_SYNC_PC_CLOCK = 32777;
+constexpr UINT IDS_MORE_INFORMATION_ON = 550;
+constexpr UINT IDC_CLOCK = 700;
+
+class CClocksTray : public CTray {
+public:
+    struct MenuItem {
+        UINT id = 0;  // 0: a separator
+        std::string text;
+        bool grayed = false;
+    };
+
+    CClocksTray();
+    ~CClocksTray() override;
+
+    void SetHost(CClocksTrayHost* host) { m_pHost = host; }
+    CClocksTrayHost* GetHost() const { return m_pHost; }
+
+    // The look of clocks added without settings.
+    void SetNewClockLook(DWORD flags, UINT faceBitmapId, int diameter);
+    void SetSlotWidth(int width) { m_nSlotWidth = width; }
+    int GetSlotWidth() const { return m_nSlotWidth; }
+    // The widest clock rounded up to a multiple of 5, plus 10.
+    static int SlotWidthFor(int widestClock);
+    void SetChangeAll(BOOL on) { m_bChangeAll = on; }
+    BOOL GetChangeAll() const { return m_bChangeAll; }
+
+    // Appends (where -1) or takes the slot of clock where, pushing it and
+    // the clocks after it one slot right.
+    CClock* AddClock(CCity* city, const ClockFaceSettings* settings, int where);
+    void RemoveClock(int index);
+    // Markers: -1 leaves that marker alone.
+    void UpdateMarkers(int home, int local);
+    // Indexes outside the row are ignored.
+    void SetHomeClock(int index);
+    void SetLocalClock(int index);
+    // Sets the clicked clock; y is not looked at.
+    CClock* ClockFromPoint(int x, int y);
+    void ApplyClockSettings(const ClockFaceSettings* settings, BOOL all, CClock* clock);
+    void ScrollContents(int dx) override;
+
+    int GetClockCount() const { return static_cast<int>(m_clocks.size()); }
+    CClock* GetClock(int index) const;
+    int IndexOf(const CClock* clock) const;
+    int GetHomeClock() const { return m_nHomeClock; }
+    int GetLocalClock() const { return m_nLocalClock; }
+    int GetClickedClock() const { return m_nClickedClock; }
+    // The row image, content sized, in row coordinates.
+    const QImage* RowImage() const { return m_bmRow.Image(); }
+
+    // The context menu at a client point: the clock menu over a clock, the
+    // short menu elsewhere. Sets the clicked clock.
+    std::vector<MenuItem> BuildContextMenu(POINT client);
+    void OnCommand(UINT id);
+
+    // Stand-ins for dialogs: the city chooser enables adding and changing
+    // clocks; the launcher opens the desktop's date and time settings and
+    // says whether one was found.
+    void SetCityChooser(std::function<CCity*()> chooser) { m_chooseCity = std::move(chooser); }
+    static void SetDateTimeLauncher(std::function<bool()> launcher);
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    int OnCreate() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnRButtonUp(UINT flags, POINT pt) override;
+    void OnMouseMove(UINT flags, POINT pt) override;
+
+private:
+    LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
+    void OnMakeHomeCity();
+    void OnMakeLocalCity();
+    void OnDifferenceFromHome();
+    void OnMoreInformation();
+    void OnAddClock();
+    void OnChangeCity();
+    void OnSetPCClock();
+    void ReportMarkersToControl();
+    // The strip around the tray, when there is one.
+    void UpdateContainerArrows();
+    void NotifyClockChanged(CClock* clock);
+    bool IsOverCaptionButton(POINT screen) const;
+    void InvalidateContainer();
+    void RecreateRowImage();
+    // A clock's rectangle as the window shows it.
+    RECT Shown(const RECT& row) const;
+    void InvalidateClock(int index);
+
+    CClocksTrayHost* m_pHost = nullptr;
+    std::vector<std::unique_ptr<CClock>> m_clocks;
+    DWORD m_dwNewFlags = CLOCKFACE_DEFAULT_FLAGS;
+    UINT m_nNewFaceBitmap = 0;
+    int m_nNewDiameter = 0;
+    int m_nSlotWidth = 80;
+    int m_nClickedClock = -1;
+    int m_nHomeClock = 0;
+    int m_nLocalClock = 0;
+    CBitmap m_bmRow;
+    BOOL m_bChangeAll = FALSE;
+    std::function<CCity*()> m_chooseCity;
+};

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "app/clocks/ClocksTray.h"
+#include "app/trays/TrayContainer.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
+#include "tests/app/ClockTestSupport.h"
+#include "tests/support/FakeNow.h"
+
+namespace {
+
+using clocktest::At;
+using clocktest::ZonedCity;
+
+struct Posted {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class Receiver : public CWnd {
+public:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_SHOW_TIME_DIFFERENCE || msg == WM_SHOW_MORE_INFORMATION)
+            posted.push_back(Posted{msg, wParam, lParam});
+        return CWnd::WindowProc(msg, wParam, lParam);
+    }
+    std::vector<Posted> posted;
+};
+
+class FakeHost : public CClocksTrayHost {
+public:
+    CWnd* MessageTarget() override { return &receiver; }
+    CCity* FindCity(int32_t id) override
+    {
+        for (CCity* c : cities)
+            if (c->m_nId == id)
+                return c;
+        return nullptr;
+    }
+    void AddCitySite(CCity* city, BOOL) override { added.push_back(city); }
+    void RemoveCitySite(CCity* city) override { removed.push_back(city); }
+    void SetHomeClockIndex(int index) override { home = index; }
+    void SetLocalClockIndex(int index) override { local = index; }
+    // The control moves the tray's marker, as the real one does.
+    void UpdateHomeClock(int index) override
+    {
+        home = index;
+        tray->UpdateMarkers(index, -1);
+    }
+    void UpdateLocalClock(int index) override
+    {
+        local = index;
+        tray->UpdateMarkers(-1, index);
+    }
+    void HighlightClockCityAt(int x, int y) override { highlights.push_back(POINT{x, y}); }
+
+    Receiver receiver;
+    CClocksTray* tray = nullptr;
+    std::vector<CCity*> cities;
+    std::vector<CCity*> added, removed;
+    std::vector<POINT> highlights;
+    int home = 0, local = 0;
+};
+
+class ClocksTrayTest : public ::testing::Test {
+protected:
+    ClocksTrayTest()
+        : now(At(2026, 6, 15, 3, 0).m_nTime), a("Tokyo", 540), b("London", 60), c("Denver", -360),
+          d("Sydney", 600)
+    {
+        int id = 1;
+        for (ZonedCity* z : {&a, &b, &c, &d}) {
+            z->city.m_nId = id++;
+            host.cities.push_back(&z->city);
+        }
+        host.tray = &tray;
+        tray.SetHost(&host);
+        tray.SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+        tray.SetSlotWidth(100);
+        EXPECT_TRUE(tray.Create(RECT{0, 0, 250, 160}, nullptr, 1));
+        for (ZonedCity* z : {&a, &b, &c})
+            tray.AddClock(&z->city, nullptr, -1);
+        tray.UpdateMarkers(0, 0);
+    }
+
+    std::vector<LONG> Lefts() const
+    {
+        std::vector<LONG> out;
+        for (int i = 0; i < tray.GetClockCount(); ++i)
+            out.push_back(tray.GetClock(i)->GetRect().left);
+        return out;
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < tray.GetClockCount(); ++i)
+            out.push_back(tray.GetClock(i)->GetCity()->GetName());
+        return out;
+    }
+    COLORREF Shown(int x, int y) const { return plat::FromQRgb(tray.Surface().pixel(x, y)); }
+
+    testsupport::FakeNow now;
+    ZonedCity a, b, c, d;
+    FakeHost host;
+    CClocksTray tray;
+};
+
+TEST_F(ClocksTrayTest, ClocksFillSlotsAndAnInsertPushesTheRestRight)
+{
+    EXPECT_EQ(Lefts(), (std::vector<LONG>{0, 100, 200}));
+    EXPECT_EQ(tray.GetContentRect().right, 300);
+    ASSERT_EQ(tray.ClockFromPoint(150, 0), tray.GetClock(1));
+    tray.AddClock(&d.city, nullptr, tray.GetClickedClock());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Tokyo", "Sydney", "London", "Denver"}));
+    EXPECT_EQ(Lefts(), (std::vector<LONG>{0, 100, 200, 300}));
+    EXPECT_EQ(tray.GetContentRect().right, 400);
+    EXPECT_EQ(tray.GetScrollStep(), 100);
+    EXPECT_EQ(CClocksTray::SlotWidthFor(0), 10);
+    EXPECT_EQ(CClocksTray::SlotWidthFor(83), 95);
+    EXPECT_EQ(CClocksTray::SlotWidthFor(85), 95);
+}
+
+TEST_F(ClocksTrayTest, ScrolledRowLinesUpForPaintsAndTicks)
+{
+    tray.SlideLeft(-1, nullptr);
+    ASSERT_EQ(tray.GetScrollOffset(), -100);
+    // A click at x = 0 hits the second clock.
+    EXPECT_EQ(tray.ClockFromPoint(0, 0), tray.GetClock(1));
+    EXPECT_EQ(tray.ClockFromPoint(260, 0), nullptr);
+    EXPECT_EQ(tray.GetClickedClock(), -1);
+
+    const RECT face = tray.GetClock(1)->GetFaceRect();
+    const int y = face.top + 50;  // a white part of the dial, away from hands and signs
+    const COLORREF white = RGB(255, 255, 255);
+    tray.InvalidateRect(nullptr);
+    tray.UpdateWindow();
+    EXPECT_EQ(Shown(face.left + 15 - 100, y), white);
+    EXPECT_EQ(Shown(face.left + 15, y), white);  // the third clock, one slot on
+    EXPECT_EQ(Shown(face.left + 15 + 100, y), GetSysColor(COLOR_BTNSHADOW));  // nothing shown there
+
+    // A tick draws at the same places.
+    tray.Surface().fill(plat::ToQRgb(RGB(255, 0, 0)));
+    plat::SendMessage(&tray, WM_CLOCK_TICK, 0, 0);
+    EXPECT_EQ(Shown(face.left + 15 - 100, y), white);
+    EXPECT_EQ(Shown(face.left + 15, y), white);
+    EXPECT_EQ(Shown(face.left + 15 + 100, y), RGB(255, 0, 0));
+}
+
+TEST_F(ClocksTrayTest, RemovingTheHomeClockTellsTheControl)
+{
+    tray.UpdateMarkers(0, 2);
+    host.home = 0;
+    host.local = 2;
+    ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_REMOVE);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"London", "Denver"}));
+    EXPECT_EQ(Lefts(), (std::vector<LONG>{0, 100}));
+    EXPECT_EQ(tray.GetHomeClock(), -1);
+    EXPECT_EQ(host.home, -1);
+    EXPECT_EQ(tray.GetLocalClock(), 1);  // a clock before it went
+    EXPECT_EQ(host.local, 1);
+    for (int i = 0; i < tray.GetClockCount(); ++i)
+        EXPECT_EQ(tray.GetClock(i)->GetFace().GetFlags() & CLOCKFACE_HOME, 0u);
+    EXPECT_NE(tray.GetClock(1)->GetFace().GetFlags() & CLOCKFACE_LOCAL, 0u);
+    ASSERT_EQ(host.removed.size(), 1u);
+    EXPECT_EQ(host.removed[0], &a.city);
+    EXPECT_EQ(tray.GetContentRect().right, 200);
+
+    // Indexes outside the row are ignored.
+    tray.SetHomeClock(5);
+    tray.SetHomeClock(-1);
+    EXPECT_EQ(tray.GetHomeClock(), -1);
+    tray.UpdateMarkers(7, 7);
+    EXPECT_EQ(tray.GetLocalClock(), 1);
+
+    // Removing the last clock leaves the clicked clock on the new last one.
+    ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_REMOVE);
+    EXPECT_EQ(tray.GetClickedClock(), 0);
+    EXPECT_EQ(tray.GetLocalClock(), -1);
+    EXPECT_EQ(host.local, -1);
+}
+
+TEST_F(ClocksTrayTest, MenusAndTheirGreying)
+{
+    tray.UpdateMarkers(0, 1);
+    struct Expect {
+        UINT id;
+        const char* text;
+        bool grayed;
+    };
+    const Expect onHome[] = {
+        {ID_CLOCK_MAKE_HOME, "Make &Home City", true},
+        {ID_CLOCK_MAKE_LOCAL, "Make &Local City", false},
+        {0, "", false},
+        {ID_CLOCK_DIFFERENCE, "&Difference from Home", true},
+        {ID_CLOCK_MORE_INFORMATION, "More Information on Tokyo", false},
+        {0, "", false},
+        {ID_CLOCK_CHANGE_CITY, "&Change this Clock's City...", true},
+        {ID_CLOCK_ADD, "&Add Another Clock...", true},
+        {ID_CLOCK_REMOVE, "&Remove this Clock", false},
+        {0, "", false},
+        {ID_CLOCK_SET_PC_CLOCK, "&Set PC Clock to this Time Zone", false},
+        {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", true},
+        {0, "", false},
+        {ID_CLOCK_OPTIONS, "Clock &Options...", true},
+    };
+    auto items = tray.BuildContextMenu(POINT{50, 80});
+    ASSERT_EQ(items.size(), std::size(onHome));
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].id, onHome[i].id) << i;
+        EXPECT_EQ(items[i].text, onHome[i].text) << i;
+        EXPECT_EQ(items[i].grayed, onHome[i].grayed) << i;
+    }
+    // On the local clock only its own command is grey.
+    items = tray.BuildContextMenu(POINT{150, 80});
+    EXPECT_FALSE(items[0].grayed);
+    EXPECT_TRUE(items[1].grayed);
+    EXPECT_FALSE(items[3].grayed);
+    EXPECT_EQ(items[4].text, "More Information on London");
+
+    // Over empty space: the short menu; with a city chooser adding works.
+    tray.SetCityChooser([this] { return &d.city; });
+    items = tray.BuildContextMenu(POINT{320, 10});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, ID_CLOCK_ADD);
+    EXPECT_FALSE(items[0].grayed);
+    EXPECT_EQ(items[1].id, ID_CLOCK_SYNC_PC_CLOCK);
+    EXPECT_TRUE(items[1].grayed);
+    EXPECT_EQ(tray.GetClickedClock(), -1);
+}
+
+TEST_F(ClocksTrayTest, PostedClocksArePointers)
+{
+    tray.UpdateMarkers(0, 0);
+    ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_DIFFERENCE);
+    tray.OnCommand(ID_CLOCK_MORE_INFORMATION);
+    plat::SendMessage(&tray, WM_LBUTTONUP, 0, MAKELPARAM(250 - 30, 5));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(host.receiver.posted.size(), 3u);
+    EXPECT_EQ(host.receiver.posted[0].msg, WM_SHOW_TIME_DIFFERENCE);
+    EXPECT_EQ(host.receiver.posted[0].wParam, reinterpret_cast<WPARAM>(tray.GetClock(0)));
+    EXPECT_EQ(host.receiver.posted[0].lParam, reinterpret_cast<LPARAM>(tray.GetClock(1)));
+    EXPECT_EQ(host.receiver.posted[1].msg, WM_SHOW_MORE_INFORMATION);
+    EXPECT_EQ(host.receiver.posted[1].wParam, 0u);
+    EXPECT_EQ(host.receiver.posted[1].lParam, reinterpret_cast<LPARAM>(tray.GetClock(1)));
+    EXPECT_EQ(host.receiver.posted[2].lParam, reinterpret_cast<LPARAM>(tray.GetClock(2)));
+
+    // Without a home clock the difference has nothing to compare with.
+    ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_REMOVE);
+    ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_DIFFERENCE);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(host.receiver.posted.size(), 3u);
+}
+
+TEST_F(ClocksTrayTest, AddedClockFollowsTheFirstWithChangeAll)
+{
+    ClockFaceSettings digital = ClockFaceSettings::Default();
+    digital.dwFlags = CLOCKFACE_DIGITAL;
+    tray.GetClock(0)->GetFace().ApplySettings(&digital, FALSE);
+    tray.UpdateMarkers(1, 1);
+    tray.SetChangeAll(TRUE);
+    tray.SetCityChooser([this] { return &d.city; });
+    ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_ADD);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Sydney", "Tokyo", "London", "Denver"}));
+    EXPECT_EQ(tray.GetClock(0)->GetFace().GetFlags(), CLOCKFACE_DIGITAL);  // no markers copied
+    // The markers moved with their clocks, and the control knows.
+    EXPECT_EQ(tray.GetHomeClock(), 2);
+    EXPECT_EQ(host.home, 2);
+    EXPECT_EQ(host.local, 2);
+    ASSERT_EQ(host.added.size(), 1u);
+    EXPECT_EQ(host.added[0], &d.city);
+}
+
+TEST_F(ClocksTrayTest, SettingsForAllRelayTheRowFromItsLeftEnd)
+{
+    tray.SlideLeft(-1, nullptr);
+    tray.UpdateMarkers(0, 2);
+    ClockFaceSettings digital = ClockFaceSettings::Default();
+    digital.dwFlags = CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS;
+    tray.ApplyClockSettings(&digital, TRUE, tray.GetClock(1));
+    EXPECT_EQ(tray.GetScrollOffset(), 0);
+    const int slot = tray.GetSlotWidth();
+    EXPECT_EQ(slot % 5, 0);
+    EXPECT_EQ(Lefts(), (std::vector<LONG>{0, slot, 2 * slot}));
+    EXPECT_EQ(tray.GetClock(0)->GetFace().GetFlags(), CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS | CLOCKFACE_HOME);
+    EXPECT_EQ(tray.GetClock(2)->GetFace().GetFlags(), CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS | CLOCKFACE_LOCAL);
+}
+
+TEST_F(ClocksTrayTest, SetPcClockAsksFirst)
+{
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    int launches = 0;
+    CClocksTray::SetDateTimeLauncher([&] {
+        ++launches;
+        return false;
+    });
+    tray.UpdateMarkers(0, 0);
+    ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
+
+    sink->Answer(IDNO);
+    tray.OnCommand(ID_CLOCK_SET_PC_CLOCK);
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_EQ(sink->boxes[0].title, "Set Local Time");
+    EXPECT_EQ(sink->boxes[0].type, MB_YESNO | MB_ICONINFORMATION);
+    EXPECT_NE(sink->boxes[0].text.find("to London local time."), std::string::npos);
+    EXPECT_NE(sink->boxes[0].text.find("(GMT +1.00)"), std::string::npos);
+    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(tray.GetLocalClock(), 0);
+
+    sink->Answer(IDYES);
+    sink->Answer(IDOK);
+    tray.OnCommand(ID_CLOCK_SET_PC_CLOCK);
+    EXPECT_EQ(launches, 1);
+    ASSERT_EQ(sink->boxes.size(), 3u);
+    EXPECT_EQ(sink->boxes[2].text, "No date and time settings program was found on this system.");
+    EXPECT_EQ(tray.GetLocalClock(), 1);
+    EXPECT_EQ(host.local, 1);
+    EXPECT_TRUE(tray.IsModified());
+    CClocksTray::SetDateTimeLauncher(nullptr);
+}
+
+class RecordingTray : public CTray {
+public:
+    void OnClockChanged(CClock* clock) override { seen.push_back(clock); }
+    std::vector<CClock*> seen;
+};
+
+TEST(ClocksTrayInStrip, ChangesReachTheOtherTraysAndTheArrowsFollowTheRow)
+{
+    testsupport::FakeNow now(At(2026, 6, 15, 3, 0).m_nTime);
+    ZonedCity cities[4] = {ZonedCity("A"), ZonedCity("B"), ZonedCity("C"), ZonedCity("D")};
+    CTrayContainer strip;
+    ASSERT_TRUE(strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
+    auto* tray = new CClocksTray;
+    tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+    tray->SetSlotWidth(100);
+    ASSERT_EQ(strip.AddTray(tray, "Clocks"), 0);
+    auto* other = new RecordingTray;
+    ASSERT_EQ(strip.AddTray(other, "Other"), 1);
+    for (ZonedCity& z : cities)
+        tray->AddClock(&z.city, nullptr, -1);
+
+    ClockFaceSettings look = ClockFaceSettings::Default();
+    look.nFaceBitmapId = 173;
+    look.nDiameter = 47;
+    tray->ApplyClockSettings(&look, TRUE, nullptr);
+    EXPECT_EQ(other->seen.size(), 4u);
+    EXPECT_EQ(other->seen[3], tray->GetClock(3));
+    // Four slots are wider than the tray: the right arrow shows.
+    EXPECT_GT(tray->GetContentRight(), tray->width());
+    EXPECT_TRUE(strip.RightArrow().isVisible());
+    EXPECT_FALSE(strip.LeftArrow().isVisible());
+
+    // The pointer over the tray asks the control to highlight the clock's
+    // city, and outside the client area to clear it.
+    FakeHost host;
+    host.tray = tray;
+    tray->SetHost(&host);
+    plat::SendMessage(tray, WM_MOUSEMOVE, 0, MAKELPARAM(30, 20));
+    plat::SendMessage(tray, WM_MOUSEMOVE, 0, MAKELPARAM(-5, 20));
+    ASSERT_EQ(host.highlights.size(), 3u);
+    EXPECT_EQ(host.highlights[0].x, 30);
+    EXPECT_EQ(host.highlights[2].x, -1);
+    EXPECT_EQ(host.highlights[2].y, -1);
+    tray->SetHost(nullptr);
+}
+
+}  // namespace
