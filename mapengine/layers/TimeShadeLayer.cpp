@@ -1,0 +1,178 @@
+#include "mapengine/layers/TimeShadeLayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/image/image.h"
+#include "platform/base/resources.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/dc.h"
+#include "platform/ui/messages.h"
+
+IMPLEMENT_SERIAL(CTimeShadeLayer, CMapLayer, 1)
+
+bool DecodeWorldPicture(int id, WorldPicture& out)
+{
+    const plat::ResourceSpan span = plat::FindResource(100, id);
+    if (span.empty())
+        return false;
+    try {
+        const plat::DecodedImage img = plat::DecodeImage(span.data, span.size);
+        out.width = img.width;
+        out.height = img.height;
+        out.pixels.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
+        // The kit gives rows top-down; the layer works bottom-up.
+        for (int r = 0; r < img.height; ++r)
+            std::memcpy(&out.pixels[static_cast<size_t>(r) * static_cast<size_t>(img.width)],
+                        img.pixels.data() + static_cast<size_t>(img.height - 1 - r) * img.width * 4u,
+                        static_cast<size_t>(img.width) * 4u);
+        return img.width > 0 && img.height > 0;
+    } catch (const CException&) {
+        return false;
+    }
+}
+
+CTimeShadeLayer::CTimeShadeLayer()
+{
+    m_nKind = MAPLAYER_TIMESHADE;
+    m_strKindName = "TimeShade";
+    m_strName = "TimeShade";
+    m_bVisible = TRUE;
+    m_dScaleX = 1.0;
+    m_dScaleY = 1.0;
+    m_bLoaded = LoadImages();
+}
+
+void CTimeShadeLayer::Serialize(CArchive& ar)
+{
+    // The offset, the step and a fixed time are not stored.
+    CMapLayer::Serialize(ar);
+}
+
+BOOL CTimeShadeLayer::Attach(const std::string&) { return TRUE; }
+
+void CTimeShadeLayer::SetTime(const CTimePoint* utc)
+{
+    if (utc) {
+        m_FixedTime = *utc;
+        m_bFixedTime = 1;
+    } else {
+        m_bFixedTime = 0;
+    }
+}
+
+bool CTimeShadeLayer::LoadImages()
+{
+    auto day = std::make_unique<WorldPicture>();
+    auto night = std::make_unique<WorldPicture>();
+    if (!DecodeWorldPicture(kDayImageId, *day) || !DecodeWorldPicture(kNightImageId, *night))
+        return false;
+    // Rescaling reads both through the same source size.
+    if (day->width != night->width || day->height != night->height)
+        return false;
+    m_nImageWidth = day->width;
+    m_nImageHeight = day->height;
+    m_pDayImage = std::move(day);
+    m_pNightImage = std::move(night);
+    return true;
+}
+
+bool CTimeShadeLayer::PrepareImages(int w, int h)
+{
+    if (!m_DayPixels.empty() && w == m_nPixelsWidth && h == m_nPixelsHeight)
+        return true;
+    // The decoded pictures are kept only until the next rescale needs them,
+    // so a render at an unchanged size decodes nothing.
+    if (!m_pDayImage && !LoadImages())
+        return false;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    m_DayPixels.assign(n, 0);
+    m_NightPixels.assign(n, 0);
+    auto rows = [](std::vector<uint32_t>& px, int width) {
+        return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(width) * 4};
+    };
+    RescaleImage(rows(m_pDayImage->pixels, m_nImageWidth), m_nImageWidth, m_nImageHeight,
+                 rows(m_DayPixels, w), w, h);
+    RescaleImage(rows(m_pNightImage->pixels, m_nImageWidth), m_nImageWidth, m_nImageHeight,
+                 rows(m_NightPixels, w), w, h);
+    m_nPixelsWidth = w;
+    m_nPixelsHeight = h;
+    ++m_nRescaleCount;
+    m_pDayImage.reset();
+    m_pNightImage.reset();
+    return true;
+}
+
+void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
+{
+    const SolarCoordinates sun = ComputeSolarCoordinates(jd);
+    const double subLon = SubSolarLongitude(jd, sun);
+    const GeoToClientFn toClient = [this](double lon, double lat) {
+        POINT pt;
+        m_pMapEngine->GeoToClient(lon, lat, &pt);
+        pt.x -= m_pMapEngine->m_rcDraw.left;
+        pt.y -= m_pMapEngine->m_rcDraw.top;
+        return pt;
+    };
+    ShadeCurve curves[kShadeCurveCount];
+    for (int k = 0; k < kShadeCurveCount; ++k)
+        ComputeTerminator(curves[k], h, w, ShadeCurveAngle(k), sun.declination, subLon, toClient);
+    auto rows = [](std::vector<uint32_t>& px, int width) {
+        return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(width) * 4};
+    };
+    BlendTimeShade(out, rows(m_DayPixels, w), rows(m_NightPixels, w), w, h, curves);
+}
+
+void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)
+{
+    if (!m_pMapEngine)
+        return;
+    const RECT draw = m_pMapEngine->m_rcDraw;
+    const RECT client = m_pMapEngine->m_rcClient;
+    const int w = RectWidth(draw);
+    const int h = RectHeight(draw);
+    if (w <= 0 || h <= 0 || !PrepareImages(w, h))
+        return;
+    // One instant for every curve of this render.
+    const CTimePoint now = m_bFixedTime ? m_FixedTime : CTimePoint::GetCurrentTime();
+    const double jd = now.GetJulianDay() + m_dDayOffset;
+
+    const int clientW = RectWidth(client);
+    const int clientH = RectHeight(client);
+    if (pBits) {
+        // The engine's image is client-sized and top-down in memory; the
+        // drawing rectangle must lie inside it.
+        if (draw.left < 0 || draw.top < 0 || draw.right > clientW || draw.bottom > clientH)
+            return;
+        auto* bottomRow = reinterpret_cast<uint8_t*>(pBits + static_cast<size_t>(draw.bottom - 1) * clientW + draw.left);
+        Shade(BottomUpRows{bottomRow, -static_cast<ptrdiff_t>(clientW) * 4}, w, h, jd);
+        return;
+    }
+    if (!pDC)
+        return;
+    std::vector<uint32_t> buffer(static_cast<size_t>(w) * static_cast<size_t>(h));
+    Shade(BottomUpRows{reinterpret_cast<uint8_t*>(buffer.data()), static_cast<ptrdiff_t>(w) * 4}, w, h, jd);
+    BITMAPINFOHEADER info;
+    info.biSize = 40;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biSizeImage = static_cast<DWORD>(w) * 4u * static_cast<DWORD>(h);
+    pDC->StretchDIBits(draw.left, draw.top, w, h, 0, 0, w, h, buffer.data(), &info, DIB_RGB_COLORS,
+                       SRCCOPY, buffer.size() * 4);
+}
+
+void CTimeShadeLayer::OnLButtonDown(CDC*, UINT keyFlags, int, int)
+{
+    if (keyFlags & MK_CONTROL)
+        m_dDayOffset += m_dDayStep;
+    else if (keyFlags & MK_SHIFT)
+        m_dDayStep *= 2.0;
+    else
+        return;
+    if (m_pMapEngine)
+        m_pMapEngine->Refresh();
+}

@@ -1,0 +1,70 @@
+// The bottom layer of the world map: the day picture where the sun is up,
+// the night picture where it is down, and a soft band between them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "mapengine/MapLayer.h"
+#include "mapengine/layers/TimeShadeMath.h"
+#include "timecore/TimePoint.h"
+
+// Decoded world picture, rows bottom-up like the engine's off-screen image.
+struct WorldPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // BGRX, row 0 the southern edge
+};
+
+class CTimeShadeLayer : public CMapLayer {
+    DECLARE_SERIAL(CTimeShadeLayer)
+
+public:
+    // Resource ids (type 100) of the two world pictures.
+    static constexpr int kDayImageId = 209;
+    static constexpr int kNightImageId = 219;
+
+    CTimeShadeLayer();
+
+    void Serialize(CArchive& ar) override;
+    BOOL Attach(const std::string& name) override;
+    void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override;
+    void OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y) override;
+
+    // A fixed instant (UTC) to show, or null for the present.
+    void SetTime(const CTimePoint* utc);
+
+    // False when the world pictures could not be decoded or differ in size:
+    // the creator reports it, and the layer then draws nothing.
+    bool IsLoaded() const { return m_bLoaded; }
+    // Set by the creator; the layer does not use it.
+    void* m_pOwner = nullptr;
+    CTimePoint m_FixedTime;
+    uint8_t m_bFixedTime = 0;
+    double m_dDayOffset = 0.0;   // days added to the shown instant
+    double m_dDayStep = 0.0625;  // days added per Ctrl+click
+    int m_nImageWidth = 0;
+    int m_nImageHeight = 0;
+    int m_nPixelsWidth = 0;
+    int m_nPixelsHeight = 0;
+    // Times the pictures were rescaled, for tests of the size cache.
+    int m_nRescaleCount = 0;
+
+    // Writes the shading for the Julian day jd into rows, w x h pixels,
+    // through the engine's transform; the pictures must be prepared.
+    void Shade(const BottomUpRows& rows, int w, int h, double jd);
+
+private:
+    bool LoadImages();
+    bool PrepareImages(int w, int h);
+
+    bool m_bLoaded = false;
+    std::unique_ptr<WorldPicture> m_pDayImage;
+    std::unique_ptr<WorldPicture> m_pNightImage;
+    std::vector<uint32_t> m_DayPixels;
+    std::vector<uint32_t> m_NightPixels;
+};
+
+// Decodes a world picture resource (type 100); false when it is missing or
+// cannot be decoded.
+bool DecodeWorldPicture(int id, WorldPicture& out);

@@ -1,0 +1,143 @@
+// The time shade layer on a window-less engine of the whole world.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "FakeNow.h"
+#include "ScopedXdgDirs.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/TimeShadeLayer.h"
+#include "platform/ui/messages.h"
+#include "timecore/TimePoint.h"
+
+namespace {
+
+struct WorldEngine {
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    WorldEngine(int w, int h)
+    {
+        engine.SetProjection("");
+        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+        engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        engine.m_Extent = engine.m_HomeExtent;
+        Resize(w, h);
+    }
+    void Resize(int w, int h)
+    {
+        engine.SetClientRect(RECT{0, 0, w, h});
+        engine.m_rcDraw = RECT{0, 0, w, h};
+        engine.RecalcScale();
+    }
+};
+
+// 2026-06-21 12:00 UTC: the sun near the Greenwich meridian, high in the
+// north.
+CTimePoint Solstice()
+{
+    SYSTEMTIME st;
+    st.wYear = 2026;
+    st.wMonth = 6;
+    st.wDay = 21;
+    st.wHour = 12;
+    CTimePoint t;
+    t.SetFromSystemTime(st);
+    return t;
+}
+
+QImage Render(CTimeShadeLayer& layer, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(0xFF123456u);
+    layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(img.bits()));
+    return img;
+}
+
+int Brightness(QRgb px) { return qRed(px) + qGreen(px) + qBlue(px); }
+
+}  // namespace
+
+TEST(TimeShadeLayer, BaseFieldsAndRecord)
+{
+    CTimeShadeLayer layer;
+    ASSERT_TRUE(layer.IsLoaded());
+    EXPECT_EQ(layer.m_nKind, 14);
+    EXPECT_EQ(layer.m_strName, "TimeShade");
+    EXPECT_EQ(layer.m_strKindName, "TimeShade");
+    EXPECT_TRUE(layer.m_bVisible);
+    EXPECT_EQ(layer.m_nImageWidth, 1080);
+    EXPECT_EQ(layer.m_nImageHeight, 540);
+    EXPECT_TRUE(layer.Attach("anything"));
+    // Offset, step and fixed time are not part of the record.
+    layer.m_dDayOffset = 3.0;
+    CArchive out;
+    layer.Serialize(out);
+    CMapLayer base;
+    base.m_strName = "TimeShade";
+    base.m_strKindName = "TimeShade";
+    CArchive baseOut;
+    base.Serialize(baseOut);
+    EXPECT_EQ(out.GetBuffer().size(), baseOut.GetBuffer().size());
+}
+
+TEST(TimeShadeLayer, DayWhereTheSunIsUpNightOppositeAndRescaleCached)
+{
+    WorldEngine world(360, 180);
+    CTimeShadeLayer layer;
+    layer.m_pMapEngine = &world.engine;
+    const CTimePoint t = Solstice();
+    layer.SetTime(&t);
+    QImage img = Render(layer, 360, 180);
+    EXPECT_EQ(layer.m_nRescaleCount, 1);
+    // Noon over Greenwich: Africa in daylight, the Pacific at night.
+    const QRgb noon = img.pixel(180, 90);
+    const QRgb midnight = img.pixel(5, 90);
+    EXPECT_NE(noon, 0xFF123456u);
+    EXPECT_GT(Brightness(noon), Brightness(midnight));
+
+    Render(layer, 360, 180);
+    EXPECT_EQ(layer.m_nRescaleCount, 1);  // same size: reused
+    world.Resize(400, 200);
+    Render(layer, 400, 200);
+    EXPECT_EQ(layer.m_nRescaleCount, 2);
+}
+
+TEST(TimeShadeLayer, ClicksMoveTheShadingForwardOnly)
+{
+    CTimeShadeLayer layer;
+    layer.OnLButtonDown(nullptr, MK_CONTROL, 0, 0);
+    layer.OnLButtonDown(nullptr, MK_CONTROL, 0, 0);
+    EXPECT_DOUBLE_EQ(layer.m_dDayOffset, 0.125);
+    layer.OnLButtonDown(nullptr, MK_SHIFT, 0, 0);
+    layer.OnLButtonDown(nullptr, MK_CONTROL, 0, 0);
+    EXPECT_DOUBLE_EQ(layer.m_dDayOffset, 0.25);
+    layer.OnLButtonDown(nullptr, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(layer.m_dDayOffset, 0.25);
+}
+
+TEST(TimeShadeLayer, FixedTimeHoldsUntilCleared)
+{
+    testsupport::FakeNow now;
+    WorldEngine world(360, 180);
+    CTimeShadeLayer layer;
+    layer.m_pMapEngine = &world.engine;
+    const CTimePoint t = Solstice();
+    now.Set(t.m_nTime);
+    const QImage live = Render(layer, 360, 180);
+    // Twelve hours later the fixed instant still shows the same shading.
+    layer.SetTime(&t);
+    now.Set(t.m_nTime + 12LL * 3600 * 10000000);
+    EXPECT_EQ(Render(layer, 360, 180), live);
+    layer.SetTime(nullptr);
+    EXPECT_NE(Render(layer, 360, 180), live);
+}
+
+TEST(TimeShadeLayer, EmptyDrawingRectangleDrawsNothing)
+{
+    WorldEngine world(0, 0);
+    CTimeShadeLayer layer;
+    layer.m_pMapEngine = &world.engine;
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(0xFF123456u);
+    layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(img.bits()));
+    EXPECT_EQ(img.pixel(1, 1), 0xFF123456u);
+}
