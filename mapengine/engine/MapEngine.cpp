@@ -1,6 +1,11 @@
 // Construction, reset, creation and the layer stack of the map engine.
 #include "mapengine/engine/MapEngine.h"
 
+#include "mapengine/MapMessages.h"
+#include "mapengine/draw/GOUtility.h"
+#include "mapengine/layers/MapScaleLayer.h"
+#include "platform/base/exceptions.h"
+
 #include <algorithm>
 
 #include "platform/base/settings.h"
@@ -48,6 +53,8 @@ CMapEngine::CMapEngine()
 
 CMapEngine::~CMapEngine()
 {
+    if (CGOUtility::GetMapEngine() == this)
+        CGOUtility::SetMapEngine(nullptr);
     // The window may already have gone with its parent.
     if (m_pWnd) {
         IMapEngineWindow* wnd = m_pWnd;
@@ -86,14 +93,21 @@ void CMapEngine::ResetView()
     m_Background = QImage();
 }
 
-void CMapEngine::OnCreateWindow()
+BOOL CMapEngine::LoadDocument() { return ReadDocumentFile(m_strDocPath); }
+
+int CMapEngine::OnCreateWindow()
 {
     m_Layers.clear();
-    if (!LoadDocument()) {
-        if (DefaultLayerMaker()) {
-            if (auto layer = DefaultLayerMaker()())
+    try {
+        if (!LoadDocument()) {
+            std::unique_ptr<CMapLayer> layer =
+                DefaultLayerMaker() ? DefaultLayerMaker()() : std::make_unique<CMapScaleLayer>();
+            if (layer)
                 m_Layers.insert(m_Layers.begin(), std::move(layer));
         }
+    } catch (const CException& e) {
+        mapmsg::Show(e.GetErrorMessage(), mapmsg::kIconError);
+        return -1;
     }
     if (!m_bViewPreset) {
         m_HomeExtent = kWorld;
@@ -113,6 +127,7 @@ void CMapEngine::OnCreateWindow()
 
     m_dwFlags |= MEF_SIZERELAYOUT;
     OnRelayoutTimer(0);
+    return 0;
 }
 
 void CMapEngine::OnSizeWindow()

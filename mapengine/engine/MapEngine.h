@@ -144,14 +144,17 @@ public:
     // Re-layout after a size change (also run once at creation).
     void OnRelayoutTimer(UINT timerId);
     // Window events, called by the engine's window.
-    void OnCreateWindow();
+    // -1 when the document cannot be read: the window is not created.
+    int OnCreateWindow();
     void OnSizeWindow();
     void OnTimerWindow(UINT timerId);
     void OnDestroyWindow();
 
-    // The document form, when one is loaded; FALSE keeps the default layers.
-    virtual BOOL LoadDocument() { return FALSE; }
-    // Makes the layer a new engine without a document starts with.
+    // Reads the document at the document path; FALSE without one. Throws
+    // when the document cannot be read.
+    virtual BOOL LoadDocument();
+    // Makes the layer a new engine without a document starts with; unset,
+    // the graticule and scale layer.
     using DefaultLayerFactory = std::function<std::unique_ptr<CMapLayer>()>;
     static DefaultLayerFactory& DefaultLayerMaker();
 

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/draw/Dither.h"
+#include "mapengine/draw/GOUtility.h"
+#include "mapengine/layers/MapScaleLayer.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/messages.h"
@@ -74,6 +77,8 @@ void CMapEngine::PaintView(CDC* dc)
         } else if (width > 0 && height > 0) {
             CBitmap image;
             if (image.CreateCompatibleBitmap(dc, width, height)) {
+                CGOUtility::SetDeviceResolution(dc);
+                CGOUtility::SetMapEngine(this);
                 CDC mem;
                 mem.CreateCompatibleDC(dc);
                 mem.SelectObject(&image);
@@ -83,6 +88,13 @@ void CMapEngine::PaintView(CDC* dc)
                 // last picture rather than a blank one.
                 if (drawn) {
                     m_dwFlags &= ~static_cast<DWORD>(MEF_RENDERDEFERRED);
+                    // An 8-bit screen shows the dithered picture, and the
+                    // saved view is what the screen showed.
+                    std::unique_ptr<CBitmap> dithered;
+                    if (NeedsDithering(dc))
+                        dithered = DitherToDIB(dc, *image.Image());
+                    if (dithered && !dithered->IsNull())
+                        image.Attach(*dithered->Image());
                     CDC src;
                     src.SelectObject(&image);
                     dc->BitBlt(0, 0, width, height, &src, 0, 0, SRCCOPY);
@@ -187,6 +199,8 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         image.GetSize().cx >= width && image.GetSize().cy >= height) {
         // Draws over the object-layer base and straight onto the surface:
         // an invalidation would copy the saved view back over it.
+        CGOUtility::SetDeviceResolution(wdc.get());
+        CGOUtility::SetMapEngine(this);
         CDC mem;
         mem.CreateCompatibleDC(wdc.get());
         mem.SelectObject(&image);
@@ -197,6 +211,13 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
             }
             DeleteMaskBitmap();
         }
+        mem.SelectObject(static_cast<CBitmap*>(nullptr));
+        if (NeedsDithering(wdc.get())) {
+            std::unique_ptr<CBitmap> dithered = DitherToDIB(wdc.get(), *image.Image());
+            if (dithered && !dithered->IsNull())
+                image.Attach(*dithered->Image());
+        }
+        mem.SelectObject(&image);
         wdc->IntersectClipRect(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom);
         for (const RECT& r : m_DirtyRects)
             wdc->BitBlt(r.left, r.top, RectWidth(r), RectHeight(r), &mem, r.left, r.top, SRCCOPY);
@@ -273,11 +294,14 @@ BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
     }
     const CGeoRect& o = m_OutlineBoundary;
     std::vector<POINT> points;
+    std::vector<GeoPoint> geo;
     auto add = [&](double lon, double lat) {
         POINT p;
         GeoToClient(lon, lat, &p);
-        if (points.empty() || points.back().x != p.x || points.back().y != p.y)
+        if (points.empty() || points.back().x != p.x || points.back().y != p.y) {
             points.push_back(p);
+            geo.push_back(GeoPoint{lon, lat});
+        }
     };
     const int nx = StepCount(o.x1, o.x2);
     const int ny = StepCount(o.y2, o.y1);
@@ -290,7 +314,20 @@ BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
     for (int i = 0; i < ny; ++i)
         add(o.x1, o.y2 + 5.0 * i);
     m_OutlinePoints = points;
-    if (!points.empty())
-        m_OutlineRgn.CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING);
+    const int n = static_cast<int>(points.size());
+    if (m_dwFlags & MEF_BORDER) {
+        // The region takes the border ring too; the graticule layer draws
+        // the outline itself from the unwidened points.
+        const std::vector<POINT> wide = CGOUtility::InflatePolygon(points.data(), n, m_nBorderWidth);
+        if (!wide.empty())
+            m_OutlineRgn.CreatePolygonRgn(wide.data(), static_cast<int>(wide.size()), WINDING);
+        if (auto* grid = dynamic_cast<CMapScaleLayer*>(FindLayer(MAPLAYER_SCALE))) {
+            grid->m_OutlinePoints = points;
+            grid->m_OutlineGeo = geo;
+            grid->m_dwFlags |= MSF_OUTLINE;
+        }
+    } else if (n > 0) {
+        m_OutlineRgn.CreatePolygonRgn(points.data(), n, WINDING);
+    }
     return TRUE;
 }

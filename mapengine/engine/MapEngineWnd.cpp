@@ -72,9 +72,7 @@ void CMapEngineWnd::DestroyForEngine()
 
 int CMapEngineWnd::OnCreate()
 {
-    if (m_pEngine)
-        m_pEngine->OnCreateWindow();
-    return 0;
+    return m_pEngine ? m_pEngine->OnCreateWindow() : 0;
 }
 
 void CMapEngineWnd::OnSize(UINT type, int cx, int cy)

@@ -9,6 +9,8 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/sysmetrics.h"
+#include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -399,4 +401,50 @@ TEST(EnginePaint, DestroyingTheOwnerResetsTheEngine)
     EXPECT_EQ(engine.GetWindow(), nullptr);
     EXPECT_EQ(engine.GetOwner(), nullptr);
     EXPECT_EQ(engine.GetLayerCount(), 0);
+}
+
+TEST(EnginePaint, ANewEngineStartsWithTheGraticuleLayer)
+{
+    testsupport::ScopedXdgDirs dirs;
+    Owner owner;
+    CMapEngine engine;
+    engine.m_dwFlags |= MEF_NODEFER;
+    ASSERT_TRUE(engine.Create(RECT{0, 0, 360, 180}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
+    ASSERT_EQ(engine.GetLayerCount(), 1);
+    EXPECT_EQ(engine.GetLayer(0)->m_nKind, MAPLAYER_SCALE);
+    EXPECT_EQ(engine.GetLayer(0)->m_strName, "Grid/Scale");
+    EXPECT_EQ(engine.GetLayer(0)->m_pMapEngine, &engine);
+    EXPECT_NE(engine.FindLayer(MAPLAYER_SCALE), nullptr);
+    int start = 1;
+    EXPECT_EQ(engine.FindLayer(MAPLAYER_SCALE, &start), nullptr);
+    EXPECT_EQ(start, 1);
+}
+
+TEST(EnginePaint, ADocumentThatCannotBeReadFailsTheCreation)
+{
+    testsupport::ScopedXdgDirs dirs;
+    MessageRecorder boxes;
+    Owner owner;
+    CMapEngine engine;
+    engine.m_strDocPath = dirs.Root() + "/missing.map";
+    EXPECT_FALSE(engine.Create(RECT{0, 0, 100, 50}, &owner, 5000, 0x30, WS_CHILD));
+    EXPECT_EQ(engine.GetWindow(), nullptr);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST(EnginePaint, AnEightBitScreenShowsAndSavesTheDitheredPicture)
+{
+    Rig r;
+    r.Add("A", 1, RECT{0, 0, 100, 100}, RGB(200, 30, 90));
+    r.Add("B", 1, RECT{100, 0, 200, 100}, RGB(255, 255, 255));
+    r.Relayout();
+    plat::SetDisplayDepthOverride(8);
+    r.PaintAll();
+    plat::SetDisplayDepthOverride(0);
+    ASSERT_FALSE(r.engine.m_SavedView.IsNull());
+    for (QPoint p : {QPoint(10, 10), QPoint(150, 50), QPoint(199, 99)})
+        EXPECT_EQ(r.Px(p.x(), p.y()), r.engine.m_SavedView.Image()->pixel(p)) << p.x();
+    EXPECT_EQ(r.Px(150, 50), 0xFFFFFFFFu);
+    // The object-layer base keeps the undithered picture.
+    EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(10, 10), 0xFFC81E5Au);
 }
