@@ -175,6 +175,8 @@ public:
     CGraphicObject* InsertObject(int index, GraphicObjectPtr object);
     // Deletes every object that has any of the flags.
     void RemoveObjects(DWORD flags);
+    // Deletes the one object; FALSE when the engine does not hold it.
+    BOOL RemoveObject(CGraphicObject* object);
     // The topmost object (last to first) with any of the flags whose bounds
     // and own hit test take the point; null for none.
     CGraphicObject* ObjectAt(int x, int y, DWORD anyFlags) const;

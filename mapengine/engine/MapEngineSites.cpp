@@ -71,6 +71,15 @@ void CMapEngine::RemoveObjects(DWORD flags)
             a.end());
 }
 
+BOOL CMapEngine::RemoveObject(CGraphicObject* object)
+{
+    const int i = FindObject(object);
+    if (i < 0)
+        return FALSE;
+    m_GraphicObjectArray.erase(m_GraphicObjectArray.begin() + i);
+    return TRUE;
+}
+
 CGraphicObject* CMapEngine::ObjectAt(int x, int y, DWORD anyFlags) const
 {
     for (auto it = m_GraphicObjectArray.rbegin(); it != m_GraphicObjectArray.rend(); ++it) {

@@ -315,12 +315,16 @@ void CGraphicObject::DrawDarken(CDC* dc)
     screenDC.BitBlt(0, 0, w, h, m_HighlightDC.get(), 0, 0, SRCCOPY);
     CDC veilDC;
     veilDC.SelectObject(&veil);
+    QImage checker = plat::LoadBitmap(kDarkenPattern);
+    if (checker.isNull()) {
+        // The same dither when the art is missing: grey and key by turns.
+        checker = QImage(8, 8, QImage::Format_RGB32);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                checker.setPixel(x, y, (x + y) % 2 ? 0xFFFF00FFu : 0xFF808080u);
+    }
     CBrush pattern;
-    const QImage checker = plat::LoadBitmap(kDarkenPattern);
-    if (!checker.isNull())
-        pattern.CreatePatternBrush(checker.convertToFormat(QImage::Format_RGB32));
-    else
-        pattern.CreateSolidBrush(RGB(128, 128, 128));
+    pattern.CreatePatternBrush(checker.convertToFormat(QImage::Format_RGB32));
     veilDC.FillRect(RECT{0, 0, w, h}, pattern);
     if (m_nKind == GOK_REGION) {
         veilDC.SaveDC();

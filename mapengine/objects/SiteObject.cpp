@@ -272,7 +272,7 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
         DrawLabel(dc, nullptr);
     if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & (GOF_REFRESH | GOF_DRAGGING)) && m_pMapEngine &&
         m_pMapEngine->GetMaskDC())
-        DrawMask(m_pMapEngine->GetMaskDC());
+        PaintMask(m_pMapEngine->GetMaskDC());
     if ((m_dwFlags & GOF_SELECTED) && InDesignMode()) {
         const CBrush black(RGB(0, 0, 0));
         dc->FrameRect(m_rcSymbol, black);
@@ -495,21 +495,62 @@ void CSiteObject::DrawLabel(CDC* dc, CRgn* outRegion)
 
 void CSiteObject::PaintMask(CDC* dc)
 {
-    // The mask keeps the whole area a site takes, so later labels keep off
-    // the gaps between its letters too.
-    if (m_nSymbolKind == SITE_SYMBOL_GLYPH) {
+    // The engine's mask keeps the whole area a site takes, so that later
+    // labels keep off the gaps between its letters too.
+    if (m_nSymbolKind == SITE_SYMBOL_GLYPH)
         DrawGlyph(dc, true);
-    } else {
+    else
         dc->FillSolidRect(m_rcSymbol, kWhite);
-    }
     if (m_bShowLabel)
         dc->FillSolidRect(m_rcLabel, kWhite);
 }
 
 void CSiteObject::DrawMask(CDC* dc)
 {
-    if (dc)
-        PaintMask(dc);
+    if (!dc)
+        return;
+    // The shape itself: the symbol's drawn pixels and the label's letters.
+    switch (m_nSymbolKind) {
+    case SITE_SYMBOL_GLYPH:
+        DrawGlyph(dc, true);
+        break;
+    case SITE_SYMBOL_CELL:
+    case SITE_SYMBOL_PICTURE: {
+        const bool cell = m_nSymbolKind == SITE_SYMBOL_CELL || m_nPictureKind == SITE_PICTURE_CELL;
+        if (!cell) {
+            dc->FillSolidRect(m_rcSymbol, kWhite);
+            break;
+        }
+        const int index = m_nSymbolKind == SITE_SYMBOL_CELL ? m_nSymbolCell : m_nPictureCell;
+        CBitmap cellImage;
+        if (!cellImage.CreateBitmap(kSymbolCellSize, kSymbolCellSize))
+            break;
+        cellImage.Image()->fill(0xFFFF00FFu);
+        CDC cellDC;
+        cellDC.SelectObject(&cellImage);
+        DrawStripCell(&cellDC, index, 5, 5);
+        const POINT at = m_ptAnchor;
+        cellDC.SelectObject(static_cast<CBitmap*>(nullptr));
+        const QImage& img = *cellImage.Image();
+        for (int y = 0; y < kSymbolCellSize; ++y)
+            for (int x = 0; x < kSymbolCellSize; ++x)
+                if ((img.pixel(x, y) & 0xFFFFFFu) != 0xFF00FFu)
+                    dc->SetPixel(at.x - 5 + x, at.y - 5 + y, kWhite);
+        break;
+    }
+    default:
+        break;
+    }
+    if (m_bShowLabel) {
+        const CFont font(m_LabelFont);
+        const CFont oldFont = dc->SelectObject(font);
+        const int oldMode = dc->SetBkMode(TRANSPARENT);
+        const COLORREF oldColour = dc->SetTextColor(kWhite);
+        dc->TextOut(m_rcLabel.left, m_rcLabel.top, m_strText);
+        dc->SetTextColor(oldColour);
+        dc->SetBkMode(oldMode);
+        dc->SelectObject(oldFont);
+    }
 }
 
 void CSiteObject::OnMouseMove(CDC*, UINT, int, int) {}

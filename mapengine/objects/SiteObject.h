@@ -99,7 +99,7 @@ private:
     void DrawHaloText(CDC* dc, int x, int y);
     void DrawStripCell(CDC* dc, int cell, int x, int y);
     QImage LoadIcon() const;
-    // Label and symbol in white, for the engine's mask or a highlight.
+    // The areas of symbol and label in white, for the engine's mask.
     void PaintMask(CDC* dc);
 
     QImage m_Picture;

@@ -98,6 +98,9 @@ TEST(SiteDefinition, EngineMakesADefinitionSite)
 
     EXPECT_EQ(rig.engine.AddSiteFromDefinition(std::string(300, 'x')), nullptr);
     EXPECT_EQ(rig.engine.GetObjectCount(), 1);
+    EXPECT_TRUE(rig.engine.RemoveObject(s));
+    EXPECT_FALSE(rig.engine.RemoveObject(s));
+    EXPECT_EQ(rig.engine.GetObjectCount(), 0);
 }
 
 TEST(SiteDefinition, LinksAndSymbolsOfTheFields)

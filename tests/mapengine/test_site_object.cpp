@@ -442,3 +442,74 @@ TEST(SiteObject, IconsComeFromAnIcoOrPngFileAndNothingElse)
         }
     }
 }
+
+TEST(SiteObject, DrawMaskGivesTheShapeItself)
+{
+    SiteRig rig;
+    auto s = MakeSite(rig, "MW", -80, 40);
+    s->m_nSymbolCell = 0;
+    s->Draw(&rig.dc);
+    QImage mask(360, 180, QImage::Format_RGB32);
+    mask.fill(0xFF000000u);
+    CDC dc(&mask);
+    s->DrawMask(&dc);
+    const QImage& strip = *rig.engine.m_SymbolStrip.Image();
+    for (int dy = 0; dy < 11; ++dy)
+        for (int dx = 0; dx < 11; ++dx)
+            EXPECT_EQ((mask.pixel(95 + dx, 45 + dy) & 0xFFFFFFu) == 0xFFFFFFu,
+                      (strip.pixel(dx, dy) & 0xFFFFFFu) != 0xFF00FFu)
+                << dx << "," << dy;
+    int white = 0;
+    int black = 0;
+    for (int y = s->m_rcLabel.top; y < s->m_rcLabel.bottom; ++y)
+        for (int x = s->m_rcLabel.left; x < s->m_rcLabel.right; ++x)
+            ((mask.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu ? white : black)++;
+    EXPECT_GT(white, 0);
+    EXPECT_GT(black, 0);
+}
+
+TEST(SiteObject, HighlightEffectsAndTheirUndo)
+{
+    struct Case {
+        DWORD mode;
+        bool hidden;
+    };
+    const std::vector<Case> cases = {{GOF_GLOW, false}, {GOF_DARKEN, false}, {GOF_JUMP, false}, {GOF_SHOW, true}};
+    for (const Case& c : cases) {
+        SiteRig rig;
+        auto s = MakeSite(rig, "MMMM", -80, 40);
+        s->m_nSymbolCell = 0;
+        s->m_crLabel = RGB(255, 255, 255);
+        s->m_dwFlags |= GOF_HALO | c.mode;
+        s->Draw(&rig.dc);
+        if (c.hidden)
+            s->m_dwFlags &= ~static_cast<DWORD>(GOF_SHOWN);
+        rig.surface.fill(0xFF0000FFu);
+        const QImage before = rig.surface.copy();
+        s->BeginHighlight(&rig.dc);
+        EXPECT_TRUE(s->m_dwFlags & GOF_HIGHLIGHTED) << c.mode;
+        EXPECT_TRUE(s->m_dwFlags & GOF_MASK) << c.mode;
+        EXPECT_NE(rig.surface, before) << c.mode;
+        if (c.mode == GOF_GLOW) {
+            EXPECT_GT(CountPixels(rig, s->m_rcBounds, 0xFFFF00u), 0);
+            EXPECT_EQ(rig.Px(s->m_rcBounds.right, s->m_rcBounds.top), kBlue);
+        } else if (c.mode == GOF_DARKEN) {
+            // A 50 % grey dither over everything but the object.
+            EXPECT_EQ(CountPixels(rig, RECT{8, 8, 16, 16}, 0x808080u), 32);
+            EXPECT_EQ(CountPixels(rig, RECT{8, 8, 16, 16}, kBlue), 32);
+            EXPECT_EQ(CountPixels(rig, s->m_rcBounds, 0x808080u), 0);
+        } else if (c.mode == GOF_JUMP) {
+            EXPECT_GT(CountPixels(rig, s->m_rcBounds, 0x808080u), 0);
+        } else {
+            EXPECT_TRUE(s->m_dwFlags & GOF_SHOWN);
+        }
+        // A second begin changes nothing.
+        const QImage during = rig.surface.copy();
+        s->BeginHighlight(&rig.dc);
+        EXPECT_EQ(rig.surface, during) << c.mode;
+        s->EndHighlight(&rig.dc);
+        EXPECT_EQ(rig.surface, before) << c.mode;
+        EXPECT_FALSE(s->m_dwFlags & GOF_HIGHLIGHTED);
+        EXPECT_EQ((s->m_dwFlags & GOF_SHOWN) != 0, !c.hidden) << c.mode;
+    }
+}
