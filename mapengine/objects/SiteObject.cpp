@@ -332,6 +332,11 @@ QImage CSiteObject::LoadIcon() const
 {
     if (m_nIconIndex != 0)
         return QImage();
+    const std::string key = m_strIconFile + (m_bSmallIcon ? "\n16" : "\n32");
+    if (key == m_strIconKey)
+        return m_Icon;
+    m_strIconKey = key;
+    m_Icon = QImage();
     std::vector<uint8_t> bytes;
     if (!ReadSmallRegularFile(m_strIconFile, bytes))
         return QImage();
@@ -349,7 +354,8 @@ QImage CSiteObject::LoadIcon() const
         return QImage();
     if (image.width() != cx || image.height() != cy)
         image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return WithKeyForAlpha(image);
+    m_Icon = WithKeyForAlpha(image);
+    return m_Icon;
 }
 
 void CSiteObject::DrawPicture(CDC* dc)

@@ -103,6 +103,9 @@ private:
     void PaintMask(CDC* dc);
 
     QImage m_Picture;
+    // The icon last read, so that a repaint does not read its file again.
+    mutable std::string m_strIconKey;
+    mutable QImage m_Icon;
 };
 
 // The 60-byte font record, field by field; a face name read back always
