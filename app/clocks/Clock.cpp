@@ -155,6 +155,7 @@ int CClock::OnTick(CDC* dc, WPARAM wParam, LPARAM lParam)
     }
     if (changed)
         CaptionAt(dc, FALSE, time);
+    m_bCaptionTicked = changed;
     m_Face.OnTick(dc, wParam, lParam);
     return 0;
 }

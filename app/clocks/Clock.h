@@ -30,6 +30,9 @@ public:
     RECT DrawCaption(CDC* dc, BOOL measure);
     // Redraws the face, and the caption when the city's date changed.
     int OnTick(CDC* dc, WPARAM wParam, LPARAM lParam);
+    // Whether the last tick drew the caption (and so the whole clock
+    // rectangle) or only the face.
+    bool LastTickDrewCaption() const { return m_bCaptionTicked; }
     // Moves only the face's own rectangle.
     void Offset(int dx) { m_Face.Offset(dx); }
 
@@ -70,4 +73,5 @@ private:
     int m_nLastYear = 0;
     int m_nLastMonth = 0;
     int m_nLastDay = 0;
+    bool m_bCaptionTicked = false;
 };

@@ -216,24 +216,23 @@ void CClockFace::Draw(CDC* dc)
     CDC mem, src;
     mem.CreateCompatibleDC(dc);
     src.CreateCompatibleDC(dc);
-    CBitmap image;
-    RECT area;
+    // The off-screen image is kept from one draw to the next.
+    const int iw = analog ? D : W;
+    const int ih = analog ? D : H + kMarkerStrip;
+    const SIZE have = m_bmOffscreen.GetSize();
+    if ((m_bmOffscreen.IsNull() || have.cx != iw || have.cy != ih) && !m_bmOffscreen.CreateCompatibleBitmap(dc, iw, ih))
+        return;
+    mem.SelectObject(&m_bmOffscreen);
     if (analog) {
-        if (!image.CreateCompatibleBitmap(dc, D, D))
+        // Background and dial in one copy.
+        const CBitmap& base = DialBase(dc);
+        if (base.IsNull())
             return;
-        mem.SelectObject(&image);
-        area = RECT{0, 0, D, D};
+        src.SelectObject(const_cast<CBitmap*>(&base));
+        mem.BitBlt(0, 0, D, D, &src, 0, 0, SRCCOPY);
     } else {
-        if (!image.CreateCompatibleBitmap(dc, W, H + kMarkerStrip))
-            return;
-        mem.SelectObject(&image);
-        mem.FillSolidRect(RECT{0, 0, W, H + kMarkerStrip}, GetSysColor(COLOR_BTNSHADOW));
-        area = RECT{0, kMarkerStrip, W, H + kMarkerStrip};
-    }
-    mem.FillRect(area, CBrush(m_crBackground));
-    if (analog && !m_bmFace.IsNull()) {
-        src.SelectObject(&m_bmFace);
-        mem.TransparentBlit(0, 0, D, D, &src, 0, 0, kKey);
+        mem.FillSolidRect(RECT{0, 0, W, kMarkerStrip}, GetSysColor(COLOR_BTNSHADOW));
+        mem.FillRect(RECT{0, kMarkerStrip, W, H + kMarkerStrip}, CBrush(m_crBackground));
     }
 
     const int x = W / 2 - 8;
@@ -272,6 +271,33 @@ void CClockFace::Draw(CDC* dc)
         DrawDigitalTime(&mem, FALSE);
         dc->BitBlt(m_rcFace.left, m_rcFace.top - kMarkerStrip, W, H + kMarkerStrip, &mem, 0, 0, SRCCOPY);
     }
+}
+
+const CBitmap& CClockFace::DialBase(CDC* dc)
+{
+    const QImage* dial = m_bmFace.IsNull() ? nullptr : m_bmFace.Image();
+    const SIZE have = m_base.image.GetSize();
+    if (!m_base.image.IsNull() && m_base.dial == dial && m_base.dialId == m_nFaceBitmapId &&
+        m_base.diameter == m_nDiameter &&
+        m_base.background == m_crBackground && have.cx == m_nDiameter)
+        return m_base.image;
+    m_base = Base{};
+    if (!m_base.image.CreateCompatibleBitmap(dc, m_nDiameter, m_nDiameter))
+        return m_base.image;
+    CDC mem, src;
+    mem.CreateCompatibleDC(dc);
+    mem.SelectObject(&m_base.image);
+    mem.FillRect(RECT{0, 0, m_nDiameter, m_nDiameter}, CBrush(m_crBackground));
+    if (dial) {
+        src.CreateCompatibleDC(dc);
+        src.SelectObject(&m_bmFace);
+        mem.TransparentBlit(0, 0, m_nDiameter, m_nDiameter, &src, 0, 0, kKey);
+    }
+    m_base.dial = dial;
+    m_base.dialId = m_nFaceBitmapId;
+    m_base.diameter = m_nDiameter;
+    m_base.background = m_crBackground;
+    return m_base.image;
 }
 
 int CClockFace::OnTick(CDC* dc, WPARAM, LPARAM)

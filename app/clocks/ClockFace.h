@@ -94,8 +94,21 @@ private:
     // The cell of the strip at (x, y) of the off-screen DC.
     void DrawCell(CDC* target, CDC* source, int cell, int x, int y);
 
+    // The dial on the background colour, made again when either changes,
+    // and the image each draw composes in.
+    struct Base {
+        CBitmap image;
+        const QImage* dial = nullptr;
+        UINT dialId = 0;
+        int diameter = 0;
+        COLORREF background = 0;
+    };
+    const CBitmap& DialBase(CDC* dc);
+
     CBitmap m_bmFace;
     CBitmap m_bmStrip;
+    Base m_base;
+    CBitmap m_bmOffscreen;
     CTimePoint m_Time;
     RECT m_rcFace;
     DWORD m_dwFlags = CLOCKFACE_DEFAULT_FLAGS;

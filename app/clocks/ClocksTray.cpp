@@ -326,10 +326,21 @@ LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
         c->OnTick(&mem, wParam, lParam);
     if (!IsCreated())
         return 0;
-    // Show what the tick drew, at the offset.
+    // Show what the tick drew, at the offset: each face (a digital one with
+    // its marker strip), or the whole clock when its caption changed.
     CClientDC dc(this);
-    const SIZE size = m_bmRow.GetSize();
-    dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+    for (auto& c : m_clocks) {
+        RECT r = c->GetRect();
+        if (!c->LastTickDrewCaption()) {
+            r = c->GetFace().GetRect();
+            if (!c->GetFace().IsAnalog())
+                r.top -= CClockFace::kMarkerStrip;
+            if (c->GetFace().IsAnalog())
+                r.right = r.left + c->GetFace().GetDiameter(), r.bottom = r.top + c->GetFace().GetDiameter();
+        }
+        dc.BitBlt(r.left + m_nScrollOffset, r.top + m_rcContent.top, Width(r), r.bottom - r.top, &mem, r.left, r.top,
+                  SRCCOPY);
+    }
     return 0;
 }
 

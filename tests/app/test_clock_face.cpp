@@ -201,6 +201,37 @@ TEST(ClockFace, DigitalFaceMeasuresAndDrawsBelowItsMarkerStrip)
     EXPECT_TRUE(CellShownAt(canvas, 16, x + 8, 14));
 }
 
+TEST(ClockFace, BackgroundAndDialFollowEveryChange)
+{
+    CClockFace face;
+    MakeAnalog(face, 171, 67, CLOCKFACE_ANALOG);
+    Canvas canvas(67, 67);
+    const auto drawWith = [&](COLORREF background, UINT dial, int diameter) {
+        ClockFaceSettings s = ClockFaceSettings::Default();
+        s.dwFlags = CLOCKFACE_ANALOG;
+        s.nFaceBitmapId = dial;
+        s.nDiameter = diameter;
+        s.crBackground = background;
+        s.bBackgroundSet = TRUE;
+        face.ApplySettings(&s, TRUE);
+        face.SetRect(RECT{0, 0, diameter, diameter});
+        canvas.Fill(kKey);
+        face.Draw(&canvas.dc);
+    };
+    drawWith(RGB(0, 0, 255), 171, 67);
+    EXPECT_EQ(canvas.At(0, 0), RGB(0, 0, 255));  // outside the rim
+    EXPECT_EQ(canvas.At(33, 1), RGB(255, 0, 0));
+    drawWith(RGB(0, 255, 0), 171, 67);
+    EXPECT_EQ(canvas.At(0, 0), RGB(0, 255, 0));
+    drawWith(RGB(0, 255, 0), 173, 47);
+    EXPECT_EQ(canvas.At(23, 1), RGB(255, 0, 0));
+    EXPECT_EQ(canvas.At(50, 50), kKey);  // a smaller face covers less
+    face.SetFaceBitmap(9999, 47);  // no dial: the background alone
+    canvas.Fill(kKey);
+    face.Draw(&canvas.dc);
+    EXPECT_EQ(canvas.At(23, 1), RGB(0, 255, 0));
+}
+
 TEST(ClockFace, FaceOfNeitherFormMeasuresEmptyAndDrawsNothing)
 {
     CClockFace face;
