@@ -333,10 +333,14 @@ LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
         RECT r = c->GetRect();
         if (!c->LastTickDrewCaption()) {
             r = c->GetFace().GetRect();
-            if (!c->GetFace().IsAnalog())
+            const CClockFace& face = c->GetFace();
+            if (face.IsAnalog()) {
+                // An analog face draws its whole dial even before a new layout.
+                r.right = std::max<LONG>(r.right, r.left + face.GetDiameter());
+                r.bottom = std::max<LONG>(r.bottom, r.top + face.GetDiameter());
+            } else {
                 r.top -= CClockFace::kMarkerStrip;
-            if (c->GetFace().IsAnalog())
-                r.right = r.left + c->GetFace().GetDiameter(), r.bottom = r.top + c->GetFace().GetDiameter();
+            }
         }
         dc.BitBlt(r.left + m_nScrollOffset, r.top + m_rcContent.top, Width(r), r.bottom - r.top, &mem, r.left, r.top,
                   SRCCOPY);

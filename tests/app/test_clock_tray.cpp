@@ -153,6 +153,15 @@ TEST_F(ClocksTrayTest, ScrolledRowLinesUpForPaintsAndTicks)
     EXPECT_EQ(Shown(face.left + 15 - 100, y), white);
     EXPECT_EQ(Shown(face.left + 15, y), white);
     EXPECT_EQ(Shown(face.left + 15 + 100, y), RGB(255, 0, 0));
+
+    // The next tick, a second later, redraws the faces only.
+    const RECT clock = tray.GetClock(1)->GetRect();
+    EXPECT_EQ(Shown(clock.left - 100, clock.bottom - 1), GetSysColor(COLOR_BTNSHADOW));
+    tray.Surface().fill(plat::ToQRgb(RGB(255, 0, 0)));
+    now.AdvanceSeconds(1);
+    plat::SendMessage(&tray, WM_CLOCK_TICK, 0, 0);
+    EXPECT_EQ(Shown(face.left + 15 - 100, y), white);
+    EXPECT_EQ(Shown(clock.left - 100, clock.bottom - 1), RGB(255, 0, 0));
 }
 
 TEST_F(ClocksTrayTest, RemovingTheHomeClockTellsTheControl)
