@@ -26,7 +26,8 @@ constexpr int kLinkCursor = 129;
 constexpr int kDarkenPattern = 205;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
-// The pointing hand, loaded by the first object and kept.
+// The pointing hand, loaded at its first use and kept: objects are also
+// made where no cursor can exist (reading a document without a display).
 const QCursor* LinkCursor()
 {
     static const QCursor* cursor = [] {
@@ -39,7 +40,7 @@ const QCursor* LinkCursor()
 
 }  // namespace
 
-CGraphicObject::CGraphicObject() : m_strText(kDefaultText) { LinkCursor(); }
+CGraphicObject::CGraphicObject() : m_strText(kDefaultText) {}
 
 CGraphicObject::~CGraphicObject() = default;
 

@@ -11,6 +11,7 @@
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/wnd/wnd.h"
 #include "tests/mapengine/SiteRig.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -154,16 +155,24 @@ TEST(GraphicObject, LinksPopupByLinksDefaultAndMode)
         std::vector<UINT> ids;
         int defaultItem;
     };
-    const std::vector<Case> cases = {
-        {0, true, false, {kNoLinksCommand}, -1},
-        {0, false, false, {kNoLinksCommand}, -1},
-        {1, true, false, {50000}, 0},
-        {1, false, false, {50000}, -1},
-        {2, true, false, {50000, 50001}, 0},
-        {2, false, false, {50000, 50001}, -1},
-        {0, true, true, {ID_OBJECT_DELETE, ID_OBJECT_PROPERTIES, ID_OBJECT_ADDFEATURE}, -1},
-        {2, false, true, {ID_OBJECT_DELETE, ID_OBJECT_PROPERTIES, ID_OBJECT_ADDFEATURE}, -1},
-    };
+    std::vector<Case> cases;
+    for (int links = 0; links <= 2; ++links) {
+        for (bool def : {false, true}) {
+            for (bool design : {false, true}) {
+                Case c{links, def, design, {}, -1};
+                if (design) {
+                    c.ids = {ID_OBJECT_DELETE, ID_OBJECT_PROPERTIES, ID_OBJECT_ADDFEATURE};
+                } else if (links == 0) {
+                    c.ids = {kNoLinksCommand};
+                } else {
+                    for (int i = 0; i < links; ++i)
+                        c.ids.push_back(kLinkCommandBase + static_cast<UINT>(i));
+                    c.defaultItem = def ? 0 : -1;
+                }
+                cases.push_back(c);
+            }
+        }
+    }
     for (const Case& c : cases) {
         CGraphicObject o;
         o.m_pMapEngine = &rig.engine;
@@ -308,4 +317,25 @@ TEST(GraphicObject, EndHighlightWithoutBeginDoesNothing)
     o.EndHighlight(&rig.dc);
     EXPECT_EQ(o.m_dwFlags, static_cast<DWORD>(GOF_GLOW));
     EXPECT_EQ(rig.Px(0, 0), 0x0000FFu);
+}
+
+TEST(GraphicObject, HandCursorOnlyOverAnObjectWithLinks)
+{
+    SiteRig rig;
+    CWnd wnd;
+    BoxObject o;
+    o.m_pMapEngine = &rig.engine;
+    o.m_rcBounds = RECT{0, 0, 10, 10};
+    EXPECT_FALSE(o.OnSetCursor(&wnd, HTCLIENT, WM_MOUSEMOVE, 5, 5));
+    o.AddLink(MessageLink("m", 1));
+    EXPECT_TRUE(o.OnSetCursor(&wnd, HTCLIENT, WM_MOUSEMOVE, 5, 5));
+    // The shipped hand points at (6, 0); without the art, the system's hand.
+    if (wnd.cursor().shape() == Qt::BitmapCursor) {
+        EXPECT_EQ(wnd.cursor().hotSpot(), QPoint(6, 0));
+    } else {
+        EXPECT_EQ(wnd.cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_FALSE(o.OnSetCursor(&wnd, HTCLIENT, WM_MOUSEMOVE, 10, 5));
+    rig.engine.m_bDesignMode = TRUE;
+    EXPECT_FALSE(o.OnSetCursor(&wnd, HTCLIENT, WM_MOUSEMOVE, 5, 5));
 }
