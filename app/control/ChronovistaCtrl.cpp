@@ -1,0 +1,836 @@
+#include "app/control/ChronovistaCtrl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "app/clocks/Clock.h"
+#include "app/clocks/ClockFaceSettings.h"
+#include "app/clocks/ClocksTray.h"
+#include "app/settings/SettingsTable.h"
+#include "app/trays/TrayContainer.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/engine/MapEngineWnd.h"
+#include "mapengine/layers/TimeShadeLayer.h"
+#include "mapengine/objects/SiteDefinition.h"
+#include "mapengine/objects/SiteObject.h"
+#include "platform/base/archive.h"
+#include "platform/base/cnum.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/resources.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/gdi/sysmetrics.h"
+#include "platform/ui/messagebox.h"
+#include "timecore/GeoUtil.h"
+
+namespace {
+
+constexpr UINT kClockTimerId = 1;
+constexpr UINT kEngineId = 5000;
+constexpr UINT kTrayContainerId = 500;
+constexpr int kTrayStripHeight = 160;
+constexpr DWORD kEngineOptions = MEO_CONTEXTMESSAGE | MEO_MOUSECOPIES;
+constexpr DWORD kClockSiteFlags = GOF_DEFINITION;
+constexpr DWORD kClockSiteLook = GOF_HALO | GOF_GLOW;
+constexpr COLORREF kLabelWhite = RGB(255, 255, 255);
+constexpr COLORREF kLabelHighlight = RGB(255, 255, 0);
+constexpr UINT kFaceBitmap = 171;
+constexpr int kFaceDiameter = 67;
+constexpr const char kUserCityFile[] = "UserCity.dat";
+const CGeoRect kWorld(-180, 90, 180, -90);
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int MinuteOfHour(const CTimePoint& t) { return t.GetAsSystemTime().wMinute; }
+
+}  // namespace
+
+CChronovistaCtrl::CChronovistaCtrl() : CWnd(nullptr, 0) { SetBackgroundColor(GetSysColor(COLOR_BTNFACE)); }
+
+CChronovistaCtrl::~CChronovistaCtrl()
+{
+    if (m_bLoaded)
+        SaveSettings();
+    Stop();
+    // The trays point at cities: they go before the tables, and the
+    // published table pointers go with the tables.
+    m_pTrayContainer.reset();
+    g_pTimeZoneTable = nullptr;
+    g_pCountryTable = nullptr;
+    g_pStateTable = nullptr;
+}
+
+BOOL CChronovistaCtrl::Create(const RECT& rect, CWnd* parent, UINT)
+{
+    m_pParent = parent;
+    if (parent && parentWidget() != parent)
+        setParent(parent);
+    const BOOL ok = CWnd::Create(rect);
+    if (ok)
+        show();
+    return ok;
+}
+
+int CChronovistaCtrl::OnCreate()
+{
+    LoadSettings();
+    Start();
+    return 0;
+}
+
+BOOL CChronovistaCtrl::Start()
+{
+    const int W = RectWidth(m_rcClient);
+    const int H = RectHeight(m_rcClient);
+    const int b = m_nBorderWidth;
+    m_pMapEngine = std::make_unique<CMapEngine>();
+    CMapEngine& engine = *m_pMapEngine;
+    engine.SetOwner(this);
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+    engine.m_dwFlags |= MEF_NODEFER;
+    engine.SetProjection("");
+    engine.m_nViewOption = 1;
+    engine.m_HomeExtent = kWorld;
+    engine.m_Extent = kWorld;
+    engine.m_rcDraw = RECT{0, 0, W - 2 * b, H};
+    engine.RecalcScale();
+    RECT r;
+    engine.GeoRectToClient(kWorld, &r);
+    OffsetRect(r, b, b);
+    engine.m_bViewPreset = TRUE;
+    if (!engine.Create(r, this, kEngineId, kEngineOptions, WS_CHILD | WS_VISIBLE))
+        return FALSE;
+
+    int below = 0;
+    if (!engine.FindLayer(MAPLAYER_SCALE, &below))
+        below = engine.GetLayerCount();
+    auto shade = std::make_unique<CTimeShadeLayer>();
+    shade->m_bActive = TRUE;
+    shade->m_bAttached = TRUE;
+    shade->m_pMapEngine = &engine;
+    shade->m_HomeExtent = kWorld;
+    shade->m_pOwner = this;
+    if (!shade->IsLoaded() || !shade->Attach("TimeShade")) {
+        plat::MessageBox(this, "Unable to load time shade layer", "Chronovista", MB_OK);
+        return FALSE;
+    }
+    engine.InsertLayer(below, std::move(shade));
+
+    m_bStarted = TRUE;
+    // A failed load leaves the control unloaded, so that no settings are
+    // saved from trays that were never built and a later Show retries.
+    if (LoadClocks())
+        m_bLoaded = TRUE;
+    RecalcLayout();
+    m_nTimerId = SetTimer(kClockTimerId, 1000);
+    return TRUE;
+}
+
+void CChronovistaCtrl::Stop()
+{
+    if (m_nTimerId)
+        KillTimer(m_nTimerId);
+    m_nTimerId = 0;
+    // The highlighted site goes with the engine.
+    m_pHighlightSite = nullptr;
+    m_pMapEngine.reset();
+    m_bHoverEnabled = 0;
+}
+
+void CChronovistaCtrl::Hide()
+{
+    if (m_bLoaded)
+        SaveSettings();
+    Stop();
+    if (m_pTrayContainer)
+        m_pTrayContainer->hide();
+}
+
+void CChronovistaCtrl::Show()
+{
+    if (m_pTrayContainer)
+        m_pTrayContainer->show();
+    Start();
+}
+
+void CChronovistaCtrl::RecalcLayout()
+{
+    const int W = RectWidth(m_rcClient);
+    const int H = RectHeight(m_rcClient);
+    const int b = m_nBorderWidth;
+    int h = kTrayStripHeight;
+    if (m_pTrayContainer && m_pTrayContainer->IsCreated()) {
+        h = m_pTrayContainer->height();
+        m_pTrayContainer->MoveWindow(RECT{b, H - b - h, b + (W - b - 2), H - b - h + kTrayStripHeight});
+        m_pTrayContainer->raise();
+    }
+    if (m_pMapEngine && (m_pMapEngine->m_dwFlags & MEF_SIZERELAYOUT)) {
+        CMapEngine& engine = *m_pMapEngine;
+        engine.m_rcDraw = RECT{0, 0, W - 2 * b, H - b - h - 16};
+        engine.RecalcScale();
+        RECT g;
+        engine.GeoRectToClient(kWorld, &g);
+        const int gw = RectWidth(g), gh = RectHeight(g);
+        const int x = W / 2 - gw / 2;
+        const int y = (H - h) / 2 - gh / 2 - b - 2;
+        if (auto* wnd = dynamic_cast<CWnd*>(engine.GetWindow())) {
+            wnd->MoveWindow(RECT{x, y, x + gw, y + gh});
+            wnd->show();
+        }
+    }
+}
+
+void CChronovistaCtrl::SetDrawOuterBorder(BOOL draw)
+{
+    m_bDrawOuterBorder = draw;
+    RecalcLayout();
+}
+
+void CChronovistaCtrl::SetBorderWidth(int width)
+{
+    m_nBorderWidth = width;
+    RecalcLayout();
+}
+
+void CChronovistaCtrl::SuspendMapDrawing(BOOL suspend)
+{
+    if (m_pMapEngine)
+        m_pMapEngine->m_bSuspendPaint = suspend;
+}
+
+void CChronovistaCtrl::ShowAbout()
+{
+    if (m_pTrayContainer && m_nAboutTray >= 0) {
+        m_pTrayContainer->ShowTray(m_nAboutTray);
+        return;
+    }
+    plat::MessageBox(this, plat::LoadString(515).empty() ? "Chronovista, Version 1.0" : plat::LoadString(515),
+                     "About Chronovista", MB_OK | MB_ICONINFORMATION);
+}
+
+void CChronovistaCtrl::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    m_bHoverEnabled = 0;
+    m_rcClient = RECT{0, 0, cx, cy};
+    RecalcLayout();
+}
+
+void CChronovistaCtrl::OnPaint()
+{
+    CPaintDC dc(this);
+    if (!m_bStarted || (m_pTrayContainer && !m_pTrayContainer->isVisible()))
+        return;
+    RECT client = m_rcClient;
+    dc.FillSolidRect(client, GetSysColor(COLOR_BTNFACE));
+    if (m_bDrawOuterBorder)
+        dc.DrawEdge(&client, EDGE_RAISED, BF_RECT);
+    const int W = RectWidth(m_rcClient), H = RectHeight(m_rcClient), b = m_nBorderWidth;
+    RECT strip{0, 0, 0, 0};
+    if (m_pTrayContainer) {
+        const QRect g = m_pTrayContainer->geometry();
+        strip = RECT{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+        InflateRect(strip, 2, 2);
+        dc.DrawEdge(&strip, EDGE_SUNKEN, BF_RECT);
+    }
+    if (m_pMapEngine) {
+        RECT g;
+        m_pMapEngine->GeoRectToClient(kWorld, &g);
+        const int gw = RectWidth(g), gh = RectHeight(g);
+        const int x = W / 2 - gw / 2;
+        const int y = (strip.top + H - strip.bottom) / 2 - gh / 2 - b;
+        RECT frame{x, y, x + gw, y + gh};
+        InflateRect(frame, 2, 2);
+        dc.DrawEdge(&frame, EDGE_SUNKEN, BF_RECT);
+    }
+}
+
+void CChronovistaCtrl::OnTimer(UINT_PTR id)
+{
+    if (id == m_nTimerId && !m_bFixedDisplayTime) {
+        if (m_pTrayContainer)
+            plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
+        const int minute = MinuteOfHour(CTimePoint::GetCurrentLocalTime());
+        if (minute != m_nLastMinute) {
+            m_nLastMinute = minute;
+            if (m_pMapEngine && minute % m_nMapUpdateInterval == 0) {
+                m_pMapEngine->Refresh();
+                if (m_pParent)
+                    plat::SendMessage(m_pParent, WM_CLOCK_TICK, 0, 0);
+            }
+        }
+    }
+    CWnd::OnTimer(id);
+}
+
+void CChronovistaCtrl::OnTimeChange()
+{
+    if (m_bFixedDisplayTime)
+        return;
+    if (m_pTrayContainer)
+        plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
+    if (m_pMapEngine)
+        m_pMapEngine->Refresh();
+    if (m_pParent)
+        plat::SendMessage(m_pParent, WM_CLOCK_TICK, 0, 0);
+}
+
+void CChronovistaCtrl::SetDisplayTime(const CTimePoint* localTime)
+{
+    m_bFixedDisplayTime = localTime != nullptr;
+    CClock* clock = MoreInformationClock();
+    CCity* city = clock ? clock->GetCity() : nullptr;
+    CTimePoint utc = CTimePoint::GetCurrentTime();
+    if (city) {
+        CSiteTime site = city->m_SiteTime;
+        if (localTime)
+            site.SetLocalTime(*localTime);
+        else
+            site.SetUTCTime(utc);  // back to the present instant
+        city->m_SiteTime = site;
+        utc = site.GetUTCTime();
+        clock->GetFace().SetFixedTime(m_bFixedDisplayTime ? 1 : 0);
+    }
+    if (m_pMapEngine) {
+        if (auto* shade = static_cast<CTimeShadeLayer*>(m_pMapEngine->FindLayer(MAPLAYER_TIMESHADE)))
+            shade->SetTime(m_bFixedDisplayTime ? &utc : nullptr);
+    }
+    if (m_pTrayContainer)
+        plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
+    if (m_pMapEngine)
+        m_pMapEngine->Refresh();
+}
+
+LRESULT CChronovistaCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_TIMECHANGE:
+        OnTimeChange();
+        return 0;
+    case WM_MAPENGINE_PAINTED:
+        m_bHoverEnabled = 1;
+        return 0;
+    case WM_SHOW_TIME_DIFFERENCE:
+        OnShowTimeDifference(reinterpret_cast<CClock*>(wParam), reinterpret_cast<CClock*>(lParam));
+        return 0;
+    case WM_SHOW_MORE_INFORMATION:
+        OnShowMoreInformation(reinterpret_cast<CClock*>(lParam));
+        return 0;
+    default:
+        break;
+    }
+    // The engine's copies of its mouse messages carry engine coordinates;
+    // they take their own path, apart from the control's own mouse events.
+    if (!m_bOwnMouseEvent) {
+        if (msg == WM_LBUTTONDOWN) {
+            OnMapClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            return 0;
+        }
+        if (msg == WM_MOUSEMOVE) {
+            HighlightSiteAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            return 0;
+        }
+    }
+    return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CChronovistaCtrl::mousePressEvent(QMouseEvent* e)
+{
+    m_bOwnMouseEvent = true;
+    CWnd::mousePressEvent(e);
+    m_bOwnMouseEvent = false;
+}
+
+void CChronovistaCtrl::mouseMoveEvent(QMouseEvent* e)
+{
+    m_bOwnMouseEvent = true;
+    CWnd::mouseMoveEvent(e);
+    m_bOwnMouseEvent = false;
+}
+
+// --- Settings -------------------------------------------------------------
+
+void CChronovistaCtrl::LoadSettings()
+{
+    using namespace appsettings;
+    const CRegistryKey general = OpenSettingsKey(kGeneralKey);
+    if (!general.IsOpen())
+        return;
+    const SettingsContext context;
+    auto read = [&](SettingId id) { return static_cast<LONG>(ReadDword(general, id, context).value_or(0)); };
+    m_nHomeClock = read(SettingId::HomeClock);
+    m_nLocalClock = read(SettingId::LocalClock);
+    m_nDisplayedTrayIndex = read(SettingId::DisplayedTrayIndex);
+    m_bDrawOuterBorder = read(SettingId::DrawOuterBorder);
+    m_nBorderWidth = read(SettingId::BorderWidth);
+    // A stored tray outside the four (or none) shows the About tray.
+    if (m_nDisplayedTrayIndex < -1 || m_nDisplayedTrayIndex > static_cast<int>(kTrayAbout))
+        m_nDisplayedTrayIndex = static_cast<int>(kTrayAbout);
+    m_nBorderWidth = std::clamp(m_nBorderWidth, 0, 64);
+}
+
+void CChronovistaCtrl::SaveSettings()
+{
+    using namespace appsettings;
+    CClocksTray* tray = ClocksTray();
+    {
+        const CRegistryKey general = CreateSettingsKey(kGeneralKey);
+        WriteDword(general, SettingId::HomeClock, m_nHomeClock);
+        WriteDword(general, SettingId::LocalClock, m_nLocalClock);
+        auto cityOf = [](CClock* clock) {
+            return clock && clock->GetCity() ? clock->GetCity()->m_nId : 0;
+        };
+        WriteDword(general, SettingId::TimeDiffLeftClock, cityOf(TimeDifferenceClock(false)));
+        WriteDword(general, SettingId::TimeDiffRightClock, cityOf(TimeDifferenceClock(true)));
+        WriteDword(general, SettingId::AstronClock, cityOf(MoreInformationClock()));
+        WriteDword(general, SettingId::DisplayedTrayIndex, RememberDisplayedTray());
+        WriteDword(general, SettingId::DrawOuterBorder, m_bDrawOuterBorder);
+        WriteDword(general, SettingId::BorderWidth, m_nBorderWidth);
+        WriteDword(general, SettingId::MapUpdateInterval, m_nMapUpdateInterval);
+    }
+    if (tray) {
+        const CRegistryKey clockInfo = CreateSettingsKey(kClockInfoKey);
+        WriteDword(clockInfo, SettingId::ClockCount, tray->GetClockCount());
+        WriteDword(clockInfo, SettingId::ChangeAll, tray->GetChangeAll());
+        for (int i = 0; i < tray->GetClockCount(); ++i) {
+            CClock* clock = tray->GetClock(i);
+            WriteDword(clockInfo, SettingId::Clock, clock->GetCity() ? clock->GetCity()->m_nId : 0, i);
+            ClockFaceSettings settings;
+            clock->GetFace().GetSettings(&settings);
+            BYTE block[kClockSettingsSize];
+            settings.ToBytes(block);
+            WriteClockSettingsBlock(clockInfo, i, block);
+        }
+    }
+    SaveUserCities();
+}
+
+// --- Place data -----------------------------------------------------------
+
+BOOL CChronovistaCtrl::LoadDatabases()
+{
+    try {
+        if (!m_TimeZones.LoadFromResource("TZDB", 101))
+            return FALSE;
+        g_pTimeZoneTable = &m_TimeZones;
+        if (!m_Countries.LoadFromResource("CITYDAT", 215))
+            return FALSE;
+        g_pCountryTable = &m_Countries;
+        if (!m_States.LoadFromResource("CITYDAT", 216))
+            return FALSE;
+        g_pStateTable = &m_States;
+        if (!m_Cities.LoadFromResource("CITYDAT", 208))
+            return FALSE;
+    } catch (const CException&) {
+        plat::ReportException();
+        return FALSE;
+    }
+    LoadUserCities();
+    const CTimePoint now = CTimePoint::GetCurrentTime();
+    m_Cities.ForEach(
+        [&now](CCity& city, void*) {
+            city.m_SiteTime.Set(now, city.GetTimeZone(), city.m_dLatitude, city.m_dLongitude);
+            return true;
+        },
+        nullptr);
+    return TRUE;
+}
+
+std::string CChronovistaCtrl::GetUserCityPath() const { return plat::UserDataDir() + "/" + kUserCityFile; }
+
+void CChronovistaCtrl::LoadUserCities()
+{
+    const std::string path = GetUserCityPath();
+    if (!FileExists(path))
+        return;
+    try {
+        CArchive ar = CArchive::FromFile(path);
+        ReadUserCities(ar, m_Cities);
+    } catch (const CException&) {
+        // The cities read so far stay; the file is kept aside so that the
+        // next save cannot overwrite what is left of the user's cities.
+        const bool kept = plat::KeepAsideBad(path);
+        plat::MessageBox(this,
+                         kept ? plat::FormatC("The file %s could not be read. It was kept as %s.bad.", path.c_str(),
+                                              path.c_str())
+                              : plat::FormatC("The file %s could not be read.", path.c_str()),
+                         "Chronovista", MB_OK | MB_ICONEXCLAMATION);
+        m_bUserCitiesDamaged = !kept;
+    }
+}
+
+void CChronovistaCtrl::SaveUserCities()
+{
+    bool any = false;
+    for (const auto& [id, city] : m_Cities.GetMap())
+        any = any || city->m_bUserDefined;
+    // A damaged file that could not be kept aside is never overwritten.
+    if (!any || m_bUserCitiesDamaged)
+        return;
+    const uint8_t storeAll = m_Cities.m_bStoreAll, storeFlag = m_Cities.m_bStoreFlag;
+    m_Cities.m_bStoreAll = 0;
+    m_Cities.m_bStoreFlag = 1;
+    CArchive ar;
+    m_Cities.Store(ar);
+    m_Cities.m_bStoreAll = storeAll;
+    m_Cities.m_bStoreFlag = storeFlag;
+    try {
+        plat::AtomicWriteFile(GetUserCityPath(), ar.GetBuffer());
+    } catch (const CException&) {
+        plat::ReportException();
+    }
+}
+
+// --- Clocks and sites -----------------------------------------------------
+
+BOOL CChronovistaCtrl::LoadClocks()
+{
+    if (!m_bLoaded && !LoadDatabases())
+        return FALSE;
+    if (m_pMapEngine) {
+        int index = 0;
+        CMapLayer* last = nullptr;
+        for (CMapLayer* layer = m_pMapEngine->FindLayer(MAPLAYER_SITE, &index); layer;) {
+            last = layer;
+            ++index;
+            layer = m_pMapEngine->FindLayer(MAPLAYER_SITE, &index);
+        }
+        if (last)
+            last->m_bActive = TRUE;
+        else
+            m_pMapEngine->AddSiteLayer();
+    }
+
+    using namespace appsettings;
+    bool found = false;
+    const CRegistryKey clockInfo = OpenSettingsKey(kClockInfoKey);
+    if (clockInfo.IsOpen()) {
+        const SettingsContext context;
+        const int count = static_cast<int>(ReadDword(clockInfo, SettingId::ClockCount, context).value_or(0));
+        for (int j = 0; j < count && j < 1000; ++j) {
+            const auto id = ReadDword(clockInfo, SettingId::Clock, context, j);
+            CCity* city = id ? FindCity(static_cast<int32_t>(*id)) : nullptr;
+            if (city) {
+                AddCitySite(city, FALSE);
+                found = true;
+                continue;
+            }
+            // The dropped clock's gap closes: keep home and local on theirs.
+            for (int* index : {&m_nHomeClock, &m_nLocalClock}) {
+                if (j == *index)
+                    *index = 0;
+                if (j < *index)
+                    --*index;
+            }
+        }
+    }
+    if (!found) {
+        const int first = plat::AtoiC(plat::LoadString(401));
+        const int last = plat::AtoiC(plat::LoadString(402));
+        for (int entry = first; entry <= last && entry - first < 100; ++entry) {
+            CCity* city = FindCity(plat::AtoiC(plat::LoadString(static_cast<uint32_t>(entry))));
+            if (city)
+                AddCitySite(city, FALSE);
+        }
+    }
+    if (!m_bLoaded)
+        return CreateTrays();
+    return TRUE;
+}
+
+CCity* CChronovistaCtrl::FindCity(int32_t id) { return m_Cities.Lookup(id); }
+
+CClocksTray* CChronovistaCtrl::ClocksTray() const
+{
+    if (!m_pTrayContainer || m_nClocksTray < 0)
+        return nullptr;
+    return dynamic_cast<CClocksTray*>(m_pTrayContainer->GetTray(m_nClocksTray));
+}
+
+CClock* CChronovistaCtrl::GetClock(int index) const
+{
+    CClocksTray* tray = ClocksTray();
+    return tray ? tray->GetClock(index) : nullptr;
+}
+
+int CChronovistaCtrl::GetClockCount() const
+{
+    CClocksTray* tray = ClocksTray();
+    return tray ? tray->GetClockCount() : 0;
+}
+
+CClock* CChronovistaCtrl::FindClock(int32_t cityId) const
+{
+    const int n = GetClockCount();
+    for (int i = 0; i < n; ++i) {
+        CClock* clock = GetClock(i);
+        if (clock && clock->GetCity() && clock->GetCity()->m_nId == cityId)
+            return clock;
+    }
+    return n > 0 ? GetClock(n - 1) : nullptr;
+}
+
+void CChronovistaCtrl::AddCitySite(CCity* city, BOOL redraw)
+{
+    if (!m_pMapEngine || !city)
+        return;
+    SiteDefinition fields;
+    fields.longitude = city->m_dLongitude;
+    fields.latitude = city->m_dLatitude;
+    fields.name = city->m_strName;
+    fields.linkKind = 0;
+    fields.linkCaption = "Default";
+    fields.linkData = plat::FormatC("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(city)));
+    fields.symbol = 1;
+    CSiteObject* site = m_pMapEngine->AddSite(fields);
+    if (!site)
+        return;
+    site->m_dwOwnerData = reinterpret_cast<uintptr_t>(city);
+    site->m_crLabel = kLabelWhite;
+    site->m_dwFlags |= kClockSiteFlags | kClockSiteLook;
+    site->m_lObjectID = city->m_nId;
+    if (redraw)
+        m_pMapEngine->Refresh();
+}
+
+CSiteObject* CChronovistaCtrl::FindClockSite(const CCity* city) const
+{
+    if (!m_pMapEngine || !city)
+        return nullptr;
+    for (int i = 0; i < m_pMapEngine->GetObjectCount(); ++i) {
+        CGraphicObject* object = m_pMapEngine->GetObject(i);
+        if ((object->m_dwFlags & kClockSiteFlags) && object->m_dwOwnerData == reinterpret_cast<uintptr_t>(city))
+            return dynamic_cast<CSiteObject*>(object);
+    }
+    return nullptr;
+}
+
+void CChronovistaCtrl::RemoveCitySite(CCity* city)
+{
+    CSiteObject* site = FindClockSite(city);
+    if (!site)
+        return;
+    if (site == m_pHighlightSite)
+        m_pHighlightSite = nullptr;
+    const int index = m_pMapEngine->FindObject(site);
+    m_pMapEngine->m_GraphicObjectArray.erase(m_pMapEngine->m_GraphicObjectArray.begin() + index);
+    m_pMapEngine->Refresh();
+}
+
+void CChronovistaCtrl::UpdateHomeClock(int index)
+{
+    CClocksTray* tray = ClocksTray();
+    if (!m_pMapEngine || !tray || tray->GetClockCount() == 0)
+        return;
+    m_nHomeClock = std::clamp(index, 0, tray->GetClockCount() - 1);
+    tray->UpdateMarkers(m_nHomeClock, -1);
+}
+
+void CChronovistaCtrl::UpdateLocalClock(int index)
+{
+    CClocksTray* tray = ClocksTray();
+    if (!m_pMapEngine || !tray || tray->GetClockCount() == 0)
+        return;
+    m_nLocalClock = std::clamp(index, 0, tray->GetClockCount() - 1);
+    tray->UpdateMarkers(-1, m_nLocalClock);
+}
+
+int CChronovistaCtrl::RememberDisplayedTray()
+{
+    if (m_pTrayContainer)
+        m_nDisplayedTrayIndex = m_pTrayContainer->GetSelectedTray();
+    return m_nDisplayedTrayIndex;
+}
+
+// --- The map and the clocks meet -----------------------------------------
+
+void CChronovistaCtrl::OnMapClick(int x, int y)
+{
+    if (!m_pMapEngine)
+        return;
+    // The same order as the site layer's hit test, so the clicked city is
+    // the one whose label is highlighted.
+    CGraphicObject* hit = m_pMapEngine->ObjectAt(x, y, kClockSiteFlags);
+    if (!hit)
+        return;
+    const int n = GetClockCount();
+    for (int i = 0; i < n; ++i) {
+        CClock* clock = GetClock(i);
+        if (clock && reinterpret_cast<uintptr_t>(clock->GetCity()) == hit->m_dwOwnerData) {
+            OnShowMoreInformation(clock);
+            return;
+        }
+    }
+}
+
+void CChronovistaCtrl::HighlightSiteAt(int x, int y)
+{
+    if (!m_pMapEngine || !m_bHoverEnabled)
+        return;
+    if (!PtInRect(m_pMapEngine->m_rcDraw, POINT{x, y}))
+        return;
+    CGraphicObject* hit = m_pMapEngine->ObjectAt(x, y, kClockSiteFlags);
+    if (auto* site = dynamic_cast<CSiteObject*>(hit))
+        HighlightSite(site);
+    else
+        ClearHighlight();
+}
+
+int CChronovistaCtrl::ClockIndexFromPoint(int x, int y) const
+{
+    CClocksTray* tray = ClocksTray();
+    if (!tray || !m_pTrayContainer || m_pTrayContainer->GetSelectedTray() != m_nClocksTray)
+        return -1;
+    RECT rc;
+    tray->GetClientRect(&rc);
+    if (!PtInRect(rc, POINT{x, y}))
+        return -1;
+    const int s = tray->GetSlotWidth();
+    if (s <= 0)
+        return -1;
+    return x / s - tray->GetScrollOffset() / s;
+}
+
+void CChronovistaCtrl::HighlightClockCityAt(int x, int y)
+{
+    if (!m_pMapEngine || !m_bHoverEnabled)
+        return;
+    const int i = ClockIndexFromPoint(x, y);
+    CClock* clock = (i >= 0 && i < GetClockCount()) ? GetClock(i) : nullptr;
+    CSiteObject* site = clock ? FindClockSite(clock->GetCity()) : nullptr;
+    if (site)
+        HighlightSite(site);
+    else
+        ClearHighlight();
+}
+
+void CChronovistaCtrl::RepaintLabel(CSiteObject* site)
+{
+    if (!m_pMapEngine || !site)
+        return;
+    RECT rc = site->m_rcLabel;
+    m_pMapEngine->RedrawDirtyRects(&rc);
+}
+
+void CChronovistaCtrl::HighlightSite(CSiteObject* site)
+{
+    if (site == m_pHighlightSite)
+        return;
+    if (m_pHighlightSite) {
+        m_pHighlightSite->m_crLabel = kLabelWhite;
+        RepaintLabel(m_pHighlightSite);
+    }
+    site->m_crLabel = kLabelHighlight;
+    m_pHighlightSite = site;
+    RepaintLabel(site);
+}
+
+void CChronovistaCtrl::ClearHighlight()
+{
+    if (!m_pHighlightSite)
+        return;
+    CSiteObject* site = m_pHighlightSite;
+    m_pHighlightSite = nullptr;
+    site->m_crLabel = kLabelWhite;
+    RepaintLabel(site);
+}
+
+// --- Trays ----------------------------------------------------------------
+
+BOOL CChronovistaCtrl::CreateTrays()
+{
+    using namespace appsettings;
+    const CRegistryKey clockInfo = OpenSettingsKey(kClockInfoKey);
+    const SettingsContext context;
+    const int W = RectWidth(m_rcClient), H = RectHeight(m_rcClient);
+    m_pTrayContainer = std::make_unique<CTrayContainer>();
+    m_pTrayContainer->Create(RECT{0, H - kTrayStripHeight, W, H}, this, kTrayContainerId);
+
+    // The stored look of clock n, or none for the tray's new-clock look.
+    auto storedLook = [&](int n) -> std::optional<ClockFaceSettings> {
+        if (!clockInfo.IsOpen())
+            return std::nullopt;
+        const auto block = ReadClockSettingsBlock(clockInfo, n);
+        if (!block)
+            return std::nullopt;
+        return ClockFaceSettings::Parse(block->data(), block->size());
+    };
+    std::vector<CCity*> cities;
+    if (m_pMapEngine) {
+        for (int i = 0; i < m_pMapEngine->GetObjectCount(); ++i) {
+            CGraphicObject* object = m_pMapEngine->GetObject(i);
+            if (object->m_dwFlags & kClockSiteFlags)
+                cities.push_back(reinterpret_cast<CCity*>(object->m_dwOwnerData));
+        }
+    }
+
+    // Measure the widest clock with one scratch clock.
+    int widest = 0;
+    {
+        CClientDC dc(this);
+        CClock scratch;
+        for (size_t n = 0; n < cities.size(); ++n) {
+            if (n == 0)
+                scratch.Create(this, 0, kFaceBitmap, kFaceDiameter, 1);
+            scratch.SetCity(cities[n]);
+            if (const auto look = storedLook(static_cast<int>(n)))
+                scratch.GetFace().ApplySettings(&*look, FALSE);
+            RECT rc{0, 0, 0, 0};
+            scratch.CalcSize(&dc, &rc);
+            widest = std::max(widest, static_cast<int>(RectWidth(rc)));
+        }
+    }
+
+    auto* clocks = new CClocksTray;
+    clocks->SetControl(this);
+    clocks->SetHost(this);
+    clocks->SetSlotWidth(CClocksTray::SlotWidthFor(widest));
+    clocks->SetChangeAll(ReadDword(clockInfo, SettingId::ChangeAll, context).value_or(0) ? TRUE : FALSE);
+    clocks->SetNewClockLook(0x81, kFaceBitmap, kFaceDiameter);
+    m_nClocksTray = m_pTrayContainer->AddTray(clocks, "Clocks");
+    for (size_t n = 0; n < cities.size(); ++n) {
+        const auto look = storedLook(static_cast<int>(n));
+        clocks->AddClock(cities[n], look ? &*look : nullptr, -1);
+    }
+    const int count = clocks->GetClockCount();
+    if (m_nHomeClock < 0 || m_nHomeClock >= count)
+        m_nHomeClock = 0;
+    if (m_nLocalClock < 0 || m_nLocalClock >= count)
+        m_nLocalClock = 0;
+    clocks->UpdateMarkers(m_nHomeClock, m_nLocalClock);
+
+    const CRegistryKey general = OpenSettingsKey(kGeneralKey);
+    if (general.IsOpen()) {
+        SettingsContext ctx;
+        ctx.slowMachine = IsSlowMachine(GetSystemMetrics(SM_SLOWMACHINE));
+        m_nMapUpdateInterval = static_cast<int>(
+            ReadDword(general, SettingId::MapUpdateInterval, ctx).value_or(kMapIntervalNormal));
+        if (m_nMapUpdateInterval <= 0)
+            m_nMapUpdateInterval = ctx.slowMachine ? kMapIntervalSlowMachine : kMapIntervalNormal;
+    }
+    CreateInformationTrays(general);
+
+    if (m_nDisplayedTrayIndex != -1)
+        m_pTrayContainer->ShowTray(m_nDisplayedTrayIndex < m_pTrayContainer->GetTrayCount()
+                                       ? m_nDisplayedTrayIndex
+                                       : m_pTrayContainer->GetTrayCount() - 1);
+    return TRUE;
+}
+
+// The information trays come with their own classes; until they exist the
+// strip holds the Clocks tray alone.
+void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey&) {}
+
+CClock* CChronovistaCtrl::MoreInformationClock() const { return nullptr; }
+
+CClock* CChronovistaCtrl::TimeDifferenceClock(bool) const { return nullptr; }
+
+void CChronovistaCtrl::OnShowTimeDifference(CClock*, CClock*) {}
+
+void CChronovistaCtrl::OnShowMoreInformation(CClock*) {}

@@ -1,0 +1,146 @@
+// The world-clock control: the map (a map engine with the day-and-night
+// shading and one site per clock city) above the strip of trays. It owns
+// the engine, the trays and the place tables.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/clocks/ClocksTray.h"
+#include "platform/ui/wnd/wnd.h"
+#include "timecore/PlaceTables.h"
+
+class CMapEngine;
+class CSiteObject;
+class CTrayContainer;
+class CTimePoint;
+
+class CChronovistaCtrl : public CWnd, public CClocksTrayHost {
+    Q_OBJECT
+public:
+    CChronovistaCtrl();
+    ~CChronovistaCtrl() override;
+
+    // Creates the window as a child of parent; WM_CREATE reads the settings
+    // and starts the map.
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+
+    BOOL Start();
+    void Stop();
+    // The main window was closed or minimised: save, stop the map, hide the
+    // trays. Show brings them back and rebuilds the map.
+    void Hide();
+    void Show();
+    void RecalcLayout();
+
+    void SetDrawOuterBorder(BOOL draw);
+    void SetBorderWidth(int width);
+    // A local time to show instead of the present, or null for the present.
+    void SetDisplayTime(const CTimePoint* localTime);
+    void SuspendMapDrawing(BOOL suspend);
+    void ShowAbout();
+    BOOL IsDatePickerAvailable() const { return m_bDatePickerAvailable; }
+
+    // Settings and place data.
+    void LoadSettings();
+    void SaveSettings();
+    BOOL LoadDatabases();
+    void LoadUserCities();
+    void SaveUserCities();
+    std::string GetUserCityPath() const;
+    BOOL LoadClocks();
+    BOOL CreateTrays();
+
+    // Cities, clocks and their sites.
+    CCity* FindCity(int32_t id) override;
+    CCity* FindCity(int32_t id) const { return m_Cities.Lookup(id); }
+    CClock* FindClock(int32_t cityId) const;
+    CClock* GetClock(int index) const;
+    int GetClockCount() const;
+    void AddCitySite(CCity* city, BOOL redraw) override;
+    void RemoveCitySite(CCity* city) override;
+    void SetHomeClockIndex(int index) override { m_nHomeClock = index; }
+    void SetLocalClockIndex(int index) override { m_nLocalClock = index; }
+    void UpdateHomeClock(int index) override;
+    void UpdateLocalClock(int index) override;
+    int RememberDisplayedTray();
+
+    // Hover and clicks on the map (engine client coordinates) and over the
+    // Clocks tray (its client coordinates).
+    void HighlightSiteAt(int x, int y);
+    void HighlightClockCityAt(int x, int y) override;
+    CWnd* MessageTarget() override { return this; }
+    int ClockIndexFromPoint(int x, int y) const;
+    void HighlightSite(CSiteObject* site);
+    void ClearHighlight();
+
+    CMapEngine* GetMapEngine() const { return m_pMapEngine.get(); }
+    CTrayContainer* GetTrayContainer() const { return m_pTrayContainer.get(); }
+    CTimeZoneTable& TimeZones() { return m_TimeZones; }
+    CCountryTable& Countries() { return m_Countries; }
+    CStateTable& States() { return m_States; }
+    CCityTable& Cities() { return m_Cities; }
+    int GetMapUpdateInterval() const { return m_nMapUpdateInterval; }
+    int GetHomeClockIndex() const { return m_nHomeClock; }
+    int GetLocalClockIndex() const { return m_nLocalClock; }
+    BOOL IsStarted() const { return m_bStarted; }
+    BOOL IsLoaded() const { return m_bLoaded; }
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    int OnCreate() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    void OnTimer(UINT_PTR id) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void OnTimeChange();
+    void OnShowTimeDifference(CClock* home, CClock* clicked);
+    void OnShowMoreInformation(CClock* clock);
+    // The clock the More Information tray shows; null without that tray.
+    CClock* MoreInformationClock() const;
+    // The left or right clock of the Time Difference tray; null without it.
+    CClock* TimeDifferenceClock(bool right) const;
+    // The Time Difference, More Information and About trays.
+    void CreateInformationTrays(const class CRegistryKey& general);
+    void OnMapClick(int x, int y);
+    CSiteObject* FindClockSite(const CCity* city) const;
+    CClocksTray* ClocksTray() const;
+    void RepaintLabel(CSiteObject* site);
+
+    // The trays and clocks point into the tables: they go first.
+    CTimeZoneTable m_TimeZones;
+    CCountryTable m_Countries;
+    CCityTable m_Cities;
+    CStateTable m_States;
+    std::unique_ptr<CTrayContainer> m_pTrayContainer;
+    std::unique_ptr<CMapEngine> m_pMapEngine;
+    CWnd* m_pParent = nullptr;
+    BYTE m_bDatePickerAvailable = 1;
+    BOOL m_bStarted = FALSE;
+    BOOL m_bLoaded = FALSE;
+    int m_nClocksTray = -1;
+    int m_nTimeDiffTray = -1;
+    int m_nMoreInfoTray = -1;
+    int m_nAboutTray = -1;
+    RECT m_rcClient{0, 0, 100, 100};
+    UINT_PTR m_nTimerId = 0;
+    int m_nLastMinute = 0;
+    CSiteObject* m_pHighlightSite = nullptr;
+    int m_nMapUpdateInterval = 2;
+    BOOL m_bFixedDisplayTime = FALSE;
+    int m_nHomeClock = 0;
+    int m_nLocalClock = 0;
+    int m_nBorderWidth = 8;
+    BOOL m_bDrawOuterBorder = TRUE;
+    int m_nDisplayedTrayIndex = 3;
+    BYTE m_bHoverEnabled = 0;
+    // Set while a mouse event of the control's own window is dispatched.
+    bool m_bOwnMouseEvent = false;
+    // A damaged "UserCity.dat" that could not be kept aside is never
+    // overwritten.
+    bool m_bUserCitiesDamaged = false;
+};

@@ -1,0 +1,243 @@
+// The world-clock control offscreen, with temporary settings and data
+// folders and a fake clock.
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeNow.h"
+#include "ScopedXdgDirs.h"
+#include "app/clocks/ClocksTray.h"
+#include "app/control/ChronovistaCtrl.h"
+#include "app/settings/SettingsTable.h"
+#include "app/trays/TrayContainer.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/GraphicObject.h"
+#include "platform/base/settings.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+// Counts the ticks the control sends its parent.
+class Parent : public CWnd {
+public:
+    int ticks = 0;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_CLOCK_TICK)
+            ++ticks;
+        return CWnd::WindowProc(msg, wParam, lParam);
+    }
+};
+
+struct Fixture {
+    testsupport::ScopedXdgDirs dirs;
+    testsupport::FakeNow now;
+    Parent parent;
+    std::unique_ptr<CChronovistaCtrl> ctrl;
+
+    Fixture() { parent.Create(RECT{0, 0, 800, 600}); }
+    void Make(int width = 800, int height = 600)
+    {
+        ctrl = std::make_unique<CChronovistaCtrl>();
+        ASSERT_TRUE(ctrl->Create(RECT{0, 0, width, height}, &parent, 1001));
+    }
+    std::vector<std::string> ClockCities() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < ctrl->GetClockCount(); ++i)
+            names.push_back(ctrl->GetClock(i)->GetCity()->m_strName);
+        return names;
+    }
+};
+
+void SetDword(const char* key, const std::string& name, DWORD value)
+{
+    HKEY h = nullptr;
+    const std::string path = std::string(appsettings::kProgramKey) + "\\" + key;
+    ASSERT_EQ(plat::RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                                   nullptr),
+              0);
+    plat::RegSetValueEx(h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    plat::RegCloseKey(h);
+}
+
+std::optional<DWORD> GetDword(const char* key, const std::string& name)
+{
+    HKEY h = nullptr;
+    const std::string path = std::string(appsettings::kProgramKey) + "\\" + key;
+    if (plat::RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != 0)
+        return std::nullopt;
+    DWORD v = 0, size = 4, type = 0;
+    const LONG rc = plat::RegQueryValueEx(h, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+    plat::RegCloseKey(h);
+    if (rc != 0 || type != REG_DWORD)
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+TEST(MainControl, FirstRunGivesTheTwelveDefaultClocks)
+{
+    Fixture f;
+    f.Make();
+    ASSERT_TRUE(f.ctrl->IsLoaded());
+    const std::vector<std::string> expect = {"Seattle", "Denver", "Chicago", "New York",
+                                             "S\xC3\xA3o Paulo", "London", "Berlin", "Moscow",
+                                             "Johannesburg", "Tokyo", "Shanghai", "Sydney"};
+    EXPECT_EQ(f.ClockCities(), expect);
+    EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 0);
+    EXPECT_EQ(f.ctrl->GetLocalClockIndex(), 0);
+    EXPECT_EQ(f.ctrl->GetMapUpdateInterval(), 2);
+    // One clock site per clock city on the map, above the time shade.
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    ASSERT_NE(engine, nullptr);
+    int sites = 0;
+    for (int i = 0; i < engine->GetObjectCount(); ++i)
+        sites += (engine->GetObject(i)->m_dwFlags & 0x1000) ? 1 : 0;
+    EXPECT_EQ(sites, 12);
+}
+
+TEST(MainControl, StoredClocksSkipUnknownCitiesAndKeepHomeAndLocal)
+{
+    Fixture f;
+    SetDword(appsettings::kClockInfoKey, "ClockCount", 3);
+    SetDword(appsettings::kClockInfoKey, "Clock0", 264);
+    SetDword(appsettings::kClockInfoKey, "Clock1", 999999);
+    SetDword(appsettings::kClockInfoKey, "Clock2", 216);
+    SetDword(appsettings::kGeneralKey, "HomeClock", 2);
+    SetDword(appsettings::kGeneralKey, "LocalClock", 1);
+    f.Make();
+    EXPECT_EQ(f.ClockCities(), (std::vector<std::string>{"London", "Tokyo"}));
+    EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 1);
+    EXPECT_EQ(f.ctrl->GetLocalClockIndex(), 0);
+}
+
+TEST(MainControl, OutOfRangeStoredIndexesAreRepaired)
+{
+    Fixture f;
+    SetDword(appsettings::kGeneralKey, "DisplayedTrayIndex", 77);
+    SetDword(appsettings::kGeneralKey, "HomeClock", 500);
+    f.Make();
+    EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 0);
+    ASSERT_NE(f.ctrl->GetTrayContainer(), nullptr);
+    EXPECT_GE(f.ctrl->GetTrayContainer()->GetSelectedTray(), 0);
+}
+
+TEST(MainControl, LayoutWithBorderFourOn800By600)
+{
+    Fixture f;
+    f.Make();
+    f.ctrl->SetBorderWidth(4);
+    CTrayContainer* strip = f.ctrl->GetTrayContainer();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->x(), 4);
+    EXPECT_EQ(strip->x() + strip->width(), 798);
+    EXPECT_EQ(strip->y(), 436);
+    EXPECT_EQ(strip->y() + strip->height(), 596);
+    EXPECT_EQ(RectHeight(f.ctrl->GetMapEngine()->m_rcDraw), 420);
+}
+
+TEST(MainControl, TicksRefreshTheMapOnIntervalMinutesOnly)
+{
+    Fixture f;
+    f.now.SetUnixSeconds(1781524800);  // 2026-06-15 12:00:00 UTC (TZ is UTC)
+    f.Make();
+    const int base = f.parent.ticks;
+    struct Step {
+        int64_t seconds;
+        int parentTicks;
+    };
+    // Interval 2: minute 0 is not a change (the control starts at 0);
+    // minute 1 changes without a refresh; minute 2 refreshes once.
+    const Step steps[] = {{1781524801, 0}, {1781524860, 0}, {1781524920, 1}, {1781524925, 1}, {1781524980, 1}};
+    for (const Step& s : steps) {
+        f.now.SetUnixSeconds(s.seconds);
+        f.ctrl->WindowProc(WM_TIMER, 1, 0);
+        EXPECT_EQ(f.parent.ticks - base, s.parentTicks) << s.seconds;
+    }
+}
+
+TEST(MainControl, FixedDisplayTimeFreezesTicks)
+{
+    Fixture f;
+    f.now.SetUnixSeconds(1781524800);
+    f.Make();
+    const CTimePoint local = CTimePoint::GetCurrentLocalTime();
+    f.ctrl->SetDisplayTime(&local);
+    const int base = f.parent.ticks;
+    f.now.SetUnixSeconds(1781524920);
+    f.ctrl->WindowProc(WM_TIMER, 1, 0);
+    f.ctrl->WindowProc(WM_TIMECHANGE, 0, 0);
+    EXPECT_EQ(f.parent.ticks, base);
+    f.ctrl->SetDisplayTime(nullptr);
+    f.ctrl->WindowProc(WM_TIMECHANGE, 0, 0);
+    EXPECT_EQ(f.parent.ticks, base + 1);
+}
+
+TEST(MainControl, HideSavesAndShowRebuildsTheMap)
+{
+    Fixture f;
+    f.Make();
+    f.ctrl->Hide();
+    EXPECT_EQ(f.ctrl->GetMapEngine(), nullptr);
+    EXPECT_EQ(GetDword(appsettings::kClockInfoKey, "ClockCount"), 12u);
+    EXPECT_EQ(GetDword(appsettings::kClockInfoKey, "Clock5"), 264u);
+    HKEY h = nullptr;
+    const std::string path = std::string(appsettings::kProgramKey) + "\\" + appsettings::kClockInfoKey;
+    ASSERT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h), 0);
+    DWORD size = 0, type = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(h, "Clock0Settings", nullptr, &type, nullptr, &size), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(size, 88u);
+    plat::RegCloseKey(h);
+
+    f.ctrl->Show();
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    ASSERT_NE(engine, nullptr);
+    int shade = -1, scale = -1;
+    for (int i = 0; i < engine->GetLayerCount(); ++i) {
+        if (engine->GetLayer(i)->m_nKind == 14)
+            shade = i;
+        if (engine->GetLayer(i)->m_nKind == 10)
+            scale = i;
+    }
+    ASSERT_GE(shade, 0);
+    ASSERT_GE(scale, 0);
+    EXPECT_LT(shade, scale);
+    EXPECT_EQ(f.ctrl->GetClockCount(), 12);
+}
+
+TEST(MainControl, NoUserCityLeavesTheFileUntouched)
+{
+    Fixture f;
+    const std::string path = f.dirs.DataHome() + "/Orvandel/Chronovista/UserCity.dat";
+    f.Make();
+    f.ctrl->Hide();
+    std::ifstream in(path);
+    EXPECT_FALSE(in.good());
+}
+
+TEST(MainControl, DamagedUserCityFileIsKeptAsideAndReported)
+{
+    Fixture f;
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    {
+        std::ofstream out(dir + "/UserCity.dat", std::ios::binary);
+        out << "\x30\x02\x00\x00\x05\x00";  // next id, then a count cut short
+    }
+    auto sink = std::make_shared<plat::RecordingSink>();
+    sink->Answer(IDOK);
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    EXPECT_TRUE(f.ctrl->IsLoaded());
+    EXPECT_TRUE(std::ifstream(dir + "/UserCity.dat.bad").good());
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_NE(sink->boxes[0].text.find("UserCity.dat"), std::string::npos);
+}
