@@ -166,7 +166,7 @@ void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
     // Every symbol is in the mask before any label is placed.
     CDC* maskDC = m_pMapEngine->GetMaskDC();
     for (CSiteObject* s : sites) {
-        m_pMapEngine->GeoToClient(s->m_dLongitude, s->m_dLatitude, &s->m_ptAnchor);
+        s->m_ptAnchor = AnchorOf(*m_pMapEngine, s->m_dLongitude, s->m_dLatitude);
         const POINT& a = s->m_ptAnchor;
         const RECT box{a.x - 3, a.y - 3, a.x + 3, a.y + 3};
         if (maskDC) {

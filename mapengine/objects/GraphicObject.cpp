@@ -11,6 +11,7 @@
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dib.h"
 #include "platform/ui/gdi/icons.h"
 #include "platform/ui/messages.h"
@@ -350,9 +351,9 @@ void CGraphicObject::SetGeoBox(const double* lonlat)
         return;
     POINT p;
     m_pMapEngine->GeoToClient(lonlat[0], lonlat[1], &p);
-    const int h = CGOUtility::TwipsToPixelsY(m_nPointSize * 10);
-    const auto upper = m_pMapEngine->ClientToGeoPoint(POINT{p.x, p.y - h});
-    const auto lower = m_pMapEngine->ClientToGeoPoint(POINT{p.x, p.y + h});
+    const int h = CGOUtility::TwipsToPixelsY(plat::ClampCoord(static_cast<int64_t>(m_nPointSize) * 10));
+    const auto upper = m_pMapEngine->ClientToGeoPoint(POINT{p.x, plat::ClampCoord(static_cast<int64_t>(p.y) - h)});
+    const auto lower = m_pMapEngine->ClientToGeoPoint(POINT{p.x, plat::ClampCoord(static_cast<int64_t>(p.y) + h)});
     m_GeoBox[0] = upper.first;
     m_GeoBox[1] = upper.second;
     m_GeoBox[2] = lower.first;

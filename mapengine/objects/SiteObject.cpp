@@ -14,6 +14,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/codepage.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dib.h"
 #include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/gdi/icons.h"
@@ -90,6 +91,14 @@ void SetRegion(CRgn* rgn, const RECT& rc)
 }
 
 }  // namespace
+
+POINT AnchorOf(const CMapEngine& engine, double longitude, double latitude)
+{
+    POINT p;
+    engine.GeoToClient(longitude, latitude, &p);
+    // A point the projection cannot take lands at the edge of int.
+    return POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)};
+}
 
 bool ReadSmallRegularFile(const std::string& utf8Path, std::vector<uint8_t>& out)
 {
@@ -265,7 +274,7 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
         dc->IntersectClipRect(*clip);
     }
     if (m_pMapEngine)
-        m_pMapEngine->GeoToClient(m_dLongitude, m_dLatitude, &m_ptAnchor);
+        m_ptAnchor = AnchorOf(*m_pMapEngine, m_dLongitude, m_dLatitude);
     m_rcBounds = RECT{0, 0, 0, 0};
     DrawSymbol(dc, nullptr);
     if (m_bShowLabel)
@@ -410,7 +419,7 @@ QPainterPath CSiteObject::GlyphPath()
         return QPainterPath();
     const int x = m_ptAnchor.x;
     const int y = m_ptAnchor.y;
-    const int h = CGOUtility::TwipsToPixelsY(m_nPointSize * 20);
+    const int h = CGOUtility::TwipsToPixelsY(plat::ClampCoord(static_cast<int64_t>(m_nPointSize) * 20));
     RECT rc;
     rc.top = y - h / 2;
     rc.bottom = y + h / 2;

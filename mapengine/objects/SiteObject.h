@@ -111,6 +111,9 @@ private:
 // The 60-byte font record, field by field; a face name read back always
 // ends within its 32 bytes.
 void ArchiveLogFont(CArchive& ar, LOGFONTA& lf);
+// The client point of a site, pulled in from the edges of int where the
+// projection fails.
+POINT AnchorOf(const CMapEngine& engine, double longitude, double latitude);
 // The strip cell of a feature code, -1 when it has none.
 int SiteSymbolForCode(int code);
 // The bytes of a regular file below the size cap; false for anything else

@@ -13,6 +13,7 @@
 
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/messages.h"
 #include "tests/mapengine/SiteRig.h"
@@ -511,5 +512,30 @@ TEST(SiteObject, HighlightEffectsAndTheirUndo)
         EXPECT_EQ(rig.surface, before) << c.mode;
         EXPECT_FALSE(s->m_dwFlags & GOF_HIGHLIGHTED);
         EXPECT_EQ((s->m_dwFlags & GOF_SHOWN) != 0, !c.hidden) << c.mode;
+    }
+}
+
+TEST(SiteObject, AbsurdPlacesAndSizesStayInBounds)
+{
+    SiteRig rig;
+    struct Case {
+        double lon, lat;
+        int pointSize, offsetX, symbolKind;
+    };
+    const std::vector<Case> cases = {
+        {1e300, -1e300, 20, 90, SITE_SYMBOL_CELL},
+        {0, 0, INT32_MAX, INT32_MAX, SITE_SYMBOL_GLYPH},
+        {-1e300, 1e300, INT32_MIN, INT32_MIN, SITE_SYMBOL_GLYPH},
+    };
+    for (const Case& c : cases) {
+        auto s = MakeSite(rig, "Far", c.lon, c.lat);
+        s->m_nPointSize = c.pointSize;
+        s->m_nLabelOffsetX = c.offsetX;
+        s->m_nSymbolKind = c.symbolKind;
+        s->Draw(&rig.dc);
+        EXPECT_LE(std::abs(s->m_ptAnchor.x), plat::kCoordLimit);
+        EXPECT_LE(std::abs(s->m_ptAnchor.y), plat::kCoordLimit);
+        const double lonlat[2] = {c.lon, c.lat};
+        s->SetGeoBox(lonlat);
     }
 }
