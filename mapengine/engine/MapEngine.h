@@ -194,6 +194,64 @@ public:
     BOOL ReadDocumentFile(const std::string& path);
     // --- end of graphic objects and sites ----------------------------------
 
+    // --- Input, commands and view changes (MapEngineInput.cpp,
+    // MapEngineCommands.cpp) -------------------------------------------------
+    // A message of the engine's window; FALSE leaves it to the window.
+    BOOL OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Mouse and keys, in client coordinates with the MK_ flags.
+    void OnLButtonDown(UINT keys, POINT pt);
+    void OnLButtonUp(UINT keys, POINT pt);
+    void OnMouseMove(UINT keys, POINT pt);
+    void OnRButtonDown(UINT keys, POINT pt);
+    void OnRButtonUp(UINT keys, POINT pt);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    // Offers the command to the layers from the top, then runs the engine's
+    // own; FALSE when nobody handled it.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    struct CommandState {
+        bool enabled = true;
+        bool checked = false;
+    };
+    // What the command's menu item shows now.
+    CommandState GetCommandState(UINT id) const;
+    // Sub-menu index of menu 133 with its items ticked and greyed as now.
+    class CMapMenu PrepareMenu(int index) const;
+    // Scroll-bar step: moves the view over the home extent (bar 0
+    // horizontal, 1 vertical); trackPos is the bar's tracked position.
+    void ScrollView(int bar, UINT code, int trackPos, bool ctrlDown);
+    // The extent a zoom click at the client point gives.
+    CGeoRect ClickZoomExtent(POINT pt) const;
+    // Zoom Out: the home extent with ctrl, else twice the extent.
+    void ZoomOut(bool ctrl);
+    // Index -1 and kind -1: every layer; a kind: the topmost layer of that
+    // kind (else the one at index); else the one at index.
+    void SetLayerActive(int index, BOOL active, int kind);
+    // The topmost layer of a kind, or null.
+    CMapLayer* FindTopLayer(int kind) const;
+    void BeginProgress(const char* text, int high, int low);
+    void StepProgress(int n);
+    void EndProgress();
+    // The file the polygon-run index of a polygon data file goes to.
+    static std::string PolygonIndexPath(const std::string& dataPath);
+    // Makes the thematic layer of Design View; unset, Design View can only
+    // switch a thematic layer of a document.
+    using LayerFactory = std::function<std::unique_ptr<CMapLayer>()>;
+    static LayerFactory& ThematicLayerMaker();
+protected:
+    // A DC on the engine's surface for the mouse handlers; a scratch image
+    // of the client size without a window.
+    std::unique_ptr<CDC> InputDC();
+    void DrawRubberBand(CDC* dc, const RECT& rc);
+    void TrackRubberBand(CDC* dc, POINT pt);
+    void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The point in screen coordinates (the same without a window).
+    POINT ClientToScreenPoint(POINT pt) const;
+    QImage m_InputScratch;
+    bool m_bBandDrawn = false;  // the rubber band is on the surface
+public:
+    // --- end of input, commands and view changes ---------------------------
+
     // --- Model, in declaration order --------------------------------------
     std::string m_strClassName;        // empty until the first Create
     UINT m_nID = 0;

@@ -32,6 +32,8 @@ public:
     LRESULT SendToOwner(CWnd* owner, UINT message, WPARAM wParam, LPARAM lParam) override;
     void HoldPainting(bool held) override { SetPaintingHeld(held); }
     void DestroyForEngine() override;
+    // Mouse, key, cursor and command messages go to the engine first.
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     QScrollBar* HorzBar() const { return m_horz; }
     QScrollBar* VertBar() const { return m_vert; }
