@@ -123,6 +123,10 @@ std::optional<ClockFaceSettings> ClockFaceSettings::Parse(const BYTE* data, size
     // integer range.
     if (s.nDiameter != DIAL_LARGE_DIAMETER && s.nDiameter != DIAL_SMALL_DIAMETER)
         return std::nullopt;
+    // A digital face is as large as its text: a giant font would make every
+    // tick compose an image of hundreds of megabytes.
+    if (s.lfFont.lfHeight < -kMaxFontHeight || s.lfFont.lfHeight > kMaxFontHeight)
+        return std::nullopt;
     return s;
 }
 

@@ -27,6 +27,8 @@ constexpr UINT IDB_CLOCK_STRIP = 129;
 
 struct ClockFaceSettings {
     static constexpr size_t kSize = 88;
+    // The largest font height, in pixels, a stored block may ask for.
+    static constexpr LONG kMaxFontHeight = 256;
 
     DWORD dwFlags = CLOCKFACE_DEFAULT_FLAGS;
     UINT nFaceBitmapId = IDB_DIAL_LARGE;
@@ -42,8 +44,9 @@ struct ClockFaceSettings {
     // Any 88 bytes, unchecked.
     static ClockFaceSettings FromBytes(const BYTE (&in)[kSize]);
     // A stored block: exactly 88 bytes, a face name that ends within its 32
-    // bytes, dial 171 or 173 and a diameter of 47 or 67. nullopt otherwise,
-    // and the caller gives the clock the default look.
+    // bytes, dial 171 or 173, a diameter of 47 or 67 and a font height
+    // within kMaxFontHeight. nullopt otherwise, and the caller gives the
+    // clock the default look.
     static std::optional<ClockFaceSettings> Parse(const BYTE* data, size_t size);
 
     // The look of a clock added without settings: flags 0x81, the large

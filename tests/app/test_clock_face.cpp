@@ -232,6 +232,36 @@ TEST(ClockFace, BackgroundAndDialFollowEveryChange)
     EXPECT_EQ(canvas.At(23, 1), RGB(0, 255, 0));
 }
 
+TEST(ClockFace, HostileStoredLookStillDraws)
+{
+    // Every field the check lets through at its extreme.
+    BYTE bytes[ClockFaceSettings::kSize];
+    for (BYTE& b : bytes)
+        b = 0xFF;
+    ClockFaceSettings hostile = ClockFaceSettings::FromBytes(bytes);
+    hostile.nFaceBitmapId = 173;
+    hostile.nDiameter = 47;
+    hostile.lfFont.lfHeight = -ClockFaceSettings::kMaxFontHeight;
+    hostile.lfFont.lfFaceName[31] = 0;
+    hostile.ToBytes(bytes);
+    const auto parsed = ClockFaceSettings::Parse(bytes, sizeof bytes);
+    ASSERT_TRUE(parsed.has_value());
+    for (DWORD flags : {0xFFFFFFFFu, static_cast<DWORD>(CLOCKFACE_DIGITAL | CLOCKFACE_SUNKEN | CLOCKFACE_MARKERS)}) {
+        ClockFaceSettings s = *parsed;
+        s.dwFlags = flags;
+        CClockFace face;
+        ASSERT_TRUE(face.Create(nullptr, 0, 171, 67, CLOCKFACE_DEFAULT_FLAGS));
+        face.ApplySettings(&s, TRUE);
+        Canvas canvas(64, 64);
+        RECT rc;
+        face.CalcSize(&canvas.dc, &rc);
+        EXPECT_LT(rc.right - rc.left, 4000);
+        face.SetRect(RECT{rc.left, rc.top + 16, rc.right, rc.bottom + 16});
+        face.SetTime(At(2026, 6, 15, 23, 59, 59));
+        face.Draw(&canvas.dc);
+    }
+}
+
 TEST(ClockFace, FaceOfNeitherFormMeasuresEmptyAndDrawsNothing)
 {
     CClockFace face;

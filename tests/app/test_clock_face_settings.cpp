@@ -101,6 +101,9 @@ TEST(ClockFaceSettings, DamagedBlocksGiveTheDefaultLook)
         {"diameter between the dials", 8, 57, 88, false},
         {"huge diameter", 8, 0x7FFFFFFF, 88, false},
         {"negative diameter", 8, static_cast<uint32_t>(-67), 88, false},
+        {"giant font", 12, static_cast<uint32_t>(-100000), 88, false},
+        {"font height beyond the bound", 12, 257, 88, false},
+        {"largest font", 12, static_cast<uint32_t>(-256), 88, true},
         {"small dial", 4, 173, 88, true},
         {"small diameter", 8, 47, 88, true},
     };
