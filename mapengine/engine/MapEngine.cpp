@@ -156,18 +156,7 @@ void CMapEngine::SuspendPainting(BOOL suspend)
         m_pWnd->HoldPainting(suspend != FALSE);
 }
 
-void CMapEngine::OnScroll(int, UINT code, int, bool ctrlDown)
-{
-    if (code == MSB_ENDSCROLL) {
-        m_dwFlags &= ~static_cast<DWORD>(MEF_NOSCROLLRENDER | MEF_SCROLLING);
-        m_dwFlags |= MEF_RENDERALLOWED;
-        InvalidateAll();
-        return;
-    }
-    m_dwFlags |= MEF_SCROLLING;
-    if (!ctrlDown)
-        m_dwFlags |= MEF_NOSCROLLRENDER;
-}
+void CMapEngine::OnScroll(int bar, UINT code, int pos, bool ctrlDown) { ScrollView(bar, code, pos, ctrlDown); }
 
 void CMapEngine::SetProjection(const std::string& projection)
 {

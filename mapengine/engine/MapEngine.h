@@ -137,8 +137,8 @@ public:
 
     // While set, paints paint nothing and the invalid area waits.
     void SuspendPainting(BOOL suspend);
-    // A scroll-bar message (bar 0 horizontal, 1 vertical). The engine
-    // keeps its scrolling flags here; moving the view is left to overrides.
+    // A scroll-bar message (bar 0 horizontal, 1 vertical): keeps the
+    // scrolling flags and moves the view (ScrollView).
     virtual void OnScroll(int bar, UINT code, int pos, bool ctrlDown);
 
     // Re-layout after a size change (also run once at creation).
