@@ -448,3 +448,56 @@ TEST(EnginePaint, AnEightBitScreenShowsAndSavesTheDitheredPicture)
     // The object-layer base keeps the undithered picture.
     EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(10, 10), 0xFFC81E5Au);
 }
+
+namespace {
+
+class ScrollLog : public CMapEngine {
+public:
+    std::vector<UINT> codes;
+    void OnScroll(int bar, UINT code, int pos, bool ctrlDown) override
+    {
+        codes.push_back(code);
+        CMapEngine::OnScroll(bar, code, pos, ctrlDown);
+    }
+};
+
+}  // namespace
+
+TEST(EnginePaint, ScrollBarActionsBecomeScrollMessagesAndAReleaseEndsThem)
+{
+    testsupport::ScopedXdgDirs dirs;
+    Owner owner;
+    ScrollLog engine;
+    engine.m_dwFlags |= MEF_NODEFER;
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+    ASSERT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
+    engine.OnTimerWindow(kMapEngineTimerId);
+    engine.m_Extent.Set(-90, 45, 90, -45);
+    engine.UpdateScrollRanges();
+    auto* wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+    wnd->HorzBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    wnd->HorzBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_NE(engine.m_dwFlags & MEF_SCROLLING, 0u);
+    wnd->VertBar()->setSliderDown(true);
+    wnd->VertBar()->triggerAction(QAbstractSlider::SliderMove);
+    wnd->VertBar()->setSliderDown(false);
+    EXPECT_EQ(engine.codes, (std::vector<UINT>{MSB_LINEDOWN, MSB_PAGEUP, MSB_THUMBTRACK, MSB_ENDSCROLL}));
+    EXPECT_EQ(engine.m_dwFlags & (MEF_SCROLLING | MEF_NOSCROLLRENDER), 0u);
+    EXPECT_NE(engine.m_dwFlags & MEF_RENDERALLOWED, 0u);
+}
+
+TEST(EnginePaint, PaintingKeepsTheInsetDrawingRectangle)
+{
+    Rig r;
+    r.engine.m_dwFlags |= MEF_BORDER;
+    r.engine.UpdateView(FALSE);
+    r.Relayout();
+    const RECT inset{25, 25, 175, 75};
+    ASSERT_TRUE(EqualRect(r.engine.m_rcDraw, inset));
+    r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+    r.PaintAll();
+    EXPECT_TRUE(EqualRect(r.engine.m_rcDraw, inset));
+    // The map is clipped to the drawing rectangle.
+    EXPECT_EQ(r.Px(30, 30), kRedPx);
+    EXPECT_NE(r.Px(10, 10), kRedPx);
+}
