@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "timecore/AstroConstants.h"
 #include "timecore/AstroFoundations.h"
@@ -93,24 +94,43 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
     if (rows <= 0)
         return;
     const double dec = decDeg * DEG_TO_RAD;
-    const double L = subLonDeg * DEG_TO_RAD;
     const double sinA = std::sin(a), cosA = std::cos(a);
     const double sinD = std::sin(dec), cosD = std::cos(dec);
-    const double sinL = std::sin(L), cosL = std::cos(L);
     const double step = M_PI / (2.0 * rows);
     auto clampX = [width](LONG x) { return std::clamp<int32_t>(x, 0, width); };
-    for (int i = 0;; ++i) {
-        const double t = i * step;
-        if (!(t < M_PI))
-            break;
-        const double X = -sinA * cosD - cosA * std::cos(t) * sinD;
-        const double Y = cosA * std::sin(t);
-        const double Z = cosA * std::cos(t) * cosD - sinA * sinD;
+    // The evening and morning points are the vector (X, Y) turned by the
+    // sub-solar longitude one way and its mirror the other, so one atan2
+    // gives both.
+    auto wrap = [](double deg) {
+        if (deg > 180.0)
+            return deg - 360.0;
+        if (deg <= -180.0)
+            return deg + 360.0;
+        return deg;
+    };
+    const double subLon = subLonDeg;
+    // The 20 curves of a render walk the same steps: their sines and
+    // cosines are worked out once per map height.
+    thread_local int cachedRows = -1;
+    thread_local std::vector<std::pair<double, double>> steps;
+    if (cachedRows != rows) {
+        steps.clear();
+        for (int i = 0;; ++i) {
+            const double t = i * step;
+            if (!(t < M_PI))
+                break;
+            steps.emplace_back(std::cos(t), std::sin(t));
+        }
+        cachedRows = rows;
+    }
+    for (const auto& [cosT, sinT] : steps) {
+        const double X = -sinA * cosD - cosA * cosT * sinD;
+        const double Y = cosA * sinT;
+        const double Z = cosA * cosT * cosD - sinA * sinD;
         const double lat = std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG;
-        const double evening = std::atan2(Y * cosL + X * sinL, X * cosL - Y * sinL) * RAD_TO_DEG;
-        const double morning = std::atan2(-Y * cosL + X * sinL, X * cosL + Y * sinL) * RAD_TO_DEG;
-        const POINT p1 = geoToClient(evening, lat);
-        const POINT p2 = geoToClient(morning, lat);
+        const double phi = std::atan2(Y, X) * RAD_TO_DEG;
+        const POINT p1 = geoToClient(wrap(subLon + phi), lat);
+        const POINT p2 = geoToClient(wrap(subLon - phi), lat);
         if (p1.y < 0 || p1.y >= rows)
             continue;
         curve[static_cast<size_t>(p1.y)] = ShadeSpan{clampX(p1.x), clampX(p2.x)};
@@ -174,21 +194,29 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
         uint32_t* o = out.Row(r);
         const uint32_t* d = day.Row(r);
         const uint32_t* n = night.Row(r);
-        for (int x = 0; x < width; ++x) {
-            const int k = level[static_cast<size_t>(x)];
+        // Whole runs of day or night are copied; only the soft band is
+        // blended pixel by pixel.
+        int x = 0;
+        while (x < width) {
+            const uint8_t k = level[static_cast<size_t>(x)];
+            int end = x + 1;
+            while (end < width && level[static_cast<size_t>(end)] == k)
+                ++end;
             if (k == kDay) {
-                o[x] = d[x];
+                std::memcpy(o + x, d + x, static_cast<size_t>(end - x) * 4);
             } else if (k == 0) {
-                o[x] = n[x];
+                std::memcpy(o + x, n + x, static_cast<size_t>(end - x) * 4);
             } else {
-                const int band = k - 1;
-                uint32_t px = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const uint32_t nb = (n[x] >> shift) & 0xFF, db = (d[x] >> shift) & 0xFF;
-                    px |= static_cast<uint32_t>(tables.night[band][nb] + tables.day[band][db]) << shift;
+                const uint8_t* tn = tables.night[k - 1];
+                const uint8_t* td = tables.day[k - 1];
+                for (int i = x; i < end; ++i) {
+                    const uint32_t np = n[i], dp = d[i];
+                    o[i] = 0xFF000000u | static_cast<uint32_t>(tn[np & 0xFF] + td[dp & 0xFF]) |
+                           static_cast<uint32_t>(tn[(np >> 8) & 0xFF] + td[(dp >> 8) & 0xFF]) << 8 |
+                           static_cast<uint32_t>(tn[(np >> 16) & 0xFF] + td[(dp >> 16) & 0xFF]) << 16;
                 }
-                o[x] = px;
             }
+            x = end;
         }
     }
 }
