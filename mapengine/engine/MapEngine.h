@@ -324,6 +324,8 @@ protected:
     // cells, whether visible or not.
     bool ScaleLayerShown(const CMapLayer& layer) const;
     void SendPainted();
+    // The outline walk of BuildOutlineRegion; may throw bad_alloc.
+    void BuildOutline();
 
     MapScrollInfo m_hScroll;
     MapScrollInfo m_vScroll;

@@ -3,7 +3,9 @@
 // renders while the user scrolls or works elsewhere.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "mapengine/MapMessages.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/draw/Dither.h"
 #include "mapengine/draw/GOUtility.h"
@@ -292,6 +294,19 @@ BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
         m_OutlineRgn.CreateRectRgnIndirect(m_rcDraw);
         return TRUE;
     }
+    try {
+        BuildOutline();
+    } catch (const std::bad_alloc&) {
+        m_OutlineRgn.DeleteObject();
+        m_OutlinePoints.clear();
+        mapmsg::Show("Ran out of memory adding a new point in CInsetDialog::CreateMapEngine.");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMapEngine::BuildOutline()
+{
     const CGeoRect& o = m_OutlineBoundary;
     std::vector<POINT> points;
     std::vector<GeoPoint> geo;
@@ -329,5 +344,4 @@ BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
     } else if (n > 0) {
         m_OutlineRgn.CreatePolygonRgn(points.data(), n, WINDING);
     }
-    return TRUE;
 }

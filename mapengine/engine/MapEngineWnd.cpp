@@ -43,6 +43,7 @@ CMapEngineWnd::CMapEngineWnd(CMapEngine* engine, QWidget* parent)
     : CWnd(parent, CS_DBLCLKS), m_pEngine(engine), m_horz(new QScrollBar(Qt::Horizontal, this)),
       m_vert(new QScrollBar(Qt::Vertical, this))
 {
+    setCursor(Qt::ArrowCursor);
     m_horz->hide();
     m_vert->hide();
     m_scrollQuiet.setSingleShot(true);
