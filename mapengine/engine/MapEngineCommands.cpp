@@ -143,7 +143,7 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
     }
     const UINT id = LOWORD(wParam);
-    auto* scale = static_cast<CMapScaleLayer*>(FindLayer(MAPLAYER_SCALE));
+    CMapLayer* scale = FindLayer(MAPLAYER_SCALE);
     switch (id) {
     case ID_ZOOM_IN:
         m_dwFlags ^= MEF_ZOOMBOX;
