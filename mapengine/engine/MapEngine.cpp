@@ -85,6 +85,10 @@ void CMapEngine::ResetView()
 
     m_Layers.clear();
     m_SymbolStrip.DeleteObject();
+    // The objects that layers made.
+    RemoveObjects(0x800);
+    RemoveObjects(0x1000);
+    RemoveObjects(0x2000);
 
     m_OutlineBoundary = kWorld;
     m_bDesignMode = FALSE;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/GraphicObject.h"
 #include "platform/base/winmath.h"
 #include "platform/base/settings.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -232,4 +233,25 @@ TEST(EngineRelayout, TheWholeWorldRefitsWithKeepAspect)
     EXPECT_NE(t.engine.m_dwFlags & MEF_KEEPASPECT, 0u);
     EXPECT_NE(t.engine.m_dwFlags & MEF_WIDTHLIMITS, 0u);
     EXPECT_TRUE(EqualRect(t.engine.m_rcHome, RECT{0, 0, 720, 359}));
+}
+
+TEST(EngineReset, RemovesTheObjectsThatLayersMadeAndKeepsTheOthers)
+{
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    for (DWORD flags : {0x800u, 0x10u, 0x1000u, 0x2000u, 0x4000u}) {
+        GraphicObjectPtr object(new CGraphicObject);
+        object->m_dwFlags = flags;
+        engine.InsertObject(engine.GetObjectCount(), std::move(object));
+    }
+    engine.InsertLayer(0, std::make_unique<CMapLayer>());
+    engine.m_Extent.Set(1, 2, 3, 4);
+    engine.m_dwFlags = 0;
+    engine.ResetView();
+    ASSERT_EQ(engine.GetObjectCount(), 2);
+    EXPECT_EQ(engine.GetObject(0)->m_dwFlags, 0x10u);
+    EXPECT_EQ(engine.GetObject(1)->m_dwFlags, 0x4000u);
+    EXPECT_EQ(engine.GetLayerCount(), 0);
+    EXPECT_EQ(engine.m_dwFlags, 0x8207u);
+    EXPECT_EQ(engine.m_OutlineBoundary, CGeoRect(-180, 90, 180, -90));
 }
