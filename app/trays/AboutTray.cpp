@@ -1,0 +1,237 @@
+#include "app/trays/AboutTray.h"
+
+#include <algorithm>
+#include <new>
+
+#include <QPushButton>
+
+#include "app/trays/HelpDialog.h"
+#include "app/trays/InfoTrayHost.h"
+#include "platform/base/resources.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/icons.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+LONG Width(const RECT& r) { return r.right - r.left; }
+LONG Height(const RECT& r) { return r.bottom - r.top; }
+
+}  // namespace
+
+CAboutTray::CAboutTray() = default;
+
+CAboutTray::~CAboutTray() = default;
+
+std::string CAboutTray::TipsText()
+{
+    std::string text;
+    for (UINT id = IDS_ABOUT_TIP_FIRST; id <= IDS_ABOUT_TIP_LAST; ++id) {
+        if (id != IDS_ABOUT_TIP_FIRST)
+            text += '\n';
+        text += plat::LoadString(id);
+    }
+    return text;
+}
+
+RECT CAboutTray::HelpRect() const
+{
+    return RECT{m_rcClient.right - 120, m_rcClient.top, m_rcClient.right - 20, m_rcClient.top + 22};
+}
+
+RECT CAboutTray::InfoRect() const
+{
+    RECT r = HelpRect();
+    r.top += 27;
+    r.bottom += 27;
+    return r;
+}
+
+void CAboutTray::RecreateBitmap()
+{
+    m_bmTray.CreateBitmap(std::max<LONG>(1, Width(m_rcContent)), std::max<LONG>(1, Height(m_rcContent)));
+}
+
+int CAboutTray::OnCreate()
+{
+    GetClientRect(&m_rcClient);
+    m_rcContent = m_rcClient;
+    m_nScrollOffset = 0;
+    m_nContentRight = m_rcContent.right;
+    m_nScrollStep = std::max<LONG>(0, Width(m_rcContent) - Width(m_rcClient));
+
+    CDC measure;
+    m_font = infotray::TrayFont(&measure);
+    m_pHelp = infotray::MakeButton(this, IDC_ABOUT_HELP, "Help...", m_font, true);
+    infotray::PlaceButton(m_pHelp, HelpRect(), true);
+    m_pInfo = infotray::MakeButton(this, IDC_ABOUT_INFO, m_strInfoLabel, m_font, false);
+    infotray::PlaceButton(m_pInfo, InfoRect(), !m_strInfoText.empty());
+
+    const std::string address = plat::LoadString(IDS_WEB_ADDRESS);
+    m_pLink = new CTrayLinkLabel;
+    m_pLink->SetLink(address);
+    m_pLink->SetBaseFont(m_font);
+    m_pLink->Create(address, true, RECT{m_rcClient.left + 72, 45, m_rcClient.right, 65}, this, IDC_ABOUT_LINK);
+    m_pLink->ApplyStyle();
+
+    RecreateBitmap();
+    m_icon = plat::LoadIconImage(IDI_ABOUT);
+    return 0;
+}
+
+void CAboutTray::MeasureTips(CDC* dc)
+{
+    CDC own;
+    if (!dc)
+        dc = &own;
+    const CFont old = dc->SelectObject(m_font);
+    int widest = 0;
+    for (UINT id = IDS_ABOUT_TIP_FIRST; id <= IDS_ABOUT_TIP_LAST; ++id)
+        widest = std::max<int>(widest, dc->GetTextExtent(plat::LoadString(id)).cx);
+    dc->SelectObject(old);
+    m_nTipWidth = widest;
+}
+
+void CAboutTray::SetInfoText(const std::string& text)
+{
+    m_strInfoText = text;
+    if (m_pInfo)
+        m_pInfo->show();
+}
+
+void CAboutTray::SetInfoButtonLabel(const std::string& label)
+{
+    m_strInfoLabel = label;
+    if (m_pInfo)
+        m_pInfo->setText(QString::fromStdString(label));
+}
+
+void CAboutTray::DrawInfo(CDC* dc, const RECT* rc)
+{
+    if (!dc || !rc)
+        return;
+    RECT text = *rc;
+    if (!m_icon.isNull()) {
+        dc->FillSolidRect(RECT{rc->left, rc->top, rc->left + 48, rc->top + 48}, GetSysColor(COLOR_BTNSHADOW));
+        dc->DrawIcon(rc->left, rc->top, m_icon, 48, 48);
+        text = RECT{rc->left + 52, rc->top, rc->right, rc->top + 48};
+    }
+    const CFont old = dc->SelectObject(m_font);
+    const COLORREF oldColour = dc->SetTextColor(RGB(255, 255, 255));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(plat::LoadString(IDS_ABOUT_VERSION), &text, 0);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(old);
+}
+
+void CAboutTray::DrawTips(CDC* dc, const RECT* rc)
+{
+    if (!dc || !rc)
+        return;
+    RECT r = *rc;
+    const CFont old = dc->SelectObject(m_font);
+    const COLORREF oldColour = dc->SetTextColor(RGB(255, 255, 255));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(TipsText(), &r, 0);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(old);
+}
+
+void CAboutTray::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_bmTray.IsNull())
+        return;
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    mem.SelectObject(&m_bmTray);
+    if (!m_bSlideRunning) {
+        const SIZE size = m_bmTray.GetSize();
+        mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
+        MeasureTips(&mem);
+        const RECT info{20, 0, 20 + m_nTipWidth, 45};
+        DrawInfo(&mem, &info);
+        const RECT tips{20, 65, 20 + m_nTipWidth, m_rcClient.bottom};
+        DrawTips(&mem, &tips);
+    }
+    // Beyond narrower contents the tray shows its background.
+    RECT client;
+    GetClientRect(&client);
+    dc.FillSolidRect(client, m_crBackground);
+    const SIZE size = m_bmTray.GetSize();
+    dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+}
+
+void CAboutTray::PlaceButtons(bool show)
+{
+    infotray::PlaceButton(m_pHelp, HelpRect(), show);
+    infotray::PlaceButton(m_pInfo, InfoRect(), show && !m_strInfoText.empty());
+}
+
+void CAboutTray::RecalcLayout(UINT type, int cx, int cy)
+{
+    CTray::RecalcLayout(type, cx, cy);
+    if (m_nTipWidth == 0)
+        return;
+    GetClientRect(&m_rcClient);
+    m_rcContent = m_rcClient;
+    m_rcContent.right = std::max<LONG>(m_rcContent.right, m_rcClient.left + m_nTipWidth + 40);
+    m_nScrollOffset = 0;
+    m_nContentRight = Width(m_rcContent);
+    m_nScrollStep = std::max<LONG>(0, Width(m_rcContent) - Width(m_rcClient));
+    PlaceButtons(true);
+    if (m_pLink) {
+        m_pLink->setGeometry(m_rcClient.left + 72, 45, m_pLink->width(), 20);
+        m_pLink->show();
+    }
+    RecreateBitmap();
+    Invalidate(FALSE);
+}
+
+void CAboutTray::OnBeginSlide()
+{
+    if (m_pHelp)
+        m_pHelp->hide();
+    if (m_pInfo)
+        m_pInfo->hide();
+}
+
+void CAboutTray::ScrollContents(int) { PlaceButtons(true); }
+
+void CAboutTray::OnHelp()
+{
+    try {
+        CHelpDialog dialog;
+        dialog.SetTitle("Chronovista Help");
+        const plat::ResourceSpan page = plat::FindResource("HELPDOC", IDR_HELPDOC);
+        if (page.empty())
+            return;
+        dialog.SetText(std::string(reinterpret_cast<const char*>(page.data), page.size));
+        dialog.DoModal();
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox("Windows is low on memory. The help page could not be opened.");
+    }
+}
+
+void CAboutTray::OnInfo()
+{
+    CHelpDialog dialog;
+    dialog.SetTitle(m_strInfoDialogTitle);
+    dialog.SetText(m_strInfoText);
+    dialog.DoModal();
+}
+
+LRESULT CAboutTray::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COMMAND) {
+        switch (LOWORD(wParam)) {
+        case IDC_ABOUT_HELP: OnHelp(); return 0;
+        case IDC_ABOUT_INFO: OnInfo(); return 0;
+        default: break;
+        }
+    }
+    return CTray::WindowProc(msg, wParam, lParam);
+}

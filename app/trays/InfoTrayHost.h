@@ -1,0 +1,61 @@
+// What the Time Difference, More Information and About trays ask of the main
+// control, and the pieces they share: their text font, their push buttons
+// and the menu of clock cities that a click on one of their clocks opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/gdiobjects.h"
+
+class CClock;
+class CDC;
+class CWnd;
+class QPushButton;
+
+class CInfoTrayHost {
+public:
+    virtual ~CInfoTrayHost() = default;
+    // The clocks of the Clocks tray, in their order.
+    virtual int GetClockCount() const = 0;
+    virtual CClock* GetClock(int index) const = 0;
+    virtual BOOL IsDatePickerAvailable() const { return TRUE; }
+    // The dialogs behind the More Information buttons: the annual sun chart
+    // (ID_INFO_SOLAR_DATA), the lunar data (ID_INFO_LUNAR_DATA) and the
+    // specific date (ID_INFO_SPECIFIC_DATE), each for the tray's clock.
+    virtual void RunClockDialog(UINT command, CClock* clock)
+    {
+        (void)command;
+        (void)clock;
+    }
+};
+
+// Commands of the city menus: clock i of the Clocks tray.
+constexpr UINT ID_CITY_MENU_FIRST = 32783;
+
+namespace infotray {
+
+struct MenuItem {
+    UINT id = 0;
+    std::string text;
+    bool grayed = false;
+};
+
+// "Arial" 9 points, normal weight, in the DC's resolution.
+CFont TrayFont(CDC* dc);
+
+// The clock cities in byte order of their 1252 names, equal names in clock
+// order, each with the command of its clock. Without clocks the one item
+// "Blank" stays grey.
+std::vector<MenuItem> BuildCityMenu(const CInfoTrayHost* host);
+
+// Shows the menu at a screen point; gives the chosen command or 0.
+UINT TrackMenu(CWnd* owner, const std::vector<MenuItem>& items, POINT screen);
+
+// A push button child of the tray that sends WM_COMMAND id to it.
+QPushButton* MakeButton(CWnd* tray, UINT id, const std::string& text, const CFont& font, bool visible);
+// Moves a button (client coordinates) and shows or hides it.
+void PlaceButton(QPushButton* button, const RECT& rc, bool show);
+
+}  // namespace infotray

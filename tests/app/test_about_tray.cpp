@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPushButton>
+#include <QTextDocument>
+#include <QDialog>
+#include <QTextEdit>
+
+#include "app/trays/AboutTray.h"
+#include "app/trays/HelpDialog.h"
+#include "app/trays/InfoTrayHost.h"
+#include "platform/base/resources.h"
+#include "platform/ui/dialogs/dialogunits.h"
+#include "platform/ui/dialogs/runmodal.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+RECT Geometry(const QWidget* w) { return RECT{w->x(), w->y(), w->x() + w->width(), w->y() + w->height()}; }
+
+bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+int WidestTip()
+{
+    CDC dc;
+    dc.SelectObject(infotray::TrayFont(&dc));
+    int widest = 0;
+    for (UINT id = IDS_ABOUT_TIP_FIRST; id <= IDS_ABOUT_TIP_LAST; ++id)
+        widest = std::max<int>(widest, dc.GetTextExtent(plat::LoadString(id)).cx);
+    return widest;
+}
+
+class AboutTrayTest : public ::testing::Test {
+protected:
+    void Make(int width, int height = 140)
+    {
+        ASSERT_TRUE(tray.Create(RECT{0, 0, width, height}, nullptr, 1));
+        CDC dc;
+        tray.MeasureTips(&dc);
+        tray.RecalcLayout(CTray::kDirectLayout, 0, 0);
+    }
+    CAboutTray tray;
+};
+
+TEST_F(AboutTrayTest, TipsAreTheFourStringsAndTheirWidestLineSetsTheTipWidth)
+{
+    Make(900);
+    const std::string tips = CAboutTray::TipsText();
+    EXPECT_EQ(std::count(tips.begin(), tips.end(), '\n'), 3);
+    EXPECT_EQ(tips.rfind("\xE2\x80\xA2 Click on a map city label", 0), 0u);
+    EXPECT_GT(tray.GetTipWidth(), 0);
+    EXPECT_EQ(tray.GetTipWidth(), WidestTip());
+}
+
+TEST_F(AboutTrayTest, ButtonsStandTopRightAndTheLinkBelowTheVersion)
+{
+    Make(900);
+    ASSERT_NE(tray.HelpButton(), nullptr);
+    EXPECT_EQ(tray.HelpButton()->text().toStdString(), "Help...");
+    EXPECT_TRUE(Geometry(tray.HelpButton()) == (RECT{780, 0, 880, 22}));
+    EXPECT_FALSE(tray.HelpButton()->isHidden());
+    // Without banner information there is no Info button.
+    EXPECT_TRUE(tray.InfoButton()->isHidden());
+    ASSERT_NE(tray.WebLink(), nullptr);
+    EXPECT_EQ(tray.WebLink()->x(), 72);
+    EXPECT_EQ(tray.WebLink()->y(), 45);
+    EXPECT_EQ(tray.WebLink()->height(), 20);
+    EXPECT_EQ(tray.WebLink()->GetLink(), plat::LoadString(IDS_WEB_ADDRESS));
+    EXPECT_EQ(tray.WebLink()->text().toStdString(), plat::LoadString(IDS_WEB_ADDRESS));
+    EXPECT_TRUE(tray.WebLink()->font().underline());
+    EXPECT_TRUE(tray.WebLink()->toolTip().isEmpty());
+    // Wide enough: nothing to scroll.
+    EXPECT_EQ(tray.GetScrollStep(), 0);
+    EXPECT_EQ(tray.GetContentRight(), 900);
+}
+
+TEST_F(AboutTrayTest, ANarrowTrayScrollsTheWholeOverflowInOneStep)
+{
+    Make(300);
+    const int content = tray.GetTipWidth() + 40;
+    ASSERT_GT(content, 300);
+    EXPECT_EQ(tray.GetContentRect().right, content);
+    EXPECT_EQ(tray.GetContentRight(), content);
+    EXPECT_EQ(tray.GetScrollStep(), content - 300);
+    EXPECT_EQ(tray.TrayBitmap().GetSize().cx, content);
+}
+
+TEST_F(AboutTrayTest, InfoButtonAppearsBelowHelpOnceTextIsSetAndKeepsItsPlaceThroughSlides)
+{
+    Make(300);
+    tray.SetInfoButtonLabel("Sponsor...");
+    EXPECT_TRUE(tray.InfoButton()->isHidden());
+    tray.SetInfoText("{\\rtf1 Sponsor text}");
+    EXPECT_FALSE(tray.InfoButton()->isHidden());
+    EXPECT_EQ(tray.InfoButton()->text().toStdString(), "Sponsor...");
+    EXPECT_TRUE(Geometry(tray.InfoButton()) == (RECT{180, 27, 280, 49}));
+
+    tray.OnBeginSlide();
+    EXPECT_TRUE(tray.HelpButton()->isHidden());
+    EXPECT_TRUE(tray.InfoButton()->isHidden());
+    tray.SlideLeft(-1, nullptr);
+    tray.ScrollContents(-tray.GetScrollStep());
+    EXPECT_LT(tray.GetScrollOffset(), 0);
+    EXPECT_FALSE(tray.HelpButton()->isHidden());
+    EXPECT_FALSE(tray.InfoButton()->isHidden());
+    EXPECT_TRUE(Geometry(tray.HelpButton()) == (RECT{180, 0, 280, 22}));
+    EXPECT_TRUE(Geometry(tray.InfoButton()) == (RECT{180, 27, 280, 49}));
+    // The link went with the contents.
+    EXPECT_EQ(tray.WebLink()->x(), 72 + tray.GetScrollOffset());
+}
+
+TEST_F(AboutTrayTest, PaintFillsTheContentWithTheShadowColour)
+{
+    Make(900);
+    tray.InvalidateRect(nullptr);
+    tray.UpdateWindow();
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    // Left of the text, below the version and beside the buttons.
+    for (POINT p : {POINT{5, 5}, POINT{10, 130}, POINT{700, 100}})
+        EXPECT_EQ(plat::FromQRgb(tray.Surface().pixel(p.x, p.y)), shadow) << p.x << "," << p.y;
+}
+
+TEST_F(AboutTrayTest, HelpOpensTheBuiltInPageAndInfoTheBannerText)
+{
+    Make(900);
+    std::string title, text, shown;
+    plat::ScopedModalRunner runner([&](QDialog& d) {
+        auto& help = dynamic_cast<CHelpDialog&>(d);
+        title = help.windowTitle().toStdString();
+        text = help.GetText();
+        shown = help.TextControl()->document()->toPlainText().toStdString();
+        return IDOK;
+    });
+    tray.OnHelp();
+    EXPECT_EQ(title, "Chronovista Help");
+    const plat::ResourceSpan page = plat::FindResource("HELPDOC", IDR_HELPDOC);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(page.data), page.size));
+    EXPECT_EQ(shown.rfind("Chronovista Quick Help", 0), 0u);
+    for (const char* part : {"world map", "Clocks panel", "Time Difference panel", "Solar Data", "Lunar Data",
+                             "Specific Date", "own city"})
+        EXPECT_NE(shown.find(part), std::string::npos) << part;
+
+    tray.m_strInfoDialogTitle = "About our sponsor";
+    tray.SetInfoText("{\\rtf1\\ansi Made with \\b care\\b0 .}");
+    plat::SendMessage(&tray, WM_COMMAND, IDC_ABOUT_INFO, 0);
+    EXPECT_EQ(title, "About our sponsor");
+    EXPECT_EQ(shown, "Made with care.");
+}
+
+TEST(HelpDialogTest, ResizingKeepsTheMarginsAndTheCloseButtonCorner)
+{
+    CHelpDialog dialog;
+    dialog.SetText("plain words");
+    RECT margins{};
+    RECT text{}, close{};
+    int closeRight = 0, closeBottom = 0;
+    plat::ScopedModalRunner runner([&](QDialog& d) {
+        margins = dialog.Margins();
+        const QRect c0 = dialog.CloseButton()->geometry();
+        closeRight = d.width() - (c0.x() + c0.width());
+        closeBottom = d.height() - (c0.y() + c0.height());
+        d.show();
+        d.resize(600, 500);
+        text = Geometry(dialog.TextControl());
+        close = Geometry(dialog.CloseButton());
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.TextControl()->document()->toPlainText().toStdString(), "plain words");
+    EXPECT_GT(margins.left, 0);
+    EXPECT_TRUE(text == (RECT{margins.left, margins.top, 600 - margins.right, 500 - margins.bottom}));
+    EXPECT_EQ(600 - close.right, closeRight);
+    EXPECT_EQ(500 - close.bottom, closeBottom);
+    EXPECT_EQ(close.right - close.left, plat::DialogUnitsToPixelsX(50));
+}
+
+TEST(HelpDialogTest, AnEmptyTextLeavesTheControlEmpty)
+{
+    CHelpDialog dialog;
+    plat::ScopedModalRunner runner([&](QDialog&) { return IDCANCEL; });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(dialog.TextControl()->document()->isEmpty());
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Chronovista Help");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrayLinkLabelTest, AClickOpensTheAddressOrSaysWhyItCouldNot)
+{
+    std::vector<std::string> opened;
+    int result = 33;
+    const CTrayLinkLabel::Opener old = CTrayLinkLabel::SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return result;
+    });
+    CTrayLinkLabel link;
+    link.SetLink("https://chronovista.example/");
+    link.Create(std::string(), true, RECT{0, 0, 100, 20}, nullptr, 7);
+    EXPECT_EQ(link.text().toStdString(), "https://chronovista.example/");
+    EXPECT_EQ(link.TextColour(), CTrayLinkLabel::kLinkColour);
+    link.OnClicked();
+    EXPECT_TRUE(link.IsVisited());
+    EXPECT_EQ(link.TextColour(), CTrayLinkLabel::kVisitedColour);
+
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    CTrayLinkLabel failing;
+    failing.SetLink("https://chronovista.example/");
+    failing.Create(std::string(), true, RECT{0, 0, 100, 20}, nullptr, 8);
+    result = 31;
+    failing.OnClicked();
+    EXPECT_FALSE(failing.IsVisited());
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_EQ(sink->boxes[0].text,
+              "Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension.");
+    EXPECT_EQ(sink->boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(sink->beeps.size(), 1u);
+    // Declined by the user: nothing to say.
+    result = -1;
+    failing.OnClicked();
+    EXPECT_EQ(sink->boxes.size(), 1u);
+    EXPECT_EQ(opened.size(), 3u);
+    CTrayLinkLabel::SetOpener(old);
+}
+
+}  // namespace
