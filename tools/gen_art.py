@@ -17,6 +17,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "resources")
@@ -493,6 +494,163 @@ PICTURES.update({
 })
 
 
+# ---------------------------------------------------------------------------
+# Icons 1 and 128 (the program: 16, 32 and 48 px), 135 (the notification
+# area: 16 and 32), 218 (the assistant and About: 32 and 48), and cursor 129
+# (a pointing hand, 32 x 32, its finger tip at (6, 0)). Icons are .ico files
+# holding PNG entries; the cursor is a PNG. The key colour becomes
+# transparent in both.
+
+OCEAN = (36, 96, 196)
+LAND = (60, 150, 70)
+RIM = (16, 40, 96)
+HAND_WHITE = (255, 255, 255)
+
+
+def png_bytes(canvas):
+    """An 8-bit RGBA PNG of the canvas, the key colour fully transparent."""
+    raw = bytearray()
+    for row in canvas.pixels:
+        raw.append(0)  # no filter
+        for colour in row:
+            if colour == KEY:
+                raw += bytes((0, 0, 0, 0))
+            else:
+                raw += bytes(colour) + b"\xff"
+
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
+def ico_bytes(canvases):
+    """An .ico container with one PNG entry per canvas, smallest first."""
+    images = [png_bytes(c) for c in canvases]
+    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
+    offset = 6 + 16 * len(images)
+    for canvas, data in zip(canvases, images):
+        side = lambda n: 0 if n >= 256 else n
+        out += struct.pack("<BBBBHHII", side(canvas.width), side(canvas.height), 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    for data in images:
+        out += data
+    return bytes(out)
+
+
+def globe_clock(size, land=True):
+    """A globe lit from the left, night on its right half, with clock hands
+    at four o'clock."""
+    c = Canvas(size, size)
+    centre = (size - 1) / 2.0
+    radius = size / 2.0 - 0.5
+    scale = size / 32.0
+    blobs = [(-5.0, -6.0, 5.0), (-8.0, 3.0, 3.5), (4.0, 5.0, 4.5), (7.0, -5.0, 3.0)]
+    for y in range(size):
+        for x in range(size):
+            dx, dy = x - centre, y - centre
+            d = math.hypot(dx, dy)
+            if d > radius:
+                continue
+            colour = OCEAN
+            if land:
+                for bx, by, br in blobs:
+                    if math.hypot(dx - bx * scale, dy - by * scale) <= br * scale:
+                        colour = LAND
+            # The terminator bends with the globe's curve.
+            if dx > 0.35 * radius * math.sqrt(max(0.0, 1.0 - (dy / radius) ** 2)):
+                colour = tuple(v * 2 // 5 for v in colour)
+            if d > radius - max(1.0, scale):
+                colour = RIM
+            c.set(x, y, colour)
+    # Hands from the centre: the minute hand to 12, the hour hand to 4,
+    # drawn as a row of discs so that they keep their width at any slope.
+    pen = max(0.5, 1.0 * scale)
+    for angle, length in ((0.0, 0.78), (120.0, 0.52)):
+        a = math.radians(angle)
+        steps = int(radius * length * 2) + 1
+        for i in range(steps + 1):
+            t = radius * length * i / steps
+            c.disc(centre + math.sin(a) * t, centre - math.cos(a) * t, pen, WHITE)
+    c.disc(centre, centre, max(0.8, 1.5 * scale), WHITE)
+    return c
+
+
+def assistant_icon(size):
+    """The globe with a yellow star at its top-right: the assistant."""
+    c = globe_clock(size)
+    scale = size / 32.0
+    cx, cy, outer, inner = size - 7 * scale, 7 * scale, 6.5 * scale, 2.8 * scale
+    points = []
+    for i in range(10):
+        a = math.radians(i * 36.0)
+        r = outer if i % 2 == 0 else inner
+        points.append((cx + math.sin(a) * r, cy - math.cos(a) * r))
+    c.polygon(points, (250, 210, 40))
+    c.outline([(round(x), round(y)) for x, y in points], (120, 80, 0))
+    return c
+
+
+def hand_cursor():
+    """A white pointing hand with a black outline; the index finger's tip
+    is the pixel (6, 0)."""
+    size = 32
+    inside = [[False] * size for _ in range(size)]
+
+    def rect(left, top, right, bottom):
+        for y in range(top, bottom):
+            for x in range(left, right):
+                inside[y][x] = True
+
+    def blob(cx, cy, r):
+        for y in range(size):
+            for x in range(size):
+                if math.hypot(x - cx, y - cy) <= r:
+                    inside[y][x] = True
+
+    rect(5, 2, 9, 14)        # index finger
+    blob(6.5, 1.6, 1.6)      # its tip, through (6, 0)
+    rect(9, 8, 12, 14)       # middle finger
+    blob(10.0, 8.0, 1.5)
+    rect(12, 9, 15, 14)      # ring finger
+    blob(13.0, 9.0, 1.5)
+    rect(15, 10, 18, 15)     # little finger
+    blob(16.0, 10.0, 1.5)
+    rect(5, 13, 18, 24)      # palm
+    rect(6, 24, 17, 27)      # wrist
+    for y in range(12, 20):  # thumb, bent towards the palm
+        for x in range(0, 5):
+            if x >= (12 - (y - 12) * 1.5) / 2.5 - 2 and y - x >= 9 and y + x <= 25:
+                inside[y][x] = True
+
+    c = Canvas(size, size)
+    for y in range(size):
+        for x in range(size):
+            if not inside[y][x]:
+                continue
+            edge = any(not (0 <= x + dx < size and 0 <= y + dy < size and inside[y + dy][x + dx])
+                       for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            c.set(x, y, BLACK if edge else HAND_WHITE)
+    for x, top, bottom in ((9, 10, 14), (12, 11, 14), (15, 12, 15)):
+        c.line(x, top, x, bottom, BLACK)
+    return c
+
+
+PICTURES.update({
+    "icon_program": ("ICON", 128, "art/program.ico", lambda: ico_bytes([globe_clock(s) for s in (16, 32, 48)])),
+    "icon_tray": ("ICON", 135, "art/tray135.ico", lambda: ico_bytes([globe_clock(s, land=False) for s in (16, 32)])),
+    "icon_assistant": ("ICON", 218, "art/assistant218.ico", lambda: ico_bytes([assistant_icon(s) for s in (32, 48)])),
+    "cursor_hand": ("CURSOR", 129, "art/hand129.png", lambda: png_bytes(hand_cursor())),
+    # Installed for the desktop's menus, not compiled in.
+    "desktop_16": ("FILE", 0, "art/chronovista-16.png", lambda: png_bytes(globe_clock(16))),
+    "desktop_32": ("FILE", 0, "art/chronovista-32.png", lambda: png_bytes(globe_clock(32))),
+    "desktop_48": ("FILE", 0, "art/chronovista-48.png", lambda: png_bytes(globe_clock(48))),
+})
+
+
 def main(argv):
     names = argv[1:] or list(PICTURES)
     for name in names:
@@ -500,12 +658,17 @@ def main(argv):
             sys.exit("unknown picture %r; known: %s" % (name, ", ".join(PICTURES)))
     for name in names:
         rtype, rid, rel, maker = PICTURES[name]
-        canvas = maker()
+        made = maker()
+        # Makers return a canvas (written as .bmp) or the finished bytes.
+        data = made if isinstance(made, bytes) else bmp_bytes(made)
         path = os.path.join(RESOURCES, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
-            f.write(bmp_bytes(canvas))
-        print("%s %d %s  (%d x %d)" % (rtype, rid, rel, canvas.width, canvas.height))
+            f.write(data)
+        if isinstance(made, bytes):
+            print("%s %d %s  (%d bytes)" % (rtype, rid, rel, len(data)))
+        else:
+            print("%s %d %s  (%d x %d)" % (rtype, rid, rel, made.width, made.height))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,28 @@
+// chronovista: the world clock and map.
+#include <clocale>
+
+#include "app/shell/MainApp.h"
+#include "platform/ui/application.h"
+#include "platform/ui/escape.h"
+#include "platform/ui/gdi/icons.h"
+#include "platform/ui/gdi/syscolors.h"
+
+int main(int argc, char** argv)
+{
+    plat::Application app(argc, argv);
+    // Numbers are read and written in the C form whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvandel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Chronovista"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("chronovista"));
+    // Hidden is not ended: only the program's own exit paths end it.
+    app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(plat::LoadIconImage(128));
+    plat::ApplySystemPalette();
+    plat::InstallEscapeFilter();
+
+    CMainApp mainApp(&MakeChronovistaControl);
+    if (!mainApp.InitInstance(QCoreApplication::arguments()))
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,338 @@
+#include "app/shell/MainDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+#include "app/settings/SettingsTable.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TimeChangeWatcher.h"
+#include "platform/base/resources.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/icons.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
+
+namespace {
+
+constexpr UINT kIdTrayIcon = IDR_TRAYICON;
+constexpr UINT kStringAbout = 101;
+constexpr UINT kStringBanner = 102;
+
+}  // namespace
+
+CMainDialog::CMainDialog(MainControlFactory factory, CSingleInstance* instance)
+    : CWnd(nullptr), m_factory(std::move(factory)), m_instance(instance)
+{
+    m_bigIcon = plat::LoadIconImage(128);
+    m_notifyIcon = plat::LoadIconImage(135);
+    setWindowTitle(QStringLiteral("Chronovista"));
+    SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
+    (void)kStringAbout;  // the window menu belongs to the window manager
+}
+
+CMainDialog::~CMainDialog()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    m_timeWatcher.reset();
+    m_control.reset();
+}
+
+void CMainDialog::SetStartFlags(bool hidden, bool maximized)
+{
+    m_bStartHidden = hidden ? 1 : 0;
+    m_bStartMaximized = maximized ? 1 : 0;
+    m_startFromCommandLine = hidden || maximized;
+}
+
+BOOL CMainDialog::OnInitDialog()
+{
+    // The template's size, centred on the screen.
+    QRect area(0, 0, kDefaultWidth, kDefaultHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        area.moveCenter(screen->availableGeometry().center());
+    Create(plat::FromQRect(area));
+
+    if (m_instance) {
+        m_instance->Listen();
+        connect(m_instance, &CSingleInstance::Activate, this, [this] { plat::Guarded([this] { Activate(); }); });
+    }
+
+    if (!m_trayIcon.Create(this, kIdTrayIcon, "Chronovista", m_notifyIcon, WM_TRAYICON_NOTIFY)) {
+        AfxMessageBox("Failed to create tray icon", MB_ICONHAND);
+        return FALSE;
+    }
+
+    setWindowIcon(m_bigIcon);
+
+    m_control = m_factory ? m_factory() : nullptr;
+    if (!m_control || !m_control->Create(RECT{0, 0, 1, 1}, this, kControlId)) {
+        m_control.reset();
+        AfxMessageBox("Failed to create map and clocks.", MB_ICONHAND);
+        return FALSE;
+    }
+    m_control->SetDrawOuterBorder(FALSE);
+    m_control->SetBorderWidth(kBorder);
+
+    m_bannerConfig = plat::LoadString(kStringBanner);
+    RestorePlacement();
+
+    const QRect placed = plat::ToQRect(m_placement);
+    if (appsettings::IsPlacementUsable(static_cast<DWORD>(placed.width()), static_cast<DWORD>(placed.height())))
+        setGeometry(placed);
+
+    qApp->installEventFilter(this);
+    m_timeWatcher = std::make_unique<CTimeChangeWatcher>(this);
+
+    if (m_bStartHidden) {
+        OnSysCommand(kScMinimize, 0);
+    } else if (m_bStartMaximized) {
+        m_changingState = true;
+        showMaximized();
+        m_changingState = false;
+    } else {
+        show();
+    }
+    OnSize(0, -1, -1);
+    // Only sizes after the start count as the user dragging the frame.
+    EnableSizeMoveMessages(true);
+    return TRUE;
+}
+
+void CMainDialog::RestorePlacement()
+{
+    using appsettings::SettingId;
+    const CRegistryKey general = appsettings::OpenSettingsKey(appsettings::kGeneralKey);
+    if (!general.IsOpen())
+        return;
+    const appsettings::SettingsContext context;
+    auto number = [&](SettingId id) { return static_cast<LONG>(appsettings::ReadDword(general, id, context).value_or(0)); };
+    const LONG left = number(SettingId::AppLeft);
+    const LONG top = number(SettingId::AppTop);
+    // Wrapping sums come out as an unusable (inverted) placement.
+    const LONG right = static_cast<LONG>(static_cast<uint32_t>(left) + static_cast<uint32_t>(number(SettingId::AppWidth)));
+    const LONG bottom = static_cast<LONG>(static_cast<uint32_t>(top) + static_cast<uint32_t>(number(SettingId::AppHeight)));
+    m_placement = RECT{left, top, right, bottom};
+    if (m_startFromCommandLine) {
+        m_bShowMaximized = number(SettingId::AppMaximized) ? 1 : 0;
+    } else {
+        m_bStartHidden = number(SettingId::AppMinimized) ? 1 : 0;
+        m_bStartMaximized = number(SettingId::AppMaximized) ? 1 : 0;
+    }
+}
+
+void CMainDialog::SavePlacement()
+{
+    using appsettings::SettingId;
+    const CRegistryKey general = appsettings::CreateSettingsKey(appsettings::kGeneralKey);
+    const QRect r = geometry();
+    appsettings::WriteDword(general, SettingId::AppLeft, r.left());
+    appsettings::WriteDword(general, SettingId::AppTop, r.top());
+    appsettings::WriteDword(general, SettingId::AppWidth, r.width());
+    appsettings::WriteDword(general, SettingId::AppHeight, r.height());
+    // Minimised in place of hidden (no notification area) is still hidden.
+    appsettings::WriteDword(general, SettingId::AppMinimized, (isMinimized() && !m_bHidden) ? 1 : 0);
+    appsettings::WriteDword(general, SettingId::AppMaximized, isMaximized() ? 1 : 0);
+}
+
+void CMainDialog::OnOK()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    SavePlacement();
+    hide();
+    m_control.reset();
+    emit Ended();
+}
+
+void CMainDialog::OnCancel()
+{
+    if (m_ended)
+        return;
+    HideWindow();
+}
+
+void CMainDialog::HideWindow()
+{
+    m_changingState = true;
+    if (m_trayIcon.IsInert())
+        showMinimized();
+    else
+        hide();
+    m_changingState = false;
+    if (m_control)
+        m_control->Hide();
+    m_bHidden = 1;
+}
+
+BOOL CMainDialog::OnCommand(WPARAM wParam, LPARAM)
+{
+    switch (LOWORD(wParam)) {
+    case ID_TRAY_DISPLAY:
+        if (m_bHidden && !m_ended) {
+            if (m_control)
+                m_control->Show();
+            m_changingState = true;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            if (m_bShowMaximized)
+                showMaximized();
+            else
+                show();
+            m_changingState = false;
+            m_bHidden = 0;
+        }
+        return TRUE;
+    case ID_TRAY_EXIT:
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    case kIdHelp:
+        if (m_control)
+            m_control->ShowAbout();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CMainDialog::OnSysCommand(UINT id, LPARAM)
+{
+    if ((id & 0xFFF0) == kIdAboutBox) {
+        if (m_control)
+            m_control->ShowAbout();
+    } else if ((id & 0xFFF0) == kScMinimize) {
+        if (!m_ended)
+            HideWindow();
+    } else if ((id & 0xFFF0) == kScMaximize) {
+        m_changingState = true;
+        showMaximized();
+        m_changingState = false;
+    }
+}
+
+void CMainDialog::Activate()
+{
+    if (m_ended)
+        return;
+    OnCommand(ID_TRAY_DISPLAY, 0);
+    raise();
+    activateWindow();
+}
+
+LRESULT CMainDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_TRAYICON_NOTIFY: return m_trayIcon.HandleCallback(wParam, lParam);
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case kSysCommand: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
+    case WM_CLOCK_TICK:
+        // The banner is refreshed here once it exists; "." means none.
+        return 0;
+    case WM_ENTERSIZEMOVE:
+        // The first size change of a drag: the map waits until it ends.
+        if (m_control)
+            m_control->SuspendMapDrawing(TRUE);
+        m_bSizing = 1;
+        return 0;
+    case WM_EXITSIZEMOVE:
+        if (m_bSizing) {
+            if (m_control)
+                m_control->SuspendMapDrawing(FALSE);
+            OnSize(0, -1, -1);
+        }
+        m_bSizing = 0;
+        return 0;
+    case WM_TIMECHANGE: return m_control ? m_control->Send(msg, wParam, lParam) : 0;
+    default: return CWnd::WindowProc(msg, wParam, lParam);
+    }
+}
+
+void CMainDialog::OnSize(UINT type, int cx, int cy)
+{
+    RECT c;
+    GetClientRect(&c);
+    if (cx != -1 && cy != -1)
+        CWnd::OnSize(type, cx, cy);
+    if (m_control && m_control->Window()) {
+        // No banner yet: the control fills the client area inside the border.
+        CWnd* wnd = m_control->Window();
+        wnd->MoveWindow(RECT{c.left + kBorder, c.top + kBorder, c.right - kBorder, c.bottom - kBorder});
+        wnd->raise();
+        wnd->show();
+    }
+    Invalidate(TRUE);
+}
+
+void CMainDialog::OnPaint() { CPaintDC dc(this); }
+
+void CMainDialog::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    plat::Guarded([this] { OnCancel(); });
+}
+
+void CMainDialog::changeEvent(QEvent* e)
+{
+    CWnd::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || m_changingState || m_ended)
+        return;
+    plat::Guarded([this] {
+        if (isMinimized() && !m_bHidden) {
+            // The frame's minimise button: the window hides instead.
+            OnSysCommand(kScMinimize, 0);
+        } else if (!isMinimized() && m_bHidden && m_trayIcon.IsInert() && isVisible()) {
+            // Without a notification area the desktop brings the window back.
+            if (m_control)
+                m_control->Show();
+            m_bHidden = 0;
+        }
+    });
+}
+
+bool CMainDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && !m_ended) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        bool taken = false;
+        plat::Guarded([&] { taken = DialogKey(watched, key); });
+        if (taken)
+            return true;
+    }
+    return CWnd::eventFilter(watched, e);
+}
+
+bool CMainDialog::DialogKey(QObject* receiver, int key)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this || !isVisible())
+        return false;
+    UINT command = 0;
+    switch (key) {
+    case Qt::Key_Escape: command = IDCANCEL; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Multi-line texts and focused buttons keep Enter, as in a dialog.
+        if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+            qobject_cast<QAbstractButton*>(widget))
+            return false;
+        command = IDOK;
+        break;
+    case Qt::Key_F1: command = kIdHelp; break;
+    default: return false;
+    }
+    // The key's receiver may be a window that the command destroys: run it
+    // from the queue, after the key event is done with.
+    plat::PostMessage(this, WM_COMMAND, command, 0);
+    return true;
+}

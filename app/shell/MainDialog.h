@@ -1,0 +1,103 @@
+// The program's only top-level window: it holds the main control (and the
+// banner area above it, empty for now) and the notification-area icon.
+// Closing, Escape and minimising hide it; Enter and the icon's "E&xit" end
+// the program; the icon's "&Display Chronovista" shows it again.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QIcon>
+
+#include "app/shell/MainControl.h"
+#include "app/shell/TrayNotifyIcon.h"
+#include "platform/ui/wnd/wnd.h"
+
+class CSingleInstance;
+class CTimeChangeWatcher;
+
+class CMainDialog : public CWnd {
+    Q_OBJECT
+public:
+    // Window-menu commands and the help command the window handles.
+    static constexpr UINT kSysCommand = 0x0112;  // WM_SYSCOMMAND
+    static constexpr UINT kScMinimize = 0xF020;
+    static constexpr UINT kScMaximize = 0xF030;
+    static constexpr UINT kIdAboutBox = 16;
+    static constexpr UINT kIdHelp = 57670;
+    static constexpr UINT kControlId = 1001;
+    static constexpr int kBorder = 4;
+    // The window's size before a placement is stored (504 x 338 dialog units).
+    static constexpr int kDefaultWidth = 756;
+    static constexpr int kDefaultHeight = 549;
+
+    // instance, when given, starts listening for second starts in
+    // OnInitDialog; its requests show the window.
+    explicit CMainDialog(MainControlFactory factory, CSingleInstance* instance = nullptr);
+    ~CMainDialog() override;
+
+    // From the command line: set before OnInitDialog.
+    void SetStartFlags(bool hidden, bool maximized);
+
+    // Builds the window, restores its placement and enters the start state
+    // (shown, maximised or hidden). FALSE after a failure was reported: the
+    // program ends then.
+    BOOL OnInitDialog();
+    // Enter and "E&xit": saves the placement, destroys the control (which
+    // saves its settings) and emits Ended.
+    void OnOK();
+    // Escape and the close box: hides the window.
+    void OnCancel();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void SavePlacement();
+    // A second start asked for the window: show it and bring it forward.
+    void Activate();
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    bool IsHiddenToTray() const { return m_bHidden != 0; }
+    bool IsEnded() const { return m_ended; }
+    bool StartsHidden() const { return m_bStartHidden != 0; }
+    bool StartsMaximized() const { return m_bStartMaximized != 0; }
+    bool ShowsMaximized() const { return m_bShowMaximized != 0; }
+    bool IsSizing() const { return m_bSizing != 0; }
+    IMainControl* Control() const { return m_control.get(); }
+    CTrayNotifyIcon& TrayIcon() { return m_trayIcon; }
+    const std::string& BannerConfig() const { return m_bannerConfig; }
+
+signals:
+    void Ended();
+
+protected:
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void HideWindow();
+    void RestorePlacement();
+    // Escape, Enter and F1 anywhere in the window, as a dialog takes them.
+    bool DialogKey(QObject* receiver, int key);
+
+    MainControlFactory m_factory;
+    CSingleInstance* m_instance;
+    std::unique_ptr<IMainControl> m_control;
+    BYTE m_bHidden = 0;
+    BYTE m_bShowMaximized = 0;
+    QIcon m_bigIcon;
+    QIcon m_notifyIcon;
+    BYTE m_bStartHidden = 0;
+    BYTE m_bStartMaximized = 0;
+    bool m_startFromCommandLine = false;
+    std::string m_bannerConfig;
+    BYTE m_bSizing = 0;
+    RECT m_placement{0, 0, 1, 1};
+    bool m_ended = false;
+    bool m_changingState = false;
+    std::unique_ptr<CTimeChangeWatcher> m_timeWatcher;
+    // Last: the icon goes before anything it could call back into.
+    CTrayNotifyIcon m_trayIcon;
+};

@@ -1,0 +1,61 @@
+// One running instance per user. A lock file held with flock marks the
+// running instance (the kernel drops it when the process ends), and a local
+// socket beside it lets a second start ask that instance to show itself.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+class QLocalServer;
+class QLocalSocket;
+
+class CSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        First,       // we hold the lock: run
+        HandedOver,  // another instance runs and was asked to show itself
+        Starting,    // another instance holds the lock but does not answer yet
+    };
+
+    // The folder for the lock and the socket; an empty folder uses
+    // DefaultFolder().
+    explicit CSingleInstance(std::string folder = std::string());
+    ~CSingleInstance() override;
+
+    // $XDG_RUNTIME_DIR/Orvandel-Chronovista, else /tmp/Orvandel-Chronovista-<uid>.
+    static std::string DefaultFolder();
+
+    // Takes the lock, or hands over to the instance that holds it. Where the
+    // folder cannot be made private to this user there is no guard at all,
+    // and the start runs as the first instance.
+    Role Acquire();
+    // The first instance starts answering (the main window calls this first
+    // thing). False when the socket could not be set up.
+    bool Listen();
+
+    bool HoldsLock() const { return m_lockFd >= 0; }
+    bool IsListening() const;
+    const std::string& Folder() const { return m_folder; }
+    std::string LockPath() const { return m_folder + "/instance.lock"; }
+    std::string SocketPath() const { return m_folder + "/instance.socket"; }
+
+    // What a second start sends.
+    static constexpr char kActivate[] = "activate";
+
+signals:
+    // A second start asked us to show the window.
+    void Activate();
+
+private:
+    bool MakePrivateFolder() const;
+    bool SendActivate() const;
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+
+    std::string m_folder;
+    int m_lockFd = -1;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,195 @@
+#include "app/shell/TrayNotifyIcon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "platform/base/codepage.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/wnd/wnd.h"
+
+std::vector<TrayMenuItem> LoadTrayMenu(UINT menuId)
+{
+    if (menuId != IDR_TRAYICON)
+        return {};
+    return {{ID_TRAY_DISPLAY, "&Display Chronovista", false}, {ID_TRAY_EXIT, "E&xit", false}};
+}
+
+namespace {
+
+// The desktop's notification area through QSystemTrayIcon. The host shows
+// the attached menu on a right click by itself, so PopupMenu only keeps
+// that menu current.
+class QtTrayHost : public CTrayIconHost {
+public:
+    bool IsAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+    bool Add(const QIcon& icon, const std::string& tip, const std::vector<TrayMenuItem>& menu) override
+    {
+        if (!m_icon) {
+            m_icon = std::make_unique<QSystemTrayIcon>();
+            m_menu = std::make_unique<QMenu>();
+            QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
+                             [this](QSystemTrayIcon::ActivationReason reason) {
+                                 plat::Guarded([&] { Activated(reason); });
+                             });
+            m_icon->setContextMenu(m_menu.get());
+        }
+        Fill(menu);
+        m_icon->setIcon(icon);
+        m_icon->setToolTip(QString::fromStdString(tip));
+        m_icon->show();
+        return m_icon->isVisible();
+    }
+
+    void Remove() override
+    {
+        if (m_icon)
+            m_icon->hide();
+    }
+
+    void PopupMenu(const std::vector<TrayMenuItem>& menu) override { Fill(menu); }
+
+private:
+    void Activated(QSystemTrayIcon::ActivationReason reason)
+    {
+        if (!onMouse)
+            return;
+        switch (reason) {
+        case QSystemTrayIcon::DoubleClick: onMouse(WM_LBUTTONDBLCLK); break;
+        case QSystemTrayIcon::Context: onMouse(WM_RBUTTONUP); break;
+        case QSystemTrayIcon::Trigger: onMouse(WM_LBUTTONUP); break;
+        default: break;
+        }
+    }
+
+    void Fill(const std::vector<TrayMenuItem>& items)
+    {
+        m_menu->clear();
+        for (const TrayMenuItem& item : items) {
+            QAction* action = m_menu->addAction(QString::fromStdString(item.text));
+            if (item.isDefault) {
+                QFont bold = action->font();
+                bold.setBold(true);
+                action->setFont(bold);
+            }
+            const UINT id = item.id;
+            QObject::connect(action, &QAction::triggered, [this, id] {
+                if (onCommand)
+                    onCommand(id);
+            });
+        }
+    }
+
+    // The menu outlives the icon that shows it.
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+};
+
+TrayHostFactory& Factory()
+{
+    static TrayHostFactory factory;
+    return factory;
+}
+
+std::string CutTip(const std::string& tip)
+{
+    std::string cp = plat::Utf8ToCp1252(tip);
+    if (cp.size() <= CTrayNotifyIcon::kMaxTipLength)
+        return tip;
+    cp.resize(CTrayNotifyIcon::kMaxTipLength);
+    return plat::Cp1252ToUtf8(cp);
+}
+
+}  // namespace
+
+TrayHostFactory SetTrayHostFactory(TrayHostFactory factory)
+{
+    TrayHostFactory old = std::move(Factory());
+    Factory() = std::move(factory);
+    return old;
+}
+
+CTrayNotifyIcon::CTrayNotifyIcon() = default;
+
+CTrayNotifyIcon::~CTrayNotifyIcon() { Remove(); }
+
+BOOL CTrayNotifyIcon::Create(CWnd* owner, UINT id, const std::string& tip, const QIcon& icon, UINT message)
+{
+    m_owner = owner;
+    m_id = id;
+    m_message = message;
+    m_tip = CutTip(tip);
+    m_icon = icon;
+    m_host = Factory() ? Factory()() : std::make_unique<QtTrayHost>();
+    if (!m_host)
+        return FALSE;
+    if (!m_host->IsAvailable()) {
+        m_inert = true;
+        m_bAdded = TRUE;
+        return TRUE;
+    }
+    // The host calls back from inside its own event handling: post, as the
+    // shell does, so the owner runs the message from its own queue.
+    m_host->onMouse = [this](UINT mouseMessage) {
+        plat::PostMessage(m_owner.data(), m_message, m_id, static_cast<LPARAM>(mouseMessage));
+    };
+    m_host->onCommand = [this](UINT command) { plat::PostMessage(m_owner.data(), WM_COMMAND, command, 0); };
+    m_bAdded = AddToHost() ? TRUE : FALSE;
+    return m_bAdded;
+}
+
+bool CTrayNotifyIcon::AddToHost()
+{
+    // The host may show its menu before the right click reaches us, so the
+    // default item is marked from the start.
+    std::vector<TrayMenuItem> menu = LoadTrayMenu(m_id);
+    if (!menu.empty())
+        menu[0].isDefault = true;
+    return m_host && m_host->Add(m_icon, m_tip, menu);
+}
+
+void CTrayNotifyIcon::Hide()
+{
+    if (m_bHidden)
+        return;
+    if (m_host && !m_inert)
+        m_host->Remove();
+    m_bHidden = TRUE;
+}
+
+void CTrayNotifyIcon::Show()
+{
+    if (!m_bHidden)
+        return;
+    if (!m_inert)
+        AddToHost();
+    m_bHidden = FALSE;
+}
+
+void CTrayNotifyIcon::Remove()
+{
+    if (!m_bAdded)
+        return;
+    if (m_host && !m_inert)
+        m_host->Remove();
+    m_bAdded = FALSE;
+}
+
+LRESULT CTrayNotifyIcon::HandleCallback(WPARAM id, LPARAM mouseMessage)
+{
+    if (id != m_id)
+        return 0;
+    std::vector<TrayMenuItem> menu = LoadTrayMenu(m_id);
+    if (menu.empty())
+        return 0;
+    if (mouseMessage == static_cast<LPARAM>(WM_RBUTTONUP)) {
+        menu[0].isDefault = true;
+        if (m_host && !m_inert)
+            m_host->PopupMenu(menu);
+    } else if (mouseMessage == static_cast<LPARAM>(WM_LBUTTONDBLCLK)) {
+        plat::SendMessage(m_owner.data(), WM_COMMAND, menu[0].id, 0);
+    }
+    return 1;
+}

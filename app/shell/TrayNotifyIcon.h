@@ -1,0 +1,99 @@
+// The program's icon in the desktop's notification area. Its mouse
+// messages reach the owner window as the icon's notification message, and
+// the owner hands them back to HandleCallback, which turns them into the
+// owner's menu commands.
+//
+// Where the desktop has no notification area the icon is inert: Create
+// still succeeds, and the owner is expected to minimise where it would
+// hide (IsInert), so that the window can always be reached.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QIcon>
+#include <QPointer>
+
+#include "platform/base/wintypes.h"
+
+class CWnd;
+
+// One item of the icon's menu.
+struct TrayMenuItem {
+    UINT id = 0;
+    std::string text;  // '&' marks the mnemonic
+    bool isDefault = false;
+};
+
+constexpr UINT IDR_TRAYICON = 132;
+constexpr UINT ID_TRAY_DISPLAY = 32772;
+constexpr UINT ID_TRAY_EXIT = 32773;
+
+// The menu of the resource id (132: Display and Exit); empty for an id
+// without a menu.
+std::vector<TrayMenuItem> LoadTrayMenu(UINT menuId);
+
+// The notification area itself. The program's host is a QSystemTrayIcon;
+// tests install a fake through SetTrayHostFactory.
+class CTrayIconHost {
+public:
+    virtual ~CTrayIconHost() = default;
+    // False where the desktop shows no notification area.
+    virtual bool IsAvailable() const = 0;
+    // Puts the icon up with its tip and menu; false on failure.
+    virtual bool Add(const QIcon& icon, const std::string& tip, const std::vector<TrayMenuItem>& menu) = 0;
+    virtual void Remove() = 0;
+    // The menu to offer at the pointer now (the item marked default first).
+    virtual void PopupMenu(const std::vector<TrayMenuItem>& menu) = 0;
+
+    // Set by the icon: a mouse message on the icon (WM_LBUTTONDBLCLK,
+    // WM_RBUTTONUP, WM_LBUTTONUP), and a menu command the host ran itself.
+    std::function<void(UINT mouseMessage)> onMouse;
+    std::function<void(UINT command)> onCommand;
+};
+
+using TrayHostFactory = std::function<std::unique_ptr<CTrayIconHost>()>;
+// An empty factory restores the QSystemTrayIcon host. Gives the previous.
+TrayHostFactory SetTrayHostFactory(TrayHostFactory factory);
+
+class CTrayNotifyIcon {
+public:
+    // Tips longer than this (in the 1252 form) are cut.
+    static constexpr size_t kMaxTipLength = 63;
+
+    CTrayNotifyIcon();
+    ~CTrayNotifyIcon();
+    CTrayNotifyIcon(const CTrayNotifyIcon&) = delete;
+    CTrayNotifyIcon& operator=(const CTrayNotifyIcon&) = delete;
+
+    // Adds the icon; its mouse messages are posted to owner as message
+    // (wParam the id, lParam the mouse message). FALSE when the host
+    // refused it. An inert icon counts as created.
+    BOOL Create(CWnd* owner, UINT id, const std::string& tip, const QIcon& icon, UINT message);
+    // Takes the icon away for the moment, and puts it back.
+    void Hide();
+    void Show();
+    void Remove();
+    // 1 when the message was this icon's and its menu exists, else 0.
+    LRESULT HandleCallback(WPARAM id, LPARAM mouseMessage);
+
+    BOOL IsAdded() const { return m_bAdded; }
+    BOOL IsHidden() const { return m_bHidden; }
+    bool IsInert() const { return m_inert; }
+    const std::string& Tip() const { return m_tip; }
+
+private:
+    bool AddToHost();
+
+    std::unique_ptr<CTrayIconHost> m_host;
+    QPointer<CWnd> m_owner;
+    UINT m_id = 0;
+    UINT m_message = 0;
+    std::string m_tip;
+    QIcon m_icon;
+    BOOL m_bAdded = FALSE;
+    BOOL m_bHidden = FALSE;
+    bool m_inert = false;
+};

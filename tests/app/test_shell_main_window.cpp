@@ -1,0 +1,384 @@
+// The main window: start state from switches and settings, placement,
+// hiding and showing, the exit paths, and what it passes to the control.
+#include <memory>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include "app/settings/SettingsTable.h"
+#include "app/shell/MainApp.h"
+#include "app/shell/MainDialog.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TimeChangeWatcher.h"
+#include "platform/ui/messagebox.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+using appsettings::SettingId;
+using shelltest::ControlLog;
+using shelltest::Drain;
+
+namespace {
+
+void StoreGeneral(std::initializer_list<std::pair<SettingId, LONG>> values)
+{
+    const CRegistryKey key = appsettings::CreateSettingsKey(appsettings::kGeneralKey);
+    for (const auto& v : values)
+        appsettings::WriteDword(key, v.first, v.second);
+}
+
+std::optional<DWORD> Stored(SettingId id)
+{
+    return appsettings::ReadDword(appsettings::OpenSettingsKey(appsettings::kGeneralKey), id, {});
+}
+
+// Counts the window's Ended signals.
+struct EndedCount {
+    int count = 0;
+    explicit EndedCount(CMainDialog& w) { QObject::connect(&w, &CMainDialog::Ended, [this] { ++count; }); }
+};
+
+void PressKey(QWidget* target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    Drain();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { log = std::make_shared<ControlLog>(); }
+
+    // The whole start, as the program runs it.
+    bool Start(const QStringList& switches = {})
+    {
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), dirs.RuntimeDir() + "/instance");
+        QStringList args{"chronovista"};
+        args += switches;
+        return app->InitInstance(args);
+    }
+    CMainDialog& Window() { return *app->MainWindow(); }
+
+    testsupport::ScopedXdgDirs dirs;
+    shelltest::ScopedFakeTray tray;
+    std::shared_ptr<ControlLog> log;
+    std::unique_ptr<CMainApp> app;
+};
+
+}  // namespace
+
+TEST(StartSwitches, AreSubstringsWithTheirCaseAndMaximisedWins)
+{
+    struct Case {
+        QStringList args;
+        bool hidden;
+        bool maximized;
+    } cases[] = {
+        {{}, false, false},
+        {{"/minimized"}, true, false},
+        {{"/Minimized"}, true, false},
+        {{"/maximized"}, false, true},
+        {{"/Maximized"}, false, true},
+        {{"/minimized", "/maximized"}, false, true},
+        {{"/maximized", "/minimized"}, false, true},
+        {{"/MINIMIZED"}, false, false},
+        {{"/MAXIMIZED"}, false, false},
+        {{"x/minimizedy"}, true, false},  // anywhere in the line
+    };
+    for (const Case& c : cases) {
+        const StartSwitches s = ParseStartSwitches(QStringList{"chronovista"} + c.args);
+        EXPECT_EQ(s.hidden, c.hidden) << c.args.join(' ').toStdString();
+        EXPECT_EQ(s.maximized, c.maximized) << c.args.join(' ').toStdString();
+    }
+    // The program's own name is not part of the command line.
+    EXPECT_FALSE(ParseStartSwitches({"/opt/minimized/chronovista"}).hidden);
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheTemplateSizeAndSetsUpTheControl)
+{
+    ASSERT_TRUE(Start());
+    CMainDialog& w = Window();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(w.size(), QSize(CMainDialog::kDefaultWidth, CMainDialog::kDefaultHeight));
+    EXPECT_EQ(w.windowTitle(), "Chronovista");
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.BannerConfig(), ".");
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"Create 1001", "NoOuterBorder", "BorderWidth 4"}));
+    ASSERT_NE(log->window, nullptr);
+    EXPECT_EQ(log->window->geometry(), QRect(4, 4, w.width() - 8, w.height() - 8));
+    EXPECT_EQ(tray.log->adds, 1);
+    EXPECT_EQ(tray.log->tip, "Chronovista");
+    EXPECT_TRUE(app->Instance()->IsListening());
+}
+
+TEST_F(MainWindowTest, StartStateFromSwitchesAndStoredFlags)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        LONG storedMinimized;  // -1: no General key
+        LONG storedMaximized;
+        bool hidden;
+        bool maximized;
+        bool showsMaximized;
+    } cases[] = {
+        {"plain", {}, -1, 0, false, false, false},
+        {"switch hidden", {"/minimized"}, -1, 0, true, false, false},
+        {"both switches", {"/minimized", "/maximized"}, -1, 0, false, true, false},
+        {"wrong case", {"/MINIMIZED"}, -1, 0, false, false, false},
+        {"stored hidden", {}, 1, 0, true, false, false},
+        {"stored maximised", {}, 0, 1, false, true, false},
+        {"switch over stored", {"/maximized"}, 1, 0, false, true, false},
+        {"hidden, shown maximised", {"/minimized"}, 0, 1, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        log = std::make_shared<ControlLog>();
+        if (c.storedMinimized >= 0)
+            StoreGeneral({{SettingId::AppMinimized, c.storedMinimized}, {SettingId::AppMaximized, c.storedMaximized}});
+        app.reset();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance(QStringList{"chronovista"} + c.args));
+        EXPECT_EQ(Window().IsHiddenToTray(), c.hidden);
+        EXPECT_EQ(Window().isVisible(), !c.hidden);
+        EXPECT_EQ(Window().isMaximized(), c.maximized);
+        EXPECT_EQ(Window().ShowsMaximized(), c.showsMaximized);
+        EXPECT_EQ(log->Count("Hide"), c.hidden ? 1 : 0);
+        if (c.hidden) {
+            // Display brings it back, maximised when the settings said so.
+            Window().WindowProc(WM_COMMAND, ID_TRAY_DISPLAY, 0);
+            EXPECT_TRUE(Window().isVisible());
+            EXPECT_EQ(Window().isMaximized(), c.showsMaximized);
+            EXPECT_EQ(log->Count("Show"), 1);
+        }
+        app.reset();
+    }
+}
+
+TEST_F(MainWindowTest, StoredPlacementIsUsedOnlyWhenBothSidesExceedOne)
+{
+    struct Case {
+        LONG left, top, width, height;
+        bool used;
+    } cases[] = {
+        {30, 40, 500, 400, true},
+        {30, 40, 1, 400, false},
+        {30, 40, 500, 1, false},
+        {30, 40, 2, 2, true},
+        {30, 40, -500, 400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        testsupport::ScopedXdgDirs own;
+        StoreGeneral({{SettingId::AppLeft, c.left},
+                      {SettingId::AppTop, c.top},
+                      {SettingId::AppWidth, c.width},
+                      {SettingId::AppHeight, c.height}});
+        app.reset();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        if (c.used)
+            EXPECT_EQ(Window().geometry(), QRect(c.left, c.top, c.width, c.height));
+        else
+            EXPECT_EQ(Window().size(), QSize(CMainDialog::kDefaultWidth, CMainDialog::kDefaultHeight));
+        app.reset();
+    }
+}
+
+TEST_F(MainWindowTest, ExitSavesThePlacementWithANegativeTopAsZero)
+{
+    ASSERT_TRUE(Start());
+    Window().setGeometry(QRect(-15, -20, 640, 480));
+    Window().WindowProc(WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(Stored(SettingId::AppLeft), static_cast<DWORD>(-15));
+    EXPECT_EQ(Stored(SettingId::AppTop), 0u);
+    EXPECT_EQ(Stored(SettingId::AppWidth), 640u);
+    EXPECT_EQ(Stored(SettingId::AppHeight), 480u);
+    EXPECT_EQ(Stored(SettingId::AppMinimized), 0u);
+    EXPECT_EQ(Stored(SettingId::AppMaximized), 0u);
+}
+
+TEST_F(MainWindowTest, ExitWhileHiddenStoresTheLastRectangleAndNotMinimised)
+{
+    ASSERT_TRUE(Start({"/maximized"}));
+    Window().close();
+    ASSERT_TRUE(Window().IsHiddenToTray());
+    Window().WindowProc(WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(Stored(SettingId::AppMinimized), 0u);
+    EXPECT_EQ(Stored(SettingId::AppMaximized), 1u);
+}
+
+TEST_F(MainWindowTest, CloseEscapeAndMinimiseHideAndDisplayShowsAgain)
+{
+    ASSERT_TRUE(Start());
+    CMainDialog& w = Window();
+    EndedCount ended(w);
+
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.IsHiddenToTray());
+    EXPECT_EQ(log->Count("Hide"), 1);
+
+    // The icon's double click is Display.
+    w.WindowProc(WM_TRAYICON_NOTIFY, IDR_TRAYICON, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.IsHiddenToTray());
+    EXPECT_EQ(log->Count("Show"), 1);
+
+    // Escape pressed where the focus is, inside the control.
+    PressKey(log->window, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(log->Count("Hide"), 2);
+
+    // Display from the icon's menu, which the host runs itself.
+    ASSERT_NE(tray.log->host, nullptr);
+    tray.log->host->onCommand(ID_TRAY_DISPLAY);
+    Drain();
+    EXPECT_TRUE(w.isVisible());
+
+    // Display while shown changes nothing.
+    w.WindowProc(WM_COMMAND, ID_TRAY_DISPLAY, 0);
+    EXPECT_EQ(log->Count("Show"), 2);
+
+    // The frame's minimise button hides as well.
+    w.setWindowState(Qt::WindowMinimized);
+    Drain();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.IsHiddenToTray());
+    w.WindowProc(WM_COMMAND, ID_TRAY_DISPLAY, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_EQ(ended.count, 0);
+}
+
+TEST_F(MainWindowTest, WithoutANotificationAreaHidingMinimises)
+{
+    tray.log->available = false;
+    ASSERT_TRUE(Start());
+    CMainDialog& w = Window();
+    EXPECT_TRUE(w.TrayIcon().IsInert());
+    EXPECT_EQ(tray.log->adds, 0);
+
+    w.close();
+    Drain();  // the desktop confirms the minimised state
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(w.IsHiddenToTray());
+    EXPECT_EQ(log->Count("Hide"), 1);
+
+    // The desktop restores it from its task list.
+    w.setWindowState(Qt::WindowNoState);
+    Drain();
+    EXPECT_FALSE(w.IsHiddenToTray());
+    EXPECT_EQ(log->Count("Show"), 1);
+}
+
+TEST_F(MainWindowTest, EnterAndExitEndTheProgram)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CMainDialog&, shelltest::TrayLog&, ControlLog&)> act;
+    } cases[] = {
+        {"Enter", [](CMainDialog&, shelltest::TrayLog&, ControlLog& l) { PressKey(l.window, Qt::Key_Return); }},
+        {"keypad Enter", [](CMainDialog& w, shelltest::TrayLog&, ControlLog&) { PressKey(&w, Qt::Key_Enter); }},
+        {"Exit from the menu", [](CMainDialog&, shelltest::TrayLog& t, ControlLog&) {
+             t.host->onCommand(ID_TRAY_EXIT);
+             Drain();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        log = std::make_shared<ControlLog>();
+        app.reset();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        EndedCount ended(Window());
+        c.act(Window(), *tray.log, *log);
+        EXPECT_EQ(ended.count, 1);
+        EXPECT_TRUE(Window().IsEnded());
+        EXPECT_FALSE(Window().isVisible());
+        EXPECT_EQ(Window().Control(), nullptr);
+        EXPECT_EQ(log->Count("Destroyed"), 1);
+        EXPECT_TRUE(Stored(SettingId::AppWidth).has_value());
+        // Nothing after the end brings the window back.
+        Window().WindowProc(WM_COMMAND, ID_TRAY_DISPLAY, 0);
+        EXPECT_FALSE(Window().isVisible());
+        app.reset();
+    }
+}
+
+TEST_F(MainWindowTest, EnterInAMultiLineTextStaysThere)
+{
+    ASSERT_TRUE(Start());
+    auto* edit = new QPlainTextEdit(log->window);
+    EndedCount ended(Window());
+    PressKey(edit, Qt::Key_Return);
+    EXPECT_EQ(ended.count, 0);
+    EXPECT_TRUE(Window().isVisible());
+    delete edit;
+}
+
+TEST_F(MainWindowTest, HelpKeyShowsAboutAndOtherMessagesReachTheControl)
+{
+    ASSERT_TRUE(Start());
+    CMainDialog& w = Window();
+    PressKey(log->window, Qt::Key_F1);
+    EXPECT_EQ(log->Count("ShowAbout"), 1);
+
+    w.WindowProc(WM_TIMECHANGE, 0, 0);
+    EXPECT_EQ(log->Count("Send 0x1E"), 1);
+    // A clock change noticed by the watcher arrives through the queue.
+    CTimeChangeWatcher::RaiseAll();
+    Drain();
+    EXPECT_EQ(log->Count("Send 0x1E"), 2);
+
+    // Dragging the frame holds the map back until the drag ends.
+    w.WindowProc(WM_ENTERSIZEMOVE, 0, 0);
+    EXPECT_TRUE(w.IsSizing());
+    EXPECT_EQ(log->calls.back(), "Suspend");
+    w.resize(700, 500);
+    w.WindowProc(WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_FALSE(w.IsSizing());
+    EXPECT_EQ(log->calls.back(), "Resume");
+    EXPECT_EQ(log->window->geometry(), QRect(4, 4, 692, 492));
+
+    // The icon's messages for another id are not ours.
+    EXPECT_EQ(w.WindowProc(WM_TRAYICON_NOTIFY, 999, WM_LBUTTONDBLCLK), 0);
+}
+
+TEST_F(MainWindowTest, AFailureToBuildIsReportedAndEndsTheStart)
+{
+    struct Case {
+        const char* name;
+        bool trayFails;
+        bool controlFails;
+        const char* text;
+    } cases[] = {
+        {"tray", true, false, "Failed to create tray icon"},
+        {"control", false, true, "Failed to create map and clocks."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        log = std::make_shared<ControlLog>();
+        log->failCreate = c.controlFails;
+        tray.log->addResult = !c.trayFails;
+        app.reset();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        EXPECT_FALSE(app->InitInstance({"chronovista"}));
+        EXPECT_EQ(app->MainWindow(), nullptr);
+        ASSERT_EQ(sink->boxes.size(), 1u);
+        EXPECT_EQ(sink->boxes[0].text, c.text);
+        EXPECT_EQ(sink->boxes[0].title, "Chronovista");
+        EXPECT_EQ(sink->boxes[0].type, MB_ICONHAND);
+        // The control is never made after the icon failed.
+        EXPECT_EQ(log->Count("Create 1001"), c.trayFails ? 0 : 1);
+        app.reset();
+    }
+}
