@@ -49,8 +49,10 @@ void CMapEngine::OnPaint(CDC* dc, const RECT& rcPaint)
     if (m_bSuspendPaint)
         return;
     const bool emptyArea = rcPaint.left == 0 && rcPaint.top == 0 && rcPaint.right == 0 && rcPaint.bottom == 0;
-    const RECT whole{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
-    if (m_bViewImageValid && !m_SavedView.IsNull() && !emptyArea && !EqualRect(rcPaint, whole)) {
+    // The window is larger than the client area by the scroll bars shown.
+    const bool wholeClient = rcPaint.left <= 0 && rcPaint.top <= 0 && rcPaint.right >= RectWidth(m_rcClient) &&
+                             rcPaint.bottom >= RectHeight(m_rcClient);
+    if (m_bViewImageValid && !m_SavedView.IsNull() && !emptyArea && !wholeClient) {
         CDC saved;
         saved.SelectObject(&m_SavedView);
         dc->BitBlt(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint), &saved, rcPaint.left,

@@ -372,6 +372,14 @@ TEST(EnginePaint, ScrollBarsShowOnlyWhileZoomedIn)
     EXPECT_EQ(r.wnd->HorzBar()->maximum(), h.nMax - h.nPage + 1);
     EXPECT_EQ(r.wnd->HorzBar()->value(), h.nPos);
     EXPECT_TRUE(EqualRect(r.wnd->MapClientRect(), RECT{0, 0, 184, 84}));
+
+    // With the bars shown the whole window still renders in full.
+    r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+    r.PaintAll();
+    r.log.clear();
+    r.PaintAll();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
+    EXPECT_EQ(r.engine.m_SavedView.GetSize().cx, 184);
 }
 
 TEST(EnginePaint, OutlineRegionFollowsTheBoundary)
