@@ -293,6 +293,8 @@ TEST(EnginePaint, DeferralTimersAndOneNoticePerPass)
     } cases[] = {{0, 2000}, {MEF_SCROLLING, 750}};
     for (const Case& c : cases) {
         Rig r(false);
+        // Without the no-deferral flag the re-layout waits 100 ms.
+        EXPECT_EQ(r.engine.m_nTimerMs, 100u);
         r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
         r.Relayout();
         r.engine.m_dwFlags |= c.extraFlags;
