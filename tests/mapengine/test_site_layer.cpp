@@ -315,6 +315,12 @@ TEST(SiteLayer, RightClicksNotifyTheOwnerAndShowTheDesignMenuOnly)
     EXPECT_EQ(owner.contextMenus, std::vector<WPARAM>{city});
     EXPECT_TRUE(shown.empty());
 
+    // The same through the engine's window, as the mouse sends it.
+    wnd->WindowProc(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(a.x, a.y));
+    wnd->WindowProc(WM_RBUTTONUP, 0, MAKELPARAM(a.x, a.y));
+    EXPECT_EQ(owner.contextMenus, (std::vector<WPARAM>{city, city}));
+    EXPECT_TRUE(shown.empty());
+
     engine.m_bDesignMode = TRUE;
     layer->OnRButtonDown(&dc, MK_RBUTTON, a.x, a.y);
     EXPECT_TRUE(s->m_dwFlags & GOF_SELECTED);
@@ -324,7 +330,7 @@ TEST(SiteLayer, RightClicksNotifyTheOwnerAndShowTheDesignMenuOnly)
     EXPECT_TRUE(shown[0].FindItem(ID_OBJECT_ADDFEATURE)->flags & MF_GRAYED);
     EXPECT_TRUE(shown[0].FindItem(ID_OBJECT_PROPERTIES)->flags & MF_GRAYED);
     EXPECT_FALSE(shown[0].FindItem(ID_OBJECT_DELETE)->flags & MF_GRAYED);
-    EXPECT_EQ(owner.contextMenus.size(), 2u);
+    EXPECT_EQ(owner.contextMenus.size(), 3u);
     // A left press elsewhere deselects the site.
     layer->OnLButtonDown(&dc, MK_LBUTTON, 5, 5);
     EXPECT_FALSE(s->m_dwFlags & GOF_SELECTED);
