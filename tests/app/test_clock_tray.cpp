@@ -292,6 +292,16 @@ TEST_F(ClocksTrayTest, AddedClockFollowsTheFirstWithChangeAll)
     EXPECT_EQ(host.local, 2);
     ASSERT_EQ(host.added.size(), 1u);
     EXPECT_EQ(host.added[0], &d.city);
+
+    // From the menu over empty space the new clock goes at the end.
+    tray.SlideLeft(-1, nullptr);
+    tray.SlideLeft(-1, nullptr);  // the row now ends at x = 200
+    EXPECT_EQ(tray.BuildContextMenu(POINT{240, 10}).size(), 2u);
+    ASSERT_EQ(tray.GetClickedClock(), -1);
+    tray.OnCommand(ID_CLOCK_ADD);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Sydney", "Tokyo", "London", "Denver", "Sydney"}));
+    EXPECT_EQ(tray.GetClock(4)->GetRect().left, 400);
+    EXPECT_EQ(tray.GetContentRight(), 500 - 200);
 }
 
 TEST_F(ClocksTrayTest, SettingsForAllRelayTheRowFromItsLeftEnd)
