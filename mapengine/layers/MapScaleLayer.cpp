@@ -531,7 +531,6 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         }
     }
 
-    // Grid lines are clipped to the map.
     const bool projectedRange = (m_pMapEngine->m_dwFlags & MEF_AUTOPROJSCALE) != 0;
     double gridWest = -180.0, gridEast = -spacing, gridSouth = -90.0, gridNorth = 90.0;
     bool whole = true;
@@ -550,19 +549,30 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         gridNorth = std::min(90.0, std::ceil(north / spacing) * spacing + spacing);
         whole = false;
     }
-    if (m_dwFlags & MSF_GRID) {
+    // Grid lines are drawn clipped to the map, in the grid colour, until
+    // one cannot be drawn.
+    auto drawLines = [&](bool parallels) {
+        if (!(m_dwFlags & MSF_GRID))
+            return;
         const int saved = dc->SaveDC();
         if (ShowsScales())
             dc->IntersectClipRect(Inflated(m_rcMap, -2 * in));
         else
             dc->IntersectClipRect(m_rcOuter);
         const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
-        for (double lat = gridSouth; lat <= gridNorth + 1e-9; lat += spacing)
-            if (!DrawParallel(dc, lat, gridWest, gridEast, whole, spacing))
-                break;
+        if (parallels) {
+            for (double lat = gridSouth; lat <= gridNorth + 1e-9; lat += spacing)
+                if (!DrawParallel(dc, lat, gridWest, gridEast, whole, spacing))
+                    break;
+        } else {
+            for (double lon = gridWest; lon <= gridEast + 1e-9; lon += spacing)
+                if (!DrawMeridian(dc, lon, gridSouth, gridNorth, whole, spacing))
+                    break;
+        }
         dc->SelectObject(oldPen);
         dc->RestoreDC(saved);
-    }
+    };
+    drawLines(true);
 
     if (ShowsScales()) {
         double latSouth = home.y1;
@@ -599,19 +609,7 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         }
     }
 
-    if (m_dwFlags & MSF_GRID) {
-        const int saved = dc->SaveDC();
-        if (ShowsScales())
-            dc->IntersectClipRect(Inflated(m_rcMap, -2 * in));
-        else
-            dc->IntersectClipRect(m_rcOuter);
-        const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
-        for (double lon = gridWest; lon <= gridEast + 1e-9; lon += spacing)
-            if (!DrawMeridian(dc, lon, gridSouth, gridNorth, whole, spacing))
-                break;
-        dc->SelectObject(oldPen);
-        dc->RestoreDC(saved);
-    }
+    drawLines(false);
 
     if (ShowsScales() && m_nStyle != MSS_SIMPLE)
         DrawCorners(dc);

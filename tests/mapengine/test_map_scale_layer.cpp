@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include "ScopedXdgDirs.h"
+#include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/MapScaleLayer.h"
+#include "platform/ui/gdi/dc.h"
 #include "platform/base/archive.h"
 
 TEST(MapScaleLabels, DegreeTextsAndHemisphereLetters)
@@ -114,4 +119,31 @@ TEST(MapScaleLayerRecord, RoundTripAndHostileSpacing)
     h.Serialize(hostile);
     EXPECT_TRUE(h.m_dwFlags & MSF_AUTOSPACING);
     EXPECT_DOUBLE_EQ(h.m_dSpacing, 15.0);
+}
+
+TEST(MapScaleLayerDraw, GridLinesFallOnTheSpacing)
+{
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    engine.SetProjection("");
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    engine.m_Extent = engine.m_HomeExtent;
+    engine.SetClientRect(RECT{0, 0, 360, 180});
+    engine.m_rcDraw = RECT{0, 0, 360, 180};
+    engine.RecalcScale();
+    CMapScaleLayer layer;
+    layer.m_pMapEngine = &engine;
+    layer.m_dwFlags = MSF_GRID;  // fixed spacing of 15 degrees
+    layer.CreateFonts();
+    QImage img(360, 180, QImage::Format_RGB32);
+    img.fill(0xFFFFFFFFu);
+    CDC dc(&img);
+    layer.Draw(&dc, nullptr, nullptr);
+    const QRgb grid = 0xFF808080u;
+    EXPECT_EQ(img.pixel(100, 90), grid);   // the equator
+    EXPECT_EQ(img.pixel(100, 45), grid);   // 45 N
+    EXPECT_EQ(img.pixel(195, 120), grid);  // the meridian at 15 E
+    EXPECT_EQ(img.pixel(100, 100), 0xFFFFFFFFu);
+    EXPECT_EQ(img.pixel(187, 20), 0xFFFFFFFFu);
 }
