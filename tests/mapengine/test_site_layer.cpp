@@ -297,9 +297,30 @@ TEST(SiteLayer, RightClicksNotifyTheOwnerAndShowTheDesignMenuOnly)
     ASSERT_NE(s, nullptr);
     const uintptr_t city = static_cast<uintptr_t>(0x7FEDCBA987654321ULL);
     s->m_dwOwnerData = city;
+    s->m_crLabel = RGB(255, 255, 255);
     wnd->InvalidateRect(nullptr);
     wnd->UpdateWindow();
     ASSERT_GT(RectWidth(s->m_rcLabel), 0);
+    // The render drew the site: its symbol cell (left of where the label
+    // may begin) and its label's letters.
+    int white = 0;
+    for (int y = s->m_rcLabel.top; y < s->m_rcLabel.bottom; ++y)
+        for (int x = s->m_rcLabel.left; x < s->m_rcLabel.right; ++x)
+            white += (wnd->Surface().pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+    EXPECT_GT(white, 0);
+    const QImage& strip = *engine.m_SymbolStrip.Image();
+    int same = 0;
+    int inked = 0;
+    for (int dy = 0; dy < 11; ++dy) {
+        for (int dx = 0; dx < 7; ++dx) {
+            const QRgb src = strip.pixel(11 + dx, dy) & 0xFFFFFFu;
+            if (src == 0xFF00FFu)
+                continue;
+            ++inked;
+            same += (wnd->Surface().pixel(s->m_ptAnchor.x - 5 + dx, s->m_ptAnchor.y - 5 + dy) & 0xFFFFFFu) == src;
+        }
+    }
+    EXPECT_EQ(same, inked);
 
     std::vector<CObjectMenu> shown;
     CObjectMenu::Tracker saved = CObjectMenu::TrackerHook();
