@@ -69,11 +69,11 @@ int CAboutTray::OnCreate()
     infotray::PlaceButton(m_pInfo, InfoRect(), !m_strInfoText.empty());
 
     const std::string address = plat::LoadString(IDS_WEB_ADDRESS);
-    m_pLink = new CTrayLinkLabel;
+    m_pLink = new CLinkLabel;
     m_pLink->SetLink(address);
-    m_pLink->SetBaseFont(m_font);
-    m_pLink->Create(address, true, RECT{m_rcClient.left + 72, 45, m_rcClient.right, 65}, this, IDC_ABOUT_LINK);
-    m_pLink->ApplyStyle();
+    m_pLink->SetBaseFont(&m_font);
+    m_pLink->Create(address, CLinkLabel::kStyleLeft, RECT{m_rcClient.left + 72, 45, m_rcClient.right, 65}, this,
+                    IDC_ABOUT_LINK);
 
     RecreateBitmap();
     m_icon = plat::LoadIconImage(IDI_ABOUT);

@@ -12,7 +12,7 @@
 #include <QPointer>
 
 #include "app/trays/Tray.h"
-#include "app/trays/TrayLinkLabel.h"
+#include "app/shell/LinkLabel.h"
 #include "platform/ui/gdi/gdiobjects.h"
 
 class QPushButton;
@@ -53,7 +53,7 @@ public:
 
     QPushButton* HelpButton() const { return m_pHelp; }
     QPushButton* InfoButton() const { return m_pInfo; }
-    CTrayLinkLabel* WebLink() const { return m_pLink; }
+    CLinkLabel* WebLink() const { return m_pLink; }
     const QIcon& LargeIcon() const { return m_icon; }
     const CBitmap& TrayBitmap() const { return m_bmTray; }
     // The four tips joined by line ends.
@@ -82,5 +82,5 @@ private:
     QPointer<QPushButton> m_pInfo;
     std::string m_strInfoLabel = "Info...";
     std::string m_strInfoText;
-    QPointer<CTrayLinkLabel> m_pLink;
+    QPointer<CLinkLabel> m_pLink;
 };

@@ -74,10 +74,11 @@ TEST_F(AboutTrayTest, ButtonsStandTopRightAndTheLinkBelowTheVersion)
     EXPECT_EQ(tray.WebLink()->x(), 72);
     EXPECT_EQ(tray.WebLink()->y(), 45);
     EXPECT_EQ(tray.WebLink()->height(), 20);
-    EXPECT_EQ(tray.WebLink()->GetLink(), plat::LoadString(IDS_WEB_ADDRESS));
-    EXPECT_EQ(tray.WebLink()->text().toStdString(), plat::LoadString(IDS_WEB_ADDRESS));
+    EXPECT_EQ(tray.WebLink()->Url(), plat::LoadString(IDS_WEB_ADDRESS));
+    EXPECT_EQ(tray.WebLink()->WindowText(), plat::LoadString(IDS_WEB_ADDRESS));
+    EXPECT_EQ(tray.WebLink()->GetDlgCtrlID(), IDC_ABOUT_LINK);
     EXPECT_TRUE(tray.WebLink()->font().underline());
-    EXPECT_TRUE(tray.WebLink()->toolTip().isEmpty());
+    EXPECT_FALSE(tray.WebLink()->IsTipActive());
     // Wide enough: nothing to scroll.
     EXPECT_EQ(tray.GetScrollStep(), 0);
     EXPECT_EQ(tray.GetContentRight(), 900);
@@ -191,48 +192,6 @@ TEST(HelpDialogTest, AnEmptyTextLeavesTheControlEmpty)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(dialog.TextControl()->document()->isEmpty());
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Chronovista Help");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(TrayLinkLabelTest, AClickOpensTheAddressOrSaysWhyItCouldNot)
-{
-    std::vector<std::string> opened;
-    int result = 33;
-    const CTrayLinkLabel::Opener old = CTrayLinkLabel::SetOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return result;
-    });
-    CTrayLinkLabel link;
-    link.SetLink("https://chronovista.example/");
-    link.Create(std::string(), true, RECT{0, 0, 100, 20}, nullptr, 7);
-    EXPECT_EQ(link.text().toStdString(), "https://chronovista.example/");
-    EXPECT_EQ(link.TextColour(), CTrayLinkLabel::kLinkColour);
-    link.OnClicked();
-    EXPECT_TRUE(link.IsVisited());
-    EXPECT_EQ(link.TextColour(), CTrayLinkLabel::kVisitedColour);
-
-    auto sink = std::make_shared<plat::RecordingSink>();
-    plat::ScopedMessageSink scoped(sink);
-    CTrayLinkLabel failing;
-    failing.SetLink("https://chronovista.example/");
-    failing.Create(std::string(), true, RECT{0, 0, 100, 20}, nullptr, 8);
-    result = 31;
-    failing.OnClicked();
-    EXPECT_FALSE(failing.IsVisited());
-    ASSERT_EQ(sink->boxes.size(), 1u);
-    EXPECT_EQ(sink->boxes[0].text,
-              "Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension.");
-    EXPECT_EQ(sink->boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
-    EXPECT_EQ(sink->beeps.size(), 1u);
-    // Declined by the user: nothing to say.
-    result = -1;
-    failing.OnClicked();
-    EXPECT_EQ(sink->boxes.size(), 1u);
-    EXPECT_EQ(opened.size(), 3u);
-    CTrayLinkLabel::SetOpener(old);
 }
 
 }  // namespace

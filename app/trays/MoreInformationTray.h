@@ -1,0 +1,118 @@
+// The More Information tray: a copy of one Clocks-tray clock on the left,
+// three columns of place, sun and moon data beside it, and buttons to the
+// sun chart, lunar data and specific-date dialogs at the bottom.
+//
+// The sun and moon times are computed again only when the shown local date
+// or hour changes or another city is set; the ticks reuse them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QPointer>
+
+#include "app/clocks/Clock.h"
+#include "app/trays/InfoTrayHost.h"
+#include "app/trays/Tray.h"
+#include "platform/ui/gdi/gdiobjects.h"
+#include "timecore/SiteTime.h"
+
+class QPushButton;
+
+constexpr UINT ID_INFO_LUNAR_DATA = 1006;
+constexpr UINT ID_INFO_SOLAR_DATA = 1007;
+constexpr UINT ID_INFO_SPECIFIC_DATE = 1008;
+constexpr UINT IDS_INFO_FIRST_LABEL = 520;
+constexpr UINT IDS_INFO_NONE = 535;
+
+class CMoreInformationTray : public CTray {
+public:
+    // One text of a column, as the last paint drew it.
+    struct Row {
+        int column;
+        int line;
+        std::string label;
+        std::string value;
+    };
+
+    CMoreInformationTray();
+    ~CMoreInformationTray() override;
+
+    void SetHost(CInfoTrayHost* host) { m_pHost = host; }
+    // The look of the tray's own clock when its window is created.
+    void SetClockLook(UINT faceBitmapId, int diameter, int clockWidth);
+
+    // Copies the clock; with a window, measures and lays out again.
+    void SetClock(const CClock* clock);
+    void MeasureRows(CDC* dc);
+    // Gives the label width; with out only measures the whole row into it.
+    int DrawRow(CDC* dc, RECT* out, const std::string& label, const std::string& value, int x, int y);
+    void MeasureRow(CDC* dc, UINT labelId, const std::string& sample, int* widestLabel);
+
+    void RecalcLayout(UINT type, int cx, int cy) override;
+    void OnClockChanged(CClock* clock) override;
+    void ScrollContents(int dx) override;
+    void OnBeginSlide() override;
+
+    // The city menu over the tray's clock (client point); false elsewhere.
+    bool OpenMenuAt(POINT client);
+    void OnCommand(UINT id);
+
+    CClock& GetClock() { return m_clock; }
+    int GetColumnWidth() const { return m_nColumnWidth; }
+    int GetLabelWidth() const { return m_nLabelWidth; }
+    const RECT& GetDataArea() const { return m_rcData; }
+    QPushButton* Button(UINT id) const;
+    const std::vector<Row>& LastRows() const { return m_lastRows; }
+    // How often the sun and moon texts were computed.
+    int GetRecomputeCount() const { return m_nRecomputes; }
+    static std::string OffsetText(int minutes);
+    static std::string DaylightText(const CTimePoint& rise, const CTimePoint& set, DWORD riseFlags, DWORD setFlags);
+    // The 1252 sample of the widest degree text, in UTF-8.
+    static std::string WidestDegreesSample();
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    BYTE m_bRecompute = 0;
+
+protected:
+    int OnCreate() override;
+    void OnPaint() override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnRButtonUp(UINT flags, POINT pt) override;
+
+private:
+    enum Cached { kSunrise, kSunTransit, kSunset, kDaylight, kMoonrise, kMoonTransit, kMoonset, kCachedCount };
+
+    LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
+    void PlaceButtons(bool show);
+    void Recompute(const CSiteTime& site);
+    void RecreateBitmap();
+    // The city's site time at the shown instant.
+    CSiteTime ShownSiteTime() const;
+    RECT Shown(const RECT& content) const;
+
+    CInfoTrayHost* m_pHost = nullptr;
+    CClock m_clock;
+    UINT m_nFaceBitmap = 0;
+    int m_nDiameter = 0;
+    int m_nClockWidth = 80;
+    RECT m_rcData{};
+    CBitmap m_bmTray;
+    DWORD m_dwClockFlags = 0x81;
+    QPointer<QPushButton> m_pSolar;
+    QPointer<QPushButton> m_pLunar;
+    QPointer<QPushButton> m_pSpecific;
+    CFont m_font;
+    int m_nColumnWidth = 170;
+    int m_nLabelWidth = 0;
+    int m_nShownYear = 0;
+    int m_nShownMonth = 0;
+    int m_nShownDay = 0;
+    int m_nShownHour = 0;
+    std::array<std::string, kCachedCount> m_cached;
+    std::vector<Row> m_lastRows;
+    int m_nRecomputes = 0;
+};
