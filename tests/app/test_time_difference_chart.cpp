@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "app/trays/TimeDifferenceChart.h"
+#include "platform/ui/gdi/syscolors.h"
+#include "tests/app/ClockTestSupport.h"
+#include "tests/app/InfoTraySupport.h"
+#include "tests/support/FakeNow.h"
+
+namespace {
+
+using clocktest::At;
+using clocktest::Canvas;
+using infotest::PlacedCity;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// A 480-pixel band from x 20 in a 520 x 100 image: band top 30, bottom 70.
+class ChartTest : public ::testing::Test {
+protected:
+    ChartTest() : now(At(2026, 3, 20, 12, 0).m_nTime), canvas(520, 100, RGB(1, 2, 3))
+    {
+        chart.Create(RECT{20, 0, 500, 100}, nullptr);
+    }
+    const CTimeDifferenceChart::Geometry& Draw(PlacedCity& left, PlacedCity& right)
+    {
+        chart.SetClocks(left.city.m_SiteTime, right.city.m_SiteTime);
+        chart.Draw(&canvas.dc);
+        return chart.LastGeometry();
+    }
+    // A pixel of the band: x from the band's left, y from its top.
+    COLORREF Band(int x, int y) const { return canvas.At(20 + x, 30 + y); }
+
+    testsupport::FakeNow now;
+    Canvas canvas;
+    CTimeDifferenceChart chart;
+};
+
+TEST_F(ChartTest, OneZoneAndOneLatitudeGiveTwoEqualRows)
+{
+    PlacedCity a("A", 0, 0.0, 0.0), b("B", 0, 0.0, 0.0);
+    const auto& g = Draw(a, b);
+    EXPECT_EQ(g.band.left, 20);
+    EXPECT_EQ(g.band.top, 30);
+    EXPECT_EQ(g.band.bottom, 70);
+    EXPECT_EQ(g.hours, 0);
+    EXPECT_EQ(g.minutes, 0);
+    EXPECT_EQ(g.riseX, g.riseX2);
+    EXPECT_EQ(g.setX, g.setX2);
+    // Equator at the equinox: sunrise near six and sunset near eighteen.
+    EXPECT_NEAR(g.riseX, 120, 4);
+    EXPECT_NEAR(g.setX, 360, 4);
+    // Noon: the present at the middle.
+    EXPECT_EQ(g.nowX, 240);
+    EXPECT_EQ(Band(240, 5), kRed);
+    EXPECT_EQ(Band(240, 35), kRed);
+    // Day white and night grey in both rows, away from digits; cell lines
+    // every twentieth pixel.
+    EXPECT_EQ(Band(203, 2), kWhite);
+    EXPECT_EQ(Band(203, 22), kWhite);
+    EXPECT_EQ(Band(23, 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(Band(463, 22), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(Band(200, 3), kBlack);
+    EXPECT_EQ(Band(200, 23), kBlack);
+    // The middle line splits the rows.
+    EXPECT_EQ(Band(203, 20), kBlack);
+    // The chart's own background and the connector lines.
+    EXPECT_EQ(canvas.At(25, 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(canvas.At(0, 50), RGB(0xDF, 0xDF, 0xDF));
+    EXPECT_EQ(canvas.At(10, 30 + 9), RGB(0xDF, 0xDF, 0xDF));
+}
+
+TEST_F(ChartTest, ARightCityAheadShiftsItsCellsLeftWithAnExtraCellAtTheEnd)
+{
+    PlacedCity a("A", 0, 0.0, 0.0), b("B", 330, 0.0, 82.5);
+    const auto& g = Draw(a, b);
+    EXPECT_EQ(g.hours, 5);
+    EXPECT_EQ(g.minutes, 30);
+    // Offset 480 * 30 / 1440 = 10: bottom cell lines at 20 j - 10.
+    EXPECT_EQ(Band(110, 23), kBlack);
+    EXPECT_EQ(Band(470, 23), kBlack);
+    EXPECT_EQ(Band(120, 3), kBlack);
+    EXPECT_NE(Band(120, 23), kBlack);
+    // Its day runs from about half past midnight to half past noon of the left day.
+    EXPECT_NEAR(g.riseX2, 10, 4);
+    EXPECT_NEAR(g.setX2, 250, 4);
+}
+
+TEST_F(ChartTest, ARightCityBehindShiftsItsCellsRight)
+{
+    PlacedCity a("A", 0, 0.0, 0.0), b("B", -330, 0.0, -82.5);
+    const auto& g = Draw(a, b);
+    EXPECT_EQ(g.hours, 19);
+    EXPECT_EQ(g.minutes, -30);
+    EXPECT_EQ(Band(130, 23), kBlack);
+    EXPECT_EQ(Band(10, 23), kBlack);
+    EXPECT_NE(Band(120, 23), kBlack);
+}
+
+TEST_F(ChartTest, ASunriseBeforeTheChartStartTakesTheNextDay)
+{
+    // Ten hours ahead: the right city's morning is before the left midnight.
+    PlacedCity a("A", 0, 0.0, 0.0), b("B", 600, 0.0, 150.0);
+    const auto& g = Draw(a, b);
+    EXPECT_EQ(g.hours, 10);
+    EXPECT_NEAR(g.riseX2, 400, 4);
+    EXPECT_NEAR(g.setX2, 160, 4);
+    EXPECT_NE(g.riseText2.find("Saturday"), std::string::npos) << g.riseText2;
+}
+
+TEST_F(ChartTest, APolarDayLeftCityIsWhiteThroughoutWithTheSentenceAndNoMarkers)
+{
+    now.Set(At(2026, 6, 21, 12, 0).m_nTime);
+    PlacedCity a("North", 60, 78.2, 15.6), b("B", 0, 0.0, 0.0);
+    const auto& g = Draw(a, b);
+    EXPECT_TRUE(g.flags & RISESET_ALWAYS_ABOVE);
+    EXPECT_TRUE(g.riseText.empty());
+    EXPECT_FALSE(g.riseText2.empty());
+    for (int x : {3, 63, 303, 463})
+        EXPECT_EQ(Band(x, 2), kWhite) << x;
+}
+
+TEST(ChartLabels, PlaceAndSeparate)
+{
+    const RECT strip{100, 0, 580, 40};
+    CDC dc;
+    CTimeDifferenceChart chart;
+    SIZE s{};
+    const int left = chart.PlaceLabel(&dc, 240, "6:00 AM Friday", &strip, &s);
+    EXPECT_EQ(left, 100 + 240 + 8 - s.cx / 2);
+    EXPECT_EQ(chart.PlaceLabel(&dc, 0, "6:00 AM Friday", &strip, &s), 108);
+    EXPECT_EQ(chart.PlaceLabel(&dc, 480, "6:00 AM Friday", &strip, &s), 580 - s.cx - 8);
+
+    struct Case {
+        int a, b;
+        int wantA, wantB;
+    };
+    const SIZE w100{100, 14};
+    const Case cases[] = {
+        {200, 400, 200, 400},  // apart: unchanged
+        {200, 250, 200, 326},  // overlapping: pushed 26 past the first
+        {250, 200, 326, 200},  // the set label first
+        {200, 200, 200, 326},  // equal: the sunrise label first
+        {420, 440, 346, 472},  // pushed past the right edge: both move left
+    };
+    for (const Case& c : cases) {
+        int a = c.a, b = c.b;
+        CTimeDifferenceChart::SeparateLabels(&a, &b, w100, w100, &strip);
+        EXPECT_EQ(a, c.wantA) << c.a << "," << c.b;
+        EXPECT_EQ(b, c.wantB) << c.a << "," << c.b;
+    }
+}
+
+}  // namespace
