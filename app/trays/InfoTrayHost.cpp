@@ -9,6 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/fontmap.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/City.h"
 
@@ -69,7 +70,7 @@ QPushButton* MakeButton(CWnd* tray, UINT id, const std::string& text, const CFon
     button->setFont(font.QtFont());
     button->setFocusPolicy(Qt::TabFocus);
     QObject::connect(button, &QPushButton::clicked, tray,
-                     [tray, id] { plat::SendMessage(tray, WM_COMMAND, id, 0); });
+                     [tray, id] { plat::Guarded([&] { plat::SendMessage(tray, WM_COMMAND, id, 0); }); });
     button->setVisible(visible);
     return button;
 }
