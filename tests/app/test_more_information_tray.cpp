@@ -97,7 +97,7 @@ TEST_F(MoreInformationTrayTest, PolarDayAndPolarNight)
     auto rows = Rows();
     EXPECT_EQ(rows["Sunrise"], "None");
     EXPECT_EQ(rows["Sunset"], "None");
-    EXPECT_EQ(rows["Transit"] == "None" || std::regex_match(rows["Transit"], std::regex(".* PM|.* AM")), true);
+    EXPECT_EQ(rows["Transit"], "None");
     EXPECT_EQ(rows["Daylight"], "24:00 h:m");
 
     now.Set(At(2026, 12, 15, 11, 0).m_nTime);

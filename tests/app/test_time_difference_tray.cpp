@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+
+#include <QLocale>
 #include <string>
 
 #include "app/trays/TimeDifferenceTray.h"
@@ -106,6 +108,14 @@ TEST_F(TimeDifferenceTrayTest, ClocksAtTheEndsAndTheChartBetween)
     tray.InvalidateRect(nullptr, FALSE);
     tray.UpdateWindow();
     EXPECT_EQ(tray.LastSentence().rfind("London is 9 hours behind Tokyo", 0), 0u);
+    // The tests' user locale is U.S. English: miles.
+    EXPECT_NE(tray.LastSentence().find(" miles apart."), std::string::npos);
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    tray.InvalidateRect(nullptr, FALSE);
+    tray.UpdateWindow();
+    QLocale::setDefault(old);
+    EXPECT_NE(tray.LastSentence().find(" kilometres apart."), std::string::npos);
     EXPECT_EQ(tray.SentenceRect().top, 100);
     EXPECT_EQ(tray.SentenceRect().left, l.right + 20);
     // The chart's corner and the space below the clocks are shadow.
