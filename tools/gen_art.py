@@ -612,7 +612,7 @@ def hand_cursor():
                     inside[y][x] = True
 
     rect(5, 2, 9, 14)        # index finger
-    blob(6.5, 1.6, 1.6)      # its tip, through (6, 0)
+    blob(6.5, 1.6, 1.7)      # its tip, through (6, 0)
     rect(9, 8, 12, 14)       # middle finger
     blob(10.0, 8.0, 1.5)
     rect(12, 9, 15, 14)      # ring finger
