@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include <QTextBlock>
@@ -118,6 +119,25 @@ TEST(RtfTest, HostileInputEndsCleanly)
     EXPECT_EQ(Plain("{\\rtf1 {\\b unclosed"), "unclosed");
     EXPECT_EQ(Plain("{\\rtf1 }}}}} after"), " after");
     EXPECT_FALSE(plat::RtfToDocument("{\\rtf1 x}", nullptr));
+}
+
+TEST(RtfTest, RandomBytesAfterTheHeaderNeverBreakTheReader)
+{
+    // Bytes drawn mostly from the characters that steer the reader.
+    const char alphabet[] = "{}\\'*ubfsparlinqctx0123456789-; \xE9\x80";
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 500; ++round) {
+        std::string text = "{\\rtf1 ";
+        const int length = static_cast<int>(next() % 300);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[next() % (sizeof(alphabet) - 1)];
+        QTextDocument doc;
+        EXPECT_TRUE(plat::RtfToDocument(text, &doc));
+    }
 }
 
 }  // namespace
