@@ -1,5 +1,8 @@
 #include "mapengine/objects/InformationLink.h"
 
+#include <cmath>
+#include <cstring>
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -22,26 +25,105 @@ intptr_t LeadingNumber(const std::string& text)
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-void DefaultOpen(const std::string& url)
+// A viewport data text: the projection, one blank, then "{x1, y1, x2, y2}".
+// Valid only with '+' parameters and a view that is not empty.
+bool ParseViewport(const std::string& text, std::string* projection, CGeoRect* view)
+{
+    const size_t b = text.find('{');
+    if (b == std::string::npos)
+        return false;
+    const std::string proj = text.substr(0, b > 0 ? b - 1 : 0);
+    if (!CInformationLink::IsPlusParameters(proj))
+        return false;
+    double v[4] = {0, 0, 0, 0};
+    if (plat::ScanC(text.c_str() + b, "{ %lf, %lf, %lf, %lf }", &v[0], &v[1], &v[2], &v[3]) != 4)
+        return false;
+    for (double d : v) {
+        if (!std::isfinite(d))
+            return false;
+    }
+    if (v[0] == v[2] || v[1] == v[3])
+        return false;
+    *projection = proj;
+    view->Set(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+}  // namespace
+
+bool CInformationLink::IsPlusParameters(const std::string& projection)
+{
+    size_t i = 0;
+    while (i < projection.size()) {
+        while (i < projection.size() && projection[i] == ' ')
+            ++i;
+        if (i < projection.size() && projection[i] != '+')
+            return false;
+        while (i < projection.size() && projection[i] != ' ')
+            ++i;
+    }
+    return true;
+}
+
+bool CInformationLink::IsWebAddress(const std::string& url)
+{
+    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    if (!u.isValid())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !u.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+void CInformationLink::OpenAddress(const std::string& url)
 {
     if (url.empty())
         return;
-    if (!(StartsWith(url, "http://") || StartsWith(url, "https://") || StartsWith(url, "mailto:"))) {
+    if (!IsWebAddress(url)) {
         // A local file or another scheme may run content: the user decides.
         const std::string question = "Open \"" + url + "\"?\n\nIt is not a web address.";
         if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
     }
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    if (Desktop())
+        Desktop()(url);
 }
 
-}  // namespace
+CInformationLink::DesktopOpener& CInformationLink::Desktop()
+{
+    static DesktopOpener opener = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    };
+    return opener;
+}
 
 CInformationLink::UrlOpener& CInformationLink::Opener()
 {
-    static UrlOpener opener = DefaultOpen;
+    static UrlOpener opener = OpenAddress;
     return opener;
 }
+
+std::vector<LinkKindEntry> CInformationLink::GetLinkKinds()
+{
+    static const struct {
+        const char* name;
+        int32_t kind;
+    } kinds[] = {
+        {"Orvan Article", LINK_ARTICLE}, {"Web Page", LINK_WEBPAGE}, {"Orvan Map", LINK_MAP},
+        {"Viewport", LINK_VIEWPORT},     {"Message", LINK_MESSAGE},
+    };
+    std::vector<LinkKindEntry> table;
+    for (const auto& k : kinds) {
+        LinkKindEntry e{};
+        std::strncpy(e.name, k.name, sizeof e.name - 1);
+        e.kind = k.kind;
+        table.push_back(e);
+    }
+    return table;
+}
+
+int CInformationLink::GetKindImageIndex(int kind) { return kind >= LINK_ARTICLE && kind <= LINK_MESSAGE ? kind - 1 : -1; }
 
 void CInformationLink::Serialize(CArchive& ar)
 {
@@ -85,16 +167,9 @@ void CInformationLink::SetData(const std::string& text, int kind)
     case LINK_MAP:
         m_strMapName = text;
         break;
-    case LINK_VIEWPORT: {
-        const size_t b = text.find('{');
-        if (b == std::string::npos)
-            break;
-        m_strProjection = text.substr(0, b > 0 ? b - 1 : 0);
-        double v[4] = {0, 0, 0, 0};
-        if (plat::ScanC(text.c_str() + b, "{ %lf, %lf, %lf, %lf }", &v[0], &v[1], &v[2], &v[3]) == 4)
-            m_Viewport.Set(v[0], v[1], v[2], v[3]);
+    case LINK_VIEWPORT:
+        ParseViewport(text, &m_strProjection, &m_Viewport);
         break;
-    }
     default:
         break;
     }
@@ -123,6 +198,35 @@ void CInformationLink::GetData(std::string& text, int* kind) const
     }
     if (kind)
         *kind = m_nKind;
+}
+
+BOOL CInformationLink::IsValidData(const std::string& text, int kind)
+{
+    switch (kind) {
+    case LINK_ARTICLE:
+        return LeadingNumber(text) > 0;
+    case LINK_WEBPAGE:
+        return StartsWith(text, "http://") || StartsWith(text, "https://") || StartsWith(text, "ftp://") ||
+               StartsWith(text, "file://");
+    case LINK_MAP:
+        return !text.empty();
+    case LINK_VIEWPORT: {
+        std::string projection;
+        CGeoRect view;
+        return ParseViewport(text, &projection, &view);
+    }
+    case LINK_MESSAGE:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CInformationLink::IsValid() const
+{
+    std::string text;
+    GetData(text, nullptr);
+    return IsValidData(text, m_nKind);
 }
 
 const std::string& CInformationLink::GetCaption()
@@ -156,22 +260,26 @@ void CInformationLink::Follow()
     switch (m_nKind) {
     case LINK_ARTICLE:
     case LINK_MESSAGE:
-        if (engine && engine->GetOwner() && engine->GetWindow()) {
+        if (engine && engine->GetOwner()) {
             const UINT msg = m_nKind == LINK_ARTICLE ? WM_MAPENGINE_ARTICLE_LINK : WM_MAPENGINE_MESSAGE_LINK;
-            engine->GetWindow()->SendToOwner(engine->GetOwner(), msg, static_cast<WPARAM>(m_nNumber),
-                                             reinterpret_cast<LPARAM>(&m_strCaption));
+            plat::SendMessage(engine->GetOwner(), msg, static_cast<WPARAM>(m_nNumber),
+                              reinterpret_cast<LPARAM>(&m_strCaption));
         }
         break;
     case LINK_WEBPAGE:
         if (!m_strURL.empty() && Opener())
             Opener()(m_strURL);
         break;
-    case LINK_VIEWPORT:
-        if (engine) {
+    case LINK_VIEWPORT: {
+        // A record may carry anything: only '+' parameters and a real view.
+        const CGeoRect& v = m_Viewport;
+        const bool finite = std::isfinite(v.x1) && std::isfinite(v.y1) && std::isfinite(v.x2) && std::isfinite(v.y2);
+        if (engine && IsPlusParameters(m_strProjection) && finite && v.x1 != v.x2 && v.y1 != v.y2) {
             engine->SetProjection(m_strProjection);
-            engine->SetExtent(m_Viewport.x1, m_Viewport.y1, m_Viewport.x2, m_Viewport.y2);
+            engine->SetExtent(v.x1, v.y1, v.x2, v.y2);
         }
         break;
+    }
     default:
         break;
     }
