@@ -305,8 +305,11 @@ void CMapEngine::OnRButtonUp(UINT keys, POINT pt)
         else if (m_dwOptions & MEO_VIEWMENU)
             menu = MENU_VIEW;
         else if ((m_dwOptions & MEO_CONTEXTMESSAGE) && m_pOwner) {
+            // The capture ends first: the owner's answer may close the map.
+            m_nCaptureLayer = -1;
             POINT screen = ClientToScreenPoint(pt);
             plat::SendMessage(m_pOwner, WM_MAPENGINE_CONTEXTMENU, 0, reinterpret_cast<LPARAM>(&screen));
+            return;
         }
     }
     m_nCaptureLayer = -1;
