@@ -491,3 +491,36 @@ TEST(EngineScroll, LinesAndPagesStopAtTheHomeEdgeAndThumbsFollowTheTrack)
     EXPECT_EQ(r.engine.m_dwFlags & (MEF_SCROLLING | MEF_NOSCROLLRENDER), 0u);
     EXPECT_NE(r.engine.m_dwFlags & MEF_RENDERALLOWED, 0u);
 }
+
+TEST(EngineWindow, ACtrlShiftDragMovesOnlyAnOutlineThatTheReleaseTakesAway)
+{
+    WindowRig r;
+    ASSERT_NE(r.wnd, nullptr);
+    QImage& surface = r.wnd->Surface();
+    const QRgb base = 0xFF102030u;
+    const QRgb inverted = 0xFFEFDFCFu;
+    surface.fill(base);
+    const CGeoRect view = r.engine.m_Extent;
+    r.engine.m_nDragKind = -1;
+    r.engine.m_rcDragRef = RECT{10, 10, 30, 20};
+    const UINT keys = MK_LBUTTON | MK_CONTROL | MK_SHIFT;
+    r.log.clear();
+    r.engine.OnLButtonDown(keys, POINT{50, 50});
+    r.engine.OnMouseMove(keys, POINT{60, 55});
+    EXPECT_TRUE(r.log.empty());  // the layers are not asked
+    EXPECT_TRUE(EqualRect(r.engine.m_rcRubberBand, RECT{20, 15, 40, 25}));
+    EXPECT_EQ(surface.pixel(20, 20), inverted);
+    EXPECT_EQ(surface.pixel(30, 25), inverted);
+    EXPECT_EQ(surface.pixel(30, 20), base);
+    r.engine.OnLButtonUp(MK_CONTROL | MK_SHIFT, POINT{60, 55});
+    EXPECT_EQ(surface.pixel(20, 20), base);
+    EXPECT_EQ(surface.pixel(30, 25), base);
+    EXPECT_EQ(r.engine.m_Extent, view);
+    EXPECT_EQ(r.engine.m_dwFlags & MEF_DRAGGING, 0u);
+
+    // After a zoom box the drag kind stays that of the box.
+    r.engine.m_dwFlags |= MEF_ZOOMBOX;
+    r.engine.OnLButtonDown(MK_LBUTTON, POINT{100, 50});
+    r.engine.OnLButtonUp(0, POINT{100, 50});
+    EXPECT_EQ(r.engine.m_nDragKind, 8);
+}
