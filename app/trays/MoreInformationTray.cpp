@@ -44,7 +44,9 @@ std::string CMoreInformationTray::WidestDegreesSample() { return "179\xC2\xB0" "
 
 std::string CMoreInformationTray::OffsetText(int minutes)
 {
-    return plat::FormatC("UTC %+d:%02d", minutes / 60, std::abs(minutes % 60));
+    // The sign comes from the whole offset, so that -0:30 keeps its minus.
+    const int magnitude = std::abs(minutes);
+    return plat::FormatC("UTC %c%d:%02d", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
 }
 
 std::string CMoreInformationTray::DaylightText(const CTimePoint& rise, const CTimePoint& set, DWORD riseFlags,

@@ -147,7 +147,7 @@ TEST_F(MoreInformationTrayTest, LeapDayIsDaySixtyOfThreeHundredSixtySix)
 TEST(MoreInformationTexts, OffsetAndDaylight)
 {
     const std::pair<int, const char*> offsets[] = {
-        {-210, "UTC -3:30"}, {330, "UTC +5:30"}, {0, "UTC +0:00"}, {-600, "UTC -10:00"}, {345, "UTC +5:45"}};
+        {-210, "UTC -3:30"}, {330, "UTC +5:30"}, {0, "UTC +0:00"}, {-600, "UTC -10:00"}, {345, "UTC +5:45"}, {-30, "UTC -0:30"}};
     for (const auto& o : offsets)
         EXPECT_EQ(CMoreInformationTray::OffsetText(o.first), o.second) << o.first;
 
