@@ -2,22 +2,11 @@
 // for every point of the annual charts; each should stay under 200 ns.
 #include <benchmark/benchmark.h>
 
+#include "tests/support/TimeFixtures.h"
 #include "timecore/TimePoint.h"
 #include "timecore/TimeZone.h"
 
 namespace {
-
-CTimeZone NewYork()
-{
-    CTimeZone z;
-    z.m_nBias = -300;
-    z.m_nDaylightBias = 60;
-    z.m_bStandardDateLocal = 1;
-    z.m_bDaylightDateLocal = 1;
-    CTimeZone::SetRule(z.m_StandardDate, 10, 5, 0, 2, 0);
-    CTimeZone::SetRule(z.m_DaylightDate, 4, 0, 0, 2, 0);
-    return z;
-}
 
 // Instants spread over a year so that both states and both look-back paths
 // are taken.
@@ -26,7 +15,7 @@ constexpr int64_t kStep = 7919LL * 10000000 * 137;
 
 void BM_GetZoneState(benchmark::State& state)
 {
-    const CTimeZone zone = NewYork();
+    const CTimeZone zone = testsupport::NewYork();
     SYSTEMTIME at[64];
     for (int i = 0; i < 64; ++i)
         at[i] = CTimePoint(kStart + i * kStep).GetAsSystemTime();

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include "TimeFixtures.h"
 #include "platform/base/systime.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
@@ -13,19 +14,7 @@
 
 namespace clocktest {
 
-inline CTimePoint At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    CTimePoint t;
-    t.SetFromSystemTime(st);
-    return t;
-}
+using testsupport::At;
 
 // A city nine hours east of UTC, without daylight saving time.
 struct ZonedCity {

@@ -2,6 +2,8 @@
 // a local date.
 #include <gtest/gtest.h>
 
+#include "TimeFixtures.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -27,12 +29,10 @@ const RiseSetRow kReference[] = {
 #undef ASTRO_REFERENCE_RISE_SET
 };
 
+// Noon unless a time is given.
 CTimePoint LocalDate(int year, int month, int day, int hour = 12, int minute = 0)
 {
-    CTimePoint p;
-    p.SetDate(year, month, day);
-    p.SetTime(hour, minute, 0, 0);
-    return p;
+    return testsupport::At(year, month, day, hour, minute);
 }
 
 // Minutes after the local midnight of the point's own date.

@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "FakeNow.h"
+#include "TimeFixtures.h"
 #include "timecore/SiteTime.h"
 
-namespace {
+using testsupport::At;
+using testsupport::NewYork;
 
-CTimePoint At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    CTimePoint t;
-    t.SetFromSystemTime(st);
-    return t;
-}
+namespace {
 
 CTimeZone London()
 {
@@ -29,18 +19,6 @@ CTimeZone London()
     CTimeZone::SetRule(z.m_DaylightDate, 3, 5, 0, 1, 0);
     z.m_dLatitude = 51.01;
     z.m_dLongitude = -0.13;
-    return z;
-}
-
-CTimeZone NewYork()
-{
-    CTimeZone z;
-    z.m_nBias = -300;
-    z.m_nDaylightBias = 60;
-    z.m_bStandardDateLocal = 1;
-    z.m_bDaylightDateLocal = 1;
-    CTimeZone::SetRule(z.m_StandardDate, 10, 5, 0, 2, 0);
-    CTimeZone::SetRule(z.m_DaylightDate, 4, 0, 0, 2, 0);
     return z;
 }
 

@@ -5,33 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "FakeNow.h"
+#include "TimeFixtures.h"
 #include "timecore/AstroConstants.h"
 #include "timecore/CivilCalendar.h"
 #include "timecore/TimePoint.h"
 
+using testsupport::At;
+using testsupport::Fields;
+
 namespace {
-
-SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    st.wMilliseconds = static_cast<WORD>(ms);
-    return st;
-}
-
-CTimePoint At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    CTimePoint t;
-    t.m_nTime = std::numeric_limits<int64_t>::min();
-    t.SetFromSystemTime(Fields(y, mo, d, h, mi, s, ms));
-    EXPECT_NE(t.m_nTime, std::numeric_limits<int64_t>::min()) << "fixture date is invalid";
-    return t;
-}
 
 void ExpectFields(const SYSTEMTIME& st, int y, int mo, int d, int h, int mi, int s, int ms)
 {

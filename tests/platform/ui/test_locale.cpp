@@ -2,19 +2,14 @@
 
 #include <QLocale>
 
+#include "TimeFixtures.h"
 #include "platform/ui/locale/nls.h"
 
 namespace {
 
 SYSTEMTIME Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
+    SYSTEMTIME st = testsupport::Fields(y, mo, d, h, mi, s);
     st.wDayOfWeek = 3;  // deliberately wrong: the weekday comes from the date
     return st;
 }
