@@ -6,30 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveBytes.h"
+#include "TimeFixtures.h"
 #include "platform/base/archive.h"
 #include "timecore/CivilCalendar.h"
 #include "timecore/TimeZone.h"
 
+using testsupport::At;
+using testsupport::Fields;
+using testsupport::NewYork;
+
 namespace {
-
-SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    return st;
-}
-
-CTimePoint At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    CTimePoint t;
-    t.SetFromSystemTime(Fields(y, mo, d, h, mi, s));
-    return t;
-}
 
 struct Rule {
     uint16_t year, month, weekday, day, hour, minute, second, ms;
@@ -77,23 +63,6 @@ CTimeZone Read(const ArchiveBytes& bytes)
 
 CTimeZone London() { return Read(Record().Bytes()); }
 
-// Rules as stated, built in code: first Sunday of April and last Sunday of
-// October at 02:00, both local and in daylight time.
-CTimeZone NewYork()
-{
-    CTimeZone z;
-    z.m_strName = "America/New_York";
-    z.m_strStandardName = "EST";
-    z.m_strDaylightName = "EDT";
-    z.m_nBias = -300;
-    z.m_nDaylightBias = 60;
-    z.m_bStandardDateLocal = 1;
-    z.m_bDaylightDateLocal = 1;
-    CTimeZone::SetRule(z.m_StandardDate, 10, 5, 0, 2, 0);
-    CTimeZone::SetRule(z.m_DaylightDate, 4, 0, 0, 2, 0);
-    return z;
-}
-
 // Southern hemisphere: daylight time from the first Sunday of October to the
 // last Sunday of March.
 CTimeZone Southern()
@@ -107,6 +76,31 @@ CTimeZone Southern()
     CTimeZone::SetRule(z.m_StandardDate, 3, 5, 0, 3, 0);
     CTimeZone::SetRule(z.m_DaylightDate, 10, 0, 0, 2, 0);
     return z;
+}
+
+// Changes on a fixed day of the month rather than a weekday, with both
+// rules in local standard time.
+CTimeZone FixedDayZone(int bias, int standardMonth, int daylightMonth, int hour)
+{
+    CTimeZone z;
+    z.m_nBias = bias;
+    z.m_nDaylightBias = 60;
+    z.m_bStandardDateLocal = 1;
+    z.m_bStandardDateInStandardTime = 1;
+    z.m_bDaylightDateLocal = 1;
+    z.m_bDaylightDateInStandardTime = 1;
+    CTimeZone::SetRule(z.m_StandardDate, standardMonth, 1, CTimeZone::FIXED_DAY, hour, 0);
+    CTimeZone::SetRule(z.m_DaylightDate, daylightMonth, 1, CTimeZone::FIXED_DAY, hour, 0);
+    return z;
+}
+
+// A zone that cannot name its change leaves the result alone.
+void ExpectNoChangeDate(const CTimeZone& zone, bool daylight, const SYSTEMTIME& at)
+{
+    CTimePoint untouched(5);
+    EXPECT_FALSE(daylight ? zone.GetDaylightDate(at, untouched) : zone.GetStandardDate(at, untouched))
+        << (daylight ? "daylight" : "standard");
+    EXPECT_EQ(untouched.m_nTime, 5);
 }
 
 struct StateRow {
@@ -132,42 +126,51 @@ void ExpectStates(const CTimeZone& zone, const std::vector<StateRow>& rows)
 
 }  // namespace
 
-TEST(TimeZoneState, LondonChangesAtOneUtcToTheSecond)
+TEST(TimeZoneState, ChangesToTheSecond)
 {
-    ExpectStates(London(), {
-                               {At(2001, 1, 15, 12), 1, 0},
-                               {At(2001, 3, 25, 0, 59, 59), 1, 0},
-                               {At(2001, 3, 25, 1, 0, 0), 2, 60},
-                               {At(2001, 7, 1), 2, 60},
-                               {At(2001, 10, 28, 0, 59, 59), 2, 60},
-                               {At(2001, 10, 28, 1, 0, 0), 1, 0},
-                               {At(2001, 12, 31, 23, 59, 59), 1, 0},
-                           });
-}
-
-TEST(TimeZoneState, NewYorkAsStatedChangesAtSixUtc)
-{
-    ExpectStates(NewYork(), {
-                                {At(2001, 4, 1, 5, 59, 59), 1, -300},
-                                {At(2001, 4, 1, 6, 0, 0), 2, -240},
-                                {At(2001, 10, 28, 5, 59, 59), 2, -240},
-                                {At(2001, 10, 28, 6, 0, 0), 1, -300},
-                            });
-}
-
-TEST(TimeZoneState, SouthernZone)
-{
-    ExpectStates(Southern(), {
-                                 {At(2001, 1, 15), 2, 660},
-                                 {At(2001, 7, 1), 1, 600},
-                                 {At(2001, 12, 15), 2, 660},
-                                 // 2001-10-07 02:00 local standard time.
-                                 {At(2001, 10, 6, 15, 59, 59), 1, 600},
-                                 {At(2001, 10, 6, 16, 0, 0), 2, 660},
-                                 // 2001-03-25 03:00 local daylight time.
-                                 {At(2001, 3, 24, 15, 59, 59), 2, 660},
-                                 {At(2001, 3, 24, 16, 0, 0), 1, 600},
-                             });
+    struct Case {
+        const char* what;
+        CTimeZone zone;
+        std::vector<StateRow> rows;
+    };
+    const Case cases[] = {
+        {"London changes at 01:00 UTC",
+         London(),
+         {
+             {At(2001, 1, 15, 12), 1, 0},
+             {At(2001, 3, 25, 0, 59, 59), 1, 0},
+             {At(2001, 3, 25, 1, 0, 0), 2, 60},
+             {At(2001, 7, 1), 2, 60},
+             {At(2001, 10, 28, 0, 59, 59), 2, 60},
+             {At(2001, 10, 28, 1, 0, 0), 1, 0},
+             {At(2001, 12, 31, 23, 59, 59), 1, 0},
+         }},
+        {"New York as stated changes at 06:00 UTC",
+         NewYork(),
+         {
+             {At(2001, 4, 1, 5, 59, 59), 1, -300},
+             {At(2001, 4, 1, 6, 0, 0), 2, -240},
+             {At(2001, 10, 28, 5, 59, 59), 2, -240},
+             {At(2001, 10, 28, 6, 0, 0), 1, -300},
+         }},
+        {"southern zone",
+         Southern(),
+         {
+             {At(2001, 1, 15), 2, 660},
+             {At(2001, 7, 1), 1, 600},
+             {At(2001, 12, 15), 2, 660},
+             // 2001-10-07 02:00 local standard time.
+             {At(2001, 10, 6, 15, 59, 59), 1, 600},
+             {At(2001, 10, 6, 16, 0, 0), 2, 660},
+             // 2001-03-25 03:00 local daylight time.
+             {At(2001, 3, 24, 15, 59, 59), 2, 660},
+             {At(2001, 3, 24, 16, 0, 0), 1, 600},
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectStates(c.zone, c.rows);
+    }
 }
 
 TEST(TimeZoneState, ZoneWithoutRules)
@@ -187,15 +190,7 @@ TEST(TimeZoneState, TransitionEarlyIn1601NeedsYear1600)
 {
     // Daylight time starts on January 1 at 05:00 local standard time, ten
     // hours east of UTC: 1600-12-31 19:00 UTC.
-    CTimeZone z;
-    z.m_nBias = 600;
-    z.m_nDaylightBias = 60;
-    z.m_bStandardDateLocal = 1;
-    z.m_bStandardDateInStandardTime = 1;
-    z.m_bDaylightDateLocal = 1;
-    z.m_bDaylightDateInStandardTime = 1;
-    CTimeZone::SetRule(z.m_StandardDate, 7, 1, CTimeZone::FIXED_DAY, 5, 0);
-    CTimeZone::SetRule(z.m_DaylightDate, 1, 1, CTimeZone::FIXED_DAY, 5, 0);
+    const CTimeZone z = FixedDayZone(600, 7, 1, 5);
     ExpectStates(z, {{At(1601, 1, 1, 3), 2, 660}, {At(1601, 6, 30, 19), 1, 600}});
 
     SYSTEMTIME out;
@@ -261,14 +256,7 @@ int StepwiseState(const CTimeZone& z, const SYSTEMTIME& at)
 
 TEST(TimeZoneState, AgreesWithTheStepwiseRuleAllYear)
 {
-    CTimeZone fixedDay;
-    fixedDay.m_nBias = 180;
-    fixedDay.m_nDaylightBias = 60;
-    fixedDay.m_bStandardDateLocal = fixedDay.m_bStandardDateInStandardTime = 1;
-    fixedDay.m_bDaylightDateLocal = fixedDay.m_bDaylightDateInStandardTime = 1;
-    CTimeZone::SetRule(fixedDay.m_StandardDate, 10, 1, CTimeZone::FIXED_DAY, 0, 0);
-    CTimeZone::SetRule(fixedDay.m_DaylightDate, 4, 1, CTimeZone::FIXED_DAY, 0, 0);
-    const CTimeZone zones[] = {London(), NewYork(), Southern(), fixedDay};
+    const CTimeZone zones[] = {London(), NewYork(), Southern(), FixedDayZone(180, 10, 4, 0)};
     for (const CTimeZone& z : zones) {
         // Every 2 h 59 min 59 s over four years, 1999 to 2002, and the
         // seconds around each change.
@@ -338,15 +326,7 @@ TEST(TimeZoneRules, FixedDayChangesWhateverTheWeekday)
 {
     // Daylight time from October 1, standard time from April 1, both at 00:00
     // local standard time, three hours east.
-    CTimeZone z;
-    z.m_nBias = 180;
-    z.m_nDaylightBias = 60;
-    z.m_bStandardDateLocal = 1;
-    z.m_bStandardDateInStandardTime = 1;
-    z.m_bDaylightDateLocal = 1;
-    z.m_bDaylightDateInStandardTime = 1;
-    CTimeZone::SetRule(z.m_StandardDate, 10, 1, CTimeZone::FIXED_DAY, 0, 0);
-    CTimeZone::SetRule(z.m_DaylightDate, 4, 1, CTimeZone::FIXED_DAY, 0, 0);
+    const CTimeZone z = FixedDayZone(180, 10, 4, 0);
     for (int year : {2001, 2002, 2003}) {
         ExpectStates(z, {{At(year, 3, 31, 20, 59, 59), 1, 180},
                          {At(year, 3, 31, 21), 2, 240},
@@ -365,9 +345,7 @@ TEST(TimeZoneRules, YearStartsAreTheSameAllYear)
         EXPECT_EQ(daylight, At(2001, 4, 1, 6));
         EXPECT_EQ(standard, At(2001, 10, 28, 6));
     }
-    CTimePoint untouched(5);
-    EXPECT_FALSE(CTimeZone().GetDaylightDate(Fields(2001, 1, 1), untouched));
-    EXPECT_EQ(untouched.m_nTime, 5);
+    ExpectNoChangeDate(CTimeZone(), true, Fields(2001, 1, 1));
 }
 
 TEST(TimeZoneHelpers, AddMinutesAndNormalize)
@@ -527,10 +505,8 @@ TEST(TimeZoneStream, OutOfRangeRulesReadAsNoRules)
         EXPECT_FALSE(zone.HasDaylightRules());
         EXPECT_EQ(zone.m_nDaylightBias, 60);
         ExpectStates(zone, {{At(2001, 1, 1), 1, 0}, {At(2001, 7, 1), 1, 0}});
-        CTimePoint untouched(5);
-        EXPECT_FALSE(zone.GetStandardDate(Fields(2001, 1, 1), untouched));
-        EXPECT_FALSE(zone.GetDaylightDate(Fields(2001, 1, 1), untouched));
-        EXPECT_EQ(untouched.m_nTime, 5);
+        ExpectNoChangeDate(zone, false, Fields(2001, 1, 1));
+        ExpectNoChangeDate(zone, true, Fields(2001, 1, 1));
     }
 }
 
@@ -550,9 +526,7 @@ TEST(TimeZoneStream, HostileBiasesStayDefined)
     SYSTEMTIME out;
     EXPECT_FALSE(far.GetTransition(far.m_StandardDate, true, true, Fields(30000, 6, 1), out));
     EXPECT_TRUE(far.GetTransition(far.m_StandardDate, true, true, Fields(2001, 6, 1), out));
-    CTimePoint untouched(5);
-    EXPECT_FALSE(far.GetStandardDate(Fields(30000, 6, 1), untouched));
-    EXPECT_EQ(untouched.m_nTime, 5);
+    ExpectNoChangeDate(far, false, Fields(30000, 6, 1));
     const int state = far.GetZoneState(Fields(30000, 6, 1));
     EXPECT_TRUE(state == 1 || state == 2);
 }
@@ -564,7 +538,5 @@ TEST(TimeZoneRules, OutOfRangeRulesBuiltInCodeAreNoRules)
     SYSTEMTIME out;
     EXPECT_FALSE(CTimeZone::GetRuleDate(z.m_DaylightDate, 2001, out));
     ExpectStates(z, {{At(2001, 7, 1), 1, 0}});
-    CTimePoint untouched(5);
-    EXPECT_FALSE(z.GetDaylightDate(Fields(2001, 1, 1), untouched));
-    EXPECT_EQ(untouched.m_nTime, 5);
+    ExpectNoChangeDate(z, true, Fields(2001, 1, 1));
 }
