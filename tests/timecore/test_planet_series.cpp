@@ -97,6 +97,24 @@ protected:
     std::string m_old, m_dir;
 };
 
+// Writes the compiled-in Earth series as the files, behind zeroed index
+// records for the three bodies before it and zeroed terms before its first.
+// False when the resources are missing.
+bool WriteEarthFiles()
+{
+    const plat::ResourceSpan ndx = plat::FindResource("TZDB", 102);
+    const plat::ResourceSpan dat = plat::FindResource("TZDB", 103);
+    if (ndx.empty() || dat.empty())
+        return false;
+    Bytes index(3 * 72, 0);
+    index.insert(index.end(), ndx.data, ndx.data + ndx.size);
+    Bytes terms(455 * 24, 0);
+    terms.insert(terms.end(), dat.data, dat.data + dat.size);
+    WriteFile("PLANETS.NDX", index);
+    WriteFile("PLANETS.DAT", terms);
+    return true;
+}
+
 // A small body: L0 two terms, L1 one, B0 one, R0 one.
 const int kSmallCounts[18] = {2, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
 const std::vector<Term> kSmallTerms = {
@@ -184,15 +202,7 @@ TEST_F(PlanetFilesTest, BodyIsSummedFromTheFiles)
 
 TEST_F(PlanetFilesTest, EarthFromTheFilesMatchesTheResources)
 {
-    const plat::ResourceSpan ndx = plat::FindResource("TZDB", 102);
-    const plat::ResourceSpan dat = plat::FindResource("TZDB", 103);
-    ASSERT_FALSE(ndx.empty());
-    Bytes index(3 * 72, 0);
-    index.insert(index.end(), ndx.data, ndx.data + ndx.size);
-    Bytes terms(455 * 24, 0);
-    terms.insert(terms.end(), dat.data, dat.data + dat.size);
-    WriteFile("PLANETS.NDX", index);
-    WriteFile("PLANETS.DAT", terms);
+    ASSERT_TRUE(WriteEarthFiles());
 
     for (double T : {-1.5, 0.0, 0.24}) {
         CPlanetSeries fromFiles, fromResource;
@@ -316,14 +326,7 @@ TEST(PlanetSeries, FastCosineMatchesTheLibrary)
 TEST_F(PlanetFilesTest, ThreeDaysAtOnceMatchSeparateCalls)
 {
     // The resource Earth, and the same terms read from the files.
-    const plat::ResourceSpan ndx = plat::FindResource("TZDB", 102);
-    const plat::ResourceSpan dat = plat::FindResource("TZDB", 103);
-    Bytes index(3 * 72, 0);
-    index.insert(index.end(), ndx.data, ndx.data + ndx.size);
-    Bytes terms(455 * 24, 0);
-    terms.insert(terms.end(), dat.data, dat.data + dat.size);
-    WriteFile("PLANETS.NDX", index);
-    WriteFile("PLANETS.DAT", terms);
+    ASSERT_TRUE(WriteEarthFiles());
     const double day = 1.0 / 36525.0;
     for (int body : {-1, 3}) {
         for (double T : {-2.0, 0.0, 0.2447}) {
