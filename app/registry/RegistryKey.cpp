@@ -3,6 +3,8 @@
 #include <atomic>
 #include <memory>
 
+#include "app/registry/SharedBody.h"
+
 struct CRegistryKeyData {
     HKEY key;
     REGSAM access;
@@ -13,17 +15,15 @@ struct CRegistryKeyData {
 
 namespace {
 
+constexpr RegistryCalls kStoreCalls{plat::RegOpenKeyEx, plat::RegCreateKeyEx, plat::RegQueryValueEx,
+                                    plat::RegSetValueEx, plat::RegCloseKey};
+
 // Constant-initialised, so handles made during static start-up see it too.
-RegistryCalls g_calls{plat::RegOpenKeyEx, plat::RegCreateKeyEx, plat::RegQueryValueEx, plat::RegSetValueEx,
-                      plat::RegCloseKey};
+RegistryCalls g_calls = kStoreCalls;
 
 }  // namespace
 
-RegistryCalls StoreRegistryCalls()
-{
-    return RegistryCalls{plat::RegOpenKeyEx, plat::RegCreateKeyEx, plat::RegQueryValueEx, plat::RegSetValueEx,
-                         plat::RegCloseKey};
-}
+RegistryCalls StoreRegistryCalls() { return kStoreCalls; }
 
 RegistryCalls SetRegistryCalls(const RegistryCalls& calls)
 {
@@ -39,34 +39,21 @@ CRegistryKey::CRegistryKey(HKEY key, REGSAM access, BOOL owns)
 {
 }
 
-CRegistryKey::CRegistryKey(const CRegistryKey& other) : m_pData(other.m_pData)
-{
-    if (m_pData)
-        m_pData->refs.fetch_add(1);
-}
+CRegistryKey::CRegistryKey(const CRegistryKey& other) : m_pData(registry_detail::AddShare(other.m_pData)) {}
 
 CRegistryKey& CRegistryKey::operator=(const CRegistryKey& other)
 {
-    if (other.m_pData != m_pData) {
-        if (other.m_pData)
-            other.m_pData->refs.fetch_add(1);
-        Release();
-        m_pData = other.m_pData;
-    }
-    return *this;
+    return registry_detail::AssignShare(*this, m_pData, other.m_pData);
 }
 
 CRegistryKey::~CRegistryKey() { Release(); }
 
 void CRegistryKey::Release()
 {
-    CRegistryKeyData* body = m_pData;
-    m_pData = nullptr;
-    if (body && body->refs.fetch_sub(1) - 1 <= 0) {
-        if (body->key && body->owns)
-            g_calls.closeKey(body->key);
-        delete body;
-    }
+    registry_detail::DropShare(m_pData, [](CRegistryKeyData& body) {
+        if (body.key && body.owns)
+            g_calls.closeKey(body.key);
+    });
 }
 
 BOOL CRegistryKey::IsOpen() const { return m_pData && m_pData->key; }
@@ -87,20 +74,12 @@ CRegistryKey CRegistryKey::OpenSubKey(const char* name, REGSAM access) const
 {
     if (access == REGISTRY_INHERIT_ACCESS)
         access = GetAccess();
-    if (!IsOpen()) {
-        SetLastError(ERROR_BADKEY);
-        CRegistryKey failed(nullptr, access, FALSE);
-        failed.SetLastError(ERROR_BADKEY);
-        return failed;
-    }
     HKEY opened = nullptr;
-    const LONG rc = g_calls.openKey(m_pData->key, name, 0, access, &opened);
+    const LONG rc = IsOpen() ? g_calls.openKey(m_pData->key, name, 0, access, &opened) : ERROR_BADKEY;
     SetLastError(rc);
-    if (rc == ERROR_SUCCESS)
-        return CRegistryKey(opened, access, TRUE);
-    CRegistryKey failed(nullptr, access, FALSE);
-    failed.SetLastError(rc);
-    return failed;
+    CRegistryKey result(rc == ERROR_SUCCESS ? opened : nullptr, access, rc == ERROR_SUCCESS);
+    result.SetLastError(rc);
+    return result;
 }
 
 CRegistryKey CRegistryKey::CreateSubKey(const char* name, REGSAM access, const char* className,
@@ -108,20 +87,14 @@ CRegistryKey CRegistryKey::CreateSubKey(const char* name, REGSAM access, const c
 {
     if (access == REGISTRY_INHERIT_ACCESS)
         access = GetAccess();
-    if (!IsOpen()) {
-        SetLastError(ERROR_BADKEY);
-        CRegistryKey failed(nullptr, access, FALSE);
-        failed.SetLastError(ERROR_BADKEY);
-        return failed;
-    }
     HKEY created = nullptr;
-    const LONG rc = g_calls.createKey(m_pData->key, name, 0, className, 0, access, nullptr, &created, disposition);
+    const LONG rc = IsOpen() ? g_calls.createKey(m_pData->key, name, 0, className, 0, access, nullptr, &created,
+                                                 disposition)
+                             : ERROR_BADKEY;
     SetLastError(rc);
-    if (rc == ERROR_SUCCESS)
-        return CRegistryKey(created, access, TRUE);
-    CRegistryKey failed(nullptr, access, FALSE);
-    failed.SetLastError(rc);
-    return failed;
+    CRegistryKey result(rc == ERROR_SUCCESS ? created : nullptr, access, rc == ERROR_SUCCESS);
+    result.SetLastError(rc);
+    return result;
 }
 
 CRegistryValue CRegistryKey::QueryValue(const char* name) const

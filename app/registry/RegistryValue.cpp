@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "app/registry/SharedBody.h"
+
 struct CRegistryValueData {
     BYTE* data;
     DWORD size;
@@ -45,34 +47,23 @@ CRegistryValue::CRegistryValue(const std::string& text, DWORD type) : m_pData(nu
     bytes.release();
 }
 
-CRegistryValue::CRegistryValue(const CRegistryValue& other) : m_pData(other.m_pData)
+CRegistryValue::CRegistryValue(const CRegistryValue& other) : m_pData(registry_detail::AddShare(other.m_pData))
 {
-    if (m_pData)
-        m_pData->refs.fetch_add(1);
 }
 
 CRegistryValue& CRegistryValue::operator=(const CRegistryValue& other)
 {
-    if (other.m_pData != m_pData) {
-        if (other.m_pData)
-            other.m_pData->refs.fetch_add(1);
-        Release();
-        m_pData = other.m_pData;
-    }
-    return *this;
+    return registry_detail::AssignShare(*this, m_pData, other.m_pData);
 }
 
 CRegistryValue::~CRegistryValue() { Release(); }
 
 void CRegistryValue::Release()
 {
-    CRegistryValueData* body = m_pData;
-    m_pData = nullptr;
-    if (body && body->refs.fetch_sub(1) - 1 <= 0) {
-        if (body->owns)
-            delete[] body->data;
-        delete body;
-    }
+    registry_detail::DropShare(m_pData, [](CRegistryValueData& body) {
+        if (body.owns)
+            delete[] body.data;
+    });
 }
 
 BOOL CRegistryValue::IsEmpty() const { return m_pData == nullptr; }
