@@ -309,6 +309,31 @@ void StoreValue(Key& key, const std::string& name, DWORD type, std::vector<uint8
     }
 }
 
+// A quoted text at line[pos] that ends the line.
+bool ParseTextData(const std::string& line, size_t pos, std::vector<uint8_t>& data)
+{
+    std::string text;
+    if (!ParseQuoted(line, pos, text) || pos != line.size())
+        return false;
+    data.assign(text.begin(), text.end());
+    return true;
+}
+
+// One to eight hex digits, line[begin, end), as a number.
+bool ParseHexNumber(const std::string& line, size_t begin, size_t end, DWORD& value)
+{
+    if (end <= begin || end - begin > 8)
+        return false;
+    value = 0;
+    for (size_t pos = begin; pos < end; ++pos) {
+        const int h = HexValue(line[pos]);
+        if (h < 0)
+            return false;
+        value = value * 16 + static_cast<DWORD>(h);
+    }
+    return true;
+}
+
 bool ParseValueLine(const std::string& line, Key& key)
 {
     size_t pos = 0;
@@ -319,30 +344,17 @@ bool ParseValueLine(const std::string& line, Key& key)
     std::vector<uint8_t> data;
     DWORD type;
     if (pos < line.size() && line[pos] == '"') {
-        std::string text;
-        if (!ParseQuoted(line, pos, text) || pos != line.size())
-            return false;
         type = REG_SZ;
-        data.assign(text.begin(), text.end());
+        if (!ParseTextData(line, pos, data))
+            return false;
     } else if (StartsWith(line, pos, "expand:")) {
-        pos += 7;
-        std::string text;
-        if (!ParseQuoted(line, pos, text) || pos != line.size())
-            return false;
         type = REG_EXPAND_SZ;
-        data.assign(text.begin(), text.end());
-    } else if (StartsWith(line, pos, "dword:")) {
-        pos += 6;
-        const size_t digits = line.size() - pos;
-        if (digits == 0 || digits > 8)
+        if (!ParseTextData(line, pos + 7, data))
             return false;
+    } else if (StartsWith(line, pos, "dword:")) {
         DWORD v = 0;
-        for (; pos < line.size(); ++pos) {
-            const int h = HexValue(line[pos]);
-            if (h < 0)
-                return false;
-            v = v * 16 + static_cast<DWORD>(h);
-        }
+        if (!ParseHexNumber(line, pos + 6, line.size(), v))
+            return false;
         type = REG_DWORD;
         data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                 static_cast<uint8_t>(v >> 24)};
@@ -351,17 +363,9 @@ bool ParseValueLine(const std::string& line, Key& key)
         if (!ParseHexList(line.substr(pos + 4), data))
             return false;
     } else if (StartsWith(line, pos, "hex(")) {
-        pos += 4;
-        const size_t close = line.find("):", pos);
-        if (close == std::string::npos || close == pos || close - pos > 8)
+        const size_t close = line.find("):", pos + 4);
+        if (close == std::string::npos || !ParseHexNumber(line, pos + 4, close, type))
             return false;
-        type = 0;
-        for (; pos < close; ++pos) {
-            const int h = HexValue(line[pos]);
-            if (h < 0)
-                return false;
-            type = type * 16 + static_cast<DWORD>(h);
-        }
         if (!ParseHexList(line.substr(close + 2), data))
             return false;
         if (type == REG_DWORD && data.size() != 4)
@@ -513,6 +517,17 @@ const Handle* Resolve(Store& s, HKEY hKey)
 
 bool Allows(const Handle& h, REGSAM right) { return h.predefined || (h.access & right) == right; }
 
+// The handle behind hKey when values may be changed through it.
+LONG ResolveForChange(Store& s, HKEY hKey, const Handle*& h)
+{
+    h = Resolve(s, hKey);
+    if (!h)
+        return ERROR_BADKEY;
+    if (h->root == Root::classesRoot || !Allows(*h, KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
 HKEY NewHandle(Store& s, Handle h)
 {
     const uintptr_t id = s.nextHandle;
@@ -640,11 +655,9 @@ LONG RegQueryValueEx(HKEY hKey, const char* valueName, DWORD*, DWORD* type, BYTE
 LONG RegSetValueEx(HKEY hKey, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     return WithStore([&](Store& s) -> LONG {
-        const Handle* h = Resolve(s, hKey);
-        if (!h)
-            return ERROR_BADKEY;
-        if (h->root == Root::classesRoot || !Allows(*h, KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
+        const Handle* h = nullptr;
+        if (const LONG rc = ResolveForChange(s, hKey, h))
+            return rc;
         if ((!data && size > 0) || (type == REG_DWORD && size != 4))
             return ERROR_INVALID_PARAMETER;
         std::vector<std::string> parts;
@@ -662,11 +675,9 @@ LONG RegSetValueEx(HKEY hKey, const char* valueName, DWORD, DWORD type, const BY
 LONG RegDeleteValue(HKEY hKey, const char* valueName)
 {
     return WithStore([&](Store& s) -> LONG {
-        const Handle* h = Resolve(s, hKey);
-        if (!h)
-            return ERROR_BADKEY;
-        if (h->root == Root::classesRoot || !Allows(*h, KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
+        const Handle* h = nullptr;
+        if (const LONG rc = ResolveForChange(s, hKey, h))
+            return rc;
         Key* key = FindKey(s, *h);
         if (!key || key->values.erase(Fold(NameOf(valueName))) == 0)
             return ERROR_FILE_NOT_FOUND;
