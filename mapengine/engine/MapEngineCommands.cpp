@@ -15,6 +15,9 @@
 
 namespace {
 
+// The thematic layer's flag that 32859 clears.
+constexpr DWORD kThematicRefreshFlag = 0x1000;
+
 // Commands whose work lies in parts of the map editor that the program does
 // not have yet: they stay in the menus, greyed.
 bool IsUnbuilt(UINT id)
@@ -205,13 +208,17 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
             AddSiteLayer();
         }
         return TRUE;
-    case ID_REFRESH_SELECTED:
+    case ID_REFRESH_SELECTED: {
         // The top layer only; a site layer's chosen object redraws itself.
-        if (auto* site = dynamic_cast<CSiteMapLayer*>(GetLayer(GetLayerCount() - 1))) {
+        CMapLayer* top = GetLayer(GetLayerCount() - 1);
+        if (top && top->m_nKind == MAPLAYER_THEMATIC)
+            top->m_dwFlags &= ~static_cast<DWORD>(kThematicRefreshFlag);
+        if (auto* site = dynamic_cast<CSiteMapLayer*>(top)) {
             if (CGraphicObject* o = site->HitObject())
                 o->Refresh();
         }
         return TRUE;
+    }
     case ID_OBJECT_PROPERTIES:
         if (CMapLayer* captured = GetLayer(m_nCaptureLayer)) {
             m_nCaptureLayer = -1;
