@@ -8,6 +8,11 @@
 #include "app/clocks/ClockFaceSettings.h"
 #include "app/clocks/ClocksTray.h"
 #include "app/settings/SettingsTable.h"
+#include <QPushButton>
+
+#include "app/trays/AboutTray.h"
+#include "app/trays/MoreInformationTray.h"
+#include "app/trays/TimeDifferenceTray.h"
 #include "app/trays/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
@@ -823,14 +828,101 @@ BOOL CChronovistaCtrl::CreateTrays()
     return TRUE;
 }
 
-// The information trays come with their own classes; until they exist the
-// strip holds the Clocks tray alone.
-void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey&) {}
+void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
+{
+    using namespace appsettings;
+    const SettingsContext context;
+    // A stored city clock, or the Clocks tray's clock at a fallback index.
+    auto storedClock = [&](SettingId id, int fallback) -> CClock* {
+        if (general.IsOpen()) {
+            const auto city = ReadDword(general, id, context);
+            return city ? FindClock(static_cast<int32_t>(*city)) : GetClock(GetClockCount() - 1);
+        }
+        return GetClock(fallback);
+    };
 
-CClock* CChronovistaCtrl::MoreInformationClock() const { return nullptr; }
+    auto* timeDiff = new CTimeDifferenceTray;
+    timeDiff->SetControl(this);
+    timeDiff->SetHost(this);
+    timeDiff->SetClockLook(kFaceBitmap, kFaceDiameter);
+    m_nTimeDiffTray = m_pTrayContainer->AddTray(timeDiff, "Time Difference");
+    CClock* left = storedClock(SettingId::TimeDiffLeftClock, m_nHomeClock);
+    CClock* right = storedClock(SettingId::TimeDiffRightClock, m_nLocalClock);
+    if (left && right)
+        timeDiff->SetClocks(left, right);
 
-CClock* CChronovistaCtrl::TimeDifferenceClock(bool) const { return nullptr; }
+    CClientDC dc(this);
+    auto* moreInfo = new CMoreInformationTray;
+    moreInfo->SetControl(this);
+    moreInfo->SetHost(this);
+    moreInfo->SetClockLook(kFaceBitmap, kFaceDiameter, 100);
+    m_nMoreInfoTray = m_pTrayContainer->AddTray(moreInfo, "More Information");
+    if (CClock* clock = storedClock(SettingId::AstronClock, m_nHomeClock))
+        moreInfo->SetClock(clock);
+    moreInfo->MeasureRows(&dc);
 
-void CChronovistaCtrl::OnShowTimeDifference(CClock*, CClock*) {}
+    auto* about = new CAboutTray;
+    about->SetControl(this);
+    m_nAboutTray = m_pTrayContainer->AddTray(about, "About Chronovista");
+    about->MeasureTips(&dc);
+}
 
-void CChronovistaCtrl::OnShowMoreInformation(CClock*) {}
+CTimeDifferenceTray* CChronovistaCtrl::TimeDifferenceTray() const
+{
+    if (!m_pTrayContainer || m_nTimeDiffTray < 0)
+        return nullptr;
+    return dynamic_cast<CTimeDifferenceTray*>(m_pTrayContainer->GetTray(m_nTimeDiffTray));
+}
+
+CMoreInformationTray* CChronovistaCtrl::MoreInformationTray() const
+{
+    if (!m_pTrayContainer || m_nMoreInfoTray < 0)
+        return nullptr;
+    return dynamic_cast<CMoreInformationTray*>(m_pTrayContainer->GetTray(m_nMoreInfoTray));
+}
+
+CClock* CChronovistaCtrl::MoreInformationClock() const
+{
+    CMoreInformationTray* tray = MoreInformationTray();
+    return tray ? &tray->GetClock() : nullptr;
+}
+
+CClock* CChronovistaCtrl::TimeDifferenceClock(bool right) const
+{
+    CTimeDifferenceTray* tray = TimeDifferenceTray();
+    if (!tray)
+        return nullptr;
+    return right ? &tray->RightClock() : &tray->LeftClock();
+}
+
+void CChronovistaCtrl::OnShowTimeDifference(CClock* home, CClock* clicked)
+{
+    CTimeDifferenceTray* tray = TimeDifferenceTray();
+    if (!tray || !home || !clicked)
+        return;
+    tray->SetClocks(home, clicked);
+    m_pTrayContainer->ShowTray(m_nTimeDiffTray);
+}
+
+void CChronovistaCtrl::OnShowMoreInformation(CClock* clock)
+{
+    CMoreInformationTray* tray = MoreInformationTray();
+    if (!tray || !clock)
+        return;
+    tray->SetClock(clock);
+    tray->m_bRecompute = 1;
+    m_pTrayContainer->ShowTray(m_nMoreInfoTray);
+}
+
+void CChronovistaCtrl::SetAboutInfo(const std::string& text, const std::string& buttonLabel,
+                                    const std::string& dialogTitle)
+{
+    if (!m_pTrayContainer || m_nAboutTray < 0)
+        return;
+    auto* about = dynamic_cast<CAboutTray*>(m_pTrayContainer->GetTray(m_nAboutTray));
+    if (!about)
+        return;
+    about->SetInfoButtonLabel(buttonLabel);
+    about->m_strInfoDialogTitle = dialogTitle;
+    about->SetInfoText(text);
+}

@@ -7,15 +7,18 @@
 #include <string>
 
 #include "app/clocks/ClocksTray.h"
+#include "app/trays/InfoTrayHost.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/PlaceTables.h"
 
 class CMapEngine;
+class CMoreInformationTray;
+class CTimeDifferenceTray;
 class CSiteObject;
 class CTrayContainer;
 class CTimePoint;
 
-class CChronovistaCtrl : public CWnd, public CClocksTrayHost {
+class CChronovistaCtrl : public CWnd, public CClocksTrayHost, public CInfoTrayHost {
     Q_OBJECT
 public:
     CChronovistaCtrl();
@@ -39,7 +42,9 @@ public:
     void SetDisplayTime(const CTimePoint* localTime);
     void SuspendMapDrawing(BOOL suspend);
     void ShowAbout();
-    BOOL IsDatePickerAvailable() const { return m_bDatePickerAvailable; }
+    BOOL IsDatePickerAvailable() const override { return m_bDatePickerAvailable; }
+    // The About tray's info button, its dialog title and its text.
+    void SetAboutInfo(const std::string& text, const std::string& buttonLabel, const std::string& dialogTitle);
 
     // Settings and place data.
     void LoadSettings();
@@ -55,8 +60,8 @@ public:
     CCity* FindCity(int32_t id) override;
     CCity* FindCity(int32_t id) const { return m_Cities.Lookup(id); }
     CClock* FindClock(int32_t cityId) const;
-    CClock* GetClock(int index) const;
-    int GetClockCount() const;
+    CClock* GetClock(int index) const override;
+    int GetClockCount() const override;
     void AddCitySite(CCity* city, BOOL redraw) override;
     void RemoveCitySite(CCity* city) override;
     void SetHomeClockIndex(int index) override { m_nHomeClock = index; }
@@ -104,6 +109,8 @@ private:
     CClock* MoreInformationClock() const;
     // The left or right clock of the Time Difference tray; null without it.
     CClock* TimeDifferenceClock(bool right) const;
+    CTimeDifferenceTray* TimeDifferenceTray() const;
+    CMoreInformationTray* MoreInformationTray() const;
     // The Time Difference, More Information and About trays.
     void CreateInformationTrays(const class CRegistryKey& general);
     void OnMapClick(int x, int y);

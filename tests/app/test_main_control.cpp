@@ -12,6 +12,12 @@
 #include "app/clocks/ClocksTray.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/settings/SettingsTable.h"
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/trays/MoreInformationTray.h"
+#include "app/trays/TimeDifferenceTray.h"
 #include "app/trays/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
@@ -94,6 +100,18 @@ TEST(MainControl, FirstRunGivesTheTwelveDefaultClocks)
     EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 0);
     EXPECT_EQ(f.ctrl->GetLocalClockIndex(), 0);
     EXPECT_EQ(f.ctrl->GetMapUpdateInterval(), 2);
+    // The four trays, the About tray shown; both information trays start
+    // on the home clock.
+    CTrayContainer* strip = f.ctrl->GetTrayContainer();
+    ASSERT_EQ(strip->GetTrayCount(), 4);
+    EXPECT_EQ(strip->GetSelectedTray(), 3);
+    auto* timeDiff = dynamic_cast<CTimeDifferenceTray*>(strip->GetTray(1));
+    auto* moreInfo = dynamic_cast<CMoreInformationTray*>(strip->GetTray(2));
+    ASSERT_NE(timeDiff, nullptr);
+    ASSERT_NE(moreInfo, nullptr);
+    EXPECT_EQ(timeDiff->LeftClock().GetCity()->m_strName, "Seattle");
+    EXPECT_EQ(timeDiff->RightClock().GetCity()->m_strName, "Seattle");
+    EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, "Seattle");
     // One clock site per clock city on the map, above the time shade.
     CMapEngine* engine = f.ctrl->GetMapEngine();
     ASSERT_NE(engine, nullptr);
@@ -240,4 +258,36 @@ TEST(MainControl, DamagedUserCityFileIsKeptAsideAndReported)
     EXPECT_TRUE(std::ifstream(dir + "/UserCity.dat.bad").good());
     ASSERT_EQ(sink->boxes.size(), 1u);
     EXPECT_NE(sink->boxes[0].text.find("UserCity.dat"), std::string::npos);
+}
+
+TEST(MainControl, AClickedClockCityShowsInTheMoreInformationTray)
+{
+    Fixture f;
+    f.Make();
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    // Tokyo's site, found by its city.
+    CGraphicObject* tokyo = nullptr;
+    for (int i = 0; i < engine->GetObjectCount(); ++i)
+        if (engine->GetObject(i)->m_lObjectID == 216)
+            tokyo = engine->GetObject(i);
+    ASSERT_NE(tokyo, nullptr);
+    // Shown, the engine lays itself out and renders, which places the
+    // sites and their labels.
+    f.parent.show();
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
+    ASSERT_NE(wnd, nullptr);
+    wnd->Invalidate();
+    wnd->UpdateWindow();
+    ASSERT_FALSE(IsRectEmpty(tokyo->m_rcBounds));
+    POINT pt;
+    engine->GeoToClient(f.ctrl->FindCity(216)->m_dLongitude, f.ctrl->FindCity(216)->m_dLatitude, &pt);
+    // The engine's posted copy of its button press, in engine coordinates.
+    f.ctrl->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    CTrayContainer* strip = f.ctrl->GetTrayContainer();
+    EXPECT_EQ(strip->GetSelectedTray(), 2);
+    auto* moreInfo = dynamic_cast<CMoreInformationTray*>(strip->GetTray(2));
+    EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, "Tokyo");
 }
