@@ -22,7 +22,6 @@
 namespace {
 
 constexpr UINT kIdTrayIcon = IDR_TRAYICON;
-constexpr UINT kStringAbout = 101;
 constexpr UINT kStringBanner = 102;
 
 }  // namespace
@@ -34,7 +33,6 @@ CMainDialog::CMainDialog(MainControlFactory factory, CSingleInstance* instance)
     m_notifyIcon = plat::LoadIconImage(135);
     setWindowTitle(QStringLiteral("Chronovista"));
     SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
-    (void)kStringAbout;  // the window menu belongs to the window manager
 }
 
 CMainDialog::~CMainDialog()
@@ -70,6 +68,8 @@ BOOL CMainDialog::OnInitDialog()
         return FALSE;
     }
 
+    // The window menu belongs to the window manager, so About is reached
+    // through F1 only.
     setWindowIcon(m_bigIcon);
 
     m_control = m_factory ? m_factory() : nullptr;
