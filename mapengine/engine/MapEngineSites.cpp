@@ -17,21 +17,6 @@ constexpr int kLastStripCell = 22;
 constexpr DWORD kAllPeriods = 0x555550;
 constexpr int kDefinitionSiteCode = 205;
 
-// Documents may name only '+' parameters; the engine adds its own others.
-bool IsPlusParameters(const std::string& projection)
-{
-    size_t i = 0;
-    while (i < projection.size()) {
-        while (i < projection.size() && projection[i] == ' ')
-            ++i;
-        if (i < projection.size() && projection[i] != '+')
-            return false;
-        while (i < projection.size() && projection[i] != ' ')
-            ++i;
-    }
-    return true;
-}
-
 }  // namespace
 
 void GraphicObjectDeleter::operator()(CGraphicObject* object) const { delete object; }
@@ -179,7 +164,8 @@ void CMapEngine::SerializeDocument(CArchive& ar)
     ar >> home.x1 >> home.y1 >> home.x2 >> home.y2;
     ar >> sx >> sy >> viewOption >> projection >> flags;
     ar >> psx >> psy >> pox >> poy;
-    if (!IsPlusParameters(projection))
+    // Documents may name only '+' parameters; the engine adds its own others.
+    if (!CInformationLink::IsPlusParameters(projection))
         throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
 
     std::vector<std::unique_ptr<CMapLayer>> layers;
