@@ -72,8 +72,10 @@ int CAboutTray::OnCreate()
     m_pLink = new CLinkLabel;
     m_pLink->SetLink(address);
     m_pLink->SetBaseFont(&m_font);
-    m_pLink->Create(address, CLinkLabel::kStyleLeft, RECT{m_rcClient.left + 72, 45, m_rcClient.right, 65}, this,
-                    IDC_ABOUT_LINK);
+    // Centred in its line, the label draws one line: a wrapped address
+    // would lose its second half below the label.
+    m_pLink->Create(address, CLinkLabel::kStyleLeft | CLinkLabel::kStyleCenterImage,
+                    RECT{m_rcClient.left + 72, 45, m_rcClient.right, 65}, this, IDC_ABOUT_LINK);
 
     RecreateBitmap();
     m_icon = plat::LoadIconImage(IDI_ABOUT);

@@ -10,12 +10,12 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QPushButton>
 
 #include "app/trays/Tray.h"
 #include "app/shell/LinkLabel.h"
 #include "platform/ui/gdi/gdiobjects.h"
 
-class QPushButton;
 
 constexpr UINT IDC_ABOUT_HELP = 1009;
 constexpr UINT IDC_ABOUT_LINK = 1010;

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include "platform/ui/dialogs/dialogtemplate.h"
@@ -38,8 +39,11 @@ BOOL CHelpDialog::OnInitDialog()
     m_nCloseRight = client.width() - (close.left() + close.width());
     m_nCloseBottom = client.height() - (close.top() + close.height());
     m_bMeasured = true;
-    if (!m_strText.empty())
+    if (!m_strText.empty()) {
         plat::RtfToDocument(m_strText, m_pText->document());
+        // The page opens at its top.
+        m_pText->moveCursor(QTextCursor::Start);
+    }
     return TRUE;
 }
 
