@@ -21,6 +21,7 @@
 #include "app/trays/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/SiteObject.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/messagebox.h"
@@ -290,4 +291,33 @@ TEST(MainControl, AClickedClockCityShowsInTheMoreInformationTray)
     EXPECT_EQ(strip->GetSelectedTray(), 2);
     auto* moreInfo = dynamic_cast<CMoreInformationTray*>(strip->GetTray(2));
     EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, "Tokyo");
+}
+
+TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
+{
+    Fixture f;
+    f.Make();
+    f.parent.show();
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
+    ASSERT_NE(wnd, nullptr);
+    wnd->Invalidate();
+    wnd->UpdateWindow();
+    f.ctrl->WindowProc(WM_MAPENGINE_PAINTED, 0, 0);
+    CSiteObject* tokyo = nullptr;
+    for (int i = 0; i < engine->GetObjectCount(); ++i)
+        if (engine->GetObject(i)->m_lObjectID == 216)
+            tokyo = dynamic_cast<CSiteObject*>(engine->GetObject(i));
+    ASSERT_NE(tokyo, nullptr);
+    POINT pt;
+    engine->GeoToClient(f.ctrl->FindCity(216)->m_dLongitude, f.ctrl->FindCity(216)->m_dLatitude, &pt);
+    f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 0));
+    // The middle of the South Pacific holds no clock city.
+    engine->GeoToClient(-130.0, -40.0, &pt);
+    f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
 }
