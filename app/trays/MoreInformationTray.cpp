@@ -382,7 +382,9 @@ LRESULT CMoreInformationTray::OnClockTick(WPARAM wParam, LPARAM lParam)
     area.bottom = std::max(area.bottom, m_rcData.bottom);
     const RECT shown = Shown(area);
     InvalidateRect(&shown, TRUE);
-    UpdateWindow();
+    // A hidden tray paints the invalid area when it is shown again.
+    if (isVisible())
+        UpdateWindow();
     return 0;
 }
 
