@@ -6,6 +6,10 @@
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Truncates toward zero and adds the border offset; saturates instead of
@@ -76,10 +80,24 @@ void CMapEngine::GeoArrayToClient(const double* lonLatPairs, POINT* out, int cou
         }
         return;
     }
+#if defined(__SSE2__)
+    // One point per step in both lanes; the same result as ToPixelFast:
+    // NaN becomes 0, values saturate, then the offset is added.
+    const __m128d origin = _mm_set_pd(y1, x1), scale = _mm_set_pd(sy, sx);
+    const __m128d lo = _mm_set1_pd(-2147483648.0), hi = _mm_set1_pd(2147483647.0 - b);
+    const __m128i offset = _mm_set1_epi32(b);
+    for (int i = 0; i < count; ++i) {
+        __m128d c = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(lonLatPairs + 2 * i), origin), scale);
+        c = _mm_and_pd(c, _mm_cmpord_pd(c, c));
+        c = _mm_min_pd(_mm_max_pd(c, lo), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i]), _mm_add_epi32(_mm_cvttpd_epi32(c), offset));
+    }
+#else
     for (int i = 0; i < count; ++i) {
         out[i].x = ToPixelFast((lonLatPairs[2 * i] - x1) * sx, b);
         out[i].y = ToPixelFast((lonLatPairs[2 * i + 1] - y1) * sy, b);
     }
+#endif
 }
 
 void CMapEngine::GeoRectToClient(const CGeoRect& rect, RECT* out) const

@@ -117,6 +117,7 @@ struct RGBQUAD {
 };
 
 static_assert(sizeof(SYSTEMTIME) == 16, "SYSTEMTIME is eight WORDs");
+static_assert(sizeof(POINT) == 8, "arrays of POINT are stored two int32 at a time");
 static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA is stored as 60 bytes");
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");

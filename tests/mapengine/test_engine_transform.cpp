@@ -132,21 +132,31 @@ TEST(EngineTransform, HostileValuesSaturateInsteadOfOverflowing)
 
 TEST(EngineTransform, ArrayMatchesSinglePoints)
 {
-    Engine t(1080, 540, {-180, 90, 180, -90}, false, true);
-    std::vector<double> pairs;
-    for (int i = 0; i < 50; ++i) {
-        pairs.push_back(-180.0 + i * 7.3);
-        pairs.push_back(90.0 - i * 3.7);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const bool border : {false, true}) {
+        Engine t(1080, 540, {-180, 90, 180, -90}, border, true);
+        std::vector<double> pairs;
+        for (int i = 0; i < 50; ++i) {
+            pairs.push_back(-180.0 + i * 7.3);
+            pairs.push_back(90.0 - i * 3.7);
+        }
+        // Values that must saturate or count as 0, exactly as one point does.
+        for (double v : {nan, inf, -inf, 1e300, -1e300, 7.1e8, -7.1e8}) {
+            pairs.push_back(v);
+            pairs.push_back(-v);
+        }
+        const int n = static_cast<int>(pairs.size() / 2);
+        std::vector<POINT> out(static_cast<size_t>(n));
+        t.engine.GeoArrayToClient(pairs.data(), out.data(), n);
+        for (int i = 0; i < n; ++i) {
+            POINT p;
+            t.engine.GeoToClient(pairs[2 * i], pairs[2 * i + 1], &p);
+            EXPECT_EQ(out[i].x, p.x) << i << " border " << border;
+            EXPECT_EQ(out[i].y, p.y) << i << " border " << border;
+        }
+        t.engine.GeoArrayToClient(pairs.data(), out.data(), 0);
     }
-    std::vector<POINT> out(50);
-    t.engine.GeoArrayToClient(pairs.data(), out.data(), 50);
-    for (int i = 0; i < 50; ++i) {
-        POINT p;
-        t.engine.GeoToClient(pairs[2 * i], pairs[2 * i + 1], &p);
-        EXPECT_EQ(out[i].x, p.x);
-        EXPECT_EQ(out[i].y, p.y);
-    }
-    t.engine.GeoArrayToClient(pairs.data(), out.data(), 0);
 }
 
 TEST(EngineTransform, EmptyProjectionStringKeepsTheStringAndGoesLinear)
