@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mapengine/SymbolStrip.h"
 #include "platform/base/archive.h"
 #include "platform/base/wintypes.h"
 
@@ -32,10 +33,6 @@ constexpr uint32_t kFeatureCategoryNameBase = 42000;
 
 // The ten period bits; a record shows when it shares one with the filter.
 constexpr DWORD kAllPeriodsMask = 0x555550;
-
-// Cells of the site-symbol strip (bitmap 119).
-constexpr int kSymbolCellCount = 23;
-constexpr int kSymbolCellSize = 11;
 
 class CFeatureCodeInfo {
 public:

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "mapengine/SymbolStrip.h"
 #include "platform/base/wintypes.h"
 
 class CBitmap;
@@ -19,9 +20,6 @@ extern const char kDashPatterns[kLineStyleCount][9];
 
 // The pattern of a style; a style outside the table draws solid.
 const char* DashPatternForStyle(int style);
-
-constexpr int kSymbolCellSize = 11;
-constexpr int kSymbolCellCount = 23;
 
 class CGOUtility {
 public:

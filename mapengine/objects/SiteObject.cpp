@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QTransform>
 
+#include "mapengine/FeatureCodes.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/codepage.h"
@@ -260,7 +261,7 @@ BOOL CSiteObject::BeginCreate(BOOL loaded)
         m_dwPeriods = 0x555550;
         m_strText = "Test";
         m_nCode = kTestSiteCode;
-        m_nSymbolCell = SiteSymbolForCode(kTestSiteCode);
+        m_nSymbolCell = CFeatureCodeInfo::GetSymbolIndex(kTestSiteCode);
     }
     return TRUE;
 }

@@ -114,8 +114,6 @@ void ArchiveLogFont(CArchive& ar, LOGFONTA& lf);
 // The client point of a site, pulled in from the edges of int where the
 // projection fails.
 POINT AnchorOf(const CMapEngine& engine, double longitude, double latitude);
-// The strip cell of a feature code, -1 when it has none.
-int SiteSymbolForCode(int code);
 // The bytes of a regular file below the size cap; false for anything else
 // (missing, a device or pipe, too large, unreadable).
 bool ReadSmallRegularFile(const std::string& utf8Path, std::vector<uint8_t>& out);
