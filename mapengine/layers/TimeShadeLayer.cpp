@@ -109,12 +109,14 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
 {
     const SolarCoordinates sun = ComputeSolarCoordinates(jd);
     const double subLon = SubSolarLongitude(jd, sun);
-    const GeoToClientFn toClient = [this](double lon, double lat) {
-        POINT pt;
-        m_pMapEngine->GeoToClient(lon, lat, &pt);
-        pt.x -= m_pMapEngine->m_rcDraw.left;
-        pt.y -= m_pMapEngine->m_rcDraw.top;
-        return pt;
+    const GeoArrayToClientFn toClient = [this](const double* pairs, POINT* out, int n) {
+        m_pMapEngine->GeoArrayToClient(pairs, out, n);
+        const RECT& draw = m_pMapEngine->m_rcDraw;
+        if (draw.left || draw.top)
+            for (int i = 0; i < n; ++i) {
+                out[i].x -= draw.left;
+                out[i].y -= draw.top;
+            }
     };
     ShadeCurve curves[kShadeCurveCount];
     for (int k = 0; k < kShadeCurveCount; ++k)

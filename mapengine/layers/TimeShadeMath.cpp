@@ -88,7 +88,7 @@ bool IsOnNightSide(const ShadeSpan& span, int32_t x)
 double ShadeCurveAngle(int k) { return (0.8333333 - 0.125 * k) * DEG_TO_RAD; }
 
 void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double decDeg,
-                       double subLonDeg, const GeoToClientFn& geoToClient)
+                       double subLonDeg, const GeoArrayToClientFn& toClient)
 {
     curve.assign(static_cast<size_t>(std::max(rows, 0)), ShadeSpan{});
     if (rows <= 0)
@@ -123,14 +123,27 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
         }
         cachedRows = rows;
     }
+    // Both points of every step go through the map's transform in one call.
+    thread_local std::vector<double> pairs;
+    thread_local std::vector<POINT> points;
+    pairs.resize(steps.size() * 4);
+    points.resize(steps.size() * 2);
+    size_t k = 0;
     for (const auto& [cosT, sinT] : steps) {
         const double X = -sinA * cosD - cosA * cosT * sinD;
         const double Y = cosA * sinT;
         const double Z = cosA * cosT * cosD - sinA * sinD;
         const double lat = std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG;
         const double phi = std::atan2(Y, X) * RAD_TO_DEG;
-        const POINT p1 = geoToClient(wrap(subLon + phi), lat);
-        const POINT p2 = geoToClient(wrap(subLon - phi), lat);
+        pairs[k++] = wrap(subLon + phi);
+        pairs[k++] = lat;
+        pairs[k++] = wrap(subLon - phi);
+        pairs[k++] = lat;
+    }
+    toClient(pairs.data(), points.data(), static_cast<int>(points.size()));
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        const POINT& p1 = points[i];
+        const POINT& p2 = points[i + 1];
         if (p1.y < 0 || p1.y >= rows)
             continue;
         curve[static_cast<size_t>(p1.y)] = ShadeSpan{clampX(p1.x), clampX(p2.x)};

@@ -36,7 +36,8 @@ struct ShadeSpan {
     int32_t right = -1;
 };
 using ShadeCurve = std::vector<ShadeSpan>;
-using GeoToClientFn = std::function<POINT(double longitude, double latitude)>;
+// Converts n (longitude, latitude) pairs to client points at once.
+using GeoArrayToClientFn = std::function<void(const double* lonLatPairs, POINT* out, int n)>;
 
 bool IsOnNightSide(const ShadeSpan& span, int32_t x);
 
@@ -44,7 +45,7 @@ bool IsOnNightSide(const ShadeSpan& span, int32_t x);
 // point, over rows 0..rows-1 (top down) of a map `width` pixels wide.
 void ComputeTerminator(ShadeCurve& curve, int rows, int width, double angleRadians,
                        double declinationDegrees, double subSolarLongitudeDegrees,
-                       const GeoToClientFn& geoToClient);
+                       const GeoArrayToClientFn& toClient);
 
 constexpr int kShadeCurveCount = 20;
 constexpr int kShadeBandCount = kShadeCurveCount - 2;  // blended steps

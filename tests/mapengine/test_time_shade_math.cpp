@@ -10,10 +10,11 @@
 namespace {
 
 // The plain longitude/latitude map of the whole world at w x h pixels.
-GeoToClientFn WorldMap(int w, int h)
+GeoArrayToClientFn WorldMap(int w, int h)
 {
-    return [w, h](double lon, double lat) {
-        return POINT{TruncToInt((lon + 180.0) * w / 360.0), TruncToInt((90.0 - lat) * h / 180.0)};
+    return [w, h](const double* pairs, POINT* out, int n) {
+        for (int i = 0; i < n; ++i)
+            out[i] = POINT{TruncToInt((pairs[2 * i] + 180.0) * w / 360.0), TruncToInt((90.0 - pairs[2 * i + 1]) * h / 180.0)};
     };
 }
 
