@@ -30,15 +30,26 @@ private:
 class Reader {
 public:
     explicit Reader(const BYTE* in) : m_p(in) {}
-    uint32_t U32()
+    template <class T>
+    void U32(T& v)
     {
-        uint32_t v = 0;
+        uint32_t u = 0;
         for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(*m_p++) << (8 * i);
-        return v;
+            u |= static_cast<uint32_t>(*m_p++) << (8 * i);
+        v = static_cast<T>(u);
     }
-    int32_t I32() { return static_cast<int32_t>(U32()); }
-    uint8_t U8() { return *m_p++; }
+    template <class T>
+    void I32(T& v)
+    {
+        uint32_t u = 0;
+        U32(u);
+        v = static_cast<T>(static_cast<int32_t>(u));
+    }
+    template <class T>
+    void U8(T& v)
+    {
+        v = static_cast<T>(*m_p++);
+    }
     void Bytes(void* dst, size_t n)
     {
         std::memcpy(dst, m_p, n);
@@ -52,59 +63,47 @@ private:
 constexpr size_t kFaceNameOffset = 12 + 28;
 constexpr size_t kFaceNameSize = 32;
 
+// The one field list of the block, walked by the writer and the reader alike
+// so that the two directions cannot drift apart.
+template <class Io, class Settings>
+void Fields(Io& io, Settings& s)
+{
+    io.U32(s.dwFlags);
+    io.U32(s.nFaceBitmapId);
+    io.I32(s.nDiameter);
+    io.I32(s.lfFont.lfHeight);
+    io.I32(s.lfFont.lfWidth);
+    io.I32(s.lfFont.lfEscapement);
+    io.I32(s.lfFont.lfOrientation);
+    io.I32(s.lfFont.lfWeight);
+    io.U8(s.lfFont.lfItalic);
+    io.U8(s.lfFont.lfUnderline);
+    io.U8(s.lfFont.lfStrikeOut);
+    io.U8(s.lfFont.lfCharSet);
+    io.U8(s.lfFont.lfOutPrecision);
+    io.U8(s.lfFont.lfClipPrecision);
+    io.U8(s.lfFont.lfQuality);
+    io.U8(s.lfFont.lfPitchAndFamily);
+    io.Bytes(s.lfFont.lfFaceName, kFaceNameSize);
+    io.U32(s.crText);
+    io.U32(s.crBackground);
+    io.I32(s.bTextColorSet);
+    io.I32(s.bBackgroundSet);
+}
+
 }  // namespace
 
 void ClockFaceSettings::ToBytes(BYTE (&out)[kSize]) const
 {
     Writer w(out);
-    w.U32(dwFlags);
-    w.U32(nFaceBitmapId);
-    w.I32(nDiameter);
-    w.I32(lfFont.lfHeight);
-    w.I32(lfFont.lfWidth);
-    w.I32(lfFont.lfEscapement);
-    w.I32(lfFont.lfOrientation);
-    w.I32(lfFont.lfWeight);
-    w.U8(lfFont.lfItalic);
-    w.U8(lfFont.lfUnderline);
-    w.U8(lfFont.lfStrikeOut);
-    w.U8(lfFont.lfCharSet);
-    w.U8(lfFont.lfOutPrecision);
-    w.U8(lfFont.lfClipPrecision);
-    w.U8(lfFont.lfQuality);
-    w.U8(lfFont.lfPitchAndFamily);
-    w.Bytes(lfFont.lfFaceName, kFaceNameSize);
-    w.U32(crText);
-    w.U32(crBackground);
-    w.I32(bTextColorSet);
-    w.I32(bBackgroundSet);
+    Fields(w, *this);
 }
 
 ClockFaceSettings ClockFaceSettings::FromBytes(const BYTE (&in)[kSize])
 {
     ClockFaceSettings s;
     Reader r(in);
-    s.dwFlags = r.U32();
-    s.nFaceBitmapId = r.U32();
-    s.nDiameter = r.I32();
-    s.lfFont.lfHeight = r.I32();
-    s.lfFont.lfWidth = r.I32();
-    s.lfFont.lfEscapement = r.I32();
-    s.lfFont.lfOrientation = r.I32();
-    s.lfFont.lfWeight = r.I32();
-    s.lfFont.lfItalic = r.U8();
-    s.lfFont.lfUnderline = r.U8();
-    s.lfFont.lfStrikeOut = r.U8();
-    s.lfFont.lfCharSet = r.U8();
-    s.lfFont.lfOutPrecision = r.U8();
-    s.lfFont.lfClipPrecision = r.U8();
-    s.lfFont.lfQuality = r.U8();
-    s.lfFont.lfPitchAndFamily = r.U8();
-    r.Bytes(s.lfFont.lfFaceName, kFaceNameSize);
-    s.crText = r.U32();
-    s.crBackground = r.U32();
-    s.bTextColorSet = r.I32();
-    s.bBackgroundSet = r.I32();
+    Fields(r, s);
     return s;
 }
 
