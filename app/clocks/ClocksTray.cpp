@@ -455,18 +455,25 @@ void CClocksTray::OnCommand(UINT id)
     }
 }
 
-void CClocksTray::OnMakeHomeCity()
+bool CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*setMarker)())
 {
     CClock* clicked = GetClock(m_nClickedClock);
     if (!clicked)
-        return;
-    if (CClock* old = GetClock(m_nHomeClock)) {
-        old->ClearFaceFlags(CLOCKFACE_HOME);
-        InvalidateClock(m_nHomeClock);
+        return false;
+    if (CClock* old = GetClock(marked)) {
+        old->ClearFaceFlags(flag);
+        InvalidateClock(marked);
     }
-    m_nHomeClock = m_nClickedClock;
-    clicked->SetHomeMarker();
+    marked = m_nClickedClock;
+    (clicked->*setMarker)();
     m_bModified = TRUE;
+    return true;
+}
+
+void CClocksTray::OnMakeHomeCity()
+{
+    if (!MoveMarkerToClicked(m_nHomeClock, CLOCKFACE_HOME, &CClock::SetHomeMarker))
+        return;
     if (m_pHost)
         m_pHost->SetHomeClockIndex(m_nHomeClock);
     InvalidateClock(m_nHomeClock);
@@ -474,16 +481,8 @@ void CClocksTray::OnMakeHomeCity()
 
 void CClocksTray::OnMakeLocalCity()
 {
-    CClock* clicked = GetClock(m_nClickedClock);
-    if (!clicked)
+    if (!MoveMarkerToClicked(m_nLocalClock, CLOCKFACE_LOCAL, &CClock::SetLocalMarker))
         return;
-    if (CClock* old = GetClock(m_nLocalClock)) {
-        old->ClearFaceFlags(CLOCKFACE_LOCAL);
-        InvalidateClock(m_nLocalClock);
-    }
-    m_nLocalClock = m_nClickedClock;
-    clicked->SetLocalMarker();
-    m_bModified = TRUE;
     if (m_pHost)
         m_pHost->SetLocalClockIndex(m_nLocalClock);
     InvalidateClock(m_nLocalClock);

@@ -119,6 +119,9 @@ private:
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
     void OnMakeHomeCity();
     void OnMakeLocalCity();
+    // Takes a marker (its face flag and index) off its clock and puts it on
+    // the clicked one; false when no clock was clicked.
+    bool MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*setMarker)());
     void OnDifferenceFromHome();
     void OnMoreInformation();
     void OnAddClock();
