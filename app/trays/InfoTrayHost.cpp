@@ -1,5 +1,6 @@
 #include "app/trays/InfoTrayHost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QMenu>
@@ -62,6 +63,21 @@ UINT TrackMenu(CWnd* owner, const std::vector<MenuItem>& items, POINT screen)
     }
     QAction* chosen = menu.exec(QPoint(screen.x, screen.y));
     return chosen ? chosen->data().toUInt() : 0;
+}
+
+UINT PickCity(CWnd* tray, const CInfoTrayHost* host, POINT client)
+{
+    const QPoint screen = tray->mapToGlobal(QPoint(client.x, client.y));
+    return TrackMenu(tray, BuildCityMenu(host), POINT{screen.x(), screen.y()});
+}
+
+void FitBitmap(CBitmap& bitmap, const RECT& content)
+{
+    const int w = std::max<LONG>(1, content.right - content.left);
+    const int h = std::max<LONG>(1, content.bottom - content.top);
+    const SIZE now = bitmap.GetSize();
+    if (bitmap.IsNull() || now.cx != w || now.cy != h)
+        bitmap.CreateBitmap(w, h);
 }
 
 QPushButton* MakeButton(CWnd* tray, UINT id, const std::string& text, const CFont& font, bool visible)

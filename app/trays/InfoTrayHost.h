@@ -52,6 +52,13 @@ std::vector<MenuItem> BuildCityMenu(const CInfoTrayHost* host);
 
 // Shows the menu at a screen point; gives the chosen command or 0.
 UINT TrackMenu(CWnd* owner, const std::vector<MenuItem>& items, POINT screen);
+// The city menu of the host shown at a client point of the tray; gives the
+// chosen command or 0.
+UINT PickCity(CWnd* tray, const CInfoTrayHost* host, POINT client);
+
+// Gives the tray's bitmap the size of its content, at least 1 x 1; a bitmap
+// of that size already is kept with what it holds.
+void FitBitmap(CBitmap& bitmap, const RECT& content);
 
 // A push button child of the tray that sends WM_COMMAND id to it.
 QPushButton* MakeButton(CWnd* tray, UINT id, const std::string& text, const CFont& font, bool visible);

@@ -77,14 +77,7 @@ RECT CMoreInformationTray::Shown(const RECT& r) const
                 r.bottom + m_rcContent.top};
 }
 
-void CMoreInformationTray::RecreateBitmap()
-{
-    const int w = std::max<LONG>(1, Width(m_rcContent));
-    const int h = std::max<LONG>(1, Height(m_rcContent));
-    const SIZE now = m_bmTray.GetSize();
-    if (m_bmTray.IsNull() || now.cx != w || now.cy != h)
-        m_bmTray.CreateBitmap(w, h);
-}
+void CMoreInformationTray::RecreateBitmap() { infotray::FitBitmap(m_bmTray, m_rcContent); }
 
 int CMoreInformationTray::OnCreate()
 {
@@ -395,8 +388,7 @@ bool CMoreInformationTray::OpenMenuAt(POINT client)
     const int y = client.y - m_rcContent.top;
     if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
         return false;
-    const QPoint screen = mapToGlobal(QPoint(client.x, client.y));
-    const UINT chosen = infotray::TrackMenu(this, infotray::BuildCityMenu(m_pHost), POINT{screen.x(), screen.y()});
+    const UINT chosen = infotray::PickCity(this, m_pHost, client);
     if (chosen)
         OnCommand(chosen);
     return true;

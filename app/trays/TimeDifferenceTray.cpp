@@ -44,14 +44,7 @@ void CTimeDifferenceTray::SetCreditsPair(const std::string& first, const std::st
     Credits() = CreditsPair{first, second, url};
 }
 
-void CTimeDifferenceTray::RecreateBitmap()
-{
-    const int w = std::max<LONG>(1, Width(m_rcContent));
-    const int h = std::max<LONG>(1, Height(m_rcContent));
-    const SIZE now = m_bmTray.GetSize();
-    if (m_bmTray.IsNull() || now.cx != w || now.cy != h)
-        m_bmTray.CreateBitmap(w, h);
-}
+void CTimeDifferenceTray::RecreateBitmap() { infotray::FitBitmap(m_bmTray, m_rcContent); }
 
 int CTimeDifferenceTray::OnCreate()
 {
@@ -277,8 +270,7 @@ bool CTimeDifferenceTray::OpenMenuAt(POINT client)
 {
     if (HitTestClocks(client) < 0)
         return false;
-    const QPoint screen = mapToGlobal(QPoint(client.x, client.y));
-    const UINT chosen = infotray::TrackMenu(this, infotray::BuildCityMenu(m_pHost), POINT{screen.x(), screen.y()});
+    const UINT chosen = infotray::PickCity(this, m_pHost, client);
     if (chosen)
         OnCommand(chosen);
     return true;
