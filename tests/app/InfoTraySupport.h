@@ -7,6 +7,7 @@
 
 #include "app/clocks/Clock.h"
 #include "app/trays/InfoTrayHost.h"
+#include "app/trays/Tray.h"
 #include "tests/app/ClockTestSupport.h"
 
 namespace infotest {
@@ -23,6 +24,22 @@ struct PlacedCity {
         city.m_SiteTime.Set(clocktest::At(2026, 6, 15, 12), &zone, latitude, longitude);
     }
 };
+
+// A clock of the Clocks tray's default look showing the city.
+inline void MakeClock(CClock& clock, CCity* city)
+{
+    clock.Create(nullptr, 700, 171, 67, 0x81);
+    clock.SetCity(city);
+}
+
+// Tells a tray that the clock now shows the city, its display time held (1)
+// or running (0), as the Clocks tray does after a change.
+inline void ReportClockChange(CTray& tray, CClock& clock, CCity* city, int fixedTime)
+{
+    clock.SetCity(city);
+    clock.GetFace().SetFixedTime(fixedTime);
+    tray.OnClockChanged(&clock);
+}
 
 class Host : public CInfoTrayHost {
 public:
@@ -41,8 +58,7 @@ public:
     CClock* Add(CCity* city)
     {
         auto c = std::make_unique<CClock>();
-        c->Create(nullptr, 700, 171, 67, 0x81);
-        c->SetCity(city);
+        MakeClock(*c, city);
         clocks.push_back(std::move(c));
         return clocks.back().get();
     }

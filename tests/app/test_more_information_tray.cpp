@@ -220,14 +220,10 @@ TEST_F(MoreInformationTrayTest, ClockChangesOfItsCityAreCopied)
 {
     Make();
     CClock changed;
-    changed.Create(nullptr, 700, 171, 67, 0x81);
-    changed.SetCity(&tokyo.city);
-    changed.GetFace().SetFixedTime(1);
-    tray.OnClockChanged(&changed);
+    infotest::MakeClock(changed, &tokyo.city);
+    infotest::ReportClockChange(tray, changed, &tokyo.city, 1);
     EXPECT_EQ(tray.GetClock().GetFace().GetFixedTime(), 1);
-    changed.SetCity(&berlin.city);
-    changed.GetFace().SetFixedTime(0);
-    tray.OnClockChanged(&changed);
+    infotest::ReportClockChange(tray, changed, &berlin.city, 0);
     EXPECT_EQ(tray.GetClock().GetCity(), &tokyo.city);
     EXPECT_EQ(tray.GetClock().GetFace().GetFixedTime(), 1);
 }

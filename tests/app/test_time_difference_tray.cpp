@@ -187,10 +187,8 @@ TEST_F(TimeDifferenceTrayTest, ClockChangesReachTheSideOfTheirCity)
 {
     Make();
     CClock changed;
-    changed.Create(nullptr, 700, 171, 67, 0x81);
-    changed.SetCity(&tokyo.city);
-    changed.GetFace().SetFixedTime(1);
-    tray.OnClockChanged(&changed);
+    infotest::MakeClock(changed, &tokyo.city);
+    infotest::ReportClockChange(tray, changed, &tokyo.city, 1);
     EXPECT_EQ(tray.RightClock().GetFace().GetFixedTime(), 1);
     EXPECT_EQ(tray.LeftClock().GetFace().GetFixedTime(), 0);
 }
