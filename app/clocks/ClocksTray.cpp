@@ -455,11 +455,12 @@ void CClocksTray::OnCommand(UINT id)
     }
 }
 
-bool CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*setMarker)())
+void CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*setMarker)(),
+                                      void (CClocksTrayHost::*tellHost)(int))
 {
     CClock* clicked = GetClock(m_nClickedClock);
     if (!clicked)
-        return false;
+        return;
     if (CClock* old = GetClock(marked)) {
         old->ClearFaceFlags(flag);
         InvalidateClock(marked);
@@ -467,25 +468,20 @@ bool CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*se
     marked = m_nClickedClock;
     (clicked->*setMarker)();
     m_bModified = TRUE;
-    return true;
+    if (m_pHost)
+        (m_pHost->*tellHost)(marked);
+    InvalidateClock(marked);
 }
 
 void CClocksTray::OnMakeHomeCity()
 {
-    if (!MoveMarkerToClicked(m_nHomeClock, CLOCKFACE_HOME, &CClock::SetHomeMarker))
-        return;
-    if (m_pHost)
-        m_pHost->SetHomeClockIndex(m_nHomeClock);
-    InvalidateClock(m_nHomeClock);
+    MoveMarkerToClicked(m_nHomeClock, CLOCKFACE_HOME, &CClock::SetHomeMarker, &CClocksTrayHost::SetHomeClockIndex);
 }
 
 void CClocksTray::OnMakeLocalCity()
 {
-    if (!MoveMarkerToClicked(m_nLocalClock, CLOCKFACE_LOCAL, &CClock::SetLocalMarker))
-        return;
-    if (m_pHost)
-        m_pHost->SetLocalClockIndex(m_nLocalClock);
-    InvalidateClock(m_nLocalClock);
+    MoveMarkerToClicked(m_nLocalClock, CLOCKFACE_LOCAL, &CClock::SetLocalMarker,
+                        &CClocksTrayHost::SetLocalClockIndex);
 }
 
 void CClocksTray::OnDifferenceFromHome()

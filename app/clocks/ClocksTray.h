@@ -119,9 +119,11 @@ private:
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
     void OnMakeHomeCity();
     void OnMakeLocalCity();
-    // Takes a marker (its face flag and index) off its clock and puts it on
-    // the clicked one; false when no clock was clicked.
-    bool MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*setMarker)());
+    // Takes the home or local marker (its index and face flag) off its clock,
+    // puts it on the clicked one and tells the host; nothing without a
+    // clicked clock.
+    void MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*setMarker)(),
+                             void (CClocksTrayHost::*tellHost)(int));
     void OnDifferenceFromHome();
     void OnMoreInformation();
     void OnAddClock();

@@ -164,6 +164,39 @@ TEST_F(ClocksTrayTest, ScrolledRowLinesUpForPaintsAndTicks)
     EXPECT_EQ(Shown(clock.left - 100, clock.bottom - 1), RGB(255, 0, 0));
 }
 
+TEST_F(ClocksTrayTest, MakeHomeAndMakeLocalMoveTheMarkerToTheClickedClock)
+{
+    struct Case {
+        UINT command;
+        DWORD flag;
+        int FakeHost::*told;
+        int (CClocksTray::*marked)() const;
+    };
+    const Case cases[] = {
+        {ID_CLOCK_MAKE_HOME, CLOCKFACE_HOME, &FakeHost::home, &CClocksTray::GetHomeClock},
+        {ID_CLOCK_MAKE_LOCAL, CLOCKFACE_LOCAL, &FakeHost::local, &CClocksTray::GetLocalClock},
+    };
+    for (const Case& c : cases) {
+        tray.UpdateMarkers(0, 0);
+        host.home = host.local = 0;
+        ASSERT_NE(tray.ClockFromPoint(250, 0), nullptr);
+        tray.OnCommand(c.command);
+        EXPECT_EQ((tray.*c.marked)(), 2) << c.command;
+        EXPECT_EQ(host.*c.told, 2) << c.command;
+        EXPECT_EQ(tray.GetClock(0)->GetFace().GetFlags() & c.flag, 0u) << c.command;
+        EXPECT_NE(tray.GetClock(2)->GetFace().GetFlags() & c.flag, 0u) << c.command;
+        // The other marker stays where it was.
+        const DWORD other = c.flag == CLOCKFACE_HOME ? CLOCKFACE_LOCAL : CLOCKFACE_HOME;
+        EXPECT_NE(tray.GetClock(0)->GetFace().GetFlags() & other, 0u) << c.command;
+
+        // A click beside every clock leaves the marker alone.
+        EXPECT_EQ(tray.ClockFromPoint(900, 0), nullptr);
+        tray.OnCommand(c.command);
+        EXPECT_EQ((tray.*c.marked)(), 2) << c.command;
+        EXPECT_EQ(host.*c.told, 2) << c.command;
+    }
+}
+
 TEST_F(ClocksTrayTest, RemovingTheHomeClockTellsTheControl)
 {
     tray.UpdateMarkers(0, 2);
