@@ -57,12 +57,7 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop)
 
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop)
 {
-    x = plat::ClampCoord(x);
-    y = plat::ClampCoord(y);
-    xSrc = plat::ClampCoord(xSrc);
-    ySrc = plat::ClampCoord(ySrc);
-    w = plat::ClampCoord(w);
-    h = plat::ClampCoord(h);
+    plat::ClampCoords(x, y, xSrc, ySrc, w, h);
     if (w <= 0 || h <= 0)
         return FALSE;
     const bool useSrc = plat::Rop3UsesSource(rop);
@@ -101,14 +96,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
 
 BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
 {
-    x = plat::ClampCoord(x);
-    y = plat::ClampCoord(y);
-    xSrc = plat::ClampCoord(xSrc);
-    ySrc = plat::ClampCoord(ySrc);
-    w = plat::ClampCoord(w);
-    h = plat::ClampCoord(h);
-    wSrc = plat::ClampCoord(wSrc);
-    hSrc = plat::ClampCoord(hSrc);
+    plat::ClampCoords(x, y, xSrc, ySrc, w, h, wSrc, hSrc);
     if (w == wSrc && h == hSrc)
         return BitBlt(x, y, w, h, src, xSrc, ySrc, rop);
     if (w <= 0 || h <= 0 || wSrc <= 0 || hSrc <= 0)
@@ -172,14 +160,7 @@ int Channel(uint32_t v, uint32_t mask)
 int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc, const void* bits,
                        const BITMAPINFOHEADER* info, UINT usage, DWORD rop, size_t bitsSize)
 {
-    x = plat::ClampCoord(x);
-    y = plat::ClampCoord(y);
-    xSrc = plat::ClampCoord(xSrc);
-    ySrc = plat::ClampCoord(ySrc);
-    w = plat::ClampCoord(w);
-    h = plat::ClampCoord(h);
-    wSrc = plat::ClampCoord(wSrc);
-    hSrc = plat::ClampCoord(hSrc);
+    plat::ClampCoords(x, y, xSrc, ySrc, w, h, wSrc, hSrc);
     if (!bits || !info || usage != DIB_RGB_COLORS || info->biSize < 40)
         return 0;
     if (w <= 0 || h <= 0 || wSrc <= 0 || hSrc <= 0)
@@ -259,12 +240,7 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc,
 
 BOOL CDC::TransparentBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, COLORREF key)
 {
-    x = plat::ClampCoord(x);
-    y = plat::ClampCoord(y);
-    xSrc = plat::ClampCoord(xSrc);
-    ySrc = plat::ClampCoord(ySrc);
-    w = plat::ClampCoord(w);
-    h = plat::ClampCoord(h);
+    plat::ClampCoords(x, y, xSrc, ySrc, w, h);
     if (!src || w <= 0 || h <= 0)
         return FALSE;
     SourceView sv = ViewOf(this, src, x, y, w, h, xSrc, ySrc);
@@ -288,14 +264,7 @@ BOOL CDC::TransparentBlit(int x, int y, int w, int h, CDC* src, int xSrc, int yS
 
 BOOL CDC::MaskedBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, CDC* mask, int xMask, int yMask)
 {
-    x = plat::ClampCoord(x);
-    y = plat::ClampCoord(y);
-    xSrc = plat::ClampCoord(xSrc);
-    ySrc = plat::ClampCoord(ySrc);
-    w = plat::ClampCoord(w);
-    h = plat::ClampCoord(h);
-    xMask = plat::ClampCoord(xMask);
-    yMask = plat::ClampCoord(yMask);
+    plat::ClampCoords(x, y, xSrc, ySrc, w, h, xMask, yMask);
     if (!src || !mask || w <= 0 || h <= 0)
         return FALSE;
     SourceView sv = ViewOf(this, src, x, y, w, h, xSrc, ySrc);

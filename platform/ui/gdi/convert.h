@@ -25,6 +25,12 @@ inline COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 // sizes and offsets never overflow.
 constexpr int kCoordLimit = 1 << 28;
 inline int ClampCoord(int64_t v) { return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v); }
+// Clamps every argument in place.
+template <class... Ints>
+void ClampCoords(Ints&... v)
+{
+    ((v = ClampCoord(v)), ...);
+}
 
 // [left, right) x [top, bottom) as a QRect; an inverted rectangle is empty.
 inline QRect ToQRect(const RECT& r)

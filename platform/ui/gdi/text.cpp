@@ -55,8 +55,7 @@ void CDC::TextLine(int x, int y, const QString& text, const QRegion* clip, bool 
 
 BOOL CDC::TextOut(int x, int y, const QString& text)
 {
-    x = plat::ClampCoord(x);
-    y = plat::ClampCoord(y);
+    plat::ClampCoords(x, y);
     const QFont& font = m_s.font.QtFont();
     QFontMetrics fm(font);
     const int width = fm.horizontalAdvance(text);
