@@ -46,11 +46,8 @@ constexpr int kFaceDiameter = 67;
 constexpr const char kUserCityFile[] = "UserCity.dat";
 const CGeoRect kWorld(-180, 90, 180, -90);
 
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
+// Far more than any user adds (a city record is about 40 bytes).
+constexpr off_t kMaxUserCityFileBytes = 16 * 1024 * 1024;
 
 int MinuteOfHour(const CTimePoint& t) { return t.GetAsSystemTime().wMinute; }
 
@@ -452,9 +449,14 @@ std::string CChronovistaCtrl::GetUserCityPath() const { return plat::UserDataDir
 void CChronovistaCtrl::LoadUserCities()
 {
     const std::string path = GetUserCityPath();
-    if (!FileExists(path))
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
         return;
     try {
+        // Something that is not a plain file of a sane size is not read: a
+        // pipe would block and a huge file would be read whole.
+        if (!S_ISREG(st.st_mode) || st.st_size > kMaxUserCityFileBytes)
+            throw CFileException(CFileException::invalidFile, 0, path);
         CArchive ar = CArchive::FromFile(path);
         ReadUserCities(ar, m_Cities);
     } catch (const CException&) {

@@ -1,6 +1,7 @@
 // The world-clock control offscreen, with temporary settings and data
 // folders and a fake clock.
 #include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,4 +321,23 @@ TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
     engine->GeoToClient(-130.0, -40.0, &pt);
     f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
     EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
+}
+
+TEST(MainControl, AnOversizedUserCityFileIsKeptAsideUnread)
+{
+    Fixture f;
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    {
+        std::ofstream out(dir + "/UserCity.dat", std::ios::binary);
+    }
+    ASSERT_EQ(truncate((dir + "/UserCity.dat").c_str(), 17 * 1024 * 1024), 0);
+    auto sink = std::make_shared<plat::RecordingSink>();
+    sink->Answer(IDOK);
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    EXPECT_TRUE(f.ctrl->IsLoaded());
+    EXPECT_EQ(f.ctrl->GetClockCount(), 12);
+    EXPECT_TRUE(std::ifstream(dir + "/UserCity.dat.bad").good());
+    EXPECT_EQ(sink->boxes.size(), 1u);
 }
