@@ -625,8 +625,7 @@ void CChronovistaCtrl::RemoveCitySite(CCity* city)
         return;
     if (site == m_pHighlightSite)
         m_pHighlightSite = nullptr;
-    const int index = m_pMapEngine->FindObject(site);
-    m_pMapEngine->m_GraphicObjectArray.erase(m_pMapEngine->m_GraphicObjectArray.begin() + index);
+    m_pMapEngine->RemoveObject(site);
     m_pMapEngine->Refresh();
 }
 

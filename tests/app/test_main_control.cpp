@@ -341,3 +341,23 @@ TEST(MainControl, AnOversizedUserCityFileIsKeptAsideUnread)
     EXPECT_TRUE(std::ifstream(dir + "/UserCity.dat.bad").good());
     EXPECT_EQ(sink->boxes.size(), 1u);
 }
+
+TEST(MainControl, RemovingACitySiteTakesOnlyThatSite)
+{
+    Fixture f;
+    f.Make();
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    auto countSites = [&] {
+        int n = 0;
+        for (int i = 0; i < engine->GetObjectCount(); ++i)
+            n += (engine->GetObject(i)->m_dwFlags & 0x1000) ? 1 : 0;
+        return n;
+    };
+    f.ctrl->RemoveCitySite(f.ctrl->FindCity(264));
+    EXPECT_EQ(countSites(), 11);
+    for (int i = 0; i < engine->GetObjectCount(); ++i)
+        EXPECT_NE(engine->GetObject(i)->m_lObjectID, 264);
+    f.ctrl->RemoveCitySite(f.ctrl->FindCity(264));  // none left: nothing happens
+    f.ctrl->RemoveCitySite(nullptr);
+    EXPECT_EQ(countSites(), 11);
+}
