@@ -758,21 +758,22 @@ BOOL CChronovistaCtrl::CreateTrays()
     m_pTrayContainer = std::make_unique<CTrayContainer>();
     m_pTrayContainer->Create(RECT{0, H - kTrayStripHeight, W, H}, this, kTrayContainerId);
 
-    // The stored look of clock n, or none for the tray's new-clock look.
-    auto storedLook = [&](int n) -> std::optional<ClockFaceSettings> {
-        if (!clockInfo.IsOpen())
-            return std::nullopt;
-        const auto block = ReadClockSettingsBlock(clockInfo, n);
-        if (!block)
-            return std::nullopt;
-        return ClockFaceSettings::Parse(block->data(), block->size());
-    };
+    // Clock n is the n-th clock site; its stored look, read once, or none
+    // for the tray's new-clock look.
     std::vector<CCity*> cities;
+    std::vector<std::optional<ClockFaceSettings>> looks;
     if (m_pMapEngine) {
         for (int i = 0; i < m_pMapEngine->GetObjectCount(); ++i) {
             CGraphicObject* object = m_pMapEngine->GetObject(i);
-            if (object->m_dwFlags & kClockSiteFlags)
-                cities.push_back(reinterpret_cast<CCity*>(object->m_dwOwnerData));
+            if (!(object->m_dwFlags & kClockSiteFlags))
+                continue;
+            std::optional<ClockFaceSettings> look;
+            if (clockInfo.IsOpen()) {
+                if (const auto block = ReadClockSettingsBlock(clockInfo, static_cast<int>(cities.size())))
+                    look = ClockFaceSettings::Parse(block->data(), block->size());
+            }
+            cities.push_back(reinterpret_cast<CCity*>(object->m_dwOwnerData));
+            looks.push_back(look);
         }
     }
 
@@ -785,8 +786,8 @@ BOOL CChronovistaCtrl::CreateTrays()
             if (n == 0)
                 scratch.Create(this, 0, kFaceBitmap, kFaceDiameter, 1);
             scratch.SetCity(cities[n]);
-            if (const auto look = storedLook(static_cast<int>(n)))
-                scratch.GetFace().ApplySettings(&*look, FALSE);
+            if (looks[n])
+                scratch.GetFace().ApplySettings(&*looks[n], FALSE);
             RECT rc{0, 0, 0, 0};
             scratch.CalcSize(&dc, &rc);
             widest = std::max(widest, static_cast<int>(RectWidth(rc)));
@@ -800,10 +801,8 @@ BOOL CChronovistaCtrl::CreateTrays()
     clocks->SetChangeAll(ReadDword(clockInfo, SettingId::ChangeAll, context).value_or(0) ? TRUE : FALSE);
     clocks->SetNewClockLook(0x81, kFaceBitmap, kFaceDiameter);
     m_nClocksTray = m_pTrayContainer->AddTray(clocks, "Clocks");
-    for (size_t n = 0; n < cities.size(); ++n) {
-        const auto look = storedLook(static_cast<int>(n));
-        clocks->AddClock(cities[n], look ? &*look : nullptr, -1);
-    }
+    for (size_t n = 0; n < cities.size(); ++n)
+        clocks->AddClock(cities[n], looks[n] ? &*looks[n] : nullptr, -1);
     const int count = clocks->GetClockCount();
     if (m_nHomeClock < 0 || m_nHomeClock >= count)
         m_nHomeClock = 0;

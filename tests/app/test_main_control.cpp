@@ -10,6 +10,7 @@
 
 #include "FakeNow.h"
 #include "ScopedXdgDirs.h"
+#include "app/clocks/ClockFaceSettings.h"
 #include "app/clocks/ClocksTray.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/settings/SettingsTable.h"
@@ -360,4 +361,29 @@ TEST(MainControl, RemovingACitySiteTakesOnlyThatSite)
     f.ctrl->RemoveCitySite(f.ctrl->FindCity(264));  // none left: nothing happens
     f.ctrl->RemoveCitySite(nullptr);
     EXPECT_EQ(countSites(), 11);
+}
+
+TEST(MainControl, StoredClockLooksAreApplied)
+{
+    Fixture f;
+    SetDword(appsettings::kClockInfoKey, "ClockCount", 2);
+    SetDword(appsettings::kClockInfoKey, "Clock0", 264);
+    SetDword(appsettings::kClockInfoKey, "Clock1", 216);
+    ClockFaceSettings small = ClockFaceSettings::Default();
+    small.nFaceBitmapId = 173;
+    small.nDiameter = 47;
+    BYTE block[ClockFaceSettings::kSize];
+    small.ToBytes(block);
+    {
+        const CRegistryKey clockInfo = appsettings::CreateSettingsKey(appsettings::kClockInfoKey);
+        appsettings::WriteClockSettingsBlock(clockInfo, 1, block);
+    }
+    f.Make();
+    ASSERT_EQ(f.ctrl->GetClockCount(), 2);
+    ClockFaceSettings london, tokyo;
+    f.ctrl->GetClock(0)->GetFace().GetSettings(&london);
+    f.ctrl->GetClock(1)->GetFace().GetSettings(&tokyo);
+    EXPECT_EQ(tokyo.nDiameter, 47);
+    EXPECT_EQ(tokyo.nFaceBitmapId, 173u);
+    EXPECT_EQ(london.nDiameter, 67);
 }
