@@ -93,6 +93,8 @@ void CMapEngine::ResetView()
     m_OutlineBoundary = kWorld;
     m_bDesignMode = FALSE;
 
+    CloseFeatureDatabase();
+    m_FeatureCodes.RemoveAll();
     m_Navigator.RemoveAll();
     m_Background = QImage();
 }

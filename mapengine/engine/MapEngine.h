@@ -15,6 +15,8 @@
 
 #include <QImage>
 
+#include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureRecordFile.h"
 #include "mapengine/GeoRect.h"
 #include "mapengine/MapLayer.h"
 #include "mapengine/engine/MapEngineFlags.h"
@@ -192,6 +194,11 @@ public:
     // Reads the document at path; FALSE for an empty path. Throws the file
     // or archive exception of a document that cannot be read.
     BOOL ReadDocumentFile(const std::string& path);
+    // The feature database: opens the record file and its block store
+    // (both must exist). FALSE, with both closed, when either cannot be
+    // opened. This program names neither file; the database stays closed.
+    BOOL OpenFeatureDatabase(const std::string& recordPath, const std::string& blockPath);
+    void CloseFeatureDatabase();
     // --- end of graphic objects and sites ----------------------------------
 
     // --- Input, commands and view changes (MapEngineInput.cpp,
@@ -264,6 +271,9 @@ public:
     POINT m_ptLastRButtonUp{-1, -1};
     BOOL m_bDesignMode = FALSE;
     DirtyRectList m_DirtyRects;
+    // Feature records with their point blocks, and the codes shown.
+    CFeatureRecordFile m_FeatureRecords;
+    CFeatureCodeSet m_FeatureCodes;
     DWORD m_dwPeriodMask = 0x555550;
     CWnd* m_pOwner = nullptr;
     CBitmap m_ObjectLayerBase;

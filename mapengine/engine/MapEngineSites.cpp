@@ -1,5 +1,5 @@
 // The engine's graphic objects: the array, sites from definitions, the site
-// layer and the document form.
+// layer, the document form and the feature database.
 #include <algorithm>
 
 #include "mapengine/engine/MapEngine.h"
@@ -213,4 +213,22 @@ BOOL CMapEngine::ReadDocumentFile(const std::string& path)
     if (!m_Layers.empty())
         m_Layers.back()->m_bActive = TRUE;
     return TRUE;
+}
+
+BOOL CMapEngine::OpenFeatureDatabase(const std::string& recordPath, const std::string& blockPath)
+{
+    CloseFeatureDatabase();
+    // Records and blocks point into each other: one without the other is
+    // no database.
+    if (!m_FeatureRecords.Open(recordPath) || !m_FeatureRecords.m_Blocks.Open(blockPath)) {
+        CloseFeatureDatabase();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMapEngine::CloseFeatureDatabase()
+{
+    m_FeatureRecords.Close();
+    m_FeatureRecords.m_Blocks.Close();
 }

@@ -8,6 +8,7 @@
 
 #include "mapengine/FeatureCodes.h"
 #include "mapengine/FeatureRecordFile.h"
+#include "mapengine/engine/MapEngine.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -352,4 +353,28 @@ TEST_F(FeatureFiles, BlockStoreRefusesLyingBlocks)
     EXPECT_THROW(records.GetBlockType(0), CFileException);
     EXPECT_FALSE(store.Open(Path("no-such-store.dat")));
     EXPECT_FALSE(store.IsOpen());
+}
+
+TEST_F(FeatureFiles, EngineOpensBothFilesOrNeitherAndClosesThemAtReset)
+{
+    WriteFile(Path("f.dat"), Encode({MakeRecord(201, kAllPeriodsMask)}));
+    WriteFile(Path("f.blk"), {});
+    CMapEngine engine;
+    EXPECT_FALSE(engine.m_FeatureRecords.IsOpen());
+
+    // A record file without its block store is refused whole.
+    EXPECT_FALSE(engine.OpenFeatureDatabase(Path("f.dat"), Path("missing.blk")));
+    EXPECT_FALSE(engine.m_FeatureRecords.IsOpen());
+    EXPECT_FALSE(engine.m_FeatureRecords.m_Blocks.IsOpen());
+
+    ASSERT_TRUE(engine.OpenFeatureDatabase(Path("f.dat"), Path("f.blk")));
+    EXPECT_EQ(engine.m_FeatureRecords.GetRecordCount(), 1u);
+    EXPECT_TRUE(engine.m_FeatureRecords.m_Blocks.IsOpen());
+    engine.m_FeatureCodes.AddCategory(FCAT_POPULATED_PLACE);
+    ASSERT_GT(engine.m_FeatureCodes.GetCount(), 0);
+
+    engine.ResetView();
+    EXPECT_FALSE(engine.m_FeatureRecords.IsOpen());
+    EXPECT_FALSE(engine.m_FeatureRecords.m_Blocks.IsOpen());
+    EXPECT_EQ(engine.m_FeatureCodes.GetCount(), 0);
 }
