@@ -53,7 +53,8 @@ int MinuteOfHour(const CTimePoint& t) { return t.GetAsSystemTime().wMinute; }
 
 }  // namespace
 
-CChronovistaCtrl::CChronovistaCtrl() : CWnd(nullptr, 0) { SetBackgroundColor(GetSysColor(COLOR_BTNFACE)); }
+// A size change repaints all of the control: the frame round the map moves.
+CChronovistaCtrl::CChronovistaCtrl() : CWnd(nullptr, CS_HREDRAW | CS_VREDRAW) { SetBackgroundColor(GetSysColor(COLOR_BTNFACE)); }
 
 CChronovistaCtrl::~CChronovistaCtrl()
 {
@@ -185,6 +186,7 @@ void CChronovistaCtrl::RecalcLayout()
             wnd->MoveWindow(RECT{x, y, x + gw, y + gh});
             wnd->show();
         }
+        engine.RelayoutNow();
     }
 }
 
@@ -203,7 +205,7 @@ void CChronovistaCtrl::SetBorderWidth(int width)
 void CChronovistaCtrl::SuspendMapDrawing(BOOL suspend)
 {
     if (m_pMapEngine)
-        m_pMapEngine->m_bSuspendPaint = suspend;
+        m_pMapEngine->SuspendPainting(suspend);
 }
 
 void CChronovistaCtrl::ShowAbout()

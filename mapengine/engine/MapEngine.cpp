@@ -157,9 +157,21 @@ void CMapEngine::OnDestroyWindow()
 
 void CMapEngine::SuspendPainting(BOOL suspend)
 {
+    const bool resumed = m_bSuspendPaint && !suspend;
     m_bSuspendPaint = suspend;
-    if (m_pWnd)
-        m_pWnd->HoldPainting(suspend != FALSE);
+    if (!m_pWnd)
+        return;
+    m_pWnd->HoldPainting(suspend != FALSE);
+    // Whatever changed meanwhile (a dragged frame, most often) is drawn in
+    // one full repaint.
+    if (resumed)
+        InvalidateAll();
+}
+
+void CMapEngine::RelayoutNow()
+{
+    if (m_dwFlags & MEF_RELAYOUTPENDING)
+        OnRelayoutTimer(kMapEngineTimerId);
 }
 
 void CMapEngine::OnScroll(int bar, UINT code, int pos, bool ctrlDown) { ScrollView(bar, code, pos, ctrlDown); }

@@ -145,6 +145,9 @@ public:
 
     // Re-layout after a size change (also run once at creation).
     void OnRelayoutTimer(UINT timerId);
+    // Runs a re-layout that a size change started without waiting for its
+    // timer, for an owner that placed the window and wants it drawn at once.
+    void RelayoutNow();
     // Window events, called by the engine's window.
     // -1 when the document cannot be read: the window is not created.
     int OnCreateWindow();

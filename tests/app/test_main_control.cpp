@@ -161,7 +161,11 @@ TEST(MainControl, LayoutWithBorderFourOn800By600)
     EXPECT_EQ(strip->x() + strip->width(), 798);
     EXPECT_EQ(strip->y(), 436);
     EXPECT_EQ(strip->y() + strip->height(), 596);
-    EXPECT_EQ(RectHeight(f.ctrl->GetMapEngine()->m_rcDraw), 420);
+    // The world fitted to the 792 x 420 above the strip: its width decides.
+    auto* map = dynamic_cast<CWnd*>(f.ctrl->GetMapEngine()->GetWindow());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->size(), QSize(792, 396));
+    EXPECT_EQ(RectHeight(f.ctrl->GetMapEngine()->m_rcDraw), 396);
 }
 
 TEST(MainControl, TicksRefreshTheMapOnIntervalMinutesOnly)
@@ -386,4 +390,108 @@ TEST(MainControl, StoredClockLooksAreApplied)
     EXPECT_EQ(tokyo.nDiameter, 47);
     EXPECT_EQ(tokyo.nFaceBitmapId, 173u);
     EXPECT_EQ(london.nDiameter, 67);
+}
+
+namespace {
+
+// What a resize must leave on screen at once: the map drawn for the new
+// size (day and night where they are at noon UTC in June, nothing left
+// white) and the sunken frame round it, with no trace of the old frame.
+struct ResizeProbe {
+    Fixture& f;
+    CWnd* map() const { return dynamic_cast<CWnd*>(f.ctrl->GetMapEngine()->GetWindow()); }
+    QRgb MapPixelAt(double lon, double lat) const
+    {
+        POINT pt;
+        f.ctrl->GetMapEngine()->GeoToClient(lon, lat, &pt);
+        return map()->Surface().pixel(pt.x, pt.y) & 0xFFFFFF;
+    }
+    static int Brightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
+    void Paint() const
+    {
+        map()->UpdateWindow();
+        f.ctrl->UpdateWindow();
+    }
+    void ExpectDrawnFor(const QSize& size, const QRect& oldMap) const
+    {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        ASSERT_EQ(f.ctrl->size(), size);
+        const QRect g = map()->geometry();
+        ASSERT_EQ(map()->Surface().size(), g.size());
+        // The map fills its window: its edges are painted, never left white
+        // (points where no ice lies in the sun: the Pacific at the date
+        // line, and the Antarctic in its polar night).
+        const double edges[][2] = {{-179.5, 0.0}, {179.5, 0.0}, {-179.5, -89.5}, {0.0, -89.5}, {179.5, -89.5}};
+        for (const auto& e : edges)
+            EXPECT_NE(MapPixelAt(e[0], e[1]), 0xFFFFFFu) << e[0] << "," << e[1];
+        // Noon at Greenwich: the Sahara lies in daylight, the middle of the
+        // Pacific in the night.
+        EXPECT_GT(Brightness(MapPixelAt(10.0, 20.0)), 150);
+        EXPECT_LT(Brightness(MapPixelAt(-170.0, -5.0)), 150);
+        // The sunken frame's dark outer edge is two pixels out, left and top.
+        const QImage& surface = f.ctrl->Surface();
+        EXPECT_EQ(surface.pixel(g.left() - 2, g.center().y()) & 0xFFFFFF, 0x808080u);
+        EXPECT_EQ(surface.pixel(g.center().x(), g.top() - 2) & 0xFFFFFF, 0x808080u);
+        // Where the old frame ran outside the new one, the face shows.
+        const QRect newFrame = g.adjusted(-2, -2, 2, 2);
+        const QPoint oldCorners[] = {oldMap.topLeft() + QPoint(-2, -2), oldMap.bottomRight() + QPoint(2, 2),
+                                     QPoint(oldMap.left() - 2, oldMap.bottom() + 2),
+                                     QPoint(oldMap.right() + 2, oldMap.top() - 2)};
+        for (const QPoint& p : oldCorners) {
+            if (!newFrame.contains(p) && surface.rect().contains(p)) {
+                EXPECT_EQ(surface.pixel(p) & 0xFFFFFF, 0xC0C0C0u) << p.x() << "," << p.y();
+            }
+        }
+    }
+};
+
+void RunFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+TEST(MainControl, AResizeDrawsTheMapAndItsFrameForTheNewSizeAtOnce)
+{
+    Fixture f;
+    f.now.SetUnixSeconds(1781524800);  // 2026-06-15 12:00:00 UTC
+    f.parent.resize(1300, 1000);
+    f.Make(800, 600);
+    f.parent.show();
+    RunFor(100);
+    ResizeProbe probe{f};
+    probe.Paint();
+    const QSize sizes[] = {{1200, 900}, {640, 480}, {1000, 560}, {700, 800}};
+    for (const QSize& size : sizes) {
+        const QRect oldMap = probe.map()->geometry();
+        f.ctrl->MoveWindow(RECT{0, 0, size.width(), size.height()});
+        probe.Paint();
+        probe.ExpectDrawnFor(size, oldMap);
+    }
+}
+
+TEST(MainControl, ADragResizeRepaintsTheMapOnceWhenItEnds)
+{
+    Fixture f;
+    f.now.SetUnixSeconds(1781524800);
+    f.parent.resize(1300, 1000);
+    f.Make(800, 600);
+    f.parent.show();
+    RunFor(100);
+    ResizeProbe probe{f};
+    probe.Paint();
+    const QRect oldMap = probe.map()->geometry();
+    // The frame is dragged through several sizes; the map waits, also
+    // past its own re-layout time.
+    f.ctrl->SuspendMapDrawing(TRUE);
+    for (int width : {900, 1000, 1150})
+        f.ctrl->MoveWindow(RECT{0, 0, width, 850});
+    RunFor(50);
+    probe.Paint();
+    f.ctrl->SuspendMapDrawing(FALSE);
+    probe.Paint();
+    probe.ExpectDrawnFor(QSize(1150, 850), oldMap);
 }
