@@ -171,17 +171,23 @@ CMapMenu LoadEngineMenu(int index)
         return m;
     }
     case MENU_REGIONOBJECT: {
+        // Fifteen entries: the region object removes items and separators
+        // by position when it fills the popup, so this layout is fixed.
         CMapMenu m("_REGIONOBJECT_");
         m.AppendMenu(MF_STRING, ID_REGION_INSERT_POINT, "&Insert Point");
         m.AppendMenu(MF_STRING, ID_REGION_DELETE_POINT, "Delete &Point");
+        m.AppendSeparator();
         m.AppendMenu(MF_STRING, ID_REGION_ADD_SEGMENT, "&Add Segment");
         m.AppendMenu(MF_STRING, ID_REGION_DELETE_SEGMENT, "Delete S&egment");
         m.AppendMenu(MF_STRING, ID_OBJECT_DELETE, "Delete Re&gion");
+        m.AppendSeparator();
         m.AppendMenu(MF_STRING, ID_REGION_TO_LINE, "To &Line");
         m.AppendMenu(MF_STRING, ID_REGION_TO_CURVE, "To &Curve");
+        m.AppendSeparator();
         m.AppendMenu(MF_STRING, ID_REGION_CUSP, "C&usp");
         m.AppendMenu(MF_STRING, ID_REGION_SMOOTH, "&Smooth");
         m.AppendMenu(MF_STRING, ID_REGION_SYMMETRICAL, "S&ymmetrical");
+        m.AppendSeparator();
         m.AppendMenu(MF_STRING, ID_OBJECT_PROPERTIES, "&Properties");
         return m;
     }

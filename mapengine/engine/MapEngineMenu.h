@@ -13,7 +13,6 @@
 
 class CWnd;
 
-constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
 
 // Commands of the engine's menus.

@@ -2,6 +2,7 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
@@ -105,26 +106,10 @@ void CSiteMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t*)
         m_dwFlags |= SLF_REBUILD;
     m_rcView = view;
 
-    if (m_dwFlags & SLF_REBUILD) {
+    if (m_dwFlags & SLF_REBUILD)
         LayOutLabels(pDC);
-    } else {
-        for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
-            if (CGOUtility::IsEscapePressed())
-                break;
-            CGraphicObject* o = ptr.get();
-            if (!IsOwnObject(o) || !(o->m_dwFlags & GOF_SHOWN))
-                continue;
-            if (dirtyRects) {
-                for (const RECT& r : *dirtyRects) {
-                    RECT common;
-                    if (IntersectRect(common, r, o->m_rcBounds))
-                        o->Draw(pDC, &r);
-                }
-            } else {
-                o->Draw(pDC, nullptr);
-            }
-        }
-    }
+    else
+        DrawObjectsOnce(pDC, *m_pMapEngine, dirtyRects, [this](const CGraphicObject& o) { return IsOwnObject(&o); });
     m_dwFlags &= ~SLF_REBUILD;
 }
 
@@ -357,9 +342,10 @@ void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     CWnd* wnd = dynamic_cast<CWnd*>(m_pMapEngine->GetWindow());
     if (wnd)
         wnd->setCursor(Qt::ArrowCursor);
-    if (o->GetContextMenuIndex() == -1)
+    const int index = o->GetContextMenuIndex();
+    if (index == -1)
         return;
-    CObjectMenu popup = CObjectMenu::ObjectDesignPopup();
+    CObjectMenu popup = CObjectMenu::Popup(index);
     // The property sheets are not part of the program yet.
     popup.EnableMenuItem(ID_OBJECT_PROPERTIES, TRUE);
     if (!o->BuildContextMenu(&popup, x, y))
@@ -374,13 +360,13 @@ void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
         plat::SendMessage(wnd, WM_COMMAND, command, 0);
 }
 
-BOOL CSiteMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT*)
+BOOL CSiteMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT* lastRButtonUp)
 {
     if (!(m_dwFlags & SLF_MENUOPEN))
         return FALSE;
     m_dwFlags &= ~SLF_MENUOPEN;
     CGraphicObject* o = Live(m_pHit);
-    return o ? o->OnCommand(static_cast<UINT>(wParam)) : FALSE;
+    return o ? o->OnCommand(static_cast<UINT>(wParam), lastRButtonUp) : FALSE;
 }
 
 void CSiteMapLayer::ShowSelectedProperties()

@@ -113,7 +113,7 @@ void CGraphicObject::Serialize(CArchive& ar)
     }
 }
 
-BOOL CGraphicObject::OnCommand(UINT id)
+BOOL CGraphicObject::OnCommand(UINT id, const POINT*)
 {
     if (InDesignMode())
         return FALSE;

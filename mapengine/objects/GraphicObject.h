@@ -71,7 +71,8 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    virtual BOOL OnCommand(UINT id);
+    // click: the point of the context menu that sent the command, if any.
+    virtual BOOL OnCommand(UINT id, const POINT* click = nullptr);
     virtual int GetContextMenuIndex() const;
     virtual BOOL BeginCreate(BOOL loaded);
     virtual void Draw(CDC* dc, const RECT* clip = nullptr);

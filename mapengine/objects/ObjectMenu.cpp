@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "mapengine/engine/MapEngineMenu.h"
 #include "platform/ui/wnd/wnd.h"
 
 void CObjectMenu::AppendMenu(UINT flags, UINT id, const std::string& text, const void* data)
@@ -35,12 +36,50 @@ const CObjectMenu::Item* CObjectMenu::FindItem(UINT id) const
     return nullptr;
 }
 
-CObjectMenu CObjectMenu::ObjectDesignPopup()
+BOOL CObjectMenu::DeleteMenu(UINT item, UINT flags)
 {
+    if (flags & MF_BYPOSITION) {
+        if (item >= m_Items.size())
+            return FALSE;
+        m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(item));
+        return TRUE;
+    }
+    for (auto it = m_Items.begin(); it != m_Items.end(); ++it) {
+        if (!(it->flags & MF_SEPARATOR) && it->id == item) {
+            m_Items.erase(it);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CObjectMenu::CheckMenuRadioItem(UINT first, UINT last, UINT check)
+{
+    if (!FindItem(check))
+        return FALSE;
+    for (Item& item : m_Items) {
+        if (item.flags & MF_SEPARATOR || item.id < first || item.id > last)
+            continue;
+        if (item.id == check)
+            item.flags |= MF_CHECKED | MFT_RADIOCHECK;
+        else
+            item.flags &= ~(MF_CHECKED | MFT_RADIOCHECK);
+    }
+    return TRUE;
+}
+
+CObjectMenu CObjectMenu::ObjectDesignPopup() { return Popup(MENU_GOBJECTDESIGN); }
+
+CObjectMenu CObjectMenu::Popup(int index)
+{
+    const CMapMenu source = LoadEngineMenu(index);
     CObjectMenu menu;
-    menu.AppendMenu(MF_STRING, ID_OBJECT_DELETE, "&Delete");
-    menu.AppendMenu(MF_STRING, ID_OBJECT_PROPERTIES, "P&roperties");
-    menu.AppendMenu(MF_STRING, ID_OBJECT_ADDFEATURE, "&Add Feature");
+    for (int i = 0; i < source.GetMenuItemCount(); ++i) {
+        const CMapMenu::Item& item = source.GetItem(i);
+        // The object popups have no sub-menus.
+        if (!item.popup)
+            menu.AppendMenu(item.flags, item.id, item.text);
+    }
     return menu;
 }
 
@@ -58,6 +97,10 @@ UINT RunQMenu(const CObjectMenu& menu, POINT screen, CWnd* owner)
         QAction* action = popup.addAction(QString::fromStdString(item.text));
         action->setData(item.id);
         action->setEnabled(!(item.flags & MF_GRAYED));
+        if (item.flags & MF_CHECKED) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
         if (i == menu.GetDefaultItem()) {
             QFont bold = action->font();
             bold.setBold(true);

@@ -12,7 +12,11 @@
 class CWnd;
 
 constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MFT_RADIOCHECK = 0x0200;
+constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_OWNERDRAW = 0x0100;
 constexpr UINT MF_SEPARATOR = 0x0800;
 
@@ -38,6 +42,13 @@ public:
     void AppendMenu(UINT flags, UINT id, const std::string& text, const void* data = nullptr);
     // Greys or enables the item with the id; FALSE when there is none.
     BOOL EnableMenuItem(UINT id, BOOL grey);
+    // Removes an item by command id (MF_BYCOMMAND) or by position
+    // (MF_BYPOSITION); FALSE when there is no such item.
+    BOOL DeleteMenu(UINT item, UINT flags);
+    // Puts the radio check on the item with the check id and takes it from
+    // the other items with ids first..last; FALSE when the check id is not
+    // in the menu.
+    BOOL CheckMenuRadioItem(UINT first, UINT last, UINT check);
     void SetDefaultItem(int position) { m_nDefault = position; }
     int GetDefaultItem() const { return m_nDefault; }
     int GetMenuItemCount() const { return static_cast<int>(m_Items.size()); }
@@ -46,6 +57,9 @@ public:
 
     // "_GOBJECTDESIGN_": "&Delete", "P&roperties", "&Add Feature".
     static CObjectMenu ObjectDesignPopup();
+    // Popup index of menu 133 as an object popup (its separators kept);
+    // empty for an index out of range.
+    static CObjectMenu Popup(int index);
 
     // Shows the popup at a screen point and gives the command chosen, 0
     // for none. Tests replace the tracker; the default runs a QMenu.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/ObjectMenu.h"
@@ -378,4 +379,60 @@ TEST(SiteLayer, RecordRoundTrip)
     CArchive again;
     again.WriteObject(back.get());
     EXPECT_EQ(again.GetBuffer(), bytes);
+}
+
+namespace {
+
+// An object of the layer whose design popup is another one of menu 133.
+class PopupObject : public CGraphicObject {
+public:
+    int popup = MENU_REGIONOBJECT;
+    std::vector<std::pair<UINT, POINT>> commands;
+    int GetContextMenuIndex() const override { return InDesignMode() ? popup : -1; }
+    BOOL HitTest(int, int) override { return TRUE; }
+    BOOL OnCommand(UINT id, const POINT* click) override
+    {
+        commands.emplace_back(id, click ? *click : POINT{-1, -1});
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+TEST(SiteLayer, TheDesignPopupIsTheOneTheObjectNames)
+{
+    LayerRig rig;
+    auto object = GraphicObjectPtr(new PopupObject);
+    auto* o = static_cast<PopupObject*>(rig.engine.InsertObject(0, std::move(object)));
+    o->m_pMapEngine = &rig.engine;
+    o->m_dwFlags = GOF_DEFINITION | GOF_SHOWN;
+    o->m_rcBounds = RECT{100, 50, 140, 70};
+    rig.engine.m_bDesignMode = TRUE;
+
+    std::vector<CObjectMenu> shown;
+    CObjectMenu::Tracker saved = CObjectMenu::TrackerHook();
+    CObjectMenu::TrackerHook() = [&](const CObjectMenu& menu, POINT, CWnd*) {
+        shown.push_back(menu);
+        return 0u;
+    };
+    for (int popup : {int(MENU_REGIONOBJECT), int(MENU_GOBJECTDESIGN)}) {
+        o->popup = popup;
+        rig.layer->OnRButtonDown(&rig.dc, MK_RBUTTON, 110, 60);
+        rig.layer->OnRButtonUp(&rig.dc, 0, 110, 60);
+    }
+    CObjectMenu::TrackerHook() = saved;
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].GetMenuItemCount(), 15);
+    EXPECT_EQ(shown[0].GetItem(0).id, ID_REGION_INSERT_POINT);
+    EXPECT_TRUE(shown[0].GetItem(2).flags & MF_SEPARATOR);
+    EXPECT_EQ(shown[1].GetMenuItemCount(), 3);
+    EXPECT_EQ(shown[1].GetItem(0).id, ID_OBJECT_DELETE);
+
+    // The command chosen comes back to the object with the menu's point.
+    POINT at{110, 60};
+    EXPECT_TRUE(rig.layer->OnCommand(ID_REGION_CUSP, 0, 0, &at));
+    ASSERT_EQ(o->commands.size(), 1u);
+    EXPECT_EQ(o->commands[0].first, ID_REGION_CUSP);
+    EXPECT_EQ(o->commands[0].second.x, 110);
+    EXPECT_EQ(o->commands[0].second.y, 60);
 }

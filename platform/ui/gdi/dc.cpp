@@ -194,6 +194,18 @@ int CDC::SelectClipRgn(const CRgn* rgn)
     return RegionKind(EffectiveClip());
 }
 
+int CDC::ExtSelectClipRgn(const CRgn* rgn, int mode)
+{
+    if (mode == RGN_COPY)
+        return SelectClipRgn(rgn);
+    if (mode != RGN_AND || !rgn)
+        return ERROR;
+    m_s.clip = m_s.hasClip ? (m_s.clip & rgn->Region()) : rgn->Region();
+    m_s.hasClip = true;
+    ClipChanged();
+    return RegionKind(EffectiveClip());
+}
+
 int CDC::IntersectClipRect(int l, int t, int r, int b)
 {
     const QRect rc = plat::ToQRect(RECT{l, t, r, b});

@@ -82,6 +82,9 @@ public:
 
     // Clipping, in device coordinates.
     int SelectClipRgn(const CRgn* rgn);
+    // Combines the clip with the region: RGN_AND keeps only their common
+    // part; RGN_COPY is SelectClipRgn. ERROR for another mode.
+    int ExtSelectClipRgn(const CRgn* rgn, int mode);
     int IntersectClipRect(int l, int t, int r, int b);
     int IntersectClipRect(const RECT& rc) { return IntersectClipRect(rc.left, rc.top, rc.right, rc.bottom); }
     int ExcludeClipRect(int l, int t, int r, int b);

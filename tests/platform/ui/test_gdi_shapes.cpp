@@ -315,6 +315,22 @@ TEST(GdiClip, IntersectExcludeAndSelect)
     c.dc.SelectClipRgn(nullptr);
     c.dc.FillSolidRect(RECT{0, 0, 20, 20}, kBlue);
     EXPECT_EQ(c.At(4, 4), kBlue);
+
+    // A region combined with AND keeps only what both allow.
+    c.dc.IntersectClipRect(0, 0, 8, 20);
+    CRgn two;
+    two.CreateRectRgn(2, 0, 4, 20);
+    CRgn other;
+    other.CreateRectRgn(6, 0, 12, 20);
+    two.CombineRgn(two, other, RGN_OR);
+    EXPECT_EQ(c.dc.ExtSelectClipRgn(&two, RGN_AND), COMPLEXREGION);
+    EXPECT_EQ(c.dc.ExtSelectClipRgn(&two, RGN_XOR), ERROR);
+    c.dc.FillSolidRect(RECT{0, 0, 20, 20}, kRed);
+    EXPECT_EQ(c.At(1, 5), kBlue);
+    EXPECT_EQ(c.At(3, 5), kRed);
+    EXPECT_EQ(c.At(5, 5), kBlue);
+    EXPECT_EQ(c.At(7, 5), kRed);
+    EXPECT_EQ(c.At(9, 5), kBlue);
 }
 
 TEST(GdiClip, SaveAndRestoreState)

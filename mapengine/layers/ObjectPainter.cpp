@@ -1,0 +1,59 @@
+#include "mapengine/layers/ObjectPainter.h"
+
+#include "mapengine/draw/GOUtility.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/GraphicObject.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/dc.h"
+
+namespace {
+
+bool MeetsAny(const DirtyRectList& rects, const RECT& bounds)
+{
+    for (const RECT& r : rects) {
+        RECT common;
+        if (IntersectRect(common, r, bounds))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
+                     const std::function<bool(const CGraphicObject&)>& belongs)
+{
+    if (!dc)
+        return;
+    const bool partial = dirtyRects != nullptr;
+    if (partial && dirtyRects->empty())
+        return;
+    RECT unionBox{0, 0, 0, 0};
+    if (partial) {
+        CRgn area;
+        for (const RECT& r : *dirtyRects) {
+            CRgn one;
+            one.CreateRectRgnIndirect(r);
+            area.CombineRgn(area, one, RGN_OR);
+            RECT grown;
+            UnionRect(grown, unionBox, r);
+            unionBox = grown;
+        }
+        dc->SaveDC();
+        dc->ExtSelectClipRgn(&area, RGN_AND);
+    }
+    for (const auto& ptr : engine.m_GraphicObjectArray) {
+        if (CGOUtility::IsEscapePressed())
+            break;
+        CGraphicObject* o = ptr.get();
+        if (!(o->m_dwFlags & GOF_SHOWN) || !belongs(*o))
+            continue;
+        if (!partial) {
+            o->Draw(dc, nullptr);
+        } else if (MeetsAny(*dirtyRects, o->m_rcBounds)) {
+            o->Draw(dc, &unionBox);
+        }
+    }
+    if (partial)
+        dc->RestoreDC(-1);
+}

@@ -1,0 +1,20 @@
+// One paint pass over the objects of a layer. A partial repaint draws each
+// object once, clipped to the union of the dirty rectangles: drawing it
+// once per rectangle would lay a tint twice where rectangles overlap.
+#pragma once
+
+#include <functional>
+
+#include "mapengine/MapLayer.h"
+
+class CDC;
+class CGraphicObject;
+class CMapEngine;
+
+// Draws, in array order, every object of the engine that the layer owns
+// (belongs) and that is shown. Without dirty rectangles each draws whole;
+// with them only those whose bounds meet a rectangle draw, once each, with
+// the DC clipped to the union and the union's bounds as their clip. An
+// Escape press stops the pass.
+void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
+                     const std::function<bool(const CGraphicObject&)>& belongs);
