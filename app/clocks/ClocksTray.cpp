@@ -169,13 +169,9 @@ void CClocksTray::RemoveClock(int index)
     CClock* clock = GetClock(index);
     if (!clock)
         return;
-    RECT prev = clock->GetRect();
-    const LONG w = Width(prev);
     if (m_pHost)
         m_pHost->RemoveCitySite(clock->GetCity());
     m_clocks.erase(m_clocks.begin() + index);
-    m_rcContent.right -= w;
-    m_nContentRight -= w;
 
     for (int* marker : {&m_nLocalClock, &m_nHomeClock}) {
         if (*marker == index)
@@ -183,15 +179,12 @@ void CClocksTray::RemoveClock(int index)
         else if (*marker > index)
             --*marker;
     }
-    if (index == GetClockCount()) {
+    if (index == GetClockCount())
         m_nClickedClock = GetClockCount() - 1;
-    } else {
-        for (size_t i = static_cast<size_t>(index); i < m_clocks.size(); ++i) {
-            const RECT old = m_clocks[i]->GetRect();
-            m_clocks[i]->SetRect(prev);
-            prev = old;
-        }
-    }
+    // The later clocks move one slot left, each keeping its own height, so
+    // that captions of different heights leave the faces in line.
+    LayOutRow();
+    m_nContentRight = m_rcContent.right + m_nScrollOffset;
     // The control learns the indexes it keeps, -1 for a removed marker.
     if (m_pHost) {
         m_pHost->SetHomeClockIndex(m_nHomeClock);
@@ -265,24 +258,33 @@ void CClocksTray::ApplyClockSettings(const ClockFaceSettings* settings, BOOL all
         }
     }
     CDC measure;
-    LONG widest = 0, height = 0;
+    LONG widest = 0;
     for (auto& c : m_clocks) {
         RECT s{};
         c->CalcSize(&measure, &s);
         widest = std::max(widest, Width(s));
-        height = s.bottom;
     }
     m_nSlotWidth = SlotWidthFor(widest);
-    for (int i = 0; i < GetClockCount(); ++i)
-        m_clocks[static_cast<size_t>(i)]->SetRect(RECT{i * m_nSlotWidth, 0, (i + 1) * m_nSlotWidth, height});
-    m_rcContent.right = GetClockCount() * m_nSlotWidth;
+    LayOutRow();
     m_nContentRight = m_rcContent.right;
     m_nScrollOffset = 0;
-    m_nScrollStep = m_nSlotWidth;
     RecreateRowImage();
     UpdateContainerArrows();
     InvalidateContainer();
     Invalidate(TRUE);
+}
+
+void CClocksTray::LayOutRow()
+{
+    CDC measure;
+    for (int i = 0; i < GetClockCount(); ++i) {
+        CClock& c = *m_clocks[static_cast<size_t>(i)];
+        RECT s{};
+        c.CalcSize(&measure, &s);
+        c.SetRect(RECT{i * m_nSlotWidth, 0, (i + 1) * m_nSlotWidth, s.bottom});
+    }
+    m_rcContent.right = GetClockCount() * m_nSlotWidth;
+    m_nScrollStep = m_nSlotWidth;
 }
 
 // The row stays in row coordinates; only the window's view of it moved.

@@ -136,6 +136,9 @@ private:
     bool IsOverCaptionButton(POINT screen) const;
     void InvalidateContainer();
     void RecreateRowImage();
+    // Slot i is {i x slot width, 0, (i + 1) x slot width, the clock's own
+    // height}: the faces share their top whatever the captions below them.
+    void LayOutRow();
     // A clock's rectangle as the window shows it.
     RECT Shown(const RECT& row) const;
     void InvalidateClock(int index);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include "app/clocks/ClocksTray.h"
 #include "app/trays/TrayContainer.h"
@@ -430,6 +431,59 @@ TEST(ClocksTrayInStrip, ChangesReachTheOtherTraysAndTheArrowsFollowTheRow)
     EXPECT_EQ(host.highlights[2].x, -1);
     EXPECT_EQ(host.highlights[2].y, -1);
     tray->SetHost(nullptr);
+}
+
+// Under the C locale a short date ("15 Jun 2026") is wider than a short
+// city name, so its caption wraps onto one more line than a long name's.
+class ScopedCLocale {
+public:
+    ScopedCLocale() { QLocale::setDefault(QLocale::c()); }
+    ~ScopedCLocale() { QLocale::setDefault(m_old); }
+
+private:
+    QLocale m_old;
+};
+
+TEST(ClocksTrayRow, StaysInLineAfterARemovalOrNewLooksWhenCaptionsDiffer)
+{
+    testsupport::FakeNow now(At(2026, 6, 15, 3, 0).m_nTime);
+    ScopedCLocale locale;
+    ZonedCity cities[] = {ZonedCity("Johannesburg"), ZonedCity("Oslo"), ZonedCity("Kinshasa"), ZonedCity("Rio")};
+    FakeHost host;
+    CClocksTray tray;
+    host.tray = &tray;
+    tray.SetHost(&host);
+    tray.SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+    tray.SetSlotWidth(100);
+    ASSERT_TRUE(tray.Create(RECT{0, 0, 450, 160}, nullptr, 1));
+    for (ZonedCity& z : cities)
+        tray.AddClock(&z.city, nullptr, -1);
+    ASSERT_NE(RectHeight(tray.GetClock(0)->GetRect()), RectHeight(tray.GetClock(1)->GetRect()));
+
+    auto expectInLine = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int i = 0; i < tray.GetClockCount(); ++i) {
+            const CClock* c = tray.GetClock(i);
+            EXPECT_EQ(c->GetRect().top, 0) << i;
+            EXPECT_EQ(c->GetFaceRect().top, tray.GetClock(0)->GetFaceRect().top) << i;
+            EXPECT_EQ(c->GetRect().left, i * tray.GetSlotWidth()) << i;
+            // No face sticks out above its clock.
+            EXPECT_GE(c->GetFaceRect().top, c->GetRect().top) << i;
+        }
+    };
+    expectInLine("added");
+    ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_REMOVE);
+    ASSERT_EQ(tray.GetClockCount(), 3);
+    expectInLine("first removed");
+    ASSERT_NE(tray.ClockFromPoint(110, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_REMOVE);
+    expectInLine("middle removed");
+    EXPECT_EQ(tray.GetContentRect().right, 2 * tray.GetSlotWidth());
+
+    ClockFaceSettings look = ClockFaceSettings::Default();
+    tray.ApplyClockSettings(&look, TRUE, nullptr);
+    expectInLine("new looks");
 }
 
 }  // namespace
