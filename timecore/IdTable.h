@@ -57,8 +57,12 @@ public:
         for (int32_t i = 0; i < count; ++i) {
             auto record = std::make_unique<T>();
             ar >> *record;
-            if (record->m_nId == 0)
+            if (record->m_nId == 0) {
+                // No id is left to give: the table is damaged, not full.
+                if (m_nNextId < 0 || m_nNextId == INT32_MAX)
+                    throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
                 record->m_nId = ++m_nNextId;
+            }
             Add(std::move(record));
         }
     }

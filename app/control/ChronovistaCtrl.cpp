@@ -451,6 +451,7 @@ std::string CChronovistaCtrl::GetUserCityPath() const { return plat::UserDataDir
 void CChronovistaCtrl::LoadUserCities()
 {
     const std::string path = GetUserCityPath();
+    plat::RemoveStaleTemporaries(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return;

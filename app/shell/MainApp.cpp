@@ -4,6 +4,8 @@
 
 #include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/base/files.h"
+#include "platform/base/settings.h"
 
 StartSwitches ParseStartSwitches(const QStringList& arguments)
 {
@@ -37,6 +39,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 {
     if (m_instance->Acquire() != CSingleInstance::Role::First)
         return false;
+    // Only now is no other instance writing: what a killed save left goes.
+    plat::RemoveStaleTemporaries(plat::SettingsFilePath());
 
     m_dialog = std::make_unique<CMainDialog>(m_factory, m_instance.get());
     const StartSwitches switches = ParseStartSwitches(arguments);

@@ -6,6 +6,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
+#include "platform/base/image/image.h"
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/dc.h"
 
@@ -95,6 +96,11 @@ BOOL CTmxDIB::Create(int width, int height)
     m_header.shrink_to_fit();
     m_bits.clear();
     m_bits.shrink_to_fit();
+    // The image kit's limits: a larger request is refused before the
+    // allocator is asked for it, as if it had failed.
+    if (width > plat::kMaxImageSide || height > plat::kMaxImageSide ||
+        int64_t(width) * height > plat::kMaxImagePixels)
+        return FALSE;
     try {
         BITMAPINFOHEADER h;
         h.biSize = kInfoHeaderSize;

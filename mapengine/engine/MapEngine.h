@@ -337,8 +337,10 @@ protected:
     // cells, whether visible or not.
     bool ScaleLayerShown(const CMapLayer& layer) const;
     void SendPainted();
-    // The outline walk of BuildOutlineRegion; may throw bad_alloc.
-    void BuildOutline();
+    // The outline walk of BuildOutlineRegion; may throw bad_alloc. FALSE,
+    // with no region, for an outline far larger than the client.
+    BOOL BuildOutline();
+    bool OutlineFitsClient(const std::vector<POINT>& points) const;
 
     MapScrollInfo m_hScroll;
     MapScrollInfo m_vScroll;

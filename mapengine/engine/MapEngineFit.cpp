@@ -2,6 +2,7 @@
 // re-layout after a size change.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "mapengine/MapMessages.h"
 #include "mapengine/engine/MapEngine.h"
@@ -31,7 +32,8 @@ MapScrollInfo ScrollRange(double homeSize, double size, double offset, double sc
     info.nMin = 0;
     info.nMax = Round(homeSize * scale);
     const int page = TruncToInt(info.nMax - (homeSize - size) * scale + 1.5);
-    info.nPage = std::min(info.nMax + 1, page);
+    // nMax may be saturated at INT_MAX: the +1 is taken in 64 bits.
+    info.nPage = static_cast<int>(std::min<int64_t>(int64_t(info.nMax) + 1, page));
     info.nPos = std::max(0, Round(offset * scale));
     return info;
 }

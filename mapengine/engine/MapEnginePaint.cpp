@@ -3,6 +3,7 @@
 // renders while the user scrolls or works elsewhere.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "mapengine/MapMessages.h"
@@ -20,6 +21,9 @@ bool IsObjectKind(LONG kind) { return kind == MAPLAYER_THEMATIC || kind == MAPLA
 
 // The outline walk steps 5 degrees; a boundary never needs more points.
 constexpr int kMaxOutlineSteps = 100000;
+// A window-shaping outline may reach this many client sizes beyond the
+// window (a zoomed-in map); past that it is refused.
+constexpr int64_t kMaxOutlineClientMultiple = 64;
 
 int StepCount(double from, double to)
 {
@@ -30,6 +34,23 @@ int StepCount(double from, double to)
 }
 
 }  // namespace
+
+bool CMapEngine::OutlineFitsClient(const std::vector<POINT>& points) const
+{
+    if (points.empty())
+        return true;
+    int64_t left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (const POINT& p : points) {
+        left = std::min<int64_t>(left, p.x);
+        right = std::max<int64_t>(right, p.x);
+        top = std::min<int64_t>(top, p.y);
+        bottom = std::max<int64_t>(bottom, p.y);
+    }
+    const int64_t border = 2 * int64_t(m_nBorderWidth);
+    const int64_t width = std::max<int64_t>(RectWidth(m_rcClient), 1) + border;
+    const int64_t height = std::max<int64_t>(RectHeight(m_rcClient), 1) + border;
+    return right - left <= kMaxOutlineClientMultiple * width && bottom - top <= kMaxOutlineClientMultiple * height;
+}
 
 bool CMapEngine::ParentHasFocus() const { return m_pWnd && m_pWnd->ParentHasFocus(); }
 
@@ -297,7 +318,8 @@ BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
         return TRUE;
     }
     try {
-        BuildOutline();
+        if (!BuildOutline())
+            return FALSE;
     } catch (const std::bad_alloc&) {
         m_OutlineRgn.DeleteObject();
         m_OutlinePoints.clear();
@@ -307,7 +329,7 @@ BOOL CMapEngine::BuildOutlineRegion(BOOL rectangular)
     return TRUE;
 }
 
-void CMapEngine::BuildOutline()
+BOOL CMapEngine::BuildOutline()
 {
     const CGeoRect& o = m_OutlineBoundary;
     std::vector<POINT> points;
@@ -330,6 +352,13 @@ void CMapEngine::BuildOutline()
         add(o.x2 - 5.0 * i, o.y2);
     for (int i = 0; i < ny; ++i)
         add(o.x1, o.y2 + 5.0 * i);
+    // Qt rasterises a region row by row and does not throw when that runs
+    // out of memory, so an outline far larger than the window (a hostile
+    // scale) gives no region at all.
+    if (!OutlineFitsClient(points)) {
+        m_OutlinePoints.clear();
+        return FALSE;
+    }
     m_OutlinePoints = points;
     const int n = static_cast<int>(points.size());
     if (m_dwFlags & MEF_BORDER) {
@@ -346,4 +375,5 @@ void CMapEngine::BuildOutline()
     } else if (n > 0) {
         m_OutlineRgn.CreatePolygonRgn(points.data(), n, WINDING);
     }
+    return TRUE;
 }

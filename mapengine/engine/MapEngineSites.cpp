@@ -2,6 +2,7 @@
 // layer, the document form and the feature database.
 #include <algorithm>
 
+#include "mapengine/engine/DocumentView.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/GraphicObject.h"
@@ -165,7 +166,8 @@ void CMapEngine::SerializeDocument(CArchive& ar)
     ar >> sx >> sy >> viewOption >> projection >> flags;
     ar >> psx >> psy >> pox >> poy;
     // Documents may name only '+' parameters; the engine adds its own others.
-    if (!CInformationLink::IsPlusParameters(projection))
+    if (!CInformationLink::IsPlusParameters(projection) ||
+        !IsShowableDocumentView({extent, home, sx, sy, flags, psx, psy, pox, poy}))
         throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
 
     std::vector<std::unique_ptr<CMapLayer>> layers;

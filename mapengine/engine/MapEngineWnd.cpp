@@ -1,6 +1,10 @@
 // The engine's window and the engine's creation of it.
 #include "mapengine/engine/MapEngineWnd.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include <QApplication>
 #include <QGuiApplication>
 
@@ -131,7 +135,9 @@ void CMapEngineWnd::SetScrollBars(const MapScrollInfo& horz, const MapScrollInfo
     auto apply = [](QScrollBar* bar, const MapScrollInfo& info) {
         const QSignalBlocker block(bar);
         const int page = std::max(1, info.nPage);
-        bar->setRange(info.nMin, std::max(info.nMin, info.nMax - page + 1));
+        // In 64 bits: the range may span the whole int.
+        const int64_t last = std::clamp<int64_t>(int64_t(info.nMax) - page + 1, info.nMin, INT_MAX);
+        bar->setRange(info.nMin, static_cast<int>(last));
         bar->setPageStep(page);
         bar->setValue(info.nPos);
         bar->setVisible(info.Shown());

@@ -89,7 +89,7 @@ BOOL CProjectionLib::ProjectBox(const char* parameters, const CGeoRect* box, dou
     for (int i = 0; ok && i < 16; ++i)
         ok = std::isfinite(out[i]);
     if (!ok) {
-        mapmsg::Show("A projection error has occurred.  (See the file stderr.txt)", mapmsg::kPlain);
+        mapmsg::Show("A projection error has occurred.", mapmsg::kPlain);
         ProjDriverClose();
         return FALSE;
     }

@@ -1,8 +1,10 @@
 #include "platform/base/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -350,18 +352,68 @@ RenameFunction SetAtomicRenameOverride(RenameFunction fn)
     return std::exchange(RenameOverride(), std::move(fn));
 }
 
+namespace {
+
+// Where AtomicWriteFile puts its temporary files: "." + name + ".tmp" and six
+// characters from mkstemp, in the file's own folder.
+struct TempNaming {
+    explicit TempNaming(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        folderPrefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        base = slash == std::string::npos ? path : path.substr(slash + 1);
+        prefix = "." + base + ".tmp";
+    }
+    static constexpr size_t kRandomChars = 6;
+    std::string folder;
+    std::string folderPrefix;
+    std::string base;
+    std::string prefix;
+};
+
+}  // namespace
+
+size_t RemoveStaleTemporaries(const std::string& path)
+{
+    const TempNaming naming(path);
+    if (naming.base.empty())
+        return 0;
+    DIR* dir = ::opendir(naming.folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != naming.prefix.size() + TempNaming::kRandomChars ||
+            name.compare(0, naming.prefix.size(), naming.prefix) != 0)
+            continue;
+        const bool random = std::all_of(name.begin() + naming.prefix.size(), name.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+        if (random)
+            stale.push_back(naming.folderPrefix + name);
+    }
+    ::closedir(dir);
+    size_t removed = 0;
+    for (const std::string& file : stale) {
+        // Only plain files: a folder or link of that name is not ours.
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 void AtomicWriteFile(const std::string& path, const void* data, size_t size)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty())
+    const TempNaming naming(path);
+    const std::string& folder = naming.folder;
+    if (naming.base.empty())
         throw CFileException(CFileException::badPath, EISDIR, path);
 
     // mkstemp creates the file with mode 0600 whatever the umask.
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
-                       ".tmpXXXXXX";
+    std::string temp = naming.folderPrefix + naming.prefix + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         ThrowErrno(errno, path);

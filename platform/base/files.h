@@ -124,6 +124,11 @@ void AtomicWriteFile(const std::string& path, const void* data, size_t size);
 void AtomicWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void AtomicWriteFile(const std::string& path, const std::string& bytes);
 
+// Removes the temporary files that AtomicWriteFile left beside path when the
+// process was killed during a write. Call it once at start-up, before the
+// first write and only from the one running instance. Returns the count.
+size_t RemoveStaleTemporaries(const std::string& path);
+
 // Test seam: replaces the rename step of AtomicWriteFile. The function
 // returns 0 or -1 with errno set, like rename(2). An empty function restores
 // the real rename. Returns the previous override.

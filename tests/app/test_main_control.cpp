@@ -267,6 +267,16 @@ TEST(MainControl, DamagedUserCityFileIsKeptAsideAndReported)
     EXPECT_NE(sink->boxes[0].text.find("UserCity.dat"), std::string::npos);
 }
 
+TEST(MainControl, AStartRemovesWhatAKilledSaveOfTheUserCitiesLeft)
+{
+    Fixture f;
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/.UserCity.dat.tmpK1ll3d", std::ios::binary) << "half a save";
+    f.Make();
+    EXPECT_FALSE(std::ifstream(dir + "/.UserCity.dat.tmpK1ll3d").good());
+}
+
 TEST(MainControl, AClickedClockCityShowsInTheMoreInformationTray)
 {
     Fixture f;

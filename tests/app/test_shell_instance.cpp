@@ -1,5 +1,7 @@
 // One instance per user: the lock, the hand-over over the local socket, and
 // what the socket accepts.
+#include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 #include <QLocalSocket>
@@ -8,6 +10,7 @@
 #include "app/shell/MainApp.h"
 #include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/base/settings.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -111,6 +114,25 @@ TEST_F(SingleInstanceTest, OnlyTheActivateLineIsAccepted)
     for (int i = 0; i < 50 && activations == 0; ++i)
         Drain(1);
     EXPECT_EQ(activations, 1);
+}
+
+TEST_F(SingleInstanceTest, OnlyTheFirstStartRemovesWhatAKilledSettingsSaveLeft)
+{
+    shelltest::ScopedFakeTray tray;
+    const std::string settings = plat::SettingsFilePath();
+    const std::string folder = settings.substr(0, settings.rfind('/'));
+    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::string stale = folder + "/.settings.reg.tmpK1ll3d";
+    std::ofstream(stale) << "half a save";
+    CMainApp first(shelltest::FakeFactory(std::make_shared<shelltest::ControlLog>()));
+    ASSERT_TRUE(first.InitInstance({"chronovista", "/minimized"}));
+    EXPECT_FALSE(std::ifstream(stale).good());
+
+    // A second start must not touch the running one's save in progress.
+    std::ofstream(stale) << "being written";
+    CMainApp second(shelltest::FakeFactory(std::make_shared<shelltest::ControlLog>()));
+    EXPECT_FALSE(second.InitInstance({"chronovista"}));
+    EXPECT_TRUE(std::ifstream(stale).good());
 }
 
 TEST_F(SingleInstanceTest, ASecondProgramStartShowsTheHiddenWindowAndBuildsNone)

@@ -1,5 +1,6 @@
 // Fitting the scale, the home rectangle, scroll ranges and the re-layout of
 // a window-less engine.
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,34 @@ TEST(EngineFit, ScrollRangesHideAtTheWorldAndShowZoomedIn)
     t.engine.m_Extent.Set(-200, 45, -20, -45);
     t.engine.UpdateScrollRanges();
     EXPECT_EQ(h.nPos, 0);
+
+    // A scale far past the int range saturates instead of overflowing.
+    for (double scale : {1e12, -1e12}) {
+        t.engine.m_Extent.Set(0, 0, 1, -1);
+        t.engine.m_dScaleX = scale;
+        t.engine.m_dScaleY = -scale;
+        t.engine.UpdateScrollRanges();
+        EXPECT_LE(h.nPage, std::max(h.nMax, 0) + 1) << scale;
+        EXPECT_GE(h.nPos, 0) << scale;
+    }
+}
+
+TEST(EngineFit, AnOutlineFarLargerThanTheClientGivesNoRegion)
+{
+    LinearEngine t;
+    t.engine.m_rcClient = RECT{0, 0, 400, 200};
+    t.Draw(400, 200);
+    t.engine.m_dwFlags |= MEF_OUTLINESHAPE;
+    ASSERT_TRUE(t.engine.RecalcScale());
+    EXPECT_TRUE(t.engine.BuildOutlineRegion(FALSE));
+    EXPECT_FALSE(t.engine.m_OutlinePoints.empty());
+
+    // 10^9 pixels a degree: Qt would rasterise billions of rows.
+    t.engine.m_dScaleX = 1e9;
+    t.engine.m_dScaleY = -1e9;
+    EXPECT_FALSE(t.engine.BuildOutlineRegion(FALSE));
+    EXPECT_TRUE(t.engine.m_OutlinePoints.empty());
+    EXPECT_TRUE(t.engine.m_OutlineRgn.Region().isEmpty());
 }
 
 TEST(EngineRelayout, GrowingKeepsTheScaleAndShowsMoreOfTheMap)

@@ -302,7 +302,7 @@ TEST(EngineTransform, AFailedProjectedFittingFallsBackToLinear)
     EXPECT_FALSE(engine.RecalcScale());
     EXPECT_EQ(engine.m_dwFlags & MEF_PROJECTED, 0u);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "A projection error has occurred.  (See the file stderr.txt)");
+    EXPECT_EQ(boxes.Boxes()[0].text, "A projection error has occurred.");
     POINT p;
     engine.GeoToClient(0, 0, &p);
     EXPECT_EQ(p.x, 360);

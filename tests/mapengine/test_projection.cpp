@@ -361,7 +361,7 @@ TEST_F(ProjectionTest, UseCountAndAFailedBox)
         EXPECT_FALSE(a.ProjectBox("+proj=ortho", &world, origin, size));
         EXPECT_EQ(ProjDriverUseCount(), base);
         ASSERT_EQ(sink->boxes.size(), 1u);
-        EXPECT_EQ(sink->boxes[0].text, "A projection error has occurred.  (See the file stderr.txt)");
+        EXPECT_EQ(sink->boxes[0].text, "A projection error has occurred.");
         EXPECT_EQ(sink->boxes[0].type, UINT(MB_OK));
     }
     EXPECT_EQ(ProjDriverUseCount(), base > 0 ? base - 1 : 0);

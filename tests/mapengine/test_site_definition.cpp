@@ -1,4 +1,8 @@
 // Sites from their definition texts, and the engine's document form.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,14 +234,21 @@ TEST(SiteDocument, BadDocumentsChangeNothing)
         ASSERT_TRUE(unchanged()) << n;
     }
 
-    auto header = [](const std::string& projection) {
+    // A world view (extent, home extent, scales), then the projection, the
+    // flags and the projected sizes and origin.
+    auto header = [](const std::string& projection, DWORD flags = 0, double scale = 1.0, double projSize = 0.0) {
         ArchiveBytes b;
-        for (int i = 0; i < 10; ++i)
-            b.f64(0);
-        b.i32(1).str(projection).u32(0);
-        for (int i = 0; i < 4; ++i)
-            b.f64(0);
+        for (int i = 0; i < 2; ++i)
+            b.f64(-180).f64(90).f64(180).f64(-90);
+        b.f64(scale).f64(-scale).i32(1).str(projection).u32(flags);
+        b.f64(projSize).f64(projSize).f64(0).f64(0);
         return b;
+    };
+    auto file = [](const std::string& name) {
+        std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_FALSE(bytes.empty()) << name;
+        return ArchiveBytes().raw(bytes);
     };
     struct Case {
         const char* what;
@@ -269,6 +280,41 @@ TEST(SiteDocument, BadDocumentsChangeNothing)
         ArchiveBytes b = header("+proj=merc");
         b.u16(0xFFFF).u32(0xFFFFFFF0u);
         cases.push_back({"a count beyond the bytes", b, CArchiveException::endOfFile});
+    }
+    // Views the engine cannot show, found by fuzzing.
+    cases.push_back({"a scale whose scroll range overflows", file("document-scroll-range-overflow.bin"),
+                     CArchiveException::genericException});
+    cases.push_back({"a negative scale whose scroll bar overflows", file("document-scrollbar-overflow.bin"),
+                     CArchiveException::genericException});
+    cases.push_back({"an outline from zero projected sizes", file("document-outline-region-oom.bin"),
+                     CArchiveException::genericException});
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        DWORD flags;
+        double scale;
+        double projSize;
+    } views[] = {
+        {"a flag the engine does not know", 0x40000, 1.0, 0.0},
+        {"a scale of 10^7 pixels a degree", 0, 1e7, 0.0},
+        {"an infinite scale", 0, inf, 0.0},
+        {"a scale that is not a number", 0, std::nan(""), 0.0},
+        {"zero projected sizes for the manual projected scale", MEF_PROJECTED, 1.0, 0.0},
+        {"infinite projected sizes", MEF_PROJECTED | MEF_AUTOPROJSCALE, 1.0, inf},
+    };
+    for (const auto& v : views) {
+        ArchiveBytes b = header("+proj=merc", v.flags, v.scale, v.projSize);
+        b.u16(0).u16(0);
+        cases.push_back({v.what, b, CArchiveException::genericException});
+    }
+    {
+        // The header itself is a view the engine shows.
+        ArchiveBytes b = header("+proj=merc", MEF_PROJECTED | MEF_AUTOPROJSCALE | MEF_OUTLINESHAPE, 2.0);
+        b.u16(0).u16(0);
+        SiteRig shown;
+        CArchive in(b.data(), b.size());
+        EXPECT_NO_THROW(shown.engine.SerializeDocument(in));
+        EXPECT_DOUBLE_EQ(shown.engine.m_dScaleX, 2.0);
     }
     for (const Case& c : cases) {
         CArchive in(c.bytes.data(), c.bytes.size());

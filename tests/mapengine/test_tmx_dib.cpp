@@ -157,8 +157,17 @@ TEST(TmxDIB, CreateRefusesEmptySizesAndFreesOnAllocationFailure)
     EXPECT_FALSE(dib.Create(3, -1));
     EXPECT_EQ(dib.GetWidth(), 5);  // a size below 1 keeps the image
 
+    // Past the image limits nothing is allocated: the image is freed.
+    const struct {
+        int w, h;
+    } tooLarge[] = {{1 << 30, 1 << 30}, {16385, 1}, {1, 16385}, {16384, 4097}};
+    for (const auto& c : tooLarge) {
+        ASSERT_TRUE(dib.Create(5, 2));
+        EXPECT_FALSE(dib.Create(c.w, c.h)) << c.w << "x" << c.h;
+        EXPECT_TRUE(dib.IsEmpty());
+    }
+    EXPECT_TRUE(dib.Create(16384, 4096));  // 64 M pixels, the largest allowed
     EXPECT_FALSE(dib.Create(1 << 30, 1 << 30));
-    EXPECT_TRUE(dib.IsEmpty());
     EXPECT_EQ(dib.GetWidth(), 0);
     QImage img = plat::MakeImage(2, 2);
     CDC dc(&img);

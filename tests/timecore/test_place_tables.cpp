@@ -1,4 +1,7 @@
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,12 @@ ArchiveBytes& CityRecord(ArchiveBytes& b, int32_t id, const std::string& name, i
                          int32_t zone = 1, uint8_t user = 0)
 {
     return b.i32(id).str(name).i32(country).i32(zone).f64(51.5).f64(-0.12).u8(user);
+}
+
+std::string ReadDataFile(const std::string& name)
+{
+    std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 CCityTable ReadCities(const ArchiveBytes& bytes)
@@ -201,11 +210,18 @@ TEST(PlaceTables, HostileStreamsRaiseTheArchiveError)
     cut.i32(10).i32(2);
     CityRecord(cut, 1, "Whole", 1);
     cut.i32(2).str("Half");
+    ArchiveBytes lastId, negativeId;
+    CityRecord(lastId.i32(0x7FFFFFFF).i32(1), 0, "Z", 1, 5, 1);
+    CityRecord(negativeId.i32(-1).i32(1), 0, "Z", 1, 5, 1);
     const Case cases[] = {
         {"count 2^31", ArchiveBytes().i32(10).u32(0x80000000u)},
         {"huge count", ArchiveBytes().i32(10).i32(0x7FFFFFFF)},
         {"string past the end", ArchiveBytes().i32(10).i32(1).i32(1).u8(0xFF).u16(0xFFFF).u32(1000000)},
         {"record cut short", cut},
+        // A record without an id when no next id is left to give it.
+        {"next id overflow", lastId},
+        {"negative next id", negativeId},
+        {"the UserCity.dat found by fuzzing", ArchiveBytes().raw(ReadDataFile("UserCity.dat-nextid-overflow"))},
     };
     for (const Case& c : cases) {
         CCityTable table;

@@ -1,9 +1,13 @@
 #include <cerrno>
+#include <csignal>
+#include <random>
 #include <dirent.h>
 #include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -222,6 +226,62 @@ TEST_F(FilesTest, AtomicWriteIntoAMissingFolderThrows)
     EXPECT_EQ(CaughtCause([&] { plat::AtomicWriteFile(Folder() + "/", std::string("x")); }).first,
               CFileException::badPath);
     EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(FilesTest, StaleTemporariesOfTheFileAloneAreRemoved)
+{
+    WriteText("data.dat", "kept");
+    WriteText(".data.dat.tmpAb12Cd", "");
+    WriteText(".data.dat.tmpzz99ZZ", "half");
+    WriteText(".data.dat.tmpshort", "not ours: one character short");
+    WriteText(".other.dat.tmpAb12Cd", "another file's");
+    WriteText("data.dat.tmpAb12Cd", "no leading dot");
+    ::mkdir(Path(".data.dat.tmpFolder").c_str(), 0700);
+
+    EXPECT_EQ(plat::RemoveStaleTemporaries(Path("data.dat")), 2u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"data.dat", ".data.dat.tmpshort", ".other.dat.tmpAb12Cd",
+                                                "data.dat.tmpAb12Cd", ".data.dat.tmpFolder"}));
+    EXPECT_EQ(ReadText("data.dat"), "kept");
+    EXPECT_EQ(plat::RemoveStaleTemporaries(Path("missing/data.dat")), 0u);
+}
+
+// A helper process saves in a loop and is killed at random moments; after
+// each kill the file is whole (old or new) and the start-up clean-up leaves
+// no temporary beside it.
+TEST_F(FilesTest, SavesKilledAtRandomLeaveAWholeFileAndNoTemporary)
+{
+    const std::string oldText(64 * 1024, 'o');
+    const std::string newText(48 * 1024, 'n');
+    plat::AtomicWriteFile(Path("saved.dat"), oldText);
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
+    int killedMidWrite = 0;
+    for (int kill = 0; kill < 200; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned i = 0;; ++i) {
+                try {
+                    plat::AtomicWriteFile(Path("saved.dat"), i % 2 ? oldText : newText);
+                } catch (...) {
+                    ::_exit(1);
+                }
+            }
+        }
+        ::usleep(static_cast<useconds_t>(delayUs(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+
+        const std::string text = ReadText("saved.dat");
+        ASSERT_TRUE(text == oldText || text == newText) << "kill " << kill << " left " << text.size() << " bytes";
+        killedMidWrite += Entries().size() > 1;
+        plat::RemoveStaleTemporaries(Path("saved.dat"));
+        ASSERT_EQ(Entries(), std::set<std::string>{"saved.dat"}) << "kill " << kill;
+    }
+    // Most kills land inside a write; otherwise the test proved nothing.
+    EXPECT_GT(killedMidWrite, 0);
 }
 
 }  // namespace
