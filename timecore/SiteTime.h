@@ -4,6 +4,9 @@
 // and implemented in its own source file.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "timecore/MoonPhase.h"
 #include "timecore/RiseSet.h"
 #include "timecore/TimePoint.h"
@@ -59,6 +62,13 @@ public:
                                    double* distance, double* angularDiameter,
                                    double* sunDistance, double* sunAngularDiameter);
     static void FindMoonPhases(double jd, double dates[5]);
+
+    // The time-server query (SiteTimeServer.cpp): one SNTP exchange with
+    // server ("host" or "host:port"; empty for a public default). On
+    // success (0) offset gets what to add to this computer's clock, in
+    // 100-ns units, and the held instant becomes the corrected present.
+    // Other results are the codes of Sntp.h or a sockets error number.
+    int QueryTimeServer(const std::string& server, int64_t* offset, int attempts, int timeoutMs);
 
     CTimePoint m_Time;                  // UTC
     CTimeZone* m_pTimeZone = nullptr;   // not owned

@@ -1,0 +1,92 @@
+// A time server on a loopback port for tests: it answers real 48-byte NTP
+// requests from its own clock (the program's "now" plus a set offset), and
+// each answer can be made late, lost or wrong in the ways a client must
+// survive.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+
+namespace testsupport {
+
+class SntpResponder {
+public:
+    using Packet = std::array<uint8_t, 48>;
+
+    // How the responder answers one request.
+    struct Reply {
+        bool answer = true;          // false: the request goes unanswered
+        int delayMs = 0;             // the answer goes out this much later
+        bool wrongOriginate = false; // the originate stamp is not the request's
+        uint8_t mode = 4;            // 4 server, 3 client, ...
+        uint8_t leap = 0;            // 3 unsynchronised
+        uint8_t stratum = 2;         // 0 kiss-o'-death
+        bool zeroTransmit = false;
+        size_t size = 48;            // shorter: cut; longer: zero-padded
+        bool decoyFirst = false;     // first, one an hour off from another port
+    };
+
+    // Binds 127.0.0.1 on an ephemeral port and starts answering.
+    explicit SntpResponder(int64_t offsetCounts = 0);
+    ~SntpResponder();
+    SntpResponder(const SntpResponder&) = delete;
+    SntpResponder& operator=(const SntpResponder&) = delete;
+
+    uint16_t Port() const { return m_port; }
+    // "127.0.0.1:port", the server text a client is given.
+    std::string Server() const;
+
+    // The offset of the responder's clock from the program's "now".
+    void SetOffset(int64_t counts);
+    void SetOffsetMs(int64_t ms) { SetOffset(ms * 10000); }
+    // How requests without a reply of their own are answered.
+    void SetDefaultReply(const Reply& reply);
+    // How request number index (from 0) is answered.
+    void SetReply(int index, const Reply& reply);
+
+    int RequestCount() const;
+    // Waits until count requests have come in (they may trail a client
+    // that gave up early); false when the wait ran out first.
+    bool WaitForRequests(int count, int timeoutMs) const;
+    std::vector<Packet> Requests() const;
+    // Datagrams sent from the decoy port.
+    int DecoysSent() const;
+
+private:
+    struct Pending {
+        int64_t dueNs;
+        std::vector<uint8_t> bytes;
+        bool decoy;
+        bool zeroTransmit;
+        int64_t offset;
+        sockaddr_in to;
+    };
+    void Serve();
+    void Answer(const uint8_t* request, const void* from, int64_t receivedCount);
+    void SendDue();
+
+    int m_fd = -1;
+    int m_decoyFd = -1;
+    int m_stopFd = -1;
+    uint16_t m_port = 0;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_requestCame;
+    int64_t m_offset = 0;
+    Reply m_default;
+    std::map<int, Reply> m_replies;
+    std::vector<Packet> m_requests;
+    std::vector<Pending> m_pending;
+    int m_decoys = 0;
+    std::thread m_thread;
+};
+
+}  // namespace testsupport
