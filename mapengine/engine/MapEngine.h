@@ -120,9 +120,10 @@ public:
     // paint; PaintView renders (or defers) the whole client area.
     void OnPaint(CDC* dc, const RECT& rcPaint);
     void PaintView(CDC* dc);
-    // Draws every layer into dc; pBits are the image's pixels (layers count
-    // rows from the bottom through DibRows on the DC's image). FALSE when
-    // another render holds the mask and nothing was drawn.
+    // Draws every layer into dc. With pBits (the image's pixels) given, each
+    // layer gets the pointer to the DC's image as it stands when the layer
+    // draws; null gives the layers none. FALSE when another render holds the
+    // mask and nothing was drawn.
     BOOL Render(CDC* dc, uint32_t* pBits);
     void RedrawDirtyRects(const RECT* rect = nullptr);
     void AddDirtyRect(const RECT& r);

@@ -19,6 +19,15 @@ namespace {
 
 bool IsObjectKind(LONG kind) { return kind == MAPLAYER_THEMATIC || kind == MAPLAYER_SITE; }
 
+// The bases share the render image until the next drawing call copies it
+// away from them, so a pointer taken before the render would write into a
+// saved base. Each layer gets the image's pointer as it stands when the
+// layer draws (taking it unshares the image).
+uint32_t* CurrentBits(CDC* dc, const uint32_t* wanted)
+{
+    return wanted ? reinterpret_cast<uint32_t*>(dc->Image().bits()) : nullptr;
+}
+
 // The outline walk steps 5 degrees; a boundary never needs more points.
 constexpr int kMaxOutlineSteps = 100000;
 // A window-shaping outline may reach this many client sizes beyond the
@@ -168,19 +177,19 @@ BOOL CMapEngine::Render(CDC* dc, uint32_t* pBits)
             m_ObjectLayerBase.Attach(dc->Image());
             objectBaseSaved = true;
             if (layer.m_bVisible)
-                layer.Draw(dc, nullptr, pBits);
+                layer.Draw(dc, nullptr, CurrentBits(dc, pBits));
         } else if (layer.m_nKind == MAPLAYER_SCALE) {
             m_GridBase.Attach(dc->Image());
             if (ScaleLayerShown(layer)) {
                 dc->SelectClipRgn(&clientRgn);
-                layer.Draw(dc, nullptr, pBits);
+                layer.Draw(dc, nullptr, CurrentBits(dc, pBits));
                 if (m_dwFlags & MEF_BORDER)
                     dc->SelectClipRgn(&drawRgn);
                 else
                     dc->SelectClipRgn(nullptr);
             }
         } else if (layer.m_bVisible) {
-            layer.Draw(dc, nullptr, pBits);
+            layer.Draw(dc, nullptr, CurrentBits(dc, pBits));
         }
     }
 

@@ -598,8 +598,11 @@ void CSiteObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
 
 void CSiteObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
 {
+    // Only a release that ends a press on this site is a click: a drag from
+    // elsewhere that ends here follows no link.
+    const bool pressed = (m_dwFlags & GOF_DRAGGING) != 0;
     m_dwFlags &= ~static_cast<DWORD>(GOF_DRAGGING);
-    if (!InDesignMode() && HitTest(x, y))
+    if (pressed && !InDesignMode() && HitTest(x, y))
         CGraphicObject::OnLButtonUp(dc, keys, x, y);
 }
 

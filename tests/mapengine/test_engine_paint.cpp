@@ -8,6 +8,10 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
+#include "mapengine/layers/MapScaleLayer.h"
+#include "mapengine/layers/SiteLayer.h"
+#include "mapengine/layers/TimeShadeLayer.h"
+#include "mapengine/objects/GraphicObject.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/sysmetrics.h"
 #include "tests/mapengine/MessageRecorder.h"
@@ -55,6 +59,24 @@ public:
     std::string m_attachedAs;
 };
 
+// Writes its colour straight into the render image's pixels, as the time
+// shade does, over its rectangle (client-sized, top-down rows).
+class PixelLayer : public PaintLayer {
+public:
+    using PaintLayer::PaintLayer;
+    void Draw(CDC* dc, const DirtyRectList* dirty, uint32_t* bits) override
+    {
+        m_log->push_back(m_strName + (dirty ? "/dirty" : bits ? "/full" : "/direct"));
+        if (!bits)
+            return;
+        const int width = dc->Image().width();
+        const QRgb px = 0xFF000000u | (GetRValue(m_colour) << 16) | (GetGValue(m_colour) << 8) | GetBValue(m_colour);
+        for (int y = m_rc.top; y < m_rc.bottom; ++y)
+            for (int x = m_rc.left; x < m_rc.right; ++x)
+                bits[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = px;
+    }
+};
+
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
@@ -85,9 +107,10 @@ struct Rig {
         EXPECT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
         wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
     }
+    template <class Layer = PaintLayer>
     PaintLayer* Add(const std::string& name, LONG kind, RECT rc, COLORREF colour)
     {
-        auto layer = std::make_unique<PaintLayer>(&log, name, kind, rc, colour);
+        auto layer = std::make_unique<Layer>(&log, name, kind, rc, colour);
         PaintLayer* p = layer.get();
         engine.InsertLayer(engine.GetLayerCount(), std::move(layer));
         return p;
@@ -227,6 +250,103 @@ TEST(EnginePaint, ScaleLayerRuleAndObjectBase)
     EXPECT_EQ(r.log, (std::vector<std::string>{"grid/direct", "site/direct"}));
 }
 
+TEST(EnginePaint, ALayerWritingPixelsDrawsOnTheScreenAboveAnyLayer)
+{
+    // The pixel layer covers x 50..199; the drawing layer below it x 0..99.
+    // Saving a base before a drawing layer must not leave the pixel layer
+    // writing into that base.
+    struct Case {
+        const char* name;
+        LONG belowKind;  // the drawing layer under the pixel layer
+        DWORD belowFlags;
+        LONG pixelKind;
+        QRgb gridBase;    // what the grid base holds at (75, 50), 0 for none
+        QRgb objectBase;  // what the object-layer base holds at (75, 50)
+        QRgb objectBaseRight;  // and at (150, 50)
+    } cases[] = {
+        {"graticule below", MAPLAYER_SCALE, 0x8, MAPLAYER_TIMESHADE, 0xFF000000u, kGreenPx, kGreenPx},
+        {"site below", MAPLAYER_SITE, 0, MAPLAYER_TIMESHADE, 0, 0xFF000000u, 0xFF000000u},
+        {"site below a site", MAPLAYER_SITE, 0, MAPLAYER_SITE, 0, 0xFF000000u, 0xFF000000u},
+        {"plain layer below", 1, 0, MAPLAYER_TIMESHADE, 0, kGreenPx, kGreenPx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        PaintLayer* below = r.Add("below", c.belowKind, RECT{0, 0, 100, 100}, kBlue);
+        below->m_dwFlags = c.belowFlags;
+        r.Add<PixelLayer>("pixels", c.pixelKind, RECT{50, 0, 200, 100}, kGreen);
+        r.Relayout();
+        r.PaintAll();
+        EXPECT_EQ(r.log, (std::vector<std::string>{"below/full", "pixels/full"}));
+        EXPECT_EQ(r.Px(25, 50), kBluePx);
+        EXPECT_EQ(r.Px(75, 50), kGreenPx);
+        EXPECT_EQ(r.Px(150, 50), kGreenPx);
+        EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(150, 50), kGreenPx);
+        if (c.gridBase) {
+            EXPECT_EQ(r.engine.m_GridBase.Image()->pixel(75, 50), c.gridBase);
+        }
+        EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(75, 50), c.objectBase);
+        EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(150, 50), c.objectBaseRight);
+    }
+}
+
+TEST(EnginePaint, TimeShadeAboveTheGraticuleWithScalesShown)
+{
+    Rig r;
+    // The engine's own graticule layer (index 0) shows its scales in the
+    // border; the time shade lies above it and covers the map.
+    r.engine.m_dwFlags |= MEF_BORDER;
+    r.engine.UpdateView(FALSE);
+    r.Relayout();
+    ASSERT_EQ(r.engine.GetLayer(0)->m_nKind, MAPLAYER_SCALE);
+    SYSTEMTIME st;
+    st.wYear = 2026;
+    st.wMonth = 3;
+    st.wDay = 20;
+    st.wHour = 12;
+    CTimePoint noon;
+    noon.SetFromSystemTime(st);
+    auto shade = std::make_unique<CTimeShadeLayer>();
+    ASSERT_TRUE(shade->IsLoaded());
+    shade->SetTime(&noon);
+    r.engine.InsertLayer(1, std::move(shade));
+    r.PaintAll();
+
+    const RECT draw = r.engine.m_rcDraw;
+    ASSERT_TRUE(EqualRect(draw, RECT{25, 25, 175, 75}));
+    // What the time shade alone writes into a client-sized image.
+    QImage expect(200, 100, QImage::Format_RGB32);
+    expect.fill(0xFF000000u);
+    CTimeShadeLayer alone;
+    alone.m_pMapEngine = &r.engine;
+    alone.SetTime(&noon);
+    alone.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(expect.bits()));
+    int differing = 0;
+    int lit = 0;
+    for (int y = draw.top; y < draw.bottom; ++y)
+        for (int x = draw.left; x < draw.right; ++x) {
+            differing += r.Px(x, y) != expect.pixel(x, y);
+            lit += expect.pixel(x, y) != 0xFF000000u;
+        }
+    EXPECT_EQ(differing, 0);
+    // Most of the map is not black: the probe sees the shade itself.
+    EXPECT_GT(lit, RectWidth(draw) * RectHeight(draw) / 4);
+    // The graticule's frame: the raised outer edge, the corner squares and
+    // the frame's face between the bands and the map.
+    EXPECT_EQ(r.Px(0, 50), 0xFFC0C0C0u);
+    EXPECT_EQ(r.Px(1, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(r.Px(4, 4), 0xFF000000u);
+    EXPECT_EQ(r.Px(195, 95), 0xFF000000u);
+    EXPECT_EQ(r.Px(20, 50), 0xFFC0C0C0u);
+    // The grid base is the picture before the graticule: no shade in it.
+    int gridBaseLit = 0;
+    for (int y = draw.top; y < draw.bottom; ++y)
+        for (int x = draw.left; x < draw.right; ++x)
+            gridBaseLit += r.engine.m_GridBase.Image()->pixel(x, y) != 0xFF000000u;
+    EXPECT_EQ(gridBaseLit, 0);
+    EXPECT_EQ(*r.engine.m_SavedView.Image(), r.wnd->Surface().copy(0, 0, 200, 100));
+}
+
 TEST(EnginePaint, DirtyRectanglesMergeOnceAndRepaintOnTheSurface)
 {
     {
@@ -266,6 +386,58 @@ TEST(EnginePaint, DirtyRectanglesMergeOnceAndRepaintOnTheSurface)
     EXPECT_EQ(r.owner.painted, painted);
     // The saved view is not updated.
     EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(15, 15), kGreenPx);
+}
+
+namespace {
+
+// A site-layer object that inverts its bounds: a pixel drawn twice shows
+// as never drawn.
+class InvertingObject : public CGraphicObject {
+public:
+    int draws = 0;
+    void Draw(CDC* dc, const RECT* clip) override
+    {
+        ++draws;
+        dc->SaveDC();
+        if (clip)
+            dc->IntersectClipRect(*clip);
+        dc->InvertRect(m_rcBounds);
+        dc->RestoreDC(-1);
+    }
+};
+
+}  // namespace
+
+TEST(EnginePaint, AnObjectInOverlappingDirtyRectanglesIsDrawnOncePerPixel)
+{
+    // Rectangles 1 and 2 are apart; 3 meets both, merges into 1 only, and
+    // the merged one overlaps 2 (x 20..24). The fourth lies inside the
+    // union already listed and adds nothing to draw.
+    Rig r;
+    r.engine.AddSiteLayer();
+    GraphicObjectPtr made(new InvertingObject);
+    auto* o = static_cast<InvertingObject*>(made.get());
+    o->m_pMapEngine = &r.engine;
+    o->m_dwFlags = GOF_DEFINITION | GOF_SHOWN;
+    o->m_rcBounds = RECT{0, 0, 200, 100};
+    r.engine.m_GraphicObjectArray.push_back(std::move(made));
+    r.Relayout();
+    r.PaintAll();
+    ASSERT_EQ(o->draws, 0);  // a full render lays out sites only
+    ASSERT_EQ(r.Px(10, 5), 0xFF000000u);
+
+    for (const RECT& d : {RECT{0, 0, 10, 10}, RECT{20, 0, 30, 10}, RECT{5, 5, 25, 8}, RECT{0, 0, 10, 10}})
+        r.engine.AddDirtyRect(d);
+    ASSERT_EQ(r.engine.m_DirtyRects.size(), 2u);
+    r.engine.RedrawDirtyRects(nullptr);
+    const QRgb white = 0xFFFFFFFFu, black = 0xFF000000u;
+    const struct {
+        int x, y;
+        QRgb px;
+    } probes[] = {{0, 0, white}, {9, 9, white}, {22, 3, white}, {24, 9, white}, {29, 9, white},
+                  {15, 5, white}, {30, 5, black}, {15, 10, black}, {50, 50, black}};
+    for (const auto& p : probes)
+        EXPECT_EQ(r.Px(p.x, p.y), p.px) << p.x << "," << p.y;
 }
 
 TEST(EnginePaint, ARenderThatFindsTheMaskDrawsNothingAndBlanksNothing)

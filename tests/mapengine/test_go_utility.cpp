@@ -1,11 +1,15 @@
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include "mapengine/draw/GOUtility.h"
+#include "mapengine/engine/MapEngine.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/support/ScopedXdgDirs.h"
 
 namespace {
 
@@ -53,6 +57,53 @@ TEST(GOUtility, DashedLineContinuesAcrossSegments)
     EXPECT_TRUE(IsBlack(img, 6, 0));
     EXPECT_TRUE(IsBlack(img, 7, 0));
     EXPECT_FALSE(IsBlack(img, 8, 0));
+}
+
+TEST(GOUtility, WideDashesAreRowsOfDotsThatLeaveOutTheirFirstWidthLessOne)
+{
+    // A line from x 1 to x 28 on row 3 in pattern 2, 1. Each drawn pixel is a
+    // dot width wide centred on it; the first unit of a run leaves out its
+    // first width - 1 pixels, so dashes of width w do not run into the gap.
+    struct Case {
+        int width;
+        const char* row;  // row 3, x 0..29
+        int phase;
+    } cases[] = {
+        {1, ".##.##.##.##.##.##.##.##.##.", 27},
+        {2, ".####..####..####..####..###..", 27},
+        {3, "..######...######...######....", 27},
+    };
+    const char pattern[] = {2, 1, 0};
+    for (const Case& c : cases) {
+        QImage img = WhiteImage(30, 7);
+        CDC dc(&img);
+        dc.SelectObject(CPen(PS_SOLID, 5, RGB(1, 2, 3)));
+        dc.SelectObject(CBrush(RGB(4, 5, 6)));
+        int phase = 0;
+        CGOUtility::DrawStyledLine(&dc, 1, 3, 28, 3, c.width, &phase, pattern, RGB(0, 0, 0));
+        EXPECT_EQ(phase, c.phase) << c.width;
+        std::string row;
+        for (int x = 0; x < static_cast<int>(std::strlen(c.row)); ++x)
+            row += IsBlack(img, x, 3) ? '#' : '.';
+        EXPECT_EQ(row, c.row) << c.width;
+        // The dots reach width / 2 above the line and no further.
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_FALSE(IsBlack(img, x, 3 - c.width / 2 - 1)) << c.width << " x " << x;
+            EXPECT_FALSE(IsBlack(img, x, 3 + c.width - c.width / 2)) << c.width << " x " << x;
+        }
+        // Two segments with the phase carried draw the same as one.
+        QImage split = WhiteImage(30, 7);
+        CDC splitDC(&split);
+        int carried = 0;
+        CGOUtility::DrawStyledLine(&splitDC, 1, 3, 12, 3, c.width, &carried, pattern, RGB(0, 0, 0));
+        CGOUtility::DrawStyledLine(&splitDC, 12, 3, 28, 3, c.width, &carried, pattern, RGB(0, 0, 0));
+        EXPECT_EQ(carried, c.phase);
+        EXPECT_EQ(split, img) << c.width;
+        // The pen and brush of the DC are what they were.
+        EXPECT_EQ(dc.GetCurrentPen().Width(), 5);
+        EXPECT_EQ(dc.GetCurrentPen().Color(), RGB(1, 2, 3));
+        EXPECT_EQ(dc.GetCurrentBrush().Color(), RGB(4, 5, 6));
+    }
 }
 
 TEST(GOUtility, StylesOutsideTheTableDrawSolidAndNoneDrawsNothing)
@@ -135,4 +186,41 @@ TEST(GOUtility, SymbolCellsOutsideTheStripDrawNothing)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(img.pixel(x, y), 0xFFFFFFFFu);
+}
+
+
+TEST(GOUtility, SymbolCellsPastTheTwentyThirdDrawNothingWithAStripLoaded)
+{
+    // The engine's own strip of 23 cells, and a wider one whose cells past
+    // the 23rd exist but are never ours to draw.
+    QImage wide(30 * kSymbolCellSize, kSymbolCellSize, QImage::Format_RGB32);
+    wide.fill(0xFF000000u);
+    struct Case {
+        bool wideStrip;
+        int index;
+        bool draws;
+    } cases[] = {
+        {false, 0, true}, {false, 22, true}, {false, 23, false}, {false, -1, false},
+        {true, 22, true},  {true, 23, false},  {true, 29, false},  {true, 30, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedXdgDirs dirs;
+        CMapEngine engine;
+        if (c.wideStrip)
+            ASSERT_TRUE(engine.m_SymbolStrip.Attach(wide));
+        else
+            ASSERT_TRUE(engine.m_SymbolStrip.LoadBitmap(119));
+        ASSERT_GE(engine.m_SymbolStrip.GetSize().cx, kSymbolCellCount * kSymbolCellSize);
+        CGOUtility::SetMapEngine(&engine);
+        QImage img = WhiteImage(20, 20);
+        CDC dc(&img);
+        const POINT centre{10, 10};
+        CGOUtility::DrawSymbolCell(&dc, c.index, &centre);
+        CGOUtility::SetMapEngine(nullptr);
+        int drawn = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                drawn += img.pixel(x, y) != 0xFFFFFFFFu;
+        EXPECT_EQ(drawn > 0, c.draws) << c.wideStrip << " cell " << c.index;
+    }
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "mapengine/layers/SiteLayer.h"
+#include "mapengine/objects/InformationLink.h"
+#include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
@@ -79,6 +82,59 @@ TEST(SiteObject, EmptyNameBecomesATestSitePlacedByTheFirstClick)
     EXPECT_DOUBLE_EQ(s.m_dLatitude, 40.0);
     EXPECT_EQ(s.m_ptAnchor.x, 100);
     EXPECT_EQ(s.m_ptAnchor.y, 50);
+}
+
+TEST(SiteObject, OnlyAReleaseAfterAPressOnTheSiteFollowsItsLink)
+{
+    // Clicks go through the site layer as the engine routes them; the site's
+    // anchor is (180, 90). "-" is a release with no press before it.
+    struct Case {
+        const char* name;
+        POINT press;  // {-1, -1}: no press
+        POINT release;
+        BOOL designMode;
+        size_t opened;
+    } cases[] = {
+        {"press and release on the site", {180, 90}, {180, 90}, FALSE, 1},
+        {"release on the site, no press", {-1, -1}, {180, 90}, FALSE, 0},
+        {"drag from elsewhere onto the site", {20, 20}, {180, 90}, FALSE, 0},
+        {"press on the site, release elsewhere", {180, 90}, {20, 20}, FALSE, 0},
+        {"design mode", {180, 90}, {180, 90}, TRUE, 0},
+    };
+    std::vector<std::string> opened;
+    CInformationLink::UrlOpener saved = CInformationLink::Opener();
+    CInformationLink::Opener() = [&](const std::string& url) { opened.push_back(url); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        SiteRig rig;
+        CSiteMapLayer* layer = rig.engine.AddSiteLayer();
+        SiteDefinition d;
+        d.name = "Linked";
+        d.symbol = 1;
+        CSiteObject* site = rig.engine.AddSite(d);
+        auto web = std::make_unique<CInformationLink>();
+        web->SetData("https://chronovista.example/", LINK_WEBPAGE);
+        site->AddLink(std::move(web));
+        ASSERT_TRUE(rig.engine.CreateMaskBitmap());
+        layer->Draw(&rig.dc, nullptr, nullptr);
+        rig.engine.DeleteMaskBitmap();
+        ASSERT_TRUE(site->HitTest(180, 90));
+        rig.engine.m_bDesignMode = c.designMode;
+        if (c.press.x >= 0)
+            layer->OnLButtonDown(&rig.dc, MK_LBUTTON, c.press.x, c.press.y);
+        layer->OnLButtonUp(&rig.dc, 0, c.release.x, c.release.y);
+        EXPECT_EQ(opened.size(), c.opened);
+        EXPECT_EQ(site->m_dwFlags & GOF_DRAGGING, 0u);
+        // The same clicks straight on the site: a press elsewhere never
+        // reaches it.
+        opened.clear();
+        if (c.press.x >= 0 && site->HitTest(c.press.x, c.press.y))
+            site->OnLButtonDown(&rig.dc, MK_LBUTTON, c.press.x, c.press.y);
+        site->OnLButtonUp(&rig.dc, 0, c.release.x, c.release.y);
+        EXPECT_EQ(opened.size(), c.opened);
+    }
+    CInformationLink::Opener() = saved;
 }
 
 TEST(SiteObject, LabelFontFollowsTheFeatureCode)
