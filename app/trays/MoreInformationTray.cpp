@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <QCursor>
 #include <QPushButton>
@@ -129,15 +130,6 @@ int CMoreInformationTray::DrawRow(CDC* dc, RECT* out, const std::string& label, 
     return labelWidth;
 }
 
-void CMoreInformationTray::MeasureRow(CDC* dc, UINT labelId, const std::string& sample, int* widestLabel)
-{
-    RECT rc{};
-    const int labelWidth = DrawRow(dc, &rc, plat::LoadString(labelId), sample, 0, 0);
-    if (widestLabel)
-        *widestLabel = std::max(*widestLabel, labelWidth);
-    m_nColumnWidth = std::max<int>(m_nColumnWidth, Width(rc));
-}
-
 void CMoreInformationTray::MeasureRows(CDC* dc)
 {
     CDC own;
@@ -164,8 +156,17 @@ void CMoreInformationTray::MeasureRows(CDC* dc)
         {533, "365 / 365"},
         {534, "9999999.99999"},
     };
-    for (const auto& s : samples)
-        MeasureRow(dc, s.first, s.second, &widest);
+    // Every label ends at the widest one, so a row reaches as far as its
+    // text runs past its own label: the column takes the furthest row.
+    std::pair<int, LONG> rows[std::size(samples)];
+    for (size_t i = 0; i < std::size(samples); ++i) {
+        RECT text{};
+        rows[i].first = DrawRow(dc, &text, plat::LoadString(samples[i].first), samples[i].second, 0, 0);
+        rows[i].second = Width(text);
+        widest = std::max(widest, rows[i].first);
+    }
+    for (const auto& [label, text] : rows)
+        m_nColumnWidth = std::max<int>(m_nColumnWidth, widest - label + text);
     m_nLabelWidth = widest;
     const LONG needed = m_clock.GetRect().right + 3 * m_nColumnWidth;
     if (needed > Width(m_rcClient))

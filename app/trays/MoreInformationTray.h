@@ -49,7 +49,6 @@ public:
     void MeasureRows(CDC* dc);
     // Gives the label width; with out only measures the whole row into it.
     int DrawRow(CDC* dc, RECT* out, const std::string& label, const std::string& value, int x, int y);
-    void MeasureRow(CDC* dc, UINT labelId, const std::string& sample, int* widestLabel);
 
     void RecalcLayout(UINT type, int cx, int cy) override;
     void OnClockChanged(CClock* clock) override;

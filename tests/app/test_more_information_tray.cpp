@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/trays/MoreInformationTray.h"
+#include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "tests/app/ClockTestSupport.h"
@@ -86,6 +87,22 @@ TEST_F(MoreInformationTrayTest, RowsOfAFixedCityAndInstant)
     EXPECT_EQ(last[0].column, 0);
     EXPECT_EQ(last[15].column, 2);
     EXPECT_EQ(last[15].line, 5);
+}
+
+TEST_F(MoreInformationTrayTest, EveryRowEndsInsideItsColumn)
+{
+    // Labels end at the widest label, so a row with a short label and a
+    // long value (the Julian date) reaches furthest right.
+    Make();
+    Paint();
+    CDC dc;
+    ASSERT_EQ(tray.LastRows().size(), 16u);
+    for (const auto& row : tray.LastRows()) {
+        RECT text{};
+        const int label = tray.DrawRow(&dc, &text, row.label, row.value, 0, 0);
+        EXPECT_LE(tray.GetLabelWidth() - label + RectWidth(text), tray.GetColumnWidth())
+            << row.label << ": " << row.value;
+    }
 }
 
 TEST_F(MoreInformationTrayTest, PolarDayAndPolarNight)
