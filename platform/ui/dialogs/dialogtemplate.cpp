@@ -1,6 +1,8 @@
 #include "platform/ui/dialogs/dialogtemplate.h"
 
+#include <QButtonGroup>
 #include <QFont>
+#include <QRadioButton>
 
 #include "platform/ui/dialogs/dialogunits.h"
 
@@ -29,8 +31,19 @@ void DialogTemplate::Place(int id, int x, int y, int cx, int cy, QWidget* contro
     control->setGeometry(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(cx),
                          DialogUnitsToPixelsY(cy));
     control->setProperty("dialogId", id);
-    if (!m_items.empty() && m_items.back().control)
-        QWidget::setTabOrder(m_items.back().control, control);
+    QWidget* previous = m_items.empty() ? nullptr : m_items.back().control.data();
+    if (previous)
+        QWidget::setTabOrder(previous, control);
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+        auto* before = qobject_cast<QRadioButton*>(previous);
+        QButtonGroup* group = before && !m_bNewGroup ? before->group() : nullptr;
+        if (!group) {
+            group = new QButtonGroup(m_dialog ? static_cast<QObject*>(m_dialog.data()) : radio);
+            radio->setProperty("dialogGroup", true);
+        }
+        group->addButton(radio);
+        m_bNewGroup = false;
+    }
     m_items.push_back(Entry{id, control});
 }
 

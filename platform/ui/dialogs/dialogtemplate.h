@@ -1,5 +1,8 @@
 // Builds a dialog from a template written in code: the dialog's size and
 // each control's rectangle in dialog units, with the control's id.
+// Radio buttons placed one after another form one group (a button group of
+// their own, so that two groups on one dialog do not clear each other);
+// any other control ends the group, and NewGroup() starts a fresh one.
 #pragma once
 
 #include <string>
@@ -26,6 +29,8 @@ public:
         return control;
     }
     void Place(int id, int x, int y, int cx, int cy, QWidget* control);
+    // The next radio button placed starts a group of its own.
+    void NewGroup() { m_bNewGroup = true; }
 
     // The first control of the id, nullptr when there is none.
     QWidget* Item(int id) const;
@@ -47,6 +52,7 @@ private:
     };
     QPointer<QWidget> m_dialog;
     std::vector<Entry> m_items;
+    bool m_bNewGroup = false;
 };
 
 }  // namespace plat
