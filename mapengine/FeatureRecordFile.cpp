@@ -254,8 +254,10 @@ BOOL CFeatureRecordFile::GetRecord(uint32_t i, FeatureRecord& out) const
     return TRUE;
 }
 
-BOOL CFeatureRecordFile::Append(const FeatureRecord& record)
+BOOL CFeatureRecordFile::Append(const FeatureRecord& record, bool* reported)
 {
+    if (reported)
+        *reported = false;
     Close();
     m_strError.clear();
 
@@ -279,6 +281,8 @@ BOOL CFeatureRecordFile::Append(const FeatureRecord& record)
                          " bytes long, which is not a whole number of 60-byte records.";
             file.Abort();
             AfxMessageBox(kAppendFeatureFailedText, MB_OK);
+            if (reported)
+                *reported = true;
             return FALSE;
         }
         file.Write(bytes, sizeof bytes);
@@ -293,6 +297,8 @@ BOOL CFeatureRecordFile::Append(const FeatureRecord& record)
         }
         file.Abort();
         AfxMessageBox(kAppendFeatureFailedText, MB_OK);
+        if (reported)
+            *reported = true;
         return FALSE;
     }
     return Open();

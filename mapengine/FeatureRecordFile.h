@@ -93,8 +93,9 @@ public:
 
     // Adds the record at the end and maps the file again. FALSE when the file
     // cannot be opened, is not a whole number of records, cannot be written
-    // (with the message box) or cannot be mapped again.
-    BOOL Append(const FeatureRecord& record);
+    // (with the message box) or cannot be mapped again. *reported, when
+    // given, says whether the message box was shown.
+    BOOL Append(const FeatureRecord& record, bool* reported = nullptr);
 
     std::vector<uint8_t> ReadBlock(int64_t position, int* type, BOOL* more)
     {

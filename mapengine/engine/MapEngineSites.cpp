@@ -1,5 +1,7 @@
 // The engine's graphic objects: the array, sites from definitions, the site
 // layer, the document form and the feature database.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "mapengine/engine/DocumentView.h"
@@ -17,6 +19,12 @@ namespace {
 constexpr int kLastStripCell = 22;
 constexpr DWORD kAllPeriods = 0x555550;
 constexpr int kDefinitionSiteCode = 205;
+
+bool IsEmptyRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
 
 }  // namespace
 
@@ -221,8 +229,10 @@ BOOL CMapEngine::OpenFeatureDatabase(const std::string& recordPath, const std::s
 {
     CloseFeatureDatabase();
     // Records and blocks point into each other: one without the other is
-    // no database.
-    if (!m_FeatureRecords.Open(recordPath) || !m_FeatureRecords.m_Blocks.Open(blockPath)) {
+    // no database. An empty record file cannot be mapped, yet it is a
+    // database without records that the first added feature starts.
+    const bool records = m_FeatureRecords.Open(recordPath) || IsEmptyRegularFile(recordPath);
+    if (!records || !m_FeatureRecords.m_Blocks.Open(blockPath)) {
         CloseFeatureDatabase();
         return FALSE;
     }

@@ -366,6 +366,15 @@ TEST_F(FeatureFiles, EngineOpensBothFilesOrNeitherAndClosesThemAtReset)
     EXPECT_FALSE(engine.OpenFeatureDatabase(Path("f.dat"), Path("missing.blk")));
     EXPECT_FALSE(engine.m_FeatureRecords.IsOpen());
     EXPECT_FALSE(engine.m_FeatureRecords.m_Blocks.IsOpen());
+    EXPECT_FALSE(engine.OpenFeatureDatabase(Path("missing.dat"), Path("f.blk")));
+    EXPECT_FALSE(engine.m_FeatureRecords.m_Blocks.IsOpen());
+
+    // An empty record file is a database without records yet.
+    WriteFile(Path("empty.dat"), {});
+    ASSERT_TRUE(engine.OpenFeatureDatabase(Path("empty.dat"), Path("f.blk")));
+    EXPECT_EQ(engine.m_FeatureRecords.GetRecordCount(), 0u);
+    EXPECT_TRUE(engine.m_FeatureRecords.Append(MakeRecord(201, kAllPeriodsMask)));
+    EXPECT_EQ(engine.m_FeatureRecords.GetRecordCount(), 1u);
 
     ASSERT_TRUE(engine.OpenFeatureDatabase(Path("f.dat"), Path("f.blk")));
     EXPECT_EQ(engine.m_FeatureRecords.GetRecordCount(), 1u);

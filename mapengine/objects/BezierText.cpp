@@ -1,0 +1,416 @@
+#include "mapengine/objects/BezierText.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "mapengine/FeatureRecordFile.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/SiteObject.h"
+#include "mapengine/objects/Vector2D.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/fontmap.h"
+#include "platform/ui/messagebox.h"
+
+IMPLEMENT_SERIAL(CBezierText, CGraphicObject, 1)
+
+namespace {
+
+constexpr int kCurveCursor = 132;
+constexpr BYTE kClipLhAngles = 0x10;
+// Tenths of a degree per radian.
+constexpr double kEscapementPerRadian = 572.9577951308232;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+// A feature's point block: four control points of two doubles each.
+constexpr size_t kPointBlockBytes = kBezierPoints * 2 * sizeof(double);
+
+double Distance(const POINT& a, const POINT& b)
+{
+    return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+}
+
+bool FontSizeUsable(int64_t points) { return points >= kMinFontPoints && points <= kMaxFontPoints; }
+
+LOGFONTA FeatureFont()
+{
+    LOGFONTA lf;
+    lf.lfHeight = -14;
+    lf.lfWeight = FW_NORMAL;
+    plat::SetFaceName(lf, "Arial");
+    return lf;
+}
+
+POINT Trunc(double x, double y) { return POINT{plat::ClampCoord(TruncToInt(x)), plat::ClampCoord(TruncToInt(y))}; }
+
+double GetF64(const uint8_t* p)
+{
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | p[i];
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void PutF64(std::vector<uint8_t>& out, double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+}  // namespace
+
+CBezierText::AttributesPrompt& CBezierText::TextAttributesPrompt()
+{
+    static AttributesPrompt prompt;
+    return prompt;
+}
+
+CBezierText::CBezierText()
+{
+    m_strText.clear();
+    m_nKind = GOK_CURVEDTEXT;
+    m_dwFlags = GOF_AUTOSIZE | GOF_LABELBOX | GOF_AUTOHIDE | GOF_MASK;
+    m_nPointSize = 12;
+    m_nMinSize = 7;
+    m_nMaxSize = 24;
+    m_nCategory = -1;
+    m_nCode = -1;
+    m_dwPeriods = kAllPeriodsMask;
+    m_LogFont = FeatureFont();
+}
+
+CBezierText::~CBezierText() = default;
+
+QString CBezierText::Text() const { return QString::fromStdString(m_strText); }
+
+void CBezierText::Serialize(CArchive& ar)
+{
+    CGraphicObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_crText;
+        ArchiveLogFont(ar, m_LogFont);
+        WriteCurveHeader(ar);
+        ar << static_cast<int32_t>(Text().size());
+        WriteGeoPoints(ar);
+        ar << m_strText;
+        return;
+    }
+    COLORREF colour = 0;
+    LOGFONTA lf;
+    int degree = 0;
+    int placed = 0;
+    int32_t length = 0;
+    double points[kBezierPoints][2];
+    std::string text;
+    ar >> colour;
+    ArchiveLogFont(ar, lf);
+    ReadCurveHeader(ar, &degree, &placed);
+    ar >> length;
+    ReadGeoPoints(ar, points);
+    ar >> text;
+    // Everything read: take it over.
+    m_crText = colour;
+    m_LogFont = lf;
+    m_nDegree = degree;
+    m_nPoints = placed;
+    m_nTextLength = length;
+    std::memcpy(m_GeoPoints, points, sizeof points);
+    m_strText = text;
+    m_GlyphQuads.clear();
+}
+
+BOOL CBezierText::BeginCreate(BOOL loaded)
+{
+    m_dwFlags |= GOF_USER;
+    if (loaded)
+        return TRUE;
+    m_dwFlags |= GOF_PLACING;
+    Attributes attributes;
+    attributes.font = m_LogFont;
+    attributes.colour = m_crText;
+    const AttributesPrompt& prompt = TextAttributesPrompt();
+    if (!prompt || !prompt(attributes))
+        return FALSE;
+    m_strText = attributes.text;
+    m_crText = attributes.colour;
+    m_LogFont = attributes.font;
+    m_nPoints = 0;
+    BeginPlacing(kCurveCursor);
+    return TRUE;
+}
+
+BOOL CBezierText::FlattenCurve(const POINT* points, int count)
+{
+    if (!CountFitsDegree(m_nDegree, count))
+        return FALSE;
+    const int n = m_nTextLength < 0 ? 0 : m_nTextLength;
+    m_CurvePoints.assign(static_cast<size_t>(n) + 1, points[0]);
+    for (int j = 1; j <= n; ++j) {
+        double x = 0;
+        double y = 0;
+        Evaluate(points, n, j, &x, &y);
+        m_CurvePoints[static_cast<size_t>(j)] = Trunc(x, y);
+    }
+    return TRUE;
+}
+
+BOOL CBezierText::TextFits(CDC* dc)
+{
+    if (!dc || m_nPoints < kBezierPoints || !FontSizeUsable(m_nPointSize))
+        return FALSE;
+    const double legs = Distance(m_ClientPoints[0], m_ClientPoints[1]) + Distance(m_ClientPoints[1], m_ClientPoints[2]);
+    LOGFONTA lf = m_LogFont;
+    lf.lfHeight = plat::PointTenthsToHeight(m_nPointSize * 10);
+    lf.lfEscapement = 0;
+    const CFont old = dc->SelectObject(CFont(lf));
+    const int width = dc->GetTextExtent(Text()).cx;
+    dc->SelectObject(old);
+    return width < TruncToInt(legs) ? TRUE : FALSE;
+}
+
+void CBezierText::FitPointSize(CDC* dc)
+{
+    const int64_t lo = m_nMinSize;
+    int64_t size = m_nMaxSize;
+    for (;;) {
+        if (FontSizeUsable(size)) {
+            m_nPointSize = static_cast<int>(size);
+            if (TextFits(dc))
+                break;
+        }
+        if (size < lo - 1)
+            break;
+        // Sizes no font is made at cannot fit: go straight past them.
+        if (size > kMaxFontPoints)
+            size = std::max<int64_t>(kMaxFontPoints, lo - 2);
+        else if (size < kMinFontPoints)
+            size = lo - 2;
+        else
+            --size;
+    }
+    m_nPointSize = static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX));
+    if (size < lo)
+        m_dwFlags &= ~static_cast<DWORD>(GOF_SHOWN);
+    else
+        m_dwFlags |= GOF_SHOWN;
+}
+
+void CBezierText::LayOutGlyph(CDC* dc, const QString& character, int index, POINT from, POINT to, bool draw)
+{
+    std::array<POINT, 4>& cell = m_GlyphQuads[static_cast<size_t>(index)];
+    cell = {};
+    if (!FontSizeUsable(m_nPointSize))
+        return;
+    const double a = -std::atan2(static_cast<double>(to.y) - from.y, static_cast<double>(to.x) - from.x);
+    LOGFONTA lf = m_LogFont;
+    lf.lfHeight = plat::PointTenthsToHeight(m_nPointSize * 10);
+    lf.lfClipPrecision |= kClipLhAngles;
+    lf.lfEscapement = TruncToInt(a * kEscapementPerRadian);
+    const CFont old = dc->SelectObject(CFont(lf));
+    const SIZE extent = dc->GetTextExtent(character);
+    CVector2D w(extent.cx, 0);
+    CVector2D h(0, extent.cy);
+    CVector2D o(extent.cx / -2, extent.cy / -2);
+    w.Rotate(a);
+    h.Rotate(a);
+    o.Rotate(a);
+    const int mx = (from.x + to.x) / 2;
+    const int my = (from.y + to.y) / 2;
+    const POINT origin = Trunc(mx + o.x, my + o.y);
+    if (draw)
+        dc->TextOut(origin.x, origin.y, character);
+    cell[0] = origin;
+    cell[1] = Trunc(cell[0].x + w.x, cell[0].y + w.y);
+    cell[2] = Trunc(cell[1].x + h.x, cell[1].y + h.y);
+    cell[3] = Trunc(cell[2].x - w.x, cell[2].y - w.y);
+    dc->SelectObject(old);
+}
+
+BOOL CBezierText::LayOutText(CDC* dc, bool draw)
+{
+    const QString text = Text();
+    m_nTextLength = text.size();
+    if (!FlattenCurve(m_ClientPoints, m_nPoints))
+        return FALSE;
+    m_GlyphQuads.resize(static_cast<size_t>(text.size()));
+    const COLORREF oldColour = dc->SetTextColor(m_crText);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    for (int k = 1; k <= text.size(); ++k)
+        LayOutGlyph(dc, text.mid(k - 1, 1), k - 1, m_CurvePoints[static_cast<size_t>(k - 1)],
+                    m_CurvePoints[static_cast<size_t>(k)], draw);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColour);
+    ComputeBounds();
+    return TRUE;
+}
+
+void CBezierText::ComputeBounds()
+{
+    std::vector<POINT> corners;
+    corners.reserve(m_GlyphQuads.size() * 4);
+    for (const auto& cell : m_GlyphQuads) {
+        const bool unset = std::all_of(cell.begin(), cell.end(), [](const POINT& p) { return p.x == 0 && p.y == 0; });
+        if (!unset)
+            corners.insert(corners.end(), cell.begin(), cell.end());
+    }
+    BoundsAround(corners);
+}
+
+void CBezierText::Draw(CDC* dc, const RECT*)
+{
+    if (!dc || !(m_dwFlags & GOF_COMPLETE))
+        return;
+    m_nTextLength = Text().size();
+    ProjectPoints();
+    if (m_dwFlags & GOF_AUTOHIDE)
+        FitPointSize(dc);
+    else
+        m_dwFlags |= GOF_SHOWN;  // without Auto Hide nothing else would show it again
+    if (!(m_dwFlags & GOF_SHOWN))
+        return;
+    if (!LayOutText(dc, true))
+        return;
+    if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_SELECTED))
+        DrawEditFeedback(dc, m_ClientPoints);
+    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine && m_pMapEngine->GetMaskDC())
+        DrawMask(m_pMapEngine->GetMaskDC());
+}
+
+void CBezierText::DrawMask(CDC* dc)
+{
+    if (!dc)
+        return;
+    const COLORREF colour = m_crText;
+    const DWORD maskBit = m_dwFlags & GOF_MASK;
+    m_crText = kWhite;
+    m_dwFlags &= ~static_cast<DWORD>(GOF_MASK);
+    m_bMaskPass = true;
+    Draw(dc, nullptr);
+    m_bMaskPass = false;
+    m_dwFlags |= maskBit;
+    m_crText = colour;
+}
+
+bool CBezierText::HitBody(int x, int y)
+{
+    for (const auto& cell : m_GlyphQuads) {
+        if (std::all_of(cell.begin(), cell.end(), [](const POINT& p) { return p.x == 0 && p.y == 0; }))
+            continue;
+        CRgn region;
+        region.CreatePolygonRgn(cell.data(), 4, WINDING);
+        if (region.PtInRegion(x, y))
+            return true;
+    }
+    return false;
+}
+
+void CBezierText::Reshape(CDC* dc)
+{
+    if (dc)
+        LayOutText(dc, false);
+    else
+        ComputeBounds();
+}
+
+void CBezierText::Refresh()
+{
+    m_dwFlags |= GOF_REFRESH | GOF_REFRESH2;
+    if (m_pMapEngine)
+        m_pMapEngine->Refresh();
+}
+
+// The property sheets are not part of the program yet: there is no sheet
+// to open or to take values from.
+void CBezierText::ShowProperties() {}
+
+void CBezierText::ApplyProperties()
+{
+    if (!m_pPropertySheet)
+        return;
+}
+
+void CBezierText::CopyStyle(const CGraphicObject* other)
+{
+    const auto* text = dynamic_cast<const CBezierText*>(other);
+    if (!text)
+        return;
+    m_LogFont = text->m_LogFont;
+    m_crText = text->m_crText;
+}
+
+BOOL CBezierText::CreateFromFeature(const FeatureRecord& record)
+{
+    if (!m_pMapEngine)
+        return FALSE;
+    std::vector<uint8_t> block;
+    try {
+        int type = 0;
+        BOOL more = FALSE;
+        block = m_pMapEngine->m_FeatureRecords.ReadBlock(record.dwBlockPosition, &type, &more);
+    } catch (const CFileException&) {
+        // No store, or a block past its end: the feature has no points.
+        return FALSE;
+    }
+    if (block.size() != kPointBlockBytes)
+        return FALSE;
+    double points[kBezierPoints][2];
+    for (int i = 0; i < kBezierPoints; ++i) {
+        points[i][0] = GetF64(block.data() + 16 * i);
+        points[i][1] = GetF64(block.data() + 16 * i + 8);
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1]))
+            return FALSE;
+    }
+    m_strText = record.strName;
+    m_nCategory = record.nCategory;
+    m_nCode = record.nCode;
+    m_dwPeriods = record.dwPeriodMask;
+    m_nFeatureWord = static_cast<int>(record.dwWord);
+    m_crText = 0;
+    m_LogFont = FeatureFont();
+    std::memcpy(m_GeoPoints, points, sizeof points);
+    m_nDegree = kBezierDegree;
+    m_nPoints = kBezierPoints;
+    m_dwFlags |= GOF_COMPLETE;
+    SetGeoBox(m_GeoPoints[kBezierPoints - 1]);
+    return TRUE;
+}
+
+void CBezierText::AddToFeatureDatabase()
+{
+    FeatureRecord record;
+    record.nCategory = m_nCategory;
+    record.nCode = m_nCode;
+    record.strName = m_strText;  // the record keeps its first 19 characters
+    record.nLongitude = TruncToInt(m_GeoPoints[0][0] * 1e6);
+    record.nLatitude = TruncToInt(m_GeoPoints[0][1] * 1e6);
+    record.dwPeriodMask = m_dwPeriods;
+    m_nFeatureWord = 0;
+
+    std::vector<uint8_t> block;
+    for (int i = 0; i < kBezierPoints; ++i) {
+        PutF64(block, m_GeoPoints[i][0]);
+        PutF64(block, m_GeoPoints[i][1]);
+    }
+    bool reported = false;
+    bool added = false;
+    if (m_pMapEngine) {
+        CFeatureRecordFile& file = m_pMapEngine->m_FeatureRecords;
+        try {
+            const int64_t position = file.AppendBlock(CFeatureBlockStore::blockPoints, block.data(),
+                                                      static_cast<int>(block.size()));
+            // Record fields hold 32-bit positions only.
+            if (position >= 0 && position <= static_cast<int64_t>(UINT32_MAX)) {
+                record.dwBlockPosition = static_cast<DWORD>(position);
+                added = file.Append(record, &reported) != FALSE;
+            }
+        } catch (const CFileException&) {
+            // No feature file is open (this program opens none), or it
+            // cannot be written.
+        }
+    }
+    if (!added && !reported)
+        AfxMessageBox(kAppendFeatureFailedText, MB_OK);
+}

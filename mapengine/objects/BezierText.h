@@ -1,0 +1,80 @@
+// A text laid along a cubic curve on the map: each character sits on its
+// own piece of the curve, turned to the curve's direction there. With Auto
+// Hide the point size is the largest that fits the curve, and the text is
+// hidden when none does.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mapengine/objects/BezierObject.h"
+
+struct FeatureRecord;
+
+// Point sizes a curved text's font can be made at.
+constexpr int kMinFontPoints = 1;
+constexpr int kMaxFontPoints = 1000;
+
+class CBezierText : public CBezierObject {
+    DECLARE_SERIAL(CBezierText)
+
+public:
+    CBezierText();
+    ~CBezierText() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL BeginCreate(BOOL loaded) override;
+    void Draw(CDC* dc, const RECT* clip = nullptr) override;
+    void DrawMask(CDC* dc) override;
+    void Refresh() override;
+    void ShowProperties() override;
+    void ApplyProperties() override;
+    void AddToFeatureDatabase() override;
+    void CopyStyle(const CGraphicObject* other) override;
+
+    // Takes name, codes, periods and the four control points of a feature
+    // record and its 64-byte point block; FALSE when the block is missing,
+    // of another size or holds no finite point.
+    BOOL CreateFromFeature(const FeatureRecord& record);
+
+    // The text fits the first two legs of the control polygon at the
+    // current point size.
+    BOOL TextFits(CDC* dc);
+
+    // What the "Text Attributes" dialog gives a new curved text. The dialog
+    // belongs to the object pages, which are not part of the program yet: a
+    // new curved text asks this prompt (tests install their own), and
+    // without one its creation is cancelled.
+    struct Attributes {
+        std::string text;
+        COLORREF colour = 0;
+        LOGFONTA font;
+    };
+    using AttributesPrompt = std::function<bool(Attributes&)>;
+    static AttributesPrompt& TextAttributesPrompt();
+
+    COLORREF m_crText = 0;
+    LOGFONTA m_LogFont;
+    int m_nTextLength = 0;
+    // Corners of each character cell as last laid out.
+    std::vector<std::array<POINT, 4>> m_GlyphQuads;
+
+protected:
+    BOOL FlattenCurve(const POINT* points, int count) override;
+    bool HitBody(int x, int y) override;
+    void Reshape(CDC* dc) override;
+
+private:
+    // Lays the characters along the curve, drawing them when draw is set,
+    // and keeps their cells; FALSE when the curve cannot be flattened.
+    BOOL LayOutText(CDC* dc, bool draw);
+    void LayOutGlyph(CDC* dc, const QString& character, int index, POINT from, POINT to, bool draw);
+    void ComputeBounds();
+    // The largest size from the maximum down that fits; shown or hidden.
+    void FitPointSize(CDC* dc);
+    QString Text() const;
+
+    bool m_bMaskPass = false;
+};
