@@ -187,11 +187,11 @@ void CBezierObject::DrawEditFeedback(CDC* dc, const POINT* points)
     dc->RestoreDC(-1);
 }
 
-BOOL CBezierObject::OnCommand(UINT id)
+BOOL CBezierObject::OnCommand(UINT id, const POINT* click)
 {
     if (InDesignMode())
         return FALSE;
-    return CGraphicObject::OnCommand(id);
+    return CGraphicObject::OnCommand(id, click);
 }
 
 void CBezierObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)

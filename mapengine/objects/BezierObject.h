@@ -20,7 +20,7 @@ constexpr int kBezierHitControl = 1;
 
 class CBezierObject : public CGraphicObject {
 public:
-    BOOL OnCommand(UINT id) override;
+    BOOL OnCommand(UINT id, const POINT* click = nullptr) override;
     void OnMouseMove(CDC* dc, UINT keys, int x, int y) override;
     void OnLButtonDown(CDC* dc, UINT keys, int x, int y) override;
     void OnLButtonUp(CDC* dc, UINT keys, int x, int y) override;
