@@ -7,8 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "support/FuzzSupport.h"
 #include "timecore/NtpTimestamp.h"
 #include "timecore/Sntp.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::InitHeadless();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
