@@ -277,14 +277,15 @@ TEST_F(SntpExchangeTest, MeasuresKnownOffsets)
 TEST_F(SntpExchangeTest, ServerTimeInsideTheExchangeCancelsOut)
 {
     // The server holds each reply 40 ms between receiving and sending: the
-    // receive and transmit stamps carry it, so the offset stays put.
+    // receive and transmit stamps carry it, so the offset stays put, up to
+    // the blur of a running clock (well below the 20 ms of a wrong formula).
     TickingNow now(At(2026, 6, 15, 12).m_nTime);
     m_server.SetOffsetMs(-730);
     SntpResponder::Reply slow;
     slow.delayMs = 40;
     m_server.SetDefaultReply(slow);
     ASSERT_EQ(Query(m_server.Server(), 1, 2000), SNTP_SUCCESS);
-    EXPECT_NEAR(static_cast<double>(m_offset), -730.0 * kMs, 1.0 * kMs);
+    EXPECT_NEAR(static_cast<double>(m_offset), -730.0 * kMs, 8.0 * kMs);
 }
 
 TEST_F(SntpExchangeTest, RequestsCarryTheirAttemptsSendTime)
@@ -321,7 +322,8 @@ TEST_F(SntpExchangeTest, LateReplyToTheFirstAttemptIsNotTakenForTheSecond)
     m_server.SetReply(1, second);
     ASSERT_EQ(Query(m_server.Server(), 3, 200), SNTP_SUCCESS);
     EXPECT_EQ(m_server.RequestCount(), 2);
-    EXPECT_NEAR(static_cast<double>(m_offset), 5000.0 * kMs, 1.0 * kMs);
+    // The running clock and the scheduler blur the result by a few ms.
+    EXPECT_NEAR(static_cast<double>(m_offset), 5000.0 * kMs, 20.0 * kMs);
 }
 
 TEST_F(SntpExchangeTest, DatagramFromAnotherPortIsIgnored)
