@@ -37,6 +37,12 @@ public:
     void SuspendMapDrawing(BOOL suspend) override { m_ctrl->SuspendMapDrawing(suspend); }
     void SetDrawOuterBorder(BOOL draw) override { m_ctrl->SetDrawOuterBorder(draw); }
     void SetBorderWidth(int width) override { m_ctrl->SetBorderWidth(width); }
+    void SaveSettings() override
+    {
+        // A control whose clocks never loaded has nothing of its own to save.
+        if (m_ctrl->IsLoaded())
+            m_ctrl->SaveSettings();
+    }
     LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         return plat::SendMessage(m_ctrl.get(), msg, wParam, lParam);

@@ -1,11 +1,14 @@
 #include "app/shell/MainApp.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 
+#include "app/shell/ExitSignals.h"
 #include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
+#include "platform/ui/messagebox.h"
 
 StartSwitches ParseStartSwitches(const QStringList& arguments)
 {
@@ -30,6 +33,7 @@ CMainApp::CMainApp(MainControlFactory factory, std::string instanceFolder)
 
 CMainApp::~CMainApp()
 {
+    m_exitSignals.reset();
     // The window (and with it the notification icon) goes before the lock.
     m_dialog.reset();
     m_instance.reset();
@@ -58,5 +62,23 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         m_dialog.reset();
         return false;
     }
+    // A session ending, a service manager or Ctrl+C: the way out of "E&xit",
+    // taken from the event loop.
+    m_exitSignals = std::make_unique<CExitSignals>();
+    QObject::connect(m_exitSignals.get(), &CExitSignals::Received, dialog,
+                     [dialog] { plat::Guarded([dialog] { dialog->OnOK(); }); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, dialog,
+                         [this](QSessionManager&) { plat::Guarded([this] { SaveForSession(); }); });
+    }
     return true;
+}
+
+void CMainApp::SaveForSession()
+{
+    if (!m_dialog || m_dialog->IsEnded())
+        return;
+    m_dialog->SavePlacement();
+    if (IMainControl* control = m_dialog->Control())
+        control->SaveSettings();
 }

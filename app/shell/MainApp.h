@@ -9,6 +9,7 @@
 
 #include "app/shell/MainControl.h"
 
+class CExitSignals;
 class CMainDialog;
 class CSingleInstance;
 
@@ -36,6 +37,10 @@ public:
     // is starting, or the window could not be built.
     bool InitInstance(const QStringList& arguments);
 
+    // The session manager's commit request: the placement and the
+    // control's settings are written, and the program runs on.
+    void SaveForSession();
+
     CMainDialog* MainWindow() const { return m_dialog.get(); }
     CSingleInstance* Instance() const { return m_instance.get(); }
 
@@ -43,4 +48,5 @@ private:
     MainControlFactory m_factory;
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CMainDialog> m_dialog;
+    std::unique_ptr<CExitSignals> m_exitSignals;
 };

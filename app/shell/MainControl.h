@@ -22,6 +22,8 @@ public:
     virtual void SuspendMapDrawing(BOOL suspend) = 0;
     virtual void SetDrawOuterBorder(BOOL draw) = 0;
     virtual void SetBorderWidth(int width) = 0;
+    // Writes the control's settings and the user's cities now.
+    virtual void SaveSettings() = 0;
     // Passes a message on to the control's window (WM_TIMECHANGE).
     virtual LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
 };

@@ -54,6 +54,7 @@ public:
     void SuspendMapDrawing(BOOL suspend) override { m_log->calls.push_back(suspend ? "Suspend" : "Resume"); }
     void SetDrawOuterBorder(BOOL draw) override { m_log->calls.push_back(draw ? "OuterBorder" : "NoOuterBorder"); }
     void SetBorderWidth(int width) override { m_log->calls.push_back("BorderWidth " + std::to_string(width)); }
+    void SaveSettings() override { m_log->calls.push_back("SaveSettings"); }
     LRESULT Send(UINT msg, WPARAM, LPARAM) override
     {
         m_log->calls.push_back(plat::FormatC("Send 0x%X", msg));
