@@ -516,6 +516,16 @@ BOOL CChronovistaCtrl::LoadClocks()
         else
             m_pMapEngine->AddSiteLayer();
     }
+    // The trays outlive a hidden map: a rebuilt map shows the Clocks tray's
+    // clocks, none for an empty tray, whatever the settings hold.
+    if (m_bLoaded) {
+        if (CClocksTray* tray = ClocksTray()) {
+            for (int i = 0; i < tray->GetClockCount(); ++i)
+                if (CCity* city = tray->GetClock(i)->GetCity())
+                    AddCitySite(city, FALSE);
+        }
+        return TRUE;
+    }
 
     using namespace appsettings;
     bool found = false;
@@ -549,9 +559,7 @@ BOOL CChronovistaCtrl::LoadClocks()
                 AddCitySite(city, FALSE);
         }
     }
-    if (!m_bLoaded)
-        return CreateTrays();
-    return TRUE;
+    return CreateTrays();
 }
 
 CCity* CChronovistaCtrl::FindCity(int32_t id) { return m_Cities.Lookup(id); }

@@ -505,3 +505,58 @@ TEST(MainControl, ADragResizeRepaintsTheMapOnceWhenItEnds)
     probe.Paint();
     probe.ExpectDrawnFor(QSize(1150, 850), oldMap);
 }
+
+namespace {
+
+// The cities of the map's clock sites, in map order.
+std::vector<int32_t> ClockSiteCities(CMapEngine* engine)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < engine->GetObjectCount(); ++i)
+        if (engine->GetObject(i)->m_dwFlags & 0x1000)
+            ids.push_back(engine->GetObject(i)->m_lObjectID);
+    return ids;
+}
+
+std::vector<int32_t> ClockCityIds(const CChronovistaCtrl& ctrl)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < ctrl.GetClockCount(); ++i)
+        ids.push_back(ctrl.GetClock(i)->GetCity()->m_nId);
+    return ids;
+}
+
+}  // namespace
+
+TEST(MainControlSites, TheMapShowsTheClocksOfTheTrayAfterHideAndShow)
+{
+    struct Case {
+        const char* name;
+        int removed;  // clocks removed from the front before hiding
+    };
+    const Case cases[] = {{"all kept", 0}, {"some removed", 5}, {"all removed", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.Make();
+        CClocksTray* tray = dynamic_cast<CClocksTray*>(f.ctrl->GetTrayContainer()->GetTray(0));
+        ASSERT_NE(tray, nullptr);
+        for (int i = 0; i < c.removed; ++i)
+            tray->RemoveClock(0);
+        ASSERT_EQ(f.ctrl->GetClockCount(), 12 - c.removed);
+        EXPECT_EQ(ClockSiteCities(f.ctrl->GetMapEngine()), ClockCityIds(*f.ctrl));
+        f.ctrl->Hide();
+        f.ctrl->Show();
+        EXPECT_EQ(f.ctrl->GetClockCount(), 12 - c.removed);
+        EXPECT_EQ(ClockSiteCities(f.ctrl->GetMapEngine()), ClockCityIds(*f.ctrl));
+    }
+}
+
+TEST(MainControlSites, AFreshStartWithNoStoredClocksGivesTheDefaultClocks)
+{
+    Fixture f;
+    SetDword(appsettings::kClockInfoKey, "ClockCount", 0);
+    f.Make();
+    EXPECT_EQ(f.ctrl->GetClockCount(), 12);
+    EXPECT_EQ(ClockSiteCities(f.ctrl->GetMapEngine()), ClockCityIds(*f.ctrl));
+}
