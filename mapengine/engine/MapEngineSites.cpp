@@ -9,6 +9,7 @@
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/InformationLink.h"
+#include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/archive.h"
@@ -185,6 +186,10 @@ void CMapEngine::SerializeDocument(CArchive& ar)
         if (auto layer = ReadOwnedObject<CMapLayer>(ar, RUNTIME_CLASS(CMapLayer)))
             layers.push_back(std::move(layer));
     }
+    // Naming the object classes a document may hold keeps their
+    // registrations linked into every program that reads documents.
+    static const CRuntimeClass* const kDocumentObjects[] = {RUNTIME_CLASS(CSiteObject), RUNTIME_CLASS(CRegionObject)};
+    (void)kDocumentObjects;
     std::vector<GraphicObjectPtr> objects;
     count = ar.ReadCount();
     ar.CheckFits(count, 2);

@@ -1,0 +1,843 @@
+#include "mapengine/objects/Region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "mapengine/draw/GOUtility.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/RegionObject.h"
+#include "mapengine/objects/Vector2D.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/dc.h"
+
+IMPLEMENT_SERIAL(CRegion, CObject, 1)
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+// A control point is hit within this many pixels on each axis.
+constexpr int kControlReach = 2;
+// Dashed lines longer than this are cut to the visible part first: a
+// dash walk goes pixel by pixel, and a zoomed-in outline runs far off.
+constexpr int64_t kLongSegment = 4096;
+
+struct GeoPair {
+    double lon;
+    double lat;
+};
+
+GeoPair Lerp(const GeoPair& a, const GeoPair& b, double t)
+{
+    return GeoPair{a.lon + (b.lon - a.lon) * t, a.lat + (b.lat - a.lat) * t};
+}
+
+void Grow(RECT& r, POINT p)
+{
+    r.left = std::min<LONG>(r.left, p.x);
+    r.top = std::min<LONG>(r.top, p.y);
+    r.right = std::max<LONG>(r.right, p.x);
+    r.bottom = std::max<LONG>(r.bottom, p.y);
+}
+
+int64_t Steps(POINT a, POINT b)
+{
+    return std::max(std::llabs(static_cast<int64_t>(b.x) - a.x), std::llabs(static_cast<int64_t>(b.y) - a.y));
+}
+
+// Liang-Barsky: the part of a-b inside the box, as fractions of the way.
+bool ClipToBox(POINT a, POINT b, const RECT& box, double* t0, double* t1)
+{
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(a.x) - box.left, static_cast<double>(box.right) - a.x,
+                         static_cast<double>(a.y) - box.top, static_cast<double>(box.bottom) - a.y};
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0)
+            lo = std::max(lo, r);
+        else
+            hi = std::min(hi, r);
+        if (lo > hi)
+            return false;
+    }
+    *t0 = lo;
+    *t1 = hi;
+    return true;
+}
+
+POINT At(POINT a, POINT b, double t)
+{
+    return POINT{TruncToInt(a.x + (static_cast<double>(b.x) - a.x) * t),
+                 TruncToInt(a.y + (static_cast<double>(b.y) - a.y) * t)};
+}
+
+// One styled segment; a long one that leaves the visible box is drawn
+// only where it is visible, its dash phase moved on over the rest.
+void DrawSegment(CDC* dc, POINT a, POINT b, int width, int* phase, const char* pattern, COLORREF colour,
+                 const RECT& box)
+{
+    const int64_t steps = Steps(a, b);
+    RECT grown = box;
+    InflateRect(grown, width + 2, width + 2);
+    if (steps > kLongSegment && !(PtInRect(grown, a) && PtInRect(grown, b))) {
+        double t0 = 0.0;
+        double t1 = 0.0;
+        if (!ClipToBox(a, b, grown, &t0, &t1)) {
+            *phase = static_cast<int>((static_cast<int64_t>(*phase) + steps) & 0x3FFFFFFF);
+            return;
+        }
+        const POINT from = At(a, b, t0);
+        const POINT to = At(a, b, t1);
+        *phase = static_cast<int>((static_cast<int64_t>(*phase) + Steps(a, from)) & 0x3FFFFFFF);
+        CGOUtility::DrawStyledLine(dc, from.x, from.y, to.x, to.y, width, phase, pattern, colour);
+        *phase = static_cast<int>((static_cast<int64_t>(*phase) + Steps(to, b)) & 0x3FFFFFFF);
+        return;
+    }
+    CGOUtility::DrawStyledLine(dc, a.x, a.y, b.x, b.y, width, phase, pattern, colour);
+}
+
+}  // namespace
+
+RECT SpanOfBounds(const RECT& a, const RECT& b)
+{
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+int CRegion::NextVertex(int i) const { return i + 1 >= GetVertexCount() ? 0 : i + 1; }
+
+int CRegion::PrevVertex(int i) const { return i <= 0 ? std::max(0, GetVertexCount() - 1) : i - 1; }
+
+const CMapEngine* CRegion::Engine() const
+{
+    if (m_pOwner && m_pOwner->m_pMapEngine)
+        return m_pOwner->m_pMapEngine;
+    return m_pEngine;
+}
+
+POINT CRegion::Project(double lon, double lat) const
+{
+    POINT p{0, 0};
+    if (const CMapEngine* engine = Engine())
+        engine->GeoToClient(lon, lat, &p);
+    else
+        p = POINT{TruncToInt(lon), TruncToInt(lat)};
+    // Kept where sums of coordinates and handle sizes cannot overflow.
+    return POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)};
+}
+
+void CRegion::Unproject(int x, int y, double* lon, double* lat) const
+{
+    if (const CMapEngine* engine = Engine()) {
+        engine->ClientToGeo(&x, &y, lon, lat);
+        return;
+    }
+    *lon = x;
+    *lat = y;
+}
+
+RegionVertex& CRegion::AddVertex(const RegionVertex& v)
+{
+    m_Vertices.push_back(v);
+    return m_Vertices.back();
+}
+
+void CRegion::FlattenSegments(std::vector<FlatPoint>& list, int first, int last, bool growBounds)
+{
+    list.clear();
+    const int n = GetVertexCount();
+    if (n == 0 || !ValidVertex(first) || !ValidVertex(last))
+        return;
+    if (growBounds) {
+        const POINT p = Project(m_Vertices[0].longitude, m_Vertices[0].latitude);
+        m_rcBounds = RECT{p.x, p.y, p.x, p.y};
+    }
+    size_t count = 0;
+    int i = first;
+    for (int k = 0; k < n; ++k) {
+        count += m_Vertices[static_cast<size_t>(i)].IsCurve() ? kCurveSteps : 1;
+        if (i == last)
+            break;
+        i = NextVertex(i);
+    }
+    list.reserve(count);
+    i = first;
+    for (int k = 0; k < n; ++k) {
+        const RegionVertex& v = m_Vertices[static_cast<size_t>(i)];
+        FlatPoint fp;
+        fp.lineStyle = v.lineStyle;
+        fp.vertex = i;
+        fp.width = v.width;
+        fp.colour = v.colour;
+        const POINT p0 = Project(v.longitude, v.latitude);
+        fp.x = p0.x;
+        fp.y = p0.y;
+        fp.flags = FPF_ANCHOR;
+        fp.step = 0;
+        list.push_back(fp);
+        if (growBounds)
+            Grow(m_rcBounds, p0);
+        if (v.IsCurve()) {
+            const RegionVertex& next = m_Vertices[static_cast<size_t>(NextVertex(i))];
+            const POINT p1 = Project(v.outLongitude, v.outLatitude);
+            const POINT p2 = Project(next.inLongitude, next.inLatitude);
+            const POINT p3 = Project(next.longitude, next.latitude);
+            if (growBounds) {
+                Grow(m_rcBounds, p1);
+                Grow(m_rcBounds, p2);
+            }
+            const double x[4] = {double(p0.x), double(p1.x), double(p2.x), double(p3.x)};
+            const double y[4] = {double(p0.y), double(p1.y), double(p2.y), double(p3.y)};
+            fp.flags = FPF_CURVESTEP;
+            for (int s = 1; s < kCurveSteps; ++s) {
+                const double a = static_cast<double>(kCurveSteps - s) / kCurveSteps;
+                const double b = static_cast<double>(s) / kCurveSteps;
+                double cx[4] = {x[0], x[1], x[2], x[3]};
+                double cy[4] = {y[0], y[1], y[2], y[3]};
+                for (int level = 3; level > 0; --level) {
+                    for (int j = 0; j < level; ++j) {
+                        cx[j] = cx[j] * a + cx[j + 1] * b;
+                        cy[j] = cy[j] * a + cy[j + 1] * b;
+                    }
+                }
+                fp.x = TruncToInt(cx[0]);
+                fp.y = TruncToInt(cy[0]);
+                fp.step = s;
+                list.push_back(fp);
+            }
+        }
+        if (i == last)
+            break;
+        i = NextVertex(i);
+    }
+}
+
+void CRegion::FlattenOutline()
+{
+    if (m_Vertices.empty()) {
+        m_FlatPoints.clear();
+        return;
+    }
+    FlattenSegments(m_FlatPoints, 0, GetVertexCount() - 1, true);
+}
+
+void CRegion::AddPath(RegionPath& path, int dx, int dy)
+{
+    FlattenOutline();
+    AddFlatPath(path, dx, dy);
+}
+
+void CRegion::AddFlatPath(RegionPath& path, int dx, int dy) const
+{
+    // A figure needs two points to enclose anything.
+    if (m_FlatPoints.size() < 2)
+        return;
+    for (const FlatPoint& p : m_FlatPoints)
+        path.points.push_back(POINT{p.x - dx, p.y - dy});
+    path.counts.push_back(static_cast<INT>(m_FlatPoints.size()));
+}
+
+void CRegion::DrawOutline(CDC* dc, int dx, int dy)
+{
+    FlattenOutline();
+    DrawFlatOutline(dc, dx, dy);
+}
+
+void CRegion::DrawFlatOutline(CDC* dc, int dx, int dy) const
+{
+    if (!dc || m_FlatPoints.empty())
+        return;
+    RECT box;
+    dc->GetClipBox(&box);
+    int phase = 0;
+    const size_t n = m_FlatPoints.size();
+    for (size_t i = 0; i < n; ++i) {
+        const FlatPoint& a = m_FlatPoints[i];
+        const FlatPoint& b = m_FlatPoints[i + 1 < n ? i + 1 : 0];
+        const int width = std::clamp(a.width, 1, kMaxRegionLineWidth);
+        DrawSegment(dc, POINT{a.x - dx, a.y - dy}, POINT{b.x - dx, b.y - dy}, width, &phase,
+                    DashPatternForStyle(a.lineStyle), a.colour, box);
+    }
+}
+
+int CRegion::FindFlatPoint(const std::vector<FlatPoint>& list, int vertex)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        if ((list[i].flags & FPF_ANCHOR) && list[i].vertex == vertex)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CRegion::HandleShape CRegion::ShapeOfHandle(const FlatPoint& anchor, bool selected) const
+{
+    HandleShape shape;
+    shape.anchor = POINT{anchor.x, anchor.y};
+    shape.selected = selected;
+    const int v = anchor.vertex;
+    if (!selected || !ValidVertex(v))
+        return shape;
+    const RegionVertex& here = m_Vertices[static_cast<size_t>(v)];
+    const RegionVertex& prev = m_Vertices[static_cast<size_t>(PrevVertex(v))];
+    const RegionVertex& next = m_Vertices[static_cast<size_t>(NextVertex(v))];
+    if (prev.IsCurve()) {
+        const POINT prevAnchor = Project(prev.longitude, prev.latitude);
+        const POINT prevOut = Project(prev.outLongitude, prev.outLatitude);
+        const POINT in = Project(here.inLongitude, here.inLatitude);
+        shape.controls.push_back(prevOut);
+        shape.controls.push_back(in);
+        shape.guides.emplace_back(prevAnchor, prevOut);
+        shape.guides.emplace_back(shape.anchor, in);
+    }
+    if (here.IsCurve()) {
+        const POINT out = Project(here.outLongitude, here.outLatitude);
+        const POINT nextIn = Project(next.inLongitude, next.inLatitude);
+        const POINT nextAnchor = Project(next.longitude, next.latitude);
+        shape.controls.push_back(out);
+        shape.controls.push_back(nextIn);
+        shape.guides.emplace_back(shape.anchor, out);
+        shape.guides.emplace_back(nextAnchor, nextIn);
+    }
+    return shape;
+}
+
+void CRegion::DrawHandleShape(CDC* dc, const HandleShape& s)
+{
+    dc->SaveDC();
+    dc->SetROP2(R2_XORPEN);
+    const int x = s.anchor.x;
+    const int y = s.anchor.y;
+    if (!s.selected) {
+        dc->SelectObject(CPen(PS_SOLID, 1, kWhite));
+        dc->SelectObject(CBrush::Null());
+        dc->Rectangle(x - 3, y - 3, x + 3, y + 3);
+    } else {
+        dc->SelectObject(CPen(PS_NULL, 1, 0));
+        dc->SelectObject(CBrush(kWhite));
+        dc->Rectangle(x - 3, y - 3, x + 5, y + 5);
+        for (const POINT& c : s.controls)
+            dc->Rectangle(c.x - 2, c.y - 2, c.x + 4, c.y + 4);
+        dc->SelectObject(CPen(PS_DOT, 1, kYellow));
+        dc->SetBkMode(TRANSPARENT);
+        for (const auto& g : s.guides) {
+            dc->MoveTo(g.first);
+            dc->LineTo(g.second);
+        }
+    }
+    dc->RestoreDC(-1);
+}
+
+void CRegion::DrawVertexHandle(CDC* dc, const FlatPoint& anchor, bool selected) const
+{
+    if (dc)
+        DrawHandleShape(dc, ShapeOfHandle(anchor, selected));
+}
+
+void CRegion::DrawHandles(CDC* dc, int, int selectedVertex)
+{
+    if (!dc)
+        return;
+    if (m_FlatPoints.empty())
+        FlattenOutline();
+    for (const FlatPoint& p : m_FlatPoints) {
+        if (p.flags & FPF_ANCHOR)
+            DrawVertexHandle(dc, p, p.vertex == selectedVertex);
+    }
+}
+
+bool CRegion::HitSegment(POINT a, POINT b, POINT p)
+{
+    const int64_t left = std::min(a.x, b.x) - 1LL;
+    const int64_t right = std::max(a.x, b.x) + 2LL;
+    const int64_t top = std::min(a.y, b.y) - 1LL;
+    const int64_t bottom = std::max(a.y, b.y) + 2LL;
+    if (p.x < left || p.x >= right || p.y < top || p.y >= bottom)
+        return false;
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double ox = static_cast<double>(p.x) - a.x;
+    const double oy = static_cast<double>(p.y) - a.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    // A step of no length is a point: its distance is the offset's.
+    if (length == 0.0)
+        return std::sqrt(ox * ox + oy * oy) <= 1.0;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const double along = ox * ux + oy * uy;
+    const double rx = ox - along * ux;
+    const double ry = oy - along * uy;
+    return std::sqrt(rx * rx + ry * ry) <= 1.0;
+}
+
+RegionHit CRegion::HitTest(int x, int y, int tolerance)
+{
+    if (m_FlatPoints.empty())
+        FlattenOutline();
+    RegionHit hit;
+    auto nearControl = [&](double lon, double lat) {
+        const POINT c = Project(lon, lat);
+        return std::llabs(static_cast<int64_t>(x) - c.x) <= kControlReach &&
+               std::llabs(static_cast<int64_t>(y) - c.y) <= kControlReach;
+    };
+    const int v = m_nSelectedVertex;
+    if (ValidVertex(v)) {
+        const int p = PrevVertex(v);
+        const int n = NextVertex(v);
+        const RegionVertex& here = m_Vertices[static_cast<size_t>(v)];
+        const RegionVertex& prev = m_Vertices[static_cast<size_t>(p)];
+        const RegionVertex& next = m_Vertices[static_cast<size_t>(n)];
+        if (prev.IsCurve()) {
+            if (nearControl(prev.outLongitude, prev.outLatitude)) {
+                hit = RegionHit{RGN_HIT_OUTCONTROL, p};
+                m_nSelectedVertex = p;
+            } else if (nearControl(here.inLongitude, here.inLatitude)) {
+                hit = RegionHit{RGN_HIT_INCONTROL, v};
+            }
+        }
+        if (hit.kind == RGN_HIT_NONE && here.IsCurve()) {
+            if (nearControl(here.outLongitude, here.outLatitude)) {
+                hit = RegionHit{RGN_HIT_OUTCONTROL, v};
+            } else if (nearControl(next.inLongitude, next.inLatitude)) {
+                hit = RegionHit{RGN_HIT_INCONTROL, n};
+                m_nSelectedVertex = n;
+            }
+        }
+    }
+    if (hit.kind == RGN_HIT_NONE) {
+        for (const FlatPoint& fp : m_FlatPoints) {
+            if ((fp.flags & FPF_ANCHOR) && std::llabs(static_cast<int64_t>(x) - fp.x) <= tolerance &&
+                std::llabs(static_cast<int64_t>(y) - fp.y) <= tolerance) {
+                hit = RegionHit{RGN_HIT_VERTEX, fp.vertex};
+                m_nSelectedVertex = fp.vertex;
+                break;
+            }
+        }
+    }
+    if (hit.kind == RGN_HIT_NONE) {
+        const size_t count = m_FlatPoints.size();
+        for (size_t i = 0; i < count; ++i) {
+            const FlatPoint& a = m_FlatPoints[i];
+            const FlatPoint& b = m_FlatPoints[i + 1 < count ? i + 1 : 0];
+            if (HitSegment(POINT{a.x, a.y}, POINT{b.x, b.y}, POINT{x, y})) {
+                hit = RegionHit{RGN_HIT_SEGMENT, a.vertex};
+                m_nSelectedVertex = a.vertex;
+                break;
+            }
+        }
+    }
+    m_nHitKind = hit.kind;
+    m_nHitVertex = hit.vertex;
+    return hit;
+}
+
+int CRegion::HitTestStep(int x, int y)
+{
+    if (m_FlatPoints.empty())
+        FlattenOutline();
+    const size_t count = m_FlatPoints.size();
+    for (size_t i = 0; i < count; ++i) {
+        const FlatPoint& a = m_FlatPoints[i];
+        const FlatPoint& b = m_FlatPoints[i + 1 < count ? i + 1 : 0];
+        if (HitSegment(POINT{a.x, a.y}, POINT{b.x, b.y}, POINT{x, y}))
+            return a.step;
+    }
+    return -1;
+}
+
+// ---- drag ----
+
+void CRegion::DrawFeedback(CDC* dc, const Feedback& f)
+{
+    if (!dc)
+        return;
+    if (f.line.size() >= 2) {
+        dc->SaveDC();
+        dc->SetROP2(R2_XORPEN);
+        dc->SelectObject(CPen(PS_SOLID, 1, kWhite));
+        if (f.closed) {
+            std::vector<POINT> ring = f.line;
+            ring.push_back(f.line.front());
+            dc->Polyline(ring.data(), static_cast<int>(ring.size()));
+        } else {
+            dc->Polyline(f.line.data(), static_cast<int>(f.line.size()));
+        }
+        dc->RestoreDC(-1);
+    }
+    for (const HandleShape& h : f.handles)
+        DrawHandleShape(dc, h);
+}
+
+CRegion::Feedback CRegion::VertexFeedback(int vertex)
+{
+    Feedback f;
+    if (!ValidVertex(vertex))
+        return f;
+    FlattenSegments(m_DragPoints, PrevVertex(vertex), vertex, false);
+    for (const FlatPoint& p : m_DragPoints)
+        f.line.push_back(POINT{p.x, p.y});
+    const RegionVertex& next = m_Vertices[static_cast<size_t>(NextVertex(vertex))];
+    f.line.push_back(Project(next.longitude, next.latitude));
+    const RegionVertex& v = m_Vertices[static_cast<size_t>(vertex)];
+    FlatPoint anchor;
+    const POINT p = Project(v.longitude, v.latitude);
+    anchor.x = p.x;
+    anchor.y = p.y;
+    anchor.vertex = vertex;
+    f.handles.push_back(ShapeOfHandle(anchor, true));
+    return f;
+}
+
+void CRegion::OnLButtonDown(CDC*, UINT, int x, int y)
+{
+    const RegionHit hit = HitTest(x, y, 3);
+    m_nDragKind = hit.kind;
+    m_nDragVertex = hit.vertex;
+    if (hit.kind == RGN_HIT_SEGMENT)
+        m_ptDown = POINT{x, y};
+    switch (hit.kind) {
+    case RGN_HIT_VERTEX:
+    case RGN_HIT_SEGMENT:
+    case RGN_HIT_INCONTROL:
+    case RGN_HIT_OUTCONTROL:
+        m_bFeedbackShown = false;
+        m_Feedback = Feedback();
+        m_dwFlags |= RGF_DRAGGING;
+        break;
+    default: m_nSelectedVertex = -1; break;
+    }
+}
+
+void CRegion::DragVertex(int x, int y)
+{
+    RegionVertex& v = m_Vertices[static_cast<size_t>(m_nDragVertex)];
+    double lon = 0.0;
+    double lat = 0.0;
+    Unproject(x, y, &lon, &lat);
+    const double dLon = lon - v.longitude;
+    const double dLat = lat - v.latitude;
+    if (m_Vertices[static_cast<size_t>(PrevVertex(m_nDragVertex))].IsCurve()) {
+        v.inLongitude += dLon;
+        v.inLatitude += dLat;
+    }
+    if (v.IsCurve()) {
+        v.outLongitude += dLon;
+        v.outLatitude += dLat;
+    }
+    v.longitude = lon;
+    v.latitude = lat;
+}
+
+void CRegion::DragControl(int x, int y)
+{
+    RegionVertex& v = m_Vertices[static_cast<size_t>(m_nDragVertex)];
+    double lon = 0.0;
+    double lat = 0.0;
+    Unproject(x, y, &lon, &lat);
+    double* oppLon = nullptr;
+    double* oppLat = nullptr;
+    if (m_nDragKind == RGN_HIT_INCONTROL) {
+        v.inLongitude = lon;
+        v.inLatitude = lat;
+        oppLon = &v.outLongitude;
+        oppLat = &v.outLatitude;
+    } else {
+        v.outLongitude = lon;
+        v.outLatitude = lat;
+        oppLon = &v.inLongitude;
+        oppLat = &v.inLatitude;
+    }
+    if (v.flags & RVF_SMOOTH) {
+        // The far side of the anchor, at the distance it had.
+        CVector2D away(v.longitude - lon, v.latitude - lat);
+        const double keep = CVector2D(*oppLon - v.longitude, *oppLat - v.latitude).Length();
+        if (away.Length() > 0.0) {
+            away.SetLength(keep);
+            *oppLon = v.longitude + away.x;
+            *oppLat = v.latitude + away.y;
+        }
+    } else if (v.flags & RVF_SYMMETRICAL) {
+        *oppLon = v.longitude + (v.longitude - lon);
+        *oppLat = v.latitude + (v.latitude - lat);
+    }
+}
+
+void CRegion::OnMouseMove(CDC* dc, UINT, int x, int y)
+{
+    if (!(m_dwFlags & RGF_DRAGGING) || !ValidVertex(m_nDragVertex))
+        return;
+    Feedback previous;
+    if (m_bFeedbackShown) {
+        previous = m_Feedback;
+    } else {
+        // The press left the vertex's handle on the screen.
+        const RegionVertex& v = m_Vertices[static_cast<size_t>(m_nDragVertex)];
+        FlatPoint anchor;
+        const POINT p = Project(v.longitude, v.latitude);
+        anchor.x = p.x;
+        anchor.y = p.y;
+        anchor.vertex = m_nDragVertex;
+        previous.handles.push_back(ShapeOfHandle(anchor, true));
+    }
+    Feedback next;
+    switch (m_nDragKind) {
+    case RGN_HIT_VERTEX:
+        DragVertex(x, y);
+        next = VertexFeedback(m_nDragVertex);
+        break;
+    case RGN_HIT_SEGMENT: {
+        FlattenSegments(m_DragPoints, 0, GetVertexCount() - 1, false);
+        const int dx = x - m_ptDown.x;
+        const int dy = y - m_ptDown.y;
+        next.closed = true;
+        for (FlatPoint& p : m_DragPoints) {
+            p.x = plat::ClampCoord(static_cast<int64_t>(p.x) + dx);
+            p.y = plat::ClampCoord(static_cast<int64_t>(p.y) + dy);
+            next.line.push_back(POINT{p.x, p.y});
+            if (p.flags & FPF_ANCHOR)
+                next.handles.push_back(ShapeOfHandle(p, false));
+        }
+        break;
+    }
+    case RGN_HIT_INCONTROL:
+    case RGN_HIT_OUTCONTROL:
+        DragControl(x, y);
+        next = VertexFeedback(m_nDragVertex);
+        break;
+    default: return;
+    }
+    DrawFeedback(dc, previous);
+    DrawFeedback(dc, next);
+    m_Feedback = std::move(next);
+    m_bFeedbackShown = true;
+}
+
+void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
+{
+    if ((m_dwFlags & RGF_DRAGGING) && m_bFeedbackShown) {
+        const int dx = x - m_ptDown.x;
+        const int dy = y - m_ptDown.y;
+        // A drag back to where it started moves nothing: pixel positions
+        // read back as degrees would shift every vertex a little.
+        if (m_nDragKind == RGN_HIT_SEGMENT && (dx != 0 || dy != 0)) {
+            std::vector<FlatPoint> points;
+            FlattenSegments(points, 0, GetVertexCount() - 1, false);
+            for (const FlatPoint& p : points) {
+                if (!(p.flags & FPF_ANCHOR) || !ValidVertex(p.vertex))
+                    continue;
+                RegionVertex& v = m_Vertices[static_cast<size_t>(p.vertex)];
+                double lon = 0.0;
+                double lat = 0.0;
+                Unproject(plat::ClampCoord(static_cast<int64_t>(p.x) + dx),
+                          plat::ClampCoord(static_cast<int64_t>(p.y) + dy), &lon, &lat);
+                const double dLon = lon - v.longitude;
+                const double dLat = lat - v.latitude;
+                if (v.IsCurve()) {
+                    RegionVertex& next = m_Vertices[static_cast<size_t>(NextVertex(p.vertex))];
+                    v.outLongitude += dLon;
+                    v.outLatitude += dLat;
+                    next.inLongitude += dLon;
+                    next.inLatitude += dLat;
+                }
+                v.longitude = lon;
+                v.latitude = lat;
+            }
+        }
+        m_DragPoints.clear();
+        const RECT old = m_rcBounds;
+        FlattenOutline();
+        m_rcBounds = SpanOfBounds(old, m_rcBounds);
+        m_dwFlags |= RGF_CHANGED;
+    }
+    m_bFeedbackShown = false;
+    m_Feedback = Feedback();
+    m_dwFlags &= ~RGF_DRAGGING;
+}
+
+// ---- commands ----
+
+void CRegion::SetNodeKind(int vertex, DWORD kind)
+{
+    RegionVertex& v = m_Vertices[static_cast<size_t>(vertex)];
+    v.flags = (v.flags & ~RVF_NODEKINDS) | kind;
+}
+
+void CRegion::MakeSmooth(int vertex, bool symmetrical)
+{
+    SetNodeKind(vertex, symmetrical ? RVF_SYMMETRICAL : RVF_SMOOTH);
+    RegionVertex& v = m_Vertices[static_cast<size_t>(vertex)];
+    CVector2D r(v.inLongitude - v.longitude, v.inLatitude - v.latitude);
+    CVector2D s(v.outLongitude - v.longitude, v.outLatitude - v.latitude);
+    const double a = std::atan2(r.y, r.x);
+    const double b = std::atan2(s.y, s.x);
+    const double m = (a + b) / 2.0;
+    if (a >= b) {
+        r.SetAngle(m + kPi / 2.0);
+        s.SetAngle(m - kPi / 2.0);
+    } else {
+        r.SetAngle(m - kPi / 2.0);
+        s.SetAngle(m + kPi / 2.0);
+    }
+    if (symmetrical) {
+        const double mean = (r.Length() + s.Length()) / 2.0;
+        r.SetLength(mean);
+        s.SetLength(mean);
+    }
+    v.inLongitude = v.longitude + r.x;
+    v.inLatitude = v.latitude + r.y;
+    v.outLongitude = v.longitude + s.x;
+    v.outLatitude = v.latitude + s.y;
+}
+
+void CRegion::InsertPoint(int start, int x, int y)
+{
+    const int nextIndex = NextVertex(start);
+    RegionVertex& s = m_Vertices[static_cast<size_t>(start)];
+    RegionVertex added;
+    added.colour = s.colour;
+    added.lineStyle = s.lineStyle;
+    added.width = s.width;
+    added.flags = s.flags;
+    if (!s.IsCurve()) {
+        Unproject(x, y, &added.longitude, &added.latitude);
+    } else {
+        const int step = HitTestStep(x, y);
+        const double t = step >= 0 ? static_cast<double>(step) / kCurveSteps : 0.5;
+        RegionVertex& n = m_Vertices[static_cast<size_t>(nextIndex)];
+        const GeoPair p0{s.longitude, s.latitude};
+        const GeoPair p1{s.outLongitude, s.outLatitude};
+        const GeoPair p2{n.inLongitude, n.inLatitude};
+        const GeoPair p3{n.longitude, n.latitude};
+        const GeoPair a0 = Lerp(p0, p1, t);
+        const GeoPair a1 = Lerp(p1, p2, t);
+        const GeoPair a2 = Lerp(p2, p3, t);
+        const GeoPair b0 = Lerp(a0, a1, t);
+        const GeoPair b1 = Lerp(a1, a2, t);
+        const GeoPair c = Lerp(b0, b1, t);
+        s.outLongitude = a0.lon;
+        s.outLatitude = a0.lat;
+        n.inLongitude = a2.lon;
+        n.inLatitude = a2.lat;
+        added.longitude = c.lon;
+        added.latitude = c.lat;
+        added.inLongitude = b0.lon;
+        added.inLatitude = b0.lat;
+        added.outLongitude = b1.lon;
+        added.outLatitude = b1.lat;
+    }
+    if (!added.IsCurve()) {
+        // Controls at the anchor: a later To Curve or Delete Point then
+        // never bends through stale places.
+        added.inLongitude = added.outLongitude = added.longitude;
+        added.inLatitude = added.outLatitude = added.latitude;
+    }
+    m_Vertices.insert(m_Vertices.begin() + start + 1, added);
+}
+
+BOOL CRegion::OnCommand(UINT id, const POINT* click)
+{
+    if (!click)
+        return FALSE;
+    const RegionHit hit = HitTest(click->x, click->y, 3);
+    if (!ValidVertex(hit.vertex))
+        return FALSE;
+    RegionVertex& v = m_Vertices[static_cast<size_t>(hit.vertex)];
+    switch (id) {
+    case ID_REGION_INSERT_POINT:
+        if (hit.kind != RGN_HIT_SEGMENT)
+            return FALSE;
+        InsertPoint(hit.vertex, click->x, click->y);
+        break;
+    case ID_REGION_TO_LINE:
+        if (hit.kind != RGN_HIT_SEGMENT)
+            return FALSE;
+        v.flags &= ~RVF_CURVE;
+        break;
+    case ID_REGION_TO_CURVE: {
+        if (hit.kind != RGN_HIT_SEGMENT || v.IsCurve())
+            return FALSE;
+        v.flags |= RVF_CURVE;
+        SetNodeKind(hit.vertex, RVF_CUSP);
+        RegionVertex& n = m_Vertices[static_cast<size_t>(NextVertex(hit.vertex))];
+        const double dLon = (n.longitude - v.longitude) / 3.0;
+        const double dLat = (n.latitude - v.latitude) / 3.0;
+        v.outLongitude = v.longitude + dLon;
+        v.outLatitude = v.latitude + dLat;
+        n.inLongitude = n.longitude - dLon;
+        n.inLatitude = n.latitude - dLat;
+        break;
+    }
+    case ID_REGION_CUSP:
+        if (hit.kind != RGN_HIT_VERTEX)
+            return FALSE;
+        SetNodeKind(hit.vertex, RVF_CUSP);
+        break;
+    case ID_REGION_SMOOTH:
+    case ID_REGION_SYMMETRICAL:
+        if (hit.kind != RGN_HIT_VERTEX)
+            return FALSE;
+        MakeSmooth(hit.vertex, id == ID_REGION_SYMMETRICAL);
+        break;
+    case ID_REGION_DELETE_POINT:
+        // Two vertices are the least an outline keeps.
+        if (hit.kind != RGN_HIT_VERTEX || GetVertexCount() <= 2)
+            return FALSE;
+        m_Vertices.erase(m_Vertices.begin() + hit.vertex);
+        m_nSelectedVertex = -1;
+        break;
+    default: return FALSE;
+    }
+    FlattenOutline();
+    return TRUE;
+}
+
+// ---- record ----
+
+void CRegion::Serialize(CArchive& ar)
+{
+    CObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_rcBounds.left << m_rcBounds.top << m_rcBounds.right << m_rcBounds.bottom;
+        ar << m_dwFlags << static_cast<int32_t>(m_Vertices.size());
+        for (const RegionVertex& v : m_Vertices) {
+            ar << v.longitude << v.latitude << v.colour << static_cast<int32_t>(v.lineStyle)
+               << static_cast<int32_t>(v.width) << v.flags;
+            ar << v.inLongitude << v.inLatitude << v.outLongitude << v.outLatitude;
+        }
+        return;
+    }
+    RECT bounds;
+    DWORD flags = 0;
+    int32_t count = 0;
+    ar >> bounds.left >> bounds.top >> bounds.right >> bounds.bottom >> flags >> count;
+    if (count < 0)
+        throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+    ar.CheckFits(static_cast<uint64_t>(count), kRegionVertexBytes);
+    std::vector<RegionVertex> vertices(static_cast<size_t>(count));
+    for (RegionVertex& v : vertices) {
+        int32_t style = 0;
+        int32_t width = 0;
+        ar >> v.longitude >> v.latitude >> v.colour >> style >> width >> v.flags;
+        ar >> v.inLongitude >> v.inLatitude >> v.outLongitude >> v.outLatitude;
+        v.lineStyle = style;
+        v.width = width;
+    }
+    m_rcBounds = bounds;
+    // A drag never outlives the program that started it.
+    m_dwFlags = flags & ~RGF_DRAGGING;
+    m_Vertices = std::move(vertices);
+    m_FlatPoints.clear();
+    m_nSelectedVertex = -1;
+}

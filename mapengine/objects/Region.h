@@ -1,0 +1,193 @@
+// One closed outline of a region object: a ring of vertices in longitude
+// and latitude, each starting a straight or a cubic segment to the next,
+// each segment with its own colour, line style and width. The outline
+// flattens itself into client pixels, hit-tests its anchors, control
+// points and segments, follows drags and carries out the vertex commands.
+//
+// Without an engine (no owner and none set) client pixels are the
+// geographic values truncated, so the geometry works on its own.
+#pragma once
+
+#include <vector>
+
+#include "platform/base/archive.h"
+#include "platform/base/wintypes.h"
+
+class CDC;
+class CMapEngine;
+class CRegionObject;
+
+// Vertex flags.
+constexpr DWORD RVF_CURVE = 0x2;
+constexpr DWORD RVF_CUSP = 0x4;
+constexpr DWORD RVF_SMOOTH = 0x8;
+constexpr DWORD RVF_SYMMETRICAL = 0x10;
+constexpr DWORD RVF_NODEKINDS = RVF_CUSP | RVF_SMOOTH | RVF_SYMMETRICAL;
+
+struct RegionVertex {
+    double longitude = 0.0;
+    double latitude = 0.0;
+    DWORD flags = 0;
+    // Colour, line style and width of the segment leaving the vertex.
+    COLORREF colour = 0;
+    int lineStyle = 0;
+    int width = 1;
+    // First control point of the curve leaving the vertex.
+    double outLongitude = 0.0;
+    double outLatitude = 0.0;
+    // Second control point of the curve arriving at the vertex.
+    double inLongitude = 0.0;
+    double inLatitude = 0.0;
+
+    bool IsCurve() const { return (flags & RVF_CURVE) != 0; }
+};
+
+// Flat point flags.
+constexpr DWORD FPF_ANCHOR = 0x1;
+constexpr DWORD FPF_CURVESTEP = 0x2;
+
+// One point of the flattened outline, in client pixels, with the style of
+// the segment it starts.
+struct FlatPoint {
+    int x = 0;
+    int y = 0;
+    int lineStyle = 0;
+    DWORD flags = 0;
+    int vertex = 0;
+    int step = 0;  // 0 for the anchor, 1 to 15 along a curve
+    int width = 1;
+    COLORREF colour = 0;
+};
+
+// Hit kinds of HitTest.
+constexpr int RGN_HIT_NONE = -1;
+constexpr int RGN_HIT_VERTEX = 0;
+constexpr int RGN_HIT_SEGMENT = 1;
+constexpr int RGN_HIT_INCONTROL = 17;
+constexpr int RGN_HIT_OUTCONTROL = 18;
+
+// Outline flags.
+constexpr DWORD RGF_CHANGED = 0x20;
+constexpr DWORD RGF_DRAGGING = 0x40;
+
+// Steps of a flattened curve segment.
+constexpr int kCurveSteps = 16;
+// A record vertex takes this many bytes, so a count is checked against it.
+constexpr size_t kRegionVertexBytes = 64;
+// Widths drawn are kept within what the Line page offers.
+constexpr int kMaxRegionLineWidth = 20;
+
+// The smallest rectangle holding both, flat ones included (outline
+// bounds hold their extreme points, so a straight outline has no height).
+RECT SpanOfBounds(const RECT& a, const RECT& b);
+
+struct RegionHit {
+    int kind = RGN_HIT_NONE;
+    int vertex = -1;
+};
+
+// The filled areas of one or more outlines, gathered before filling: one
+// closed figure per outline.
+struct RegionPath {
+    std::vector<POINT> points;
+    std::vector<INT> counts;
+    bool Empty() const { return counts.empty(); }
+};
+
+class CRegion : public CObject {
+    DECLARE_SERIAL(CRegion)
+
+public:
+    CRegion() = default;
+    explicit CRegion(CRegionObject* owner) : m_pOwner(owner) {}
+
+    void Serialize(CArchive& ar) override;
+
+    int GetVertexCount() const { return static_cast<int>(m_Vertices.size()); }
+    int NextVertex(int i) const;
+    int PrevVertex(int i) const;
+    // The engine that places the outline: the owner's, else the one set.
+    const CMapEngine* Engine() const;
+    void SetEngine(const CMapEngine* engine) { m_pEngine = engine; }
+
+    // Client point of a geographic one, and back.
+    POINT Project(double lon, double lat) const;
+    void Unproject(int x, int y, double* lon, double* lat) const;
+
+    // Flattens the vertices first to last (wrapping) and the segments
+    // leaving them into list.
+    void FlattenSegments(std::vector<FlatPoint>& list, int first, int last, bool growBounds);
+    void FlattenOutline();
+    const std::vector<FlatPoint>& FlatPoints() const { return m_FlatPoints; }
+
+    // Adds the closed outline, offset by (-dx, -dy), to the path. The
+    // Flat forms use the points of the last flattening.
+    void AddPath(RegionPath& path, int dx, int dy);
+    void AddFlatPath(RegionPath& path, int dx, int dy) const;
+    // The styled segments, offset by (-dx, -dy).
+    void DrawOutline(CDC* dc, int dx, int dy);
+    void DrawFlatOutline(CDC* dc, int dx, int dy) const;
+    void DrawHandles(CDC* dc, int tolerance, int selectedVertex);
+    void DrawVertexHandle(CDC* dc, const FlatPoint& anchor, bool selected) const;
+    static int FindFlatPoint(const std::vector<FlatPoint>& list, int vertex);
+
+    RegionHit HitTest(int x, int y, int tolerance);
+    // Step (0 to 15) of the first flattened segment the point hits, -1 none.
+    int HitTestStep(int x, int y);
+    static bool HitSegment(POINT a, POINT b, POINT p);
+
+    // The drag of the selected outline in design mode.
+    void OnLButtonDown(CDC* dc, UINT keys, int x, int y);
+    void OnMouseMove(CDC* dc, UINT keys, int x, int y);
+    void OnLButtonUp(CDC* dc, UINT keys, int x, int y);
+
+    // The vertex commands; FALSE when the click hits nothing the command
+    // works on.
+    BOOL OnCommand(UINT id, const POINT* click);
+
+    // Appends a vertex; the creator sets what differs from a new record.
+    RegionVertex& AddVertex(const RegionVertex& v);
+
+    std::vector<RegionVertex> m_Vertices;
+    RECT m_rcBounds{0, 0, 0, 0};
+    CRegionObject* m_pOwner = nullptr;
+    DWORD m_dwFlags = 0;
+    int m_nSelectedVertex = -1;
+    int m_nHitKind = RGN_HIT_NONE;
+    int m_nHitVertex = -1;
+
+private:
+    // What one drag step drew, so that drawing it again removes it.
+    struct HandleShape {
+        POINT anchor{0, 0};
+        bool selected = false;
+        std::vector<POINT> controls;
+        std::vector<std::pair<POINT, POINT>> guides;
+    };
+    struct Feedback {
+        std::vector<POINT> line;
+        bool closed = false;
+        std::vector<HandleShape> handles;
+    };
+    HandleShape ShapeOfHandle(const FlatPoint& anchor, bool selected) const;
+    static void DrawHandleShape(CDC* dc, const HandleShape& shape);
+    static void DrawFeedback(CDC* dc, const Feedback& f);
+    // The open polyline from the vertex before to the vertex after, and
+    // the vertex's handle.
+    Feedback VertexFeedback(int vertex);
+    void DragVertex(int x, int y);
+    void DragControl(int x, int y);
+    bool ValidVertex(int i) const { return i >= 0 && i < GetVertexCount(); }
+    void SetNodeKind(int vertex, DWORD kind);
+    void MakeSmooth(int vertex, bool symmetrical);
+    void InsertPoint(int start, int x, int y);
+
+    const CMapEngine* m_pEngine = nullptr;
+    std::vector<FlatPoint> m_FlatPoints;
+    std::vector<FlatPoint> m_DragPoints;
+    bool m_bFeedbackShown = false;
+    Feedback m_Feedback;
+    int m_nDragKind = RGN_HIT_NONE;
+    int m_nDragVertex = -1;
+    POINT m_ptDown{0, 0};
+};

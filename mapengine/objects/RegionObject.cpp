@@ -1,0 +1,509 @@
+#include "mapengine/objects/RegionObject.h"
+
+#include <algorithm>
+
+#include <QCursor>
+
+#include "mapengine/draw/GOUtility.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/ObjectMenu.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/icons.h"
+#include "platform/ui/wnd/wnd.h"
+
+IMPLEMENT_SERIAL(CRegionObject, CGraphicObject, 1)
+
+namespace {
+
+constexpr int kPlacingCursor = 107;
+// Half the size of a new outline's rectangle.
+constexpr int kNewHalfWidth = 50;
+constexpr int kNewHalfHeight = 20;
+// A record's tolerance beyond this is not one of ours.
+constexpr int kMaxTolerance = 64;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+bool TakesVertex(int kind)
+{
+    return kind == RGN_HIT_VERTEX || kind == RGN_HIT_SEGMENT || kind == RGN_HIT_INCONTROL ||
+           kind == RGN_HIT_OUTCONTROL;
+}
+
+}  // namespace
+
+CRegionObject::CRegionObject()
+{
+    m_strText = "Region";
+    m_nKind = GOK_REGION;
+    m_dwFlags = GOF_AUTOSIZE | GOF_USER;
+    BuildTintTables();
+}
+
+CRegionObject::~CRegionObject() = default;
+
+void CRegionObject::BuildTintTables()
+{
+    const int r = GetRValue(m_crFill);
+    const int g = GetGValue(m_crFill);
+    const int b = GetBValue(m_crFill);
+    for (int v = 0; v < 256; ++v) {
+        m_TintRed[static_cast<size_t>(v)] = static_cast<BYTE>(v * r / 255);
+        m_TintGreen[static_cast<size_t>(v)] = static_cast<BYTE>(v * g / 255);
+        m_TintBlue[static_cast<size_t>(v)] = static_cast<BYTE>(v * b / 255);
+    }
+}
+
+CRegion* CRegionObject::GetRegion(int i) const
+{
+    if (i < 0 || i >= GetRegionCount())
+        return nullptr;
+    return m_Regions[static_cast<size_t>(i)].get();
+}
+
+CRegion* CRegionObject::SelectedRegion() const { return GetRegion(m_nSelectedRegion); }
+
+CRegion* CRegionObject::AppendRegion(std::unique_ptr<CRegion> region)
+{
+    if (!region)
+        return nullptr;
+    region->m_pOwner = this;
+    m_Regions.push_back(std::move(region));
+    return m_Regions.back().get();
+}
+
+void CRegionObject::Serialize(CArchive& ar)
+{
+    CGraphicObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(m_bTransparent) << m_crFill << static_cast<int32_t>(m_nTolerance);
+        ar.WriteCount(static_cast<uint32_t>(m_Regions.size()));
+        for (auto& r : m_Regions) {
+            r->m_pOwner = this;
+            ar.WriteObject(r.get());
+        }
+        return;
+    }
+    int32_t transparent = 0;
+    COLORREF fill = 0;
+    int32_t tolerance = 0;
+    ar >> transparent >> fill >> tolerance;
+    if (tolerance < 0 || tolerance > kMaxTolerance)
+        throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+    const uint32_t count = ar.ReadCount();
+    ar.CheckFits(count, 2);
+    std::vector<std::unique_ptr<CRegion>> regions;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (auto r = ReadOwnedObject<CRegion>(ar, RUNTIME_CLASS(CRegion)))
+            regions.push_back(std::move(r));
+    }
+    m_bTransparent = transparent;
+    m_crFill = fill;
+    m_nTolerance = tolerance;
+    m_Regions = std::move(regions);
+    for (auto& r : m_Regions)
+        r->m_pOwner = this;
+    m_nSelectedRegion = -1;
+    m_nSelectedVertex = -1;
+    BuildTintTables();
+}
+
+int CRegionObject::GetContextMenuIndex() const { return InDesignMode() ? MENU_REGIONOBJECT : -1; }
+
+BOOL CRegionObject::BeginCreate(BOOL loaded)
+{
+    // A region read from a document comes with its outlines.
+    if (loaded)
+        return TRUE;
+    m_dwFlags |= GOF_PLACING | GOF_USER;
+    if (CWnd* wnd = EngineWindow()) {
+        wnd->SetCapture();
+        QCursor cursor(Qt::ArrowCursor);
+        plat::LoadCursor(kPlacingCursor, &cursor);
+        wnd->setCursor(cursor);
+    }
+    return TRUE;
+}
+
+CRegion* CRegionObject::AddRectangleOutline(int x, int y)
+{
+    auto region = std::make_unique<CRegion>(this);
+    double l1 = 0.0, b1 = 0.0, l2 = 0.0, b2 = 0.0;
+    region->Unproject(x - kNewHalfWidth, y - kNewHalfHeight, &l1, &b1);
+    region->Unproject(x + kNewHalfWidth, y + kNewHalfHeight, &l2, &b2);
+    auto corner = [&](double lon, double lat, double outLon, double outLat, double inLon, double inLat) {
+        RegionVertex v;
+        v.longitude = lon;
+        v.latitude = lat;
+        v.flags = RVF_CURVE | RVF_CUSP;
+        v.outLongitude = outLon;
+        v.outLatitude = outLat;
+        v.inLongitude = inLon;
+        v.inLatitude = inLat;
+        region->AddVertex(v);
+    };
+    // Controls a third of the way along the edges: curves that look straight.
+    corner(l1, b1, (2 * l1 + l2) / 3, b1, l1, (2 * b1 + b2) / 3);
+    corner(l2, b1, l2, (2 * b1 + b2) / 3, (2 * l2 + l1) / 3, b1);
+    corner(l2, b2, (2 * l2 + l1) / 3, b2, l2, (2 * b2 + b1) / 3);
+    corner(l1, b2, l1, (2 * b2 + b1) / 3, (2 * l1 + l2) / 3, b2);
+    return AppendRegion(std::move(region));
+}
+
+void CRegionObject::Place(CDC* dc, int x, int y)
+{
+    AddRectangleOutline(x, y);
+    m_dwFlags &= ~static_cast<DWORD>(GOF_PLACING);
+    m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
+    CWnd::ReleaseCapture();
+    if (CWnd* wnd = EngineWindow())
+        wnd->setCursor(Qt::ArrowCursor);
+    Draw(dc, nullptr);
+}
+
+void CRegionObject::UpdateBounds()
+{
+    for (auto& r : m_Regions)
+        r->FlattenOutline();
+    m_rcBounds = OutlineBounds();
+}
+
+RECT CRegionObject::OutlineBounds() const
+{
+    bool any = false;
+    RECT all{0, 0, 0, 0};
+    for (const auto& r : m_Regions) {
+        if (r->GetVertexCount() == 0)
+            continue;
+        all = any ? SpanOfBounds(all, r->m_rcBounds) : r->m_rcBounds;
+        any = true;
+    }
+    if (any)
+        InflateRect(all, 2 * m_nTolerance, 2 * m_nTolerance);
+    return all;
+}
+
+RegionPath CRegionObject::Path(int dx, int dy) const
+{
+    RegionPath path;
+    for (const auto& r : m_Regions)
+        r->AddFlatPath(path, dx, dy);
+    return path;
+}
+
+void CRegionObject::Draw(CDC* dc, const RECT* clip)
+{
+    if (!dc || !(m_dwFlags & GOF_COMPLETE))
+        return;
+    UpdateBounds();
+    const bool design = InDesignMode();
+    if (m_bTransparent) {
+        for (auto& r : m_Regions)
+            r->DrawFlatOutline(dc, 0, 0);
+    } else if (design) {
+        const RegionPath path = Path(0, 0);
+        if (!path.Empty()) {
+            CBrush hatch;
+            hatch.CreateHatchBrush(HS_DIAGCROSS, m_crFill);
+            dc->SaveDC();
+            dc->SelectObject(CPen(PS_NULL, 1, 0));
+            dc->SelectObject(hatch);
+            dc->SetBkMode(TRANSPARENT);
+            dc->PolyPolygon(path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()));
+            dc->RestoreDC(-1);
+        }
+        for (auto& r : m_Regions)
+            r->DrawFlatOutline(dc, 0, 0);
+    } else {
+        DrawTint(dc, clip);
+    }
+    if (design && (m_dwFlags & GOF_SELECTED)) {
+        for (int i = 0; i < GetRegionCount(); ++i)
+            m_Regions[static_cast<size_t>(i)]->DrawHandles(dc, m_nTolerance,
+                                                           i == m_nSelectedRegion ? m_nSelectedVertex : -1);
+    }
+}
+
+void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
+{
+    // Only the part that can show is copied: zoomed in, the bounds may be
+    // millions of pixels a side.
+    RECT area{m_rcBounds.left, m_rcBounds.top, m_rcBounds.right + 1, m_rcBounds.bottom + 1};
+    const QImage& target = dc->Image();
+    RECT limit{0, 0, target.width(), target.height()};
+    if (m_pMapEngine) {
+        const RECT client = ClientArea();
+        IntersectRect(limit, limit, client);
+    }
+    RECT visible;
+    dc->GetClipBox(&visible);
+    if (!IntersectRect(area, area, limit) || !IntersectRect(area, area, visible))
+        return;
+    if (clip && !IntersectRect(area, area, *clip))
+        return;
+    const RegionPath path = Path(area.left, area.top);
+    if (path.Empty())
+        return;
+    const int w = RectWidth(area);
+    const int h = RectHeight(area);
+    CBitmap mask;
+    CBitmap copy;
+    if (!mask.CreateBitmap(w, h) || !copy.CreateBitmap(w, h))
+        return;
+    mask.Image()->fill(0xFF000000u);
+    {
+        CDC maskDC;
+        maskDC.SelectObject(&mask);
+        maskDC.SelectObject(CPen(PS_SOLID, 1, kWhite));
+        maskDC.SelectObject(CBrush(kWhite));
+        maskDC.PolyPolygon(path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()));
+        maskDC.SelectObject(static_cast<CBitmap*>(nullptr));
+    }
+    CDC copyDC;
+    copyDC.SelectObject(&copy);
+    copyDC.BitBlt(0, 0, w, h, dc, area.left, area.top, SRCCOPY);
+    QImage& pixels = *copy.Image();
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = row[x];
+            row[x] = qRgb(m_TintRed[qRed(p)], m_TintGreen[qGreen(p)], m_TintBlue[qBlue(p)]);
+        }
+    }
+    for (auto& r : m_Regions)
+        r->DrawFlatOutline(&copyDC, area.left, area.top);
+    CGOUtility::DrawMasked(dc, area.left, area.top, w, h, &copyDC, 0, 0, &mask, 0, 0);
+    copyDC.SelectObject(static_cast<CBitmap*>(nullptr));
+}
+
+void CRegionObject::FillMask(CDC* dc, COLORREF colour)
+{
+    if (!dc)
+        return;
+    RegionPath path;
+    for (auto& r : m_Regions)
+        r->AddPath(path, 0, 0);
+    if (!path.Empty()) {
+        dc->SaveDC();
+        dc->SelectObject(CPen(PS_NULL, 1, 0));
+        dc->SelectObject(CBrush(colour));
+        dc->PolyPolygon(path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()));
+        dc->RestoreDC(-1);
+    }
+    for (auto& r : m_Regions)
+        r->DrawFlatOutline(dc, 0, 0);
+}
+
+RegionHit CRegionObject::HitTestPart(int x, int y)
+{
+    const int tolerance = (m_dwFlags & GOF_SELECTED) ? m_nTolerance : 0;
+    for (int i = 0; i < GetRegionCount(); ++i) {
+        const RegionHit hit = m_Regions[static_cast<size_t>(i)]->HitTest(x, y, tolerance);
+        if (hit.kind != RGN_HIT_NONE) {
+            m_nSelectedRegion = i;
+            return hit;
+        }
+    }
+    m_nSelectedRegion = -1;
+    return RegionHit();
+}
+
+BOOL CRegionObject::HitTest(int x, int y) { return HitTestPart(x, y).kind != RGN_HIT_NONE ? TRUE : FALSE; }
+
+void CRegionObject::SelectHit(const RegionHit& hit) { m_nSelectedVertex = TakesVertex(hit.kind) ? hit.vertex : -1; }
+
+void CRegionObject::AddBoundsToDirty()
+{
+    if (m_pMapEngine)
+        m_pMapEngine->AddDirtyRect(m_rcBounds);
+}
+
+void CRegionObject::OnRButtonDown(CDC*, UINT, int x, int y)
+{
+    if (!InDesignMode())
+        return;
+    m_dwFlags |= GOF_SELECTED;
+    SelectHit(HitTestPart(x, y));
+    AddBoundsToDirty();
+}
+
+void CRegionObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
+{
+    if (m_dwFlags & GOF_PLACING) {
+        Place(dc, x, y);
+        return;
+    }
+    if (!InDesignMode()) {
+        CGraphicObject::OnLButtonDown(dc, keys, x, y);
+        // The release follows a link only after a press on the region.
+        m_dwFlags |= GOF_DRAGGING;
+        return;
+    }
+    if (!(m_dwFlags & GOF_SELECTED)) {
+        m_dwFlags |= GOF_SELECTED;
+        if (CWnd* wnd = EngineWindow())
+            wnd->setCursor(Qt::SizeAllCursor);
+        AddBoundsToDirty();
+    }
+    SelectHit(HitTestPart(x, y));
+    m_dwFlags |= GOF_DRAGGING;
+    if (CRegion* r = SelectedRegion())
+        r->OnLButtonDown(dc, keys, x, y);
+    AddBoundsToDirty();
+}
+
+void CRegionObject::OnMouseMove(CDC* dc, UINT keys, int x, int y)
+{
+    if (!(m_dwFlags & GOF_DRAGGING) || !InDesignMode())
+        return;
+    if (CRegion* r = SelectedRegion())
+        r->OnMouseMove(dc, keys, x, y);
+}
+
+void CRegionObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
+{
+    if (!(m_dwFlags & GOF_DRAGGING))
+        return;
+    if (InDesignMode()) {
+        CRegion* r = SelectedRegion();
+        if (r) {
+            r->OnLButtonUp(dc, keys, x, y);
+            if (r->m_dwFlags & RGF_CHANGED) {
+                const RECT all = OutlineBounds();
+                if (m_pMapEngine)
+                    m_pMapEngine->AddDirtyRect(SpanOfBounds(m_rcBounds, all));
+                m_rcBounds = all;
+                r->m_dwFlags &= ~RGF_CHANGED;
+                m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
+                m_dwFlags |= GOF_USER;
+            }
+        }
+    } else {
+        CGraphicObject::OnLButtonUp(dc, keys, x, y);
+    }
+    m_dwFlags &= ~static_cast<DWORD>(GOF_DRAGGING);
+}
+
+BOOL CRegionObject::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message, int x, int y)
+{
+    if (!InDesignMode())
+        return CGraphicObject::OnSetCursor(wnd, hitTest, message, x, y);
+    if (!(m_dwFlags & GOF_SELECTED))
+        return FALSE;
+    if (wnd)
+        wnd->setCursor(Qt::SizeAllCursor);
+    return TRUE;
+}
+
+BOOL CRegionObject::BuildContextMenu(CObjectMenu* menu, int x, int y)
+{
+    if (!InDesignMode())
+        return CGraphicObject::BuildContextMenu(menu, x, y);
+    if (!menu)
+        return FALSE;
+    const RegionHit hit = HitTestPart(x, y);
+    const CRegion* region = SelectedRegion();
+    // The positions count the popup as it stands; only a separator found
+    // there is taken out.
+    auto dropSeparator = [menu](int position) {
+        if (position < menu->GetMenuItemCount() && (menu->GetItem(position).flags & MF_SEPARATOR))
+            menu->DeleteMenu(static_cast<UINT>(position), MF_BYPOSITION);
+    };
+    auto dropNodeKinds = [menu] {
+        menu->DeleteMenu(ID_REGION_CUSP, MF_BYCOMMAND);
+        menu->DeleteMenu(ID_REGION_SMOOTH, MF_BYCOMMAND);
+        menu->DeleteMenu(ID_REGION_SYMMETRICAL, MF_BYCOMMAND);
+    };
+    if (hit.kind == RGN_HIT_SEGMENT && region) {
+        menu->EnableMenuItem(ID_REGION_DELETE_POINT, TRUE);
+        dropNodeKinds();
+        const bool curve = region->m_Vertices[static_cast<size_t>(hit.vertex)].IsCurve();
+        menu->DeleteMenu(curve ? ID_REGION_TO_CURVE : ID_REGION_TO_LINE, MF_BYCOMMAND);
+        dropSeparator(8);
+    } else if (hit.kind == RGN_HIT_VERTEX && region) {
+        menu->EnableMenuItem(ID_REGION_INSERT_POINT, TRUE);
+        menu->DeleteMenu(ID_REGION_TO_CURVE, MF_BYCOMMAND);
+        menu->DeleteMenu(ID_REGION_TO_LINE, MF_BYCOMMAND);
+        dropSeparator(7);
+        const RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
+        const RegionVertex& p = region->m_Vertices[static_cast<size_t>(region->PrevVertex(hit.vertex))];
+        if (v.IsCurve() && p.IsCurve()) {
+            const DWORD kind = v.flags & RVF_NODEKINDS;
+            UINT checked = 0;
+            if (kind == RVF_CUSP)
+                checked = ID_REGION_CUSP;
+            else if (kind == RVF_SMOOTH)
+                checked = ID_REGION_SMOOTH;
+            else if (kind == RVF_SYMMETRICAL)
+                checked = ID_REGION_SYMMETRICAL;
+            if (checked)
+                menu->CheckMenuRadioItem(ID_REGION_CUSP, ID_REGION_SYMMETRICAL, checked);
+        } else {
+            menu->EnableMenuItem(ID_REGION_CUSP, TRUE);
+            menu->EnableMenuItem(ID_REGION_SMOOTH, TRUE);
+            menu->EnableMenuItem(ID_REGION_SYMMETRICAL, TRUE);
+        }
+        // An outline keeps at least two vertices.
+        if (region->GetVertexCount() <= 2)
+            menu->EnableMenuItem(ID_REGION_DELETE_POINT, TRUE);
+    } else {
+        menu->DeleteMenu(ID_REGION_TO_CURVE, MF_BYCOMMAND);
+        menu->DeleteMenu(ID_REGION_TO_LINE, MF_BYCOMMAND);
+        dropNodeKinds();
+        dropSeparator(7);
+        dropSeparator(6);
+        // Neither works on a control point.
+        menu->EnableMenuItem(ID_REGION_INSERT_POINT, TRUE);
+        menu->EnableMenuItem(ID_REGION_DELETE_POINT, TRUE);
+    }
+    if (GetRegionCount() <= 1)
+        menu->EnableMenuItem(ID_REGION_DELETE_SEGMENT, TRUE);
+    return TRUE;
+}
+
+BOOL CRegionObject::OnCommand(UINT id, const POINT* click)
+{
+    if (!InDesignMode())
+        return CGraphicObject::OnCommand(id, click);
+    POINT at{0, 0};
+    if (click)
+        at = *click;
+    else if (m_pMapEngine)
+        at = m_pMapEngine->m_ptLastRButtonUp;
+    const RECT old = m_rcBounds;
+    switch (id) {
+    case ID_REGION_INSERT_POINT:
+    case ID_REGION_TO_LINE:
+    case ID_REGION_TO_CURVE:
+    case ID_REGION_CUSP:
+    case ID_REGION_SMOOTH:
+    case ID_REGION_SYMMETRICAL:
+    case ID_REGION_DELETE_POINT: {
+        CRegion* r = SelectedRegion();
+        if (!r || !r->OnCommand(id, &at))
+            return FALSE;
+        if (id == ID_REGION_DELETE_POINT)
+            m_nSelectedVertex = -1;
+        break;
+    }
+    case ID_REGION_DELETE_SEGMENT:
+        // The last outline stays: a region of none could not be hit again.
+        if (!SelectedRegion() || GetRegionCount() <= 1)
+            return FALSE;
+        m_Regions.erase(m_Regions.begin() + m_nSelectedRegion);
+        m_nSelectedRegion = -1;
+        m_nSelectedVertex = -1;
+        break;
+    case ID_REGION_ADD_SEGMENT: AddRectangleOutline(at.x, at.y); break;
+    default: return FALSE;
+    }
+    m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
+    m_dwFlags |= GOF_USER;
+    UpdateBounds();
+    const RECT both = SpanOfBounds(old, m_rcBounds);
+    if (m_pMapEngine)
+        m_pMapEngine->RedrawDirtyRects(&both);
+    return TRUE;
+}

@@ -1,0 +1,74 @@
+// A filled area on the map made of one or more closed outlines. In the
+// design view it shows a cross-hatch in its fill colour, so the map stays
+// visible while it is edited; outside it, its area tints the map beneath
+// like coloured glass (each pixel multiplied by the fill colour).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/Region.h"
+
+class CRegionObject : public CGraphicObject {
+    DECLARE_SERIAL(CRegionObject)
+
+public:
+    CRegionObject();
+    ~CRegionObject() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL OnCommand(UINT id, const POINT* click = nullptr) override;
+    int GetContextMenuIndex() const override;
+    BOOL BeginCreate(BOOL loaded) override;
+    void Draw(CDC* dc, const RECT* clip = nullptr) override;
+    void FillMask(CDC* dc, COLORREF colour) override;
+    BOOL BuildContextMenu(CObjectMenu* menu, int x, int y) override;
+    void OnMouseMove(CDC* dc, UINT keys, int x, int y) override;
+    void OnLButtonDown(CDC* dc, UINT keys, int x, int y) override;
+    void OnLButtonUp(CDC* dc, UINT keys, int x, int y) override;
+    void OnRButtonDown(CDC* dc, UINT keys, int x, int y) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message, int x, int y) override;
+    BOOL HitTest(int x, int y) override;
+
+    // A new outline: the 100 x 40 pixel rectangle of four cusp curves
+    // centred on the client point.
+    CRegion* AddRectangleOutline(int x, int y);
+    // Flattens every outline; the bounds hold them all, grown by twice the
+    // tolerance.
+    void UpdateBounds();
+    // The union of the outlines' last bounds, grown by twice the tolerance.
+    RECT OutlineBounds() const;
+    // The first outline hit (tolerance while selected, else exact) becomes
+    // the selected one; kind -1 when none is hit.
+    RegionHit HitTestPart(int x, int y);
+    // entry v = v x the fill colour's component / 255.
+    void BuildTintTables();
+    // Makes every flattened outline into one path.
+    RegionPath Path(int dx, int dy) const;
+
+    CRegion* SelectedRegion() const;
+    int GetRegionCount() const { return static_cast<int>(m_Regions.size()); }
+    CRegion* GetRegion(int i) const;
+    CRegion* AppendRegion(std::unique_ptr<CRegion> region);
+
+    std::vector<std::unique_ptr<CRegion>> m_Regions;
+    COLORREF m_crFill = 0x50C8C8;
+    BOOL m_bTransparent = FALSE;
+    std::array<BYTE, 256> m_TintRed{};
+    std::array<BYTE, 256> m_TintGreen{};
+    std::array<BYTE, 256> m_TintBlue{};
+    int m_nSelectedRegion = -1;
+    int m_nSelectedVertex = -1;
+    // The property sheet while it is open; the sheets are not built yet.
+    void* m_pPropertySheet = nullptr;
+    int m_nTolerance = 3;
+
+private:
+    // Multiplies the map under the outlines by the fill colour.
+    void DrawTint(CDC* dc, const RECT* clip);
+    void Place(CDC* dc, int x, int y);
+    void SelectHit(const RegionHit& hit);
+    void AddBoundsToDirty();
+};
