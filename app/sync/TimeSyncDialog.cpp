@@ -1,0 +1,228 @@
+#include "app/sync/TimeSyncDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/settings/SettingsTable.h"
+#include "app/sync/SyncAdvancedDlg.h"
+#include "platform/base/cnum.h"
+#include "platform/base/codepage.h"
+#include "platform/base/dialup.h"
+#include "platform/base/resources.h"
+#include "platform/base/systime.h"
+#include "platform/ui/messagebox.h"
+#include "timecore/Sntp.h"
+
+namespace {
+
+// The wait cursor for one blocking step.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Inserts in the order of every sorted list of the program.
+int InsertSorted(QComboBox* combo, const std::string& text, int data)
+{
+    int at = combo->count();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (plat::CompareNoCaseUtf8(text, combo->itemText(i).toStdString()) < 0) {
+            at = i;
+            break;
+        }
+    }
+    combo->insertItem(at, QString::fromStdString(text), data);
+    return at;
+}
+
+double WholeMillisecondsInSeconds(int64_t offset) { return static_cast<double>(offset / 10000) * 0.001; }
+
+}  // namespace
+
+UINT SyncFailureMessageId(int code)
+{
+    switch (code) {
+    case SNTP_HOST_NOT_FOUND: return IDS_SYNC_HOST_NOT_FOUND;
+    case SNTP_NO_REPLY: return IDS_SYNC_TIMED_OUT;
+    default: return IDS_SYNC_NETWORK_ERROR;
+    }
+}
+
+std::string FormatSyncReport(const std::string& location, int64_t offset)
+{
+    return plat::FormatC(plat::LoadString(IDS_SYNC_ADJUSTED).c_str(), location.c_str(),
+                         WholeMillisecondsInSeconds(offset));
+}
+
+std::string FormatSyncRefusal(int64_t offset)
+{
+    return plat::FormatC(
+        "Your PC clock could not be adjusted. Setting the clock needs the CAP_SYS_TIME privilege.\n\n"
+        "The measured offset is %+0.2f seconds.",
+        WholeMillisecondsInSeconds(offset));
+}
+
+CTimeSyncDialog::CTimeSyncDialog(plat::DialUp* dialUp, QWidget* parent)
+    : CDialog(222, 105, "Synchronize PC Clock to Atomic Time", parent), m_pDialUp(dialUp)
+{
+}
+
+CTimeSyncDialog::~CTimeSyncDialog() = default;
+
+void CTimeSyncDialog::UseServerList(std::vector<TimeServerEntry> list)
+{
+    m_bUseOwnList = true;
+    m_ownList = std::move(list);
+}
+
+void CTimeSyncDialog::BuildControls(plat::DialogTemplate& t)
+{
+    t.Add(-1, 7, 7, 208, 71, new QGroupBox(QStringLiteral("Internet SNTP Server:")));
+    auto* serverLabel = t.Add(-1, 25, 23, 41, 8, new QLabel(QStringLiteral("&Time Server:")));
+    m_ServerCombo = t.Add(IDC_SYNC_SERVER, 69, 20, 120, 13, new QComboBox);
+    // The template's 130 units are the open list's height.
+    m_ServerCombo->setMaxVisibleItems((130 - 13) / 8);
+    serverLabel->setBuddy(m_ServerCombo);
+    t.Add(-1, 13, 38, 53, 8, new QLabel(QStringLiteral("Server Location:")));
+    auto* location = t.Add(IDC_SYNC_LOCATION, 69, 38, 139, 33, new QLabel(QStringLiteral("Description")));
+    location->setWordWrap(true);
+    location->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    location->setTextFormat(Qt::PlainText);
+    auto* advanced = t.Add(IDC_SYNC_ADVANCED, 7, 84, 50, 14, new QPushButton(QStringLiteral("&Advanced...")));
+    advanced->setAutoDefault(false);
+    t.Add(IDOK, 111, 84, 50, 14, new QPushButton(QStringLiteral("OK")));
+    t.Add(IDCANCEL, 165, 84, 50, 14, new QPushButton(QStringLiteral("Cancel")));
+
+    connect(advanced, &QPushButton::clicked, this, [this] { plat::Guarded([this] { OnAdvanced(); }); });
+    connect(m_ServerCombo, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { plat::Guarded([this] { OnSelChangeServer(); }); });
+}
+
+void CTimeSyncDialog::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_SYNC_LOCATION, m_strLocation); }
+
+BOOL CTimeSyncDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FillServerList();
+    return TRUE;
+}
+
+void CTimeSyncDialog::FillServerList()
+{
+    m_ServerCombo->clear();
+    m_Locations.clear();
+    const std::vector<TimeServerEntry> list = m_bUseOwnList ? m_ownList : LoadTimeServerList();
+    if (list.empty())
+        return;
+    for (const TimeServerEntry& e : list) {
+        InsertSorted(m_ServerCombo, e.host, static_cast<int>(m_Locations.size()));
+        m_Locations.push_back(e.location);
+    }
+
+    const CRegistryKey general = appsettings::OpenSettingsKey(appsettings::kGeneralKey);
+    const DWORD index =
+        appsettings::ReadDword(general, appsettings::SettingId::NtpServer, appsettings::SettingsContext{})
+            .value_or(appsettings::kDefaultNtpServer);
+    if (index < static_cast<DWORD>(m_ServerCombo->count())) {
+        m_ServerCombo->setCurrentIndex(static_cast<int>(index));
+        ShowServerLocation();
+    } else {
+        m_ServerCombo->setCurrentIndex(-1);
+    }
+}
+
+void CTimeSyncDialog::ShowServerLocation()
+{
+    const int entry = m_ServerCombo->currentIndex();
+    if (entry < 0)
+        return;
+    const int location = m_ServerCombo->itemData(entry).toInt();
+    if (location < 0 || location >= static_cast<int>(m_Locations.size()))
+        return;
+    m_strLocation = m_Locations[static_cast<size_t>(location)];
+    UpdateData(FALSE);
+}
+
+void CTimeSyncDialog::OnSelChangeServer()
+{
+    if (m_ServerCombo->currentIndex() >= 0)
+        ShowServerLocation();
+}
+
+void CTimeSyncDialog::OnAdvanced()
+{
+    CSyncAdvancedDlg dlg(this);
+    dlg.m_nTries = m_nTries;
+    dlg.m_nTimeout = m_nTimeout;
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_nTries = dlg.m_nTries;
+    m_nTimeout = dlg.m_nTimeout;
+}
+
+void CTimeSyncDialog::OnOK()
+{
+    const int selected = m_ServerCombo->currentIndex();
+    if (selected < 0) {
+        plat::MessageBox(this, "Please select a time server to which to sync.", "No Time Server",
+                         MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+
+    DWORD flags = 0;
+    const BOOL initialState = m_pDialUp ? m_pDialUp->InternetGetConnectedState(&flags, 0) : FALSE;
+    if (initialState && !m_pDialUp->InternetAutodial(INTERNET_AUTODIAL_FORCE_ONLINE, nullptr)) {
+        EndDialog(IDOK);
+        return;
+    }
+
+    const std::string host = m_ServerCombo->currentText().toStdString();
+    int64_t offset = 0;
+    int code;
+    {
+        WaitCursor wait;
+        code = m_SiteTime.QueryTimeServer(host, &offset, m_nTries, m_nTimeout);
+    }
+    if (code != SNTP_SUCCESS) {
+        AfxMessageBox(SyncFailureMessageId(code), MB_OK | MB_ICONERROR);
+        return;
+    }
+
+    // The system reports the change of its clock to the main window itself.
+    if (!plat::SetSystemTimeUtc(m_SiteTime.GetUTCTime().m_nTime)) {
+        AfxMessageBox(FormatSyncRefusal(offset), MB_OK | MB_ICONERROR);
+        return;
+    }
+
+    const int location = m_ServerCombo->itemData(selected).toInt();
+    const std::string where =
+        location >= 0 && location < static_cast<int>(m_Locations.size()) ? m_Locations[static_cast<size_t>(location)]
+                                                                         : std::string();
+    const std::string report = FormatSyncReport(where, offset);
+    EndDialog(IDOK);
+    plat::MessageBox(this, report, "PC Clock Adjusted", MB_OK | MB_ICONINFORMATION);
+
+    appsettings::WriteDword(appsettings::CreateSettingsKey(appsettings::kGeneralKey),
+                            appsettings::SettingId::NtpServer, selected);
+
+    if (initialState)
+        OfferHangUp();
+}
+
+void CTimeSyncDialog::OfferHangUp()
+{
+    DWORD flags = 0;
+    if (!m_pDialUp->InternetGetConnectedState(&flags, 0) || !(flags & INTERNET_CONNECTION_MODEM))
+        return;
+    if (plat::MessageBox(this, "Do you wish to remain connected to the internet?", "Connected",
+                         MB_YESNO | MB_ICONQUESTION) != IDNO)
+        return;
+    if (!m_pDialUp->InternetAutodialHangup(0))
+        AfxMessageBox("Unable to disconnect from the internet.", MB_OK);
+}
