@@ -842,14 +842,20 @@ BOOL CChronovistaCtrl::CreateTrays()
 void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
 {
     using namespace appsettings;
-    const SettingsContext context;
-    // A stored city clock, or the Clocks tray's clock at a fallback index.
-    auto storedClock = [&](SettingId id, int fallback) -> CClock* {
-        if (general.IsOpen()) {
-            const auto city = ReadDword(general, id, context);
-            return city ? FindClock(static_cast<int32_t>(*city)) : GetClock(GetClockCount() - 1);
-        }
-        return GetClock(fallback);
+    // The table's fallbacks: the home and local clocks' cities without the
+    // key, the last clock's city without the value.
+    auto cityOf = [this](int index) -> DWORD {
+        const CClock* clock = GetClock(index);
+        return clock && clock->GetCity() ? static_cast<DWORD>(clock->GetCity()->m_nId) : 0;
+    };
+    SettingsContext context;
+    context.homeClockCity = cityOf(m_nHomeClock);
+    context.localClockCity = cityOf(m_nLocalClock);
+    context.lastClockCity = cityOf(GetClockCount() - 1);
+    // A city that no clock shows gives the last clock (FindClock).
+    auto storedClock = [&](SettingId id) -> CClock* {
+        const auto city = ReadDword(general, id, context);
+        return city ? FindClock(static_cast<int32_t>(*city)) : nullptr;
     };
 
     auto* timeDiff = new CTimeDifferenceTray;
@@ -857,8 +863,8 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
     timeDiff->SetHost(this);
     timeDiff->SetClockLook(kFaceBitmap, kFaceDiameter);
     m_nTimeDiffTray = m_pTrayContainer->AddTray(timeDiff, "Time Difference");
-    CClock* left = storedClock(SettingId::TimeDiffLeftClock, m_nHomeClock);
-    CClock* right = storedClock(SettingId::TimeDiffRightClock, m_nLocalClock);
+    CClock* left = storedClock(SettingId::TimeDiffLeftClock);
+    CClock* right = storedClock(SettingId::TimeDiffRightClock);
     if (left && right)
         timeDiff->SetClocks(left, right);
 
@@ -868,7 +874,7 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
     moreInfo->SetHost(this);
     moreInfo->SetClockLook(kFaceBitmap, kFaceDiameter, 100);
     m_nMoreInfoTray = m_pTrayContainer->AddTray(moreInfo, "More Information");
-    if (CClock* clock = storedClock(SettingId::AstronClock, m_nHomeClock))
+    if (CClock* clock = storedClock(SettingId::AstronClock))
         moreInfo->SetClock(clock);
     moreInfo->MeasureRows(&dc);
 

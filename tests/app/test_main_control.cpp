@@ -560,3 +560,50 @@ TEST(MainControlSites, AFreshStartWithNoStoredClocksGivesTheDefaultClocks)
     EXPECT_EQ(f.ctrl->GetClockCount(), 12);
     EXPECT_EQ(ClockSiteCities(f.ctrl->GetMapEngine()), ClockCityIds(*f.ctrl));
 }
+
+TEST(MainControlTrayClocks, StoredCitiesAndTheirFallbacks)
+{
+    // Clocks London, Tokyo, Sydney and New York. With the General key the
+    // home clock is Tokyo and the local one Sydney; without it both are
+    // the first clock, London.
+    struct Case {
+        const char* name;
+        bool general;             // the General key exists
+        int left, right, astron;  // stored cities, 0 for none
+        const char* wantLeft;
+        const char* wantRight;
+        const char* wantAstron;
+    };
+    const Case cases[] = {
+        {"no key: the home and local clocks", false, 0, 0, 0, "London", "London", "London"},
+        {"no values: the last clock", true, 0, 0, 0, "New York", "New York", "New York"},
+        {"stored cities", true, 264, 245, 216, "London", "Sydney", "Tokyo"},
+        {"a city no clock shows: the last clock", true, 75, 264, 337, "New York", "London", "New York"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        SetDword(appsettings::kClockInfoKey, "ClockCount", 4);
+        const DWORD clocks[] = {264, 216, 245, 116};
+        for (int i = 0; i < 4; ++i)
+            SetDword(appsettings::kClockInfoKey, "Clock" + std::to_string(i), clocks[i]);
+        if (c.general) {
+            SetDword(appsettings::kGeneralKey, "HomeClock", 1);
+            SetDword(appsettings::kGeneralKey, "LocalClock", 2);
+            const std::pair<const char*, int> stored[] = {
+                {"TimeDiffLeftClock", c.left}, {"TimeDiffRightClock", c.right}, {"AstronClock", c.astron}};
+            for (const auto& [name, city] : stored)
+                if (city)
+                    SetDword(appsettings::kGeneralKey, name, static_cast<DWORD>(city));
+        }
+        f.Make();
+        CTrayContainer* strip = f.ctrl->GetTrayContainer();
+        auto* timeDiff = dynamic_cast<CTimeDifferenceTray*>(strip->GetTray(1));
+        auto* moreInfo = dynamic_cast<CMoreInformationTray*>(strip->GetTray(2));
+        ASSERT_NE(timeDiff, nullptr);
+        ASSERT_NE(moreInfo, nullptr);
+        EXPECT_EQ(timeDiff->LeftClock().GetCity()->m_strName, c.wantLeft);
+        EXPECT_EQ(timeDiff->RightClock().GetCity()->m_strName, c.wantRight);
+        EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, c.wantAstron);
+    }
+}
