@@ -34,6 +34,11 @@ public:
     void Hide() override { m_ctrl->Hide(); }
     void Show() override { m_ctrl->Show(); }
     void ShowAbout() override { m_ctrl->ShowAbout(); }
+    void SetAboutInfo(const std::string& text, const std::string& buttonLabel,
+                      const std::string& dialogTitle) override
+    {
+        m_ctrl->SetAboutInfo(text, buttonLabel, dialogTitle);
+    }
     void SuspendMapDrawing(BOOL suspend) override { m_ctrl->SuspendMapDrawing(suspend); }
     void SetDrawOuterBorder(BOOL draw) override { m_ctrl->SetDrawOuterBorder(draw); }
     void SetBorderWidth(int width) override { m_ctrl->SetBorderWidth(width); }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/base/wintypes.h"
 
@@ -19,6 +20,10 @@ public:
     virtual void Hide() = 0;
     virtual void Show() = 0;
     virtual void ShowAbout() = 0;
+    // The About tray's info button: its label, its dialog's title and the
+    // text that dialog shows (from the banner configuration).
+    virtual void SetAboutInfo(const std::string& text, const std::string& buttonLabel,
+                              const std::string& dialogTitle) = 0;
     virtual void SuspendMapDrawing(BOOL suspend) = 0;
     virtual void SetDrawOuterBorder(BOOL draw) = 0;
     virtual void SetBorderWidth(int width) = 0;

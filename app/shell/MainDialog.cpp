@@ -83,6 +83,7 @@ BOOL CMainDialog::OnInitDialog()
 
     m_bannerConfig = plat::LoadString(kStringBanner);
     RestorePlacement();
+    plat::Guarded([this] { SetUpBanner(); });
 
     const QRect placed = plat::ToQRect(m_placement);
     if (appsettings::IsPlacementUsable(static_cast<DWORD>(placed.width()), static_cast<DWORD>(placed.height())))
@@ -149,6 +150,7 @@ void CMainDialog::OnOK()
     m_ended = true;
     SavePlacement();
     hide();
+    m_bannerPicture.DeleteObject();
     m_control.reset();
     emit Ended();
 }
@@ -237,7 +239,8 @@ LRESULT CMainDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case kSysCommand: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
     case WM_CLOCK_TICK:
-        // The banner is refreshed here once it exists; "." means none.
+        if (HasBanner(m_bannerConfig))
+            plat::Guarded([this] { RefreshBanner(FALSE); });
         return 0;
     case WM_ENTERSIZEMOVE:
         // The first size change of a drag: the map waits until it ends.
@@ -265,16 +268,35 @@ void CMainDialog::OnSize(UINT type, int cx, int cy)
     if (cx != -1 && cy != -1)
         CWnd::OnSize(type, cx, cy);
     if (m_control && m_control->Window()) {
-        // No banner yet: the control fills the client area inside the border.
         CWnd* wnd = m_control->Window();
-        wnd->MoveWindow(RECT{c.left + kBorder, c.top + kBorder, c.right - kBorder, c.bottom - kBorder});
+        LONG top = c.top + kBorder;
+        if (!m_bannerPicture.IsNull()) {
+            const LONG h = m_bannerPicture.GetSize().cy;
+            const RECT strip{c.left, c.top, c.right, c.top + h + kBannerGap};
+            InvalidateRect(&strip, FALSE);
+            top = c.top + h + kBannerGap;
+        }
+        wnd->MoveWindow(RECT{c.left + kBorder, top, c.right - kBorder, c.bottom - kBorder});
         wnd->raise();
         wnd->show();
     }
+    PlaceBannerLink();
     Invalidate(TRUE);
 }
 
-void CMainDialog::OnPaint() { CPaintDC dc(this); }
+void CMainDialog::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_bannerPicture.IsNull())
+        return;
+    const RECT b = PlaceBanner();
+    const SIZE size = m_bannerPicture.GetSize();
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap* old = mem.SelectObject(&m_bannerPicture);
+    dc.BitBlt(b.left, b.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}
 
 void CMainDialog::closeEvent(QCloseEvent* e)
 {

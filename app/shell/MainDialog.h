@@ -1,5 +1,6 @@
-// The program's only top-level window: it holds the main control (and the
-// banner area above it, empty for now) and the notification-area icon.
+// The program's only top-level window: it holds the main control, the
+// banner picture above it when the configuration names one, and the
+// notification-area icon.
 // Closing, Escape and minimising hide it; Enter and the icon's "E&xit" end
 // the program; the icon's "&Display Chronovista" shows it again.
 #pragma once
@@ -8,9 +9,13 @@
 #include <string>
 
 #include <QIcon>
+#include <QPointer>
 
+#include "app/shell/BannerConfig.h"
+#include "app/shell/LinkLabel.h"
 #include "app/shell/MainControl.h"
 #include "app/shell/TrayNotifyIcon.h"
+#include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/wnd/wnd.h"
 
 class CSingleInstance;
@@ -64,7 +69,21 @@ public:
     bool IsSizing() const { return m_bSizing != 0; }
     IMainControl* Control() const { return m_control.get(); }
     CTrayNotifyIcon& TrayIcon() { return m_trayIcon; }
-    const std::string& BannerConfig() const { return m_bannerConfig; }
+    const std::string& BannerConfigText() const { return m_bannerConfig; }
+
+    // The banner: parsed from the configuration, fetched into its cache in
+    // the user's data folder, refreshed on the control's ticks when due.
+    void SetUpBanner();
+    void ParseBannerConfig();
+    void RefreshBanner(BOOL atStartUp);
+    RECT PlaceBanner() const;
+    void ReadInfoFile();
+    // "cvad.jpg" in the user's data folder.
+    static std::string BannerCachePath();
+    const BannerConfig& Banner() const { return m_banner; }
+    // Null while there is no picture.
+    const CBitmap& BannerPicture() const { return m_bannerPicture; }
+    CLinkLabel* BannerLink() const { return m_pBannerLink; }
 
 signals:
     void Ended();
@@ -79,6 +98,13 @@ protected:
 private:
     void HideWindow();
     void RestorePlacement();
+    // Fetches the picture into the cache; true when a new one that decodes
+    // replaced it.
+    bool DownloadBanner(const std::string& cache);
+    // The cache decoded, or a null bitmap when it cannot be read.
+    static CBitmap DecodeBannerFile(const std::string& path);
+    // The link label over the picture where it is now placed.
+    void PlaceBannerLink();
     // Escape, Enter and F1 anywhere in the window, as a dialog takes them.
     bool DialogKey(QObject* receiver, int key);
 
@@ -93,6 +119,11 @@ private:
     BYTE m_bStartMaximized = 0;
     bool m_startFromCommandLine = false;
     std::string m_bannerConfig;
+    BannerConfig m_banner;
+    CBitmap m_bannerPicture;
+    QPointer<CLinkLabel> m_pBannerLink;
+    // The day the banner was set up: the last refresh while none is stored.
+    DWORD m_nBannerStartDay = 0;
     BYTE m_bSizing = 0;
     RECT m_placement{0, 0, 1, 1};
     bool m_ended = false;

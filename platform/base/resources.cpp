@@ -11,7 +11,8 @@ extern const size_t g_chronovistaResourceCount;
 namespace plat {
 namespace {
 
-constexpr int32_t kStringTableId = 1;
+// The shipped table, then the one a build may add over it.
+constexpr int32_t kStringTableIds[] = {1, 2};
 
 std::string Unescape(std::string_view s)
 {
@@ -28,28 +29,38 @@ std::string Unescape(std::string_view s)
     return out;
 }
 
+// Lines "id<TAB>text"; a later line of the same id wins.
+void ReadStringTable(std::string_view text, std::map<uint32_t, std::string>& t)
+{
+    while (!text.empty()) {
+        size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] < '0' || line[0] > '9' || tab == std::string_view::npos)
+            continue;
+        const uint32_t id = static_cast<uint32_t>(AtoiC(std::string(line.substr(0, tab))));
+        t[id] = Unescape(line.substr(tab + 1));
+    }
+}
+
 const std::map<uint32_t, std::string>& StringTable()
 {
     static const std::map<uint32_t, std::string> table = [] {
         std::map<uint32_t, std::string> t;
-        const ResourceSpan span = FindResource("STRINGS", kStringTableId);
-        std::string_view text(reinterpret_cast<const char*>(span.data), span.size);
-        while (!text.empty()) {
-            size_t eol = text.find('\n');
-            std::string_view line = text.substr(0, eol);
-            text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            const size_t tab = line.find('\t');
-            if (line.empty() || line[0] < '0' || line[0] > '9' || tab == std::string_view::npos)
-                continue;
-            const uint32_t id = static_cast<uint32_t>(AtoiC(std::string(line.substr(0, tab))));
-            t[id] = Unescape(line.substr(tab + 1));
+        for (const int32_t tableId : kStringTableIds) {
+            const ResourceSpan span = FindResource("STRINGS", tableId);
+            ReadStringTable(std::string_view(reinterpret_cast<const char*>(span.data), span.size), t);
         }
         return t;
     }();
     return table;
 }
+
+std::mutex g_overrideMutex;
+std::map<uint32_t, std::string> g_overrides;
 
 }  // namespace
 
@@ -70,11 +81,39 @@ ResourceSpan FindResource(int32_t typeNumber, int32_t id)
 
 std::string LoadString(uint32_t id)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_overrideMutex);
+        auto o = g_overrides.find(id);
+        if (o != g_overrides.end())
+            return o->second;
+    }
     const auto& t = StringTable();
     auto it = t.find(id);
     return it == t.end() ? std::string{} : it->second;
 }
 
-bool HasString(uint32_t id) { return StringTable().count(id) != 0; }
+bool HasString(uint32_t id)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_overrideMutex);
+        if (g_overrides.count(id))
+            return true;
+    }
+    return StringTable().count(id) != 0;
+}
+
+std::optional<std::string> SetStringOverride(uint32_t id, std::optional<std::string> text)
+{
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    std::optional<std::string> old;
+    auto it = g_overrides.find(id);
+    if (it != g_overrides.end()) {
+        old = std::move(it->second);
+        g_overrides.erase(it);
+    }
+    if (text)
+        g_overrides[id] = std::move(*text);
+    return old;
+}
 
 }  // namespace plat

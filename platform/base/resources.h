@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,14 @@ ResourceSpan FindResource(std::string_view type, int32_t id);
 // Numbered resource types, such as the world images of type 100.
 ResourceSpan FindResource(int32_t typeNumber, int32_t id);
 
-// A string-table entry in UTF-8; empty when missing.
+// A string-table entry in UTF-8; empty when missing. A build may carry a
+// second table (STRINGS 2) whose entries replace the shipped ones.
 std::string LoadString(uint32_t id);
 bool HasString(uint32_t id);
+
+// Test seam for the entries that are built in (the banner configuration):
+// while set, LoadString(id) gives text. nullopt removes the override.
+// Returns the override it replaced.
+std::optional<std::string> SetStringOverride(uint32_t id, std::optional<std::string> text);
 
 }  // namespace plat

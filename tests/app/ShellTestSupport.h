@@ -51,6 +51,11 @@ public:
     void Hide() override { m_log->calls.push_back("Hide"); }
     void Show() override { m_log->calls.push_back("Show"); }
     void ShowAbout() override { m_log->calls.push_back("ShowAbout"); }
+    void SetAboutInfo(const std::string& text, const std::string& buttonLabel,
+                      const std::string& dialogTitle) override
+    {
+        m_log->calls.push_back("SetAboutInfo " + buttonLabel + "|" + dialogTitle + "|" + text);
+    }
     void SuspendMapDrawing(BOOL suspend) override { m_log->calls.push_back(suspend ? "Suspend" : "Resume"); }
     void SetDrawOuterBorder(BOOL draw) override { m_log->calls.push_back(draw ? "OuterBorder" : "NoOuterBorder"); }
     void SetBorderWidth(int width) override { m_log->calls.push_back("BorderWidth " + std::to_string(width)); }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TimeDifferenceTray.h"
 #include "app/trays/TrayContainer.h"
@@ -559,6 +560,23 @@ TEST(MainControlSites, AFreshStartWithNoStoredClocksGivesTheDefaultClocks)
     f.Make();
     EXPECT_EQ(f.ctrl->GetClockCount(), 12);
     EXPECT_EQ(ClockSiteCities(f.ctrl->GetMapEngine()), ClockCityIds(*f.ctrl));
+TEST(MainControl, AboutInfoLabelsAndShowsTheAboutTraysInfoButton)
+{
+    Fixture f;
+    f.Make();
+    CAboutTray* about = nullptr;
+    for (int i = 0; i < f.ctrl->GetTrayContainer()->GetTrayCount(); ++i)
+        if (auto* tray = dynamic_cast<CAboutTray*>(f.ctrl->GetTrayContainer()->GetTray(i)))
+            about = tray;
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(about->InfoButton(), nullptr);
+    EXPECT_TRUE(about->InfoButton()->isHidden());
+
+    f.ctrl->SetAboutInfo("{\\rtf1 Our sponsor}", "Sponsor...", "About our sponsor");
+    EXPECT_EQ(about->GetInfoText(), "{\\rtf1 Our sponsor}");
+    EXPECT_EQ(about->InfoButton()->text().toStdString(), "Sponsor...");
+    EXPECT_EQ(about->m_strInfoDialogTitle, "About our sponsor");
+    EXPECT_FALSE(about->InfoButton()->isHidden());
 }
 
 TEST(MainControlTrayClocks, StoredCitiesAndTheirFallbacks)

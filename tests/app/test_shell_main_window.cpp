@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheTemplateSizeAndSetsUpTheControl)
     EXPECT_EQ(w.size(), QSize(CMainDialog::kDefaultWidth, CMainDialog::kDefaultHeight));
     EXPECT_EQ(w.windowTitle(), "Chronovista");
     EXPECT_FALSE(w.windowIcon().isNull());
-    EXPECT_EQ(w.BannerConfig(), ".");
+    EXPECT_EQ(w.BannerConfigText(), ".");
     EXPECT_EQ(log->calls, (std::vector<std::string>{"Create 1001", "NoOuterBorder", "BorderWidth 4"}));
     ASSERT_NE(log->window, nullptr);
     EXPECT_EQ(log->window->geometry(), QRect(4, 4, w.width() - 8, w.height() - 8));

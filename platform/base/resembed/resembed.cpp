@@ -59,7 +59,9 @@ int main(int argc, char** argv)
         << "#include \"platform/base/resources.h\"\n\n";
     for (size_t i = 0; i < entries.size(); ++i) {
         std::vector<unsigned char> bytes;
-        const std::string path = std::string(argv[2]) + "/" + entries[i].path;
+        // A build may add files of its own, named by absolute paths.
+        const std::string path =
+            entries[i].path[0] == '/' ? entries[i].path : std::string(argv[2]) + "/" + entries[i].path;
         if (!ReadAll(path, bytes)) {
             std::cerr << "resembed: cannot read " << path << "\n";
             return 1;

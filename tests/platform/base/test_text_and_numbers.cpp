@@ -120,3 +120,16 @@ TEST(Resources, FoundByTypeAndIdOrNothing)
     EXPECT_EQ(plat::LoadString(999999), "");
     EXPECT_FALSE(plat::HasString(999999));
 }
+
+TEST(Resources, AnOverriddenEntryReadsThroughLoadStringUntilRemoved)
+{
+    EXPECT_EQ(plat::LoadString(102), ".");
+    EXPECT_EQ(plat::SetStringOverride(102, std::string("updateurl=http://127.0.0.1/ad.jpg")), std::nullopt);
+    EXPECT_EQ(plat::LoadString(102), "updateurl=http://127.0.0.1/ad.jpg");
+    EXPECT_EQ(plat::SetStringOverride(999999, std::string()), std::nullopt);
+    EXPECT_TRUE(plat::HasString(999999));
+    EXPECT_EQ(plat::SetStringOverride(999999, std::nullopt), std::string());
+    EXPECT_FALSE(plat::HasString(999999));
+    EXPECT_EQ(plat::SetStringOverride(102, std::nullopt), std::string("updateurl=http://127.0.0.1/ad.jpg"));
+    EXPECT_EQ(plat::LoadString(102), ".");
+}

@@ -1,0 +1,439 @@
+// The banner above the map: its configuration, where the picture goes, the
+// first download, the refresh on a due tick against a scripted web server,
+// the layout around the picture and the About tray's info text.
+#include <fstream>
+#include <memory>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "app/settings/SettingsTable.h"
+#include "app/shell/MainApp.h"
+#include "app/shell/MainDialog.h"
+#include "platform/base/paths.h"
+#include "platform/base/systime.h"
+#include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
+#include "platform/ui/messages.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedStringOverride.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+using testsupport::HttpReply;
+
+namespace {
+
+constexpr int64_t kDay = 86400LL * plat::kCountsPerSecond;
+// FakeNow's default moment, 2026-06-15 12:00 UTC, is Julian day 2461207.0.
+constexpr DWORD kStartDay = 2461207;
+
+// A picture of one colour, as PNG bytes.
+std::string PngBytes(int width, int height, QRgb color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file's modification time set to a Unix time, so that the server's
+// dates compare against a known moment.
+void SetModified(const std::string& path, int64_t unixSeconds)
+{
+    const timespec times[2] = {{static_cast<time_t>(unixSeconds), 0}, {static_cast<time_t>(unixSeconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The stored value itself, without the reader's default for a missing one.
+std::optional<DWORD> StoredAdUpdate()
+{
+    const CRegistryKey general = appsettings::OpenSettingsKey(appsettings::kGeneralKey);
+    if (!general.IsOpen())
+        return std::nullopt;
+    return appsettings::StoredNumber(appsettings::Setting(appsettings::SettingId::AdUpdate),
+                                     general.QueryValue(appsettings::kAdUpdate));
+}
+
+const QRgb kRed = qRgb(200, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 200);
+
+class BannerTest : public ::testing::Test {
+protected:
+    BannerTest() : log(std::make_shared<shelltest::ControlLog>())
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            noProxy.push_back(std::make_unique<testsupport::ScopedEnv>(name, nullptr));
+    }
+
+    bool Start(const std::string& config)
+    {
+        banner.reset();
+        banner = std::make_unique<testsupport::ScopedStringOverride>(102, config);
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), dirs.RuntimeDir() + "/instance");
+        return app->InitInstance({"chronovista"});
+    }
+    CMainDialog& Window() { return *app->MainWindow(); }
+    void Tick() { plat::SendMessage(&Window(), WM_CLOCK_TICK, 0, 0); }
+    std::string Cache() const { return CMainDialog::BannerCachePath(); }
+    std::string UpdateConfig(const std::string& more = "") const
+    {
+        return "updateurl=" + server.Url("/ad/banner.png") + more;
+    }
+    QRgb PaintedAt(int x, int y)
+    {
+        Window().InvalidateRect(nullptr);
+        Window().UpdateWindow();
+        return Window().Surface().pixel(x, y) & 0xFFFFFF;
+    }
+    SIZE PictureSize() const { return app->MainWindow()->BannerPicture().GetSize(); }
+    int ControlTop() const { return log->window->geometry().top(); }
+
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> noProxy;
+    testsupport::ScopedXdgDirs dirs;
+    testsupport::FakeNow now;
+    shelltest::ScopedFakeTray tray;
+    testsupport::LoopbackHttpServer server;
+    std::shared_ptr<shelltest::ControlLog> log;
+    std::unique_ptr<testsupport::ScopedStringOverride> banner;
+    std::unique_ptr<CMainApp> app;
+};
+
+}  // namespace
+
+TEST(BannerConfig, EveryKeyAnywhereInAnyOrder)
+{
+    BannerConfig b;
+    ParseBannerConfig("banneralign=left|info=notes.rtf|infobuttonlabel=Sponsor...|infodialogtitle=Our sponsor|"
+                      "updateurl=http://ads.example/b.jpg|updatefreq=3|linkrect=10,5,110,45|linkto=https://ads.example/",
+                      b);
+    EXPECT_EQ(b.m_strLinkURL, "https://ads.example/");
+    EXPECT_TRUE(EqualRect(b.m_rcLink, RECT{10, 5, 110, 45}));
+    EXPECT_EQ(b.m_nUpdateFreq, 3);
+    EXPECT_EQ(b.m_strUpdateURL, "http://ads.example/b.jpg");
+    EXPECT_EQ(b.m_strInfoFile, "notes.rtf");
+    EXPECT_EQ(b.m_strInfoButtonLabel, "Sponsor...");
+    EXPECT_EQ(b.m_strInfoDialogTitle, "Our sponsor");
+    EXPECT_EQ(b.m_nAlignment, BannerConfig::kLeft);
+
+    BannerConfig defaults;
+    ParseBannerConfig("nothing we know", defaults);
+    EXPECT_EQ(defaults.m_nUpdateFreq, 1);
+    EXPECT_TRUE(IsRectEmpty(defaults.m_rcLink));
+    EXPECT_EQ(defaults.m_strUpdateURL, "");
+    EXPECT_EQ(defaults.m_nAlignment, BannerConfig::kCentred);
+}
+
+TEST(BannerConfig, LinkRectangleAlignmentAndKeysInsideValues)
+{
+    struct Case {
+        const char* config;
+        RECT link;
+    } rects[] = {
+        {"linkrect=10,5", {10, 5, 0, 0}},             // a missing comma leaves the rest 0
+        {"linkrect=10 5,3", {10, 3, 0, 0}},           // numbers end where atoi stops
+        {"linkrect=1,2,3,4,5", {1, 2, 3, 4}},
+        {"linkrect=7|linkto=a,b,c", {7, 0, 0, 0}},    // commas of later items are not its own
+        {"linkrect=x,-2,+3,4junk", {0, -2, 3, 4}},
+    };
+    for (const Case& c : rects) {
+        BannerConfig b;
+        ParseBannerConfig(c.config, b);
+        EXPECT_TRUE(EqualRect(b.m_rcLink, c.link)) << c.config;
+    }
+
+    struct Align {
+        const char* config;
+        int alignment;
+    } aligns[] = {
+        {"banneralign=left", BannerConfig::kLeft},   {"banneralign=right|x=1", BannerConfig::kRight},
+        {"banneralign=Right", BannerConfig::kCentred}, {"banneralign=middle", BannerConfig::kCentred},
+        {"banneralign=", BannerConfig::kCentred},
+    };
+    for (const Align& a : aligns) {
+        BannerConfig b;
+        b.m_nAlignment = BannerConfig::kRight;
+        ParseBannerConfig(a.config, b);
+        EXPECT_EQ(b.m_nAlignment, a.alignment) << a.config;
+    }
+    BannerConfig kept;
+    kept.m_nAlignment = BannerConfig::kLeft;
+    ParseBannerConfig("linkto=x", kept);
+    EXPECT_EQ(kept.m_nAlignment, BannerConfig::kLeft);
+
+    // "info=" inside an address that comes first is found there.
+    BannerConfig inside;
+    ParseBannerConfig("linkto=http://a.example/?info=1|info=notes.txt", inside);
+    EXPECT_EQ(inside.m_strInfoFile, "1");
+    EXPECT_EQ(inside.m_strLinkURL, "http://a.example/?info=1");
+
+    EXPECT_FALSE(HasBanner("."));
+    EXPECT_FALSE(HasBanner(".updateurl=http://x/"));
+    EXPECT_FALSE(HasBanner(""));
+    EXPECT_TRUE(HasBanner("updatefreq=2"));
+}
+
+TEST(BannerConfig, PlacementForEachAlignmentAndTheLinkOverIt)
+{
+    const RECT client{0, 0, 757, 549};
+    struct Case {
+        int alignment;
+        RECT placed;
+    } cases[] = {
+        {BannerConfig::kCentred, {278, 8, 478, 68}},
+        {BannerConfig::kLeft, {8, 8, 208, 68}},
+        {BannerConfig::kRight, {549, 8, 749, 68}},
+        {7, {0, 8, 757, 68}},
+    };
+    for (const Case& c : cases) {
+        const RECT r = PlaceBanner(client, 200, 60, c.alignment);
+        EXPECT_TRUE(EqualRect(r, c.placed)) << c.alignment << ": " << r.left << "," << r.top << "," << r.right << ","
+                                            << r.bottom;
+    }
+    const RECT b{278, 8, 478, 68};
+    EXPECT_TRUE(EqualRect(BannerLinkRect(b, RECT{}), b));
+    EXPECT_TRUE(EqualRect(BannerLinkRect(b, RECT{10, 5, 0, 0}), b));  // an empty link rectangle is the whole
+    EXPECT_TRUE(EqualRect(BannerLinkRect(b, RECT{10, 5, 110, 45}), RECT{288, 13, 388, 53}));
+}
+
+TEST_F(BannerTest, FirstStartDownloadsStoresTheDayAndShowsThePictureAboveTheControl)
+{
+    server.Reply(HttpReply::Image("image/png", PngBytes(120, 40, kRed)));
+    ASSERT_TRUE(Start(UpdateConfig("|updatefreq=3|banneralign=right")));
+    CMainDialog& w = Window();
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(ReadFile(Cache()), PngBytes(120, 40, kRed));
+    EXPECT_FALSE(Exists(Cache() + ".part"));
+    EXPECT_EQ(StoredAdUpdate(), kStartDay);
+    EXPECT_EQ(w.Banner().m_nUpdateFreq, 3);
+
+    const SIZE size = PictureSize();
+    EXPECT_EQ(size.cx, 120);
+    EXPECT_EQ(size.cy, 40);
+    RECT client;
+    w.GetClientRect(&client);
+    const RECT b = w.PlaceBanner();
+    EXPECT_TRUE(EqualRect(b, RECT{client.right - 8 - 120, 8, client.right - 8, 48}));
+    EXPECT_EQ(PaintedAt(b.left, b.top), kRed & 0xFFFFFF);
+    EXPECT_EQ(PaintedAt(b.right - 1, b.bottom - 1), kRed & 0xFFFFFF);
+    EXPECT_NE(PaintedAt(b.left - 1, b.top), kRed & 0xFFFFFF);
+    EXPECT_EQ(ControlTop(), 40 + 16);
+    EXPECT_EQ(log->window->geometry().bottom() + 1, client.bottom - 4);
+
+    // A hot area over the whole picture, with no address to open.
+    CLinkLabel* link = w.BannerLink();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetDlgCtrlID(), IDC_BANNER_LINK);
+    EXPECT_EQ(link->Url(), "");
+    EXPECT_EQ(link->WindowText(), "");
+    EXPECT_TRUE(link->IsTipActive());
+    EXPECT_EQ(link->geometry(), plat::ToQRect(b));
+}
+
+TEST_F(BannerTest, WithoutABannerNothingIsFetchedAndTicksDoNothing)
+{
+    for (const char* config : {".", ".updateurl=http://127.0.0.1:1/x.png"}) {
+        SCOPED_TRACE(config);
+        ASSERT_TRUE(Start(config));
+        Tick();
+        EXPECT_EQ(Window().BannerLink(), nullptr);
+        EXPECT_TRUE(Window().BannerPicture().IsNull());
+        EXPECT_EQ(ControlTop(), 4);
+        app.reset();
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_FALSE(StoredAdUpdate().has_value());
+    EXPECT_FALSE(Exists(Cache()));
+}
+
+TEST_F(BannerTest, AFailedFirstDownloadLeavesNoPictureAndTheNextTickTriesAgain)
+{
+    server.Reply(HttpReply::Status(404, "Not Found", "<html>no banner</html>"));
+    ASSERT_TRUE(Start(UpdateConfig()));
+    EXPECT_TRUE(Window().BannerPicture().IsNull());
+    EXPECT_FALSE(Exists(Cache()));
+    EXPECT_FALSE(StoredAdUpdate().has_value());
+    EXPECT_EQ(ControlTop(), 4);
+
+    server.Reply(HttpReply::Image("image/png", PngBytes(50, 30, kBlue)));
+    Tick();
+    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_EQ(PictureSize().cy, 30);
+    EXPECT_EQ(ControlTop(), 30 + 16);  // laid out again once the picture came
+    EXPECT_EQ(Window().BannerLink()->geometry(), plat::ToQRect(Window().PlaceBanner()));
+}
+
+TEST_F(BannerTest, AtStartUpAnExistingCacheIsShownWithoutTheNetwork)
+{
+    WriteFile(Cache(), PngBytes(60, 20, kBlue));
+    ASSERT_TRUE(Start(UpdateConfig("|banneralign=left")));
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(PictureSize().cx, 60);
+    EXPECT_TRUE(EqualRect(Window().PlaceBanner(), RECT{8, 8, 68, 28}));
+    EXPECT_EQ(StoredAdUpdate(), kStartDay);
+}
+
+TEST_F(BannerTest, ADueTickChecksTheServersDateAgainstTheCache)
+{
+    // The cache was fetched on 2026-06-01 00:00 UTC.
+    const int64_t fetched = 1780272000;
+    struct Case {
+        const char* name;
+        std::vector<std::string> headHeaders;  // of the answer to the header request
+        bool downloads;
+    } cases[] = {
+        {"newer", {"Last-Modified: Tue, 02 Jun 2026 00:00:00 GMT"}, true},
+        {"older", {"Last-Modified: Sun, 31 May 2026 00:00:00 GMT"}, false},
+        {"no date", {}, true},
+        {"date without GMT", {"Last-Modified: Tue, 02 Jun 2026 00:00:00 +0000"}, false},
+        {"lower-case name", {"last-modified: Sun, 31 May 2026 00:00:00 GMT"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        now.Set(testsupport::FakeNow::kDefaultInstant);
+        WriteFile(Cache(), PngBytes(60, 20, kBlue));
+        SetModified(Cache(), fetched);
+        ASSERT_TRUE(Start(UpdateConfig()));
+        const size_t before = server.RequestCount();
+
+        const std::string fresh = PngBytes(80, 50, kRed);
+        server.Script({HttpReply::Image("image/png", fresh, c.headHeaders), HttpReply::Image("image/png", fresh)});
+        now.Advance(kDay - 1);  // not due yet: nothing is asked
+        Tick();
+        EXPECT_EQ(server.RequestCount(), before);
+
+        now.Advance(1);
+        Tick();
+        EXPECT_EQ(server.RequestCount(), before + (c.downloads ? 2 : 1));
+        EXPECT_EQ(PictureSize().cy, c.downloads ? 50 : 20);
+        EXPECT_EQ(ControlTop(), (c.downloads ? 50 : 20) + 16);
+        EXPECT_EQ(StoredAdUpdate(), kStartDay + 1);
+        app.reset();
+    }
+}
+
+TEST_F(BannerTest, AnErrorPageOrAPictureThatDoesNotDecodeKeepsTheOldBanner)
+{
+    const std::string good = PngBytes(60, 20, kBlue);
+    struct Case {
+        const char* name;
+        HttpReply reply;
+    } cases[] = {
+        {"server error", HttpReply::Status(500, "Internal Server Error", "<html>oops</html>")},
+        {"error page as success", HttpReply::Status(200, "OK", "<html>no picture here</html>")},
+        {"broken picture", HttpReply::Image("image/png", "\x89PNG\r\n\x1a\n truncated")},
+        {"redirect", HttpReply::Status(302, "Found")},
+    };
+    cases[3].reply.headers.push_back("Location: " + server.Url("/elsewhere.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        now.Set(testsupport::FakeNow::kDefaultInstant);
+        WriteFile(Cache(), good);
+        ASSERT_TRUE(Start(UpdateConfig()));
+        server.Reply(c.reply);
+        now.Advance(2 * kDay);
+        Tick();
+        EXPECT_EQ(ReadFile(Cache()), good);
+        EXPECT_FALSE(Exists(Cache() + ".part"));
+        EXPECT_EQ(PictureSize().cx, 60);
+        EXPECT_EQ(PaintedAt(Window().PlaceBanner().left, 8), kBlue & 0xFFFFFF);
+        // The failed check still counts as the refresh of the day.
+        EXPECT_EQ(StoredAdUpdate(), kStartDay + 2);
+        app.reset();
+    }
+}
+
+TEST_F(BannerTest, TheStoredDayIsTruncatedAndReadBackAtNoon)
+{
+    // 2000-01-01 18:00 UTC: Julian day 2451545.25, stored as 2451545 (noon).
+    now.SetUnixSeconds(946749600);
+    WriteFile(Cache(), PngBytes(10, 10, kBlue));
+    ASSERT_TRUE(Start(UpdateConfig()));
+    EXPECT_EQ(StoredAdUpdate(), 2451545u);
+    server.Reply(HttpReply::Image("image/png", PngBytes(10, 10, kRed), {"Last-Modified: Sat, 01 Jan 2000 00:00:00 GMT"}));
+    // Due from 2000-01-02 12:00 UTC.
+    now.SetUnixSeconds(946814400 - 1);
+    Tick();
+    EXPECT_EQ(server.RequestCount(), 0u);
+    now.SetUnixSeconds(946814400);
+    Tick();
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(BannerTest, TheLinkFollowsThePictureWhenTheWindowIsResized)
+{
+    server.Reply(HttpReply::Image("image/png", PngBytes(100, 30, kRed)));
+    ASSERT_TRUE(Start(UpdateConfig("|linkto=https://ads.example/|linkrect=10,5,60,25")));
+    CMainDialog& w = Window();
+    w.resize(1000, 700);
+    shelltest::Drain();
+    const RECT b = w.PlaceBanner();
+    EXPECT_EQ(b.left, 1000 / 2 - 50);
+    EXPECT_EQ(w.BannerLink()->geometry(), plat::ToQRect(RECT{b.left + 10, b.top + 5, b.left + 60, b.top + 25}));
+    EXPECT_EQ(w.BannerLink()->Url(), "https://ads.example/");
+    EXPECT_EQ(w.BannerLink()->TipText(), "https://ads.example/");
+
+    // Leaving deletes the picture with the control.
+    w.OnOK();
+    EXPECT_TRUE(w.BannerPicture().IsNull());
+}
+
+TEST_F(BannerTest, TheInfoFileGoesToTheAboutTrayWholeUpToAZeroByte)
+{
+    const std::string notes = dirs.Root() + "/notes.rtf";
+    WriteFile(notes, std::string("{\\rtf1 Our sponsor}\0trailing", 28));
+    WriteFile(plat::UserDataDir() + "/relative.txt", "plain words");
+    struct Case {
+        std::string config;
+        std::string call;  // empty: the control is not told
+    } cases[] = {
+        {"info=" + notes + "|infobuttonlabel=Sponsor...|infodialogtitle=Our sponsor",
+         "SetAboutInfo Sponsor...|Our sponsor|{\\rtf1 Our sponsor}"},
+        {"info=relative.txt", "SetAboutInfo ||plain words"},
+        {"info=" + dirs.Root() + "/missing.rtf|infobuttonlabel=Sponsor...", ""},
+        {"info=" + dirs.Root() + "|infobuttonlabel=Sponsor...", ""},  // a folder
+        {"updatefreq=1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        log = std::make_shared<shelltest::ControlLog>();
+        ASSERT_TRUE(Start(c.config));
+        int calls = 0;
+        for (const std::string& call : log->calls) {
+            if (call.rfind("SetAboutInfo", 0) == 0) {
+                ++calls;
+                EXPECT_EQ(call, c.call);
+            }
+        }
+        EXPECT_EQ(calls, c.call.empty() ? 0 : 1);
+        app.reset();
+    }
+}
