@@ -560,6 +560,8 @@ TEST(MainControlSites, AFreshStartWithNoStoredClocksGivesTheDefaultClocks)
     f.Make();
     EXPECT_EQ(f.ctrl->GetClockCount(), 12);
     EXPECT_EQ(ClockSiteCities(f.ctrl->GetMapEngine()), ClockCityIds(*f.ctrl));
+}
+
 TEST(MainControl, AboutInfoLabelsAndShowsTheAboutTraysInfoButton)
 {
     Fixture f;
