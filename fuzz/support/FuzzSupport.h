@@ -7,24 +7,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace fuzzsupport {
 
 // The temporary folder that stands for the home folder; made once.
 inline const std::string& ScratchDir()
 {
-    static const std::string dir = [] {
+    // Never destroyed: the exit handler that removes the folder runs after
+    // every static object is gone.
+    static const std::string* const dir = [] {
+        // Memory-backed where there is one: every save syncs its file.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cv-fuzz-XXXXXX";
-        if (!::mkdtemp(&pattern[0]))
+        const bool shm = ::access("/dev/shm", W_OK) == 0;
+        auto* made = new std::string(std::string(tmp && *tmp ? tmp : shm ? "/dev/shm" : "/tmp") + "/cv-fuzz-XXXXXX");
+        if (!::mkdtemp(&(*made)[0]))
             std::abort();
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(ScratchDir(), ec);
         });
-        return pattern;
+        return made;
     }();
-    return dir;
+    return *dir;
 }
 
 inline void InitHeadless()

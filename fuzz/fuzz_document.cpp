@@ -1,0 +1,67 @@
+// Feeds arbitrary bytes to the map engine as its document file: the engine
+// reads it while its window is created, lays the window out and paints it
+// twice (the deferred render included). A refused document is a pass: the
+// engine reports it and the window is not made.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support/FuzzQt.h"
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/engine/MapEngineWnd.h"
+#include "mapengine/layers/MapScaleLayer.h"
+#include "mapengine/layers/SiteLayer.h"
+#include "mapengine/layers/TimeShadeLayer.h"
+#include "mapengine/objects/InformationLink.h"
+#include "mapengine/objects/SiteObject.h"
+#include "platform/base/files.h"
+#include "platform/base/systime.h"
+
+namespace {
+
+// 2026-03-20 12:00 UTC in 100-ns units since 1601.
+constexpr int64_t kNow = 134184816000000000;
+
+// Documents name their classes, which register themselves only when the
+// linker takes them from the static library: using each keeps it there.
+void KeepClasses()
+{
+    const CRuntimeClass* const classes[] = {
+        RUNTIME_CLASS(CMapScaleLayer), RUNTIME_CLASS(CSiteMapLayer), RUNTIME_CLASS(CTimeShadeLayer),
+        RUNTIME_CLASS(CSiteObject),    RUNTIME_CLASS(CInformationLink),
+    };
+    for (const CRuntimeClass* cls : classes)
+        if (CRuntimeClass::FromName(cls->m_lpszClassName) != cls)
+            __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::InitQt();
+    plat::SetNowOverride([] { return kNow; });
+    KeepClasses();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzzsupport::ScratchDir() + "/document.cvmap";
+    plat::AtomicWriteFile(path, data, size);
+
+    CWnd owner;
+    owner.resize(300, 200);
+    CMapEngine engine;
+    engine.SetOwner(&owner);
+    engine.m_strDocPath = path;
+    if (!engine.Create(RECT{0, 0, 240, 160}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE))
+        return 0;
+    auto* wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+    for (int pass = 0; pass < 2; ++pass) {
+        engine.OnTimerWindow(kMapEngineTimerId);
+        wnd->InvalidateRect(nullptr);
+        wnd->UpdateWindow();
+    }
+    return 0;
+}
