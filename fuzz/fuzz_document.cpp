@@ -12,6 +12,7 @@
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/layers/TimeShadeLayer.h"
+#include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/files.h"
@@ -28,7 +29,7 @@ void KeepClasses()
 {
     const CRuntimeClass* const classes[] = {
         RUNTIME_CLASS(CMapScaleLayer), RUNTIME_CLASS(CSiteMapLayer), RUNTIME_CLASS(CTimeShadeLayer),
-        RUNTIME_CLASS(CSiteObject),    RUNTIME_CLASS(CInformationLink),
+        RUNTIME_CLASS(CSiteObject),    RUNTIME_CLASS(CInformationLink), RUNTIME_CLASS(CBezierText),
     };
     for (const CRuntimeClass* cls : classes)
         if (CRuntimeClass::FromName(cls->m_lpszClassName) != cls)

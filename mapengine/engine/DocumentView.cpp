@@ -36,6 +36,9 @@ bool IsShowableDocumentView(const DocumentView& v)
         return false;
     if (e.x1 == e.x2 || e.y1 == e.y2 || h.x1 == h.x2 || h.y1 == h.y2)
         return false;
+    for (double degrees : {e.x1, e.y1, e.x2, e.y2, h.x1, h.y1, h.x2, h.y2})
+        if (std::fabs(degrees) > kMaxViewDegrees)
+            return false;
     if (!FitsScrollRange(h.x2 - h.x1, v.scaleX) || !FitsScrollRange(h.y2 - h.y1, v.scaleY))
         return false;
     // Only the automatic projected scale computes the sizes itself.

@@ -18,12 +18,16 @@ struct DocumentView {
     double projOriginY = 0;
 };
 
+// No coordinate of a view lies further out (a very wide window pads the
+// world to a few thousand degrees); the drawing loops step across the view.
+constexpr double kMaxViewDegrees = 1e5;
+
 // The scroll range is the home extent in pixels; it must stay well inside
 // an int so that the range arithmetic has room.
 constexpr double kMaxScrollPixels = double(1 << 30);
 
 // False for a view the engine cannot show: a number that is not finite, an
-// empty extent, a flag the engine does not know, a scale whose home extent
+// empty extent or one reaching past kMaxViewDegrees, a flag the engine does not know, a scale whose home extent
 // exceeds kMaxScrollPixels, or zero projected sizes where the projected
 // scale divides by them.
 bool IsShowableDocumentView(const DocumentView& view);

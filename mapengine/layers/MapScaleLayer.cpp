@@ -102,6 +102,9 @@ double FitSpacing(double spacing, int outerWidth, int labelWidth, double engineW
     return spacing;
 }
 
+// Lines of one direction across the view that a fixed spacing may draw.
+constexpr double kMaxGraticuleLines = 1000;
+
 bool SanitizeSpacing(double* spacing)
 {
     if (!std::isfinite(*spacing) || *spacing <= 0)
@@ -270,10 +273,13 @@ void CMapScaleLayer::DrawFrame(CDC* dc)
 
 double CMapScaleLayer::CurrentSpacing(CDC* dc) const
 {
-    if (!(m_dwFlags & MSF_AUTOSPACING))
-        return m_dSpacing;
     CGeoRect visible = m_pMapEngine->m_Extent;
     visible.Normalize();
+    // A stored spacing that would draw thousands of lines and labels across
+    // the view (one second over the world) gives way to the automatic one.
+    const double span = std::max(visible.x2 - visible.x1, visible.y2 - visible.y1);
+    if (!(m_dwFlags & MSF_AUTOSPACING) && span / m_dSpacing <= kMaxGraticuleLines)
+        return m_dSpacing;
     double spacing = AutomaticSpacing(std::fabs(visible.x2 - visible.x1));
     int labelWidth = 0;
     if (dc) {

@@ -147,3 +147,32 @@ TEST(MapScaleLayerDraw, GridLinesFallOnTheSpacing)
     EXPECT_EQ(img.pixel(100, 100), 0xFFFFFFFFu);
     EXPECT_EQ(img.pixel(187, 20), 0xFFFFFFFFu);
 }
+
+TEST(MapScaleLayerDraw, AFixedSpacingTooFineForTheViewGivesWayToTheAutomaticOne)
+{
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    engine.SetProjection("");
+    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    engine.m_Extent = engine.m_HomeExtent;
+    engine.m_rcDraw = RECT{0, 0, 360, 180};
+    CMapScaleLayer layer;
+    layer.m_pMapEngine = &engine;
+    layer.m_dwFlags = MSF_GRID;
+    struct Case {
+        double spacing;
+        CGeoRect extent;
+        bool kept;
+    } cases[] = {
+        {1.0 / 3600, CGeoRect(-180, 90, 180, -90), false},  // 1.3 million lines over the world
+        {1.0 / 3600, CGeoRect(0, 0.1, 0.1, 0), true},       // 360 lines over a tenth of a degree
+        {0.5, CGeoRect(-180, 90, 180, -90), true},
+    };
+    for (const Case& c : cases) {
+        layer.m_dSpacing = c.spacing;
+        engine.m_Extent = c.extent;
+        const double spacing = layer.CurrentSpacing(nullptr);
+        EXPECT_EQ(spacing == c.spacing, c.kept) << c.spacing;
+        EXPECT_GE(spacing, c.kept ? c.spacing : 1.0) << c.spacing;
+    }
+}
