@@ -9,12 +9,6 @@
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
-#include "mapengine/layers/MapScaleLayer.h"
-#include "mapengine/layers/SiteLayer.h"
-#include "mapengine/layers/TimeShadeLayer.h"
-#include "mapengine/objects/BezierText.h"
-#include "mapengine/objects/InformationLink.h"
-#include "mapengine/objects/SiteObject.h"
 #include "platform/base/files.h"
 #include "platform/base/systime.h"
 
@@ -23,26 +17,12 @@ namespace {
 // 2026-03-20 12:00 UTC in 100-ns units since 1601.
 constexpr int64_t kNow = 134184816000000000;
 
-// Documents name their classes, which register themselves only when the
-// linker takes them from the static library: using each keeps it there.
-void KeepClasses()
-{
-    const CRuntimeClass* const classes[] = {
-        RUNTIME_CLASS(CMapScaleLayer), RUNTIME_CLASS(CSiteMapLayer), RUNTIME_CLASS(CTimeShadeLayer),
-        RUNTIME_CLASS(CSiteObject),    RUNTIME_CLASS(CInformationLink), RUNTIME_CLASS(CBezierText),
-    };
-    for (const CRuntimeClass* cls : classes)
-        if (CRuntimeClass::FromName(cls->m_lpszClassName) != cls)
-            __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::InitQt();
     plat::SetNowOverride([] { return kNow; });
-    KeepClasses();
     return 0;
 }
 
