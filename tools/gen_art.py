@@ -639,11 +639,71 @@ def hand_cursor():
     return c
 
 
+# Cursors 103, 132 and 134 of the design view's new objects: the standard
+# arrow, its tip the hot spot (0, 0), with a small picture of the object below
+# it (a text block with its pointer, a curve, a curved arrow).
+
+ARROW_POINTER = [(0, 0), (0, 15), (4, 11), (7, 17), (9, 16), (6, 10), (11, 10)]
+
+
+def pointer_canvas():
+    c = Canvas(32, 32)
+    c.polygon(ARROW_POINTER, HAND_WHITE)
+    c.outline(ARROW_POINTER, BLACK)
+    return c
+
+
+def cubic(p0, p1, p2, p3, steps=24):
+    points = []
+    for i in range(steps + 1):
+        t = i / steps
+        u = 1 - t
+        points.append((round(u ** 3 * p0[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t ** 3 * p3[0]),
+                       round(u ** 3 * p0[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t ** 3 * p3[1])))
+    return points
+
+
+def text_block_cursor():
+    c = pointer_canvas()
+    box = (12, 19, 24, 27)
+    c.fill_rect(box[0], box[1], box[2], box[3], HAND_WHITE)
+    c.frame_rect(box[0], box[1], box[2], box[3], BLACK)
+    for y in (21, 23):
+        c.line(14, y, 21, y, BLACK)
+    c.line(16, 27, 14, 31, BLACK)
+    c.line(20, 27, 14, 31, BLACK)
+    return c
+
+
+def curve_cursor():
+    c = pointer_canvas()
+    points = cubic((11, 29), (14, 16), (22, 31), (28, 19))
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        c.line(ax, ay, bx, by, BLACK)
+    return c
+
+
+def curved_arrow_cursor():
+    c = pointer_canvas()
+    upper = cubic((11, 27), (14, 17), (20, 27), (25, 19), 12)
+    lower = cubic((11, 30), (15, 21), (21, 31), (26, 22), 12)
+    for line in (upper, lower):
+        for (ax, ay), (bx, by) in zip(line, line[1:]):
+            c.line(ax, ay, bx, by, BLACK)
+    c.line(11, 27, 11, 30, BLACK)
+    head = [(24, 16), (30, 18), (27, 24)]
+    c.outline(head, BLACK)
+    return c
+
+
 PICTURES.update({
     "icon_program": ("ICON", 128, "art/program.ico", lambda: ico_bytes([globe_clock(s) for s in (16, 32, 48)])),
     "icon_tray": ("ICON", 135, "art/tray135.ico", lambda: ico_bytes([globe_clock(s, land=False) for s in (16, 32)])),
     "icon_assistant": ("ICON", 218, "art/assistant218.ico", lambda: ico_bytes([assistant_icon(s) for s in (32, 48)])),
     "cursor_hand": ("CURSOR", 129, "art/hand129.png", lambda: png_bytes(hand_cursor())),
+    "cursor_text_block": ("CURSOR", 103, "art/textblock103.png", lambda: png_bytes(text_block_cursor())),
+    "cursor_curve": ("CURSOR", 132, "art/curve132.png", lambda: png_bytes(curve_cursor())),
+    "cursor_curved_arrow": ("CURSOR", 134, "art/curvedarrow134.png", lambda: png_bytes(curved_arrow_cursor())),
     # Installed for the desktop's menus, not compiled in.
     "desktop_16": ("FILE", 0, "art/chronovista-16.png", lambda: png_bytes(globe_clock(16))),
     "desktop_32": ("FILE", 0, "art/chronovista-32.png", lambda: png_bytes(globe_clock(32))),

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QCursor>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
 #include "mapengine/objects/TextBlock.h"
 #include "platform/ui/gdi/fontmap.h"
+#include "platform/ui/gdi/icons.h"
 #include "platform/ui/messages.h"
 #include "tests/mapengine/ObjectRecordRig.h"
 
@@ -435,4 +437,14 @@ TEST(TextBlock, DocumentRoundTripKeepsEveryByte)
     fixed->SetAutomatic(false);
     rig.engine.InsertObject(1, GraphicObjectPtr(fixed.release()));
     ExpectDocumentRoundTrip(rig.engine);
+}
+
+TEST(TextBlock, ThePlacingCursorsOfTheNewObjectsAreShipped)
+{
+    for (int id : {103, 132, 134}) {
+        QCursor cursor;
+        EXPECT_TRUE(plat::LoadCursor(id, &cursor)) << id;
+        EXPECT_EQ(cursor.hotSpot(), QPoint(0, 0)) << id;
+        EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32)) << id;
+    }
 }
