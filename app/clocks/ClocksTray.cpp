@@ -3,7 +3,8 @@
 #include "app/trays/TrayContainer.h"
 
 #include <algorithm>
-#include <QMenu>
+#include <iterator>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -59,7 +60,7 @@ std::string FormatWithName(const std::string& pattern, const std::string& name)
 
 }  // namespace
 
-CClocksTray::CClocksTray() = default;
+CClocksTray::CClocksTray() { EnableContextMenuKeys(); }
 
 CClocksTray::~CClocksTray() = default;
 
@@ -359,21 +360,9 @@ void CClocksTray::OnLButtonUp(UINT, POINT pt)
 
 void CClocksTray::OnRButtonUp(UINT, POINT pt)
 {
-    const std::vector<MenuItem> items = BuildContextMenu(pt);
-    QMenu menu(this);
-    for (const MenuItem& item : items) {
-        if (item.id == 0) {
-            menu.addSeparator();
-            continue;
-        }
-        // Qt marks mnemonics with '&' as Windows does.
-        QAction* action = menu.addAction(QString::fromStdString(item.text));
-        action->setData(item.id);
-        action->setEnabled(!item.grayed);
-    }
-    QAction* chosen = menu.exec(mapToGlobal(QPoint(pt.x, pt.y)));
-    if (chosen)
-        OnCommand(chosen->data().toUInt());
+    // The chosen command comes back as WM_COMMAND.
+    const QPoint screen = mapToGlobal(QPoint(pt.x, pt.y));
+    BuildContextMenu(pt).TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x(), screen.y(), this);
 }
 
 void CClocksTray::OnMouseMove(UINT, POINT pt)
@@ -394,39 +383,56 @@ void CClocksTray::OnMouseMove(UINT, POINT pt)
     }
 }
 
-std::vector<CClocksTray::MenuItem> CClocksTray::BuildContextMenu(POINT client)
+namespace {
+
+const MenuEntry kSpaceMenu[] = {
+    {MF_STRING, ID_CLOCK_ADD, "&Add Another Clock..."},
+    {MF_STRING, ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server..."},
+};
+
+const MenuEntry kClockMenu[] = {
+    {MF_STRING, ID_CLOCK_MAKE_HOME, "Make &Home City"},
+    {MF_STRING, ID_CLOCK_MAKE_LOCAL, "Make &Local City"},
+    {MF_SEPARATOR},
+    {MF_STRING, ID_CLOCK_DIFFERENCE, "&Difference from Home"},
+    {MF_STRING, ID_CLOCK_MORE_INFORMATION, "&More Information on this City"},
+    {MF_SEPARATOR},
+    {MF_STRING, ID_CLOCK_CHANGE_CITY, "&Change this Clock's City..."},
+    {MF_STRING, ID_CLOCK_ADD, "&Add Another Clock..."},
+    {MF_STRING, ID_CLOCK_REMOVE, "&Remove this Clock"},
+    {MF_SEPARATOR},
+    {MF_STRING, ID_CLOCK_SET_PC_CLOCK, "&Set PC Clock to this Time Zone"},
+    {MF_STRING, ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server..."},
+    {MF_SEPARATOR},
+    {MF_STRING, ID_CLOCK_OPTIONS, "Clock &Options..."},
+};
+
+}  // namespace
+
+CMenu CClocksTray::BuildContextMenu(POINT client)
 {
     CClock* clock = ClockFromPoint(client.x, client.y);
     // Dialogs that are not part of the program yet leave their commands grey.
     const bool canChoose = static_cast<bool>(m_chooseCity);
     const bool canSync = false;
     const bool canOptions = false;
+    CMenu menu = CMenu::FromTable(clock ? kClockMenu : kSpaceMenu, clock ? std::size(kClockMenu) : std::size(kSpaceMenu));
+    menu.EnableMenuItem(ID_CLOCK_ADD, !canChoose);
+    menu.EnableMenuItem(ID_CLOCK_SYNC_PC_CLOCK, !canSync);
     if (!clock)
-        return {
-            {ID_CLOCK_ADD, "&Add Another Clock...", !canChoose},
-            {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", !canSync},
-        };
-    std::string more = "&More Information on this City";
+        return menu;
     if (plat::HasString(IDS_MORE_INFORMATION_ON))
-        more = FormatWithName(plat::LoadString(IDS_MORE_INFORMATION_ON), clock->GetCity() ? clock->GetCity()->GetName() : "");
+        menu.ModifyMenu(ID_CLOCK_MORE_INFORMATION, MF_STRING, ID_CLOCK_MORE_INFORMATION,
+                        FormatWithName(plat::LoadString(IDS_MORE_INFORMATION_ON),
+                                       clock->GetCity() ? clock->GetCity()->GetName() : ""));
     const bool isHome = m_nClickedClock == m_nHomeClock;
     const bool isLocal = m_nClickedClock == m_nLocalClock;
-    return {
-        {ID_CLOCK_MAKE_HOME, "Make &Home City", isHome},
-        {ID_CLOCK_MAKE_LOCAL, "Make &Local City", isLocal},
-        {0, "", false},
-        {ID_CLOCK_DIFFERENCE, "&Difference from Home", isHome},
-        {ID_CLOCK_MORE_INFORMATION, more, false},
-        {0, "", false},
-        {ID_CLOCK_CHANGE_CITY, "&Change this Clock's City...", !canChoose},
-        {ID_CLOCK_ADD, "&Add Another Clock...", !canChoose},
-        {ID_CLOCK_REMOVE, "&Remove this Clock", false},
-        {0, "", false},
-        {ID_CLOCK_SET_PC_CLOCK, "&Set PC Clock to this Time Zone", false},
-        {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", !canSync},
-        {0, "", false},
-        {ID_CLOCK_OPTIONS, "Clock &Options...", !canOptions},
-    };
+    menu.EnableMenuItem(ID_CLOCK_MAKE_HOME, isHome);
+    menu.EnableMenuItem(ID_CLOCK_MAKE_LOCAL, isLocal);
+    menu.EnableMenuItem(ID_CLOCK_DIFFERENCE, isHome);
+    menu.EnableMenuItem(ID_CLOCK_CHANGE_CITY, !canChoose);
+    menu.EnableMenuItem(ID_CLOCK_OPTIONS, !canOptions);
+    return menu;
 }
 
 LRESULT CClocksTray::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -14,6 +14,7 @@
 #include "app/clocks/Clock.h"
 #include "app/trays/Tray.h"
 #include "platform/ui/gdi/gdiobjects.h"
+#include "platform/ui/menu.h"
 
 class CCity;
 
@@ -50,12 +51,6 @@ constexpr UINT IDC_CLOCK = 700;
 
 class CClocksTray : public CTray {
 public:
-    struct MenuItem {
-        UINT id = 0;  // 0: a separator
-        std::string text;
-        bool grayed = false;
-    };
-
     CClocksTray();
     ~CClocksTray() override;
 
@@ -96,7 +91,7 @@ public:
 
     // The context menu at a client point: the clock menu over a clock, the
     // short menu elsewhere. Sets the clicked clock.
-    std::vector<MenuItem> BuildContextMenu(POINT client);
+    CMenu BuildContextMenu(POINT client);
     void OnCommand(UINT id);
 
     // Stand-ins for dialogs: the city chooser enables adding and changing

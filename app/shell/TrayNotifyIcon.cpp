@@ -9,11 +9,18 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
 
-std::vector<TrayMenuItem> LoadTrayMenu(UINT menuId)
+namespace {
+const MenuEntry kTrayMenu[] = {
+    {MF_STRING, ID_TRAY_DISPLAY, "&Display Chronovista"},
+    {MF_STRING, ID_TRAY_EXIT, "E&xit"},
+};
+}  // namespace
+
+CMenu LoadTrayMenu(UINT menuId)
 {
     if (menuId != IDR_TRAYICON)
-        return {};
-    return {{ID_TRAY_DISPLAY, "&Display Chronovista", false}, {ID_TRAY_EXIT, "E&xit", false}};
+        return CMenu();
+    return CMenu::FromTable(kTrayMenu);
 }
 
 namespace {
@@ -25,7 +32,7 @@ class QtTrayHost : public CTrayIconHost {
 public:
     bool IsAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-    bool Add(const QIcon& icon, const std::string& tip, const std::vector<TrayMenuItem>& menu) override
+    bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) override
     {
         if (!m_icon) {
             m_icon = std::make_unique<QSystemTrayIcon>();
@@ -49,7 +56,7 @@ public:
             m_icon->hide();
     }
 
-    void PopupMenu(const std::vector<TrayMenuItem>& menu) override { Fill(menu); }
+    void PopupMenu(const CMenu& menu) override { Fill(menu); }
 
 private:
     void Activated(QSystemTrayIcon::ActivationReason reason)
@@ -64,22 +71,13 @@ private:
         }
     }
 
-    void Fill(const std::vector<TrayMenuItem>& items)
+    void Fill(const CMenu& menu)
     {
         m_menu->clear();
-        for (const TrayMenuItem& item : items) {
-            QAction* action = m_menu->addAction(QString::fromStdString(item.text));
-            if (item.isDefault) {
-                QFont bold = action->font();
-                bold.setBold(true);
-                action->setFont(bold);
-            }
-            const UINT id = item.id;
-            QObject::connect(action, &QAction::triggered, [this, id] {
-                if (onCommand)
-                    onCommand(id);
-            });
-        }
+        menu.FillQMenu(m_menu.get(), [this](UINT id) {
+            if (onCommand)
+                onCommand(id);
+        });
     }
 
     // The menu outlives the icon that shows it.
@@ -144,9 +142,8 @@ bool CTrayNotifyIcon::AddToHost()
 {
     // The host may show its menu before the right click reaches us, so the
     // default item is marked from the start.
-    std::vector<TrayMenuItem> menu = LoadTrayMenu(m_id);
-    if (!menu.empty())
-        menu[0].isDefault = true;
+    CMenu menu = LoadTrayMenu(m_id);
+    menu.SetDefaultItem(0);
     return m_host && m_host->Add(m_icon, m_tip, menu);
 }
 
@@ -181,15 +178,15 @@ LRESULT CTrayNotifyIcon::HandleCallback(WPARAM id, LPARAM mouseMessage)
 {
     if (id != m_id)
         return 0;
-    std::vector<TrayMenuItem> menu = LoadTrayMenu(m_id);
-    if (menu.empty())
+    CMenu menu = LoadTrayMenu(m_id);
+    if (menu.GetMenuItemCount() == 0)
         return 0;
     if (mouseMessage == static_cast<LPARAM>(WM_RBUTTONUP)) {
-        menu[0].isDefault = true;
+        menu.SetDefaultItem(0);
         if (m_host && !m_inert)
             m_host->PopupMenu(menu);
     } else if (mouseMessage == static_cast<LPARAM>(WM_LBUTTONDBLCLK)) {
-        plat::SendMessage(m_owner.data(), WM_COMMAND, menu[0].id, 0);
+        plat::SendMessage(m_owner.data(), WM_COMMAND, menu.GetMenuItemID(0), 0);
     }
     return 1;
 }

@@ -17,15 +17,9 @@
 #include <QPointer>
 
 #include "platform/base/wintypes.h"
+#include "platform/ui/menu.h"
 
 class CWnd;
-
-// One item of the icon's menu.
-struct TrayMenuItem {
-    UINT id = 0;
-    std::string text;  // '&' marks the mnemonic
-    bool isDefault = false;
-};
 
 constexpr UINT IDR_TRAYICON = 132;
 constexpr UINT ID_TRAY_DISPLAY = 32772;
@@ -33,7 +27,7 @@ constexpr UINT ID_TRAY_EXIT = 32773;
 
 // The menu of the resource id (132: Display and Exit); empty for an id
 // without a menu.
-std::vector<TrayMenuItem> LoadTrayMenu(UINT menuId);
+CMenu LoadTrayMenu(UINT menuId);
 
 // The notification area itself. The program's host is a QSystemTrayIcon;
 // tests install a fake through SetTrayHostFactory.
@@ -43,10 +37,10 @@ public:
     // False where the desktop shows no notification area.
     virtual bool IsAvailable() const = 0;
     // Puts the icon up with its tip and menu; false on failure.
-    virtual bool Add(const QIcon& icon, const std::string& tip, const std::vector<TrayMenuItem>& menu) = 0;
+    virtual bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) = 0;
     virtual void Remove() = 0;
     // The menu to offer at the pointer now (the item marked default first).
-    virtual void PopupMenu(const std::vector<TrayMenuItem>& menu) = 0;
+    virtual void PopupMenu(const CMenu& menu) = 0;
 
     // Set by the icon: a mouse message on the icon (WM_LBUTTONDBLCLK,
     // WM_RBUTTONUP, WM_LBUTTONUP), and a menu command the host ran itself.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <QMenu>
 #include <QPushButton>
 
 #include "app/clocks/Clock.h"
@@ -26,43 +25,47 @@ CFont TrayFont(CDC* dc)
     return CFont(lf);
 }
 
-std::vector<MenuItem> BuildCityMenu(const CInfoTrayHost* host)
+CMenu BuildCityMenu(const CInfoTrayHost* host)
 {
-    std::vector<MenuItem> items{{ID_CITY_MENU_FIRST, "Blank", true}};
+    CMenu menu;
     const int count = host ? host->GetClockCount() : 0;
-    if (count <= 0)
-        return items;
+    if (count <= 0) {
+        menu.AppendMenu(MF_STRING | MF_GRAYED, ID_CITY_MENU_FIRST, "Blank");
+        return menu;
+    }
     auto name = [&](int i) {
         const CClock* c = host->GetClock(i);
         return c && c->GetCity() ? c->GetCity()->GetName() : std::string();
     };
-    items[0] = MenuItem{ID_CITY_MENU_FIRST, name(0), false};
-    std::vector<std::string> keys{plat::Utf8ToCp1252(items[0].text)};
-    for (int i = 1; i < count; ++i) {
-        MenuItem item{ID_CITY_MENU_FIRST + static_cast<UINT>(i), name(i), false};
-        const std::string key = plat::Utf8ToCp1252(item.text);
+    struct Entry {
+        std::string key;  // 1252 bytes: the sort order
+        std::string name;
+        UINT id;
+    };
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i) {
+        Entry e{plat::Utf8ToCp1252(name(i)), name(i), ID_CITY_MENU_FIRST + static_cast<UINT>(i)};
         size_t at = 0;
-        while (at < keys.size() && std::strcmp(keys[at].c_str(), key.c_str()) <= 0)
+        while (at < entries.size() && std::strcmp(entries[at].key.c_str(), e.key.c_str()) <= 0)
             ++at;
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
-        keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), key);
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), e);
     }
-    return items;
+    for (const Entry& e : entries) {
+        // A city name may hold '&'; it is no mnemonic here.
+        std::string text;
+        for (char c : e.name) {
+            text += c;
+            if (c == '&')
+                text += '&';
+        }
+        menu.AppendMenu(MF_STRING, e.id, text);
+    }
+    return menu;
 }
 
-UINT TrackMenu(CWnd* owner, const std::vector<MenuItem>& items, POINT screen)
+UINT TrackMenu(CWnd* owner, const CMenu& menu, POINT screen)
 {
-    QMenu menu(owner);
-    for (const MenuItem& item : items) {
-        // A city name may hold '&'; it is no mnemonic here.
-        QString text = QString::fromStdString(item.text);
-        text.replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* action = menu.addAction(text);
-        action->setData(item.id);
-        action->setEnabled(!item.grayed);
-    }
-    QAction* chosen = menu.exec(QPoint(screen.x, screen.y));
-    return chosen ? chosen->data().toUInt() : 0;
+    return menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screen.x, screen.y, owner);
 }
 
 UINT PickCity(CWnd* tray, const CInfoTrayHost* host, POINT client)

@@ -8,6 +8,7 @@
 
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/gdiobjects.h"
+#include "platform/ui/menu.h"
 
 class CClock;
 class CDC;
@@ -36,22 +37,16 @@ constexpr UINT ID_CITY_MENU_FIRST = 32783;
 
 namespace infotray {
 
-struct MenuItem {
-    UINT id = 0;
-    std::string text;
-    bool grayed = false;
-};
-
 // "Arial" 9 points, normal weight, in the DC's resolution.
 CFont TrayFont(CDC* dc);
 
 // The clock cities in byte order of their 1252 names, equal names in clock
-// order, each with the command of its clock. Without clocks the one item
-// "Blank" stays grey.
-std::vector<MenuItem> BuildCityMenu(const CInfoTrayHost* host);
+// order, each with the command of its clock ('&' in a name is shown as it
+// is). Without clocks the one item "Blank" stays grey.
+CMenu BuildCityMenu(const CInfoTrayHost* host);
 
 // Shows the menu at a screen point; gives the chosen command or 0.
-UINT TrackMenu(CWnd* owner, const std::vector<MenuItem>& items, POINT screen);
+UINT TrackMenu(CWnd* owner, const CMenu& menu, POINT screen);
 // The city menu of the host shown at a client point of the tray; gives the
 // chosen command or 0.
 UINT PickCity(CWnd* tray, const CInfoTrayHost* host, POINT client);

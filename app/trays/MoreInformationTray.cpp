@@ -30,7 +30,7 @@ std::string TimeText(const CTimePoint& t, DWORD flags)
 
 }  // namespace
 
-CMoreInformationTray::CMoreInformationTray() = default;
+CMoreInformationTray::CMoreInformationTray() { EnableContextMenuKeys(); }
 
 CMoreInformationTray::~CMoreInformationTray() = default;
 
@@ -380,6 +380,12 @@ LRESULT CMoreInformationTray::OnClockTick(WPARAM wParam, LPARAM lParam)
     if (isVisible())
         UpdateWindow();
     return 0;
+}
+
+POINT CMoreInformationTray::ContextMenuAnchor() const
+{
+    const RECT& r = m_clock.GetRect();
+    return POINT{(r.left + r.right) / 2 + m_nScrollOffset, (r.top + r.bottom) / 2 + m_rcContent.top};
 }
 
 bool CMoreInformationTray::OpenMenuAt(POINT client)

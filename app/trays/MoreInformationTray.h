@@ -57,6 +57,8 @@ public:
 
     // The city menu over the tray's clock (client point); false elsewhere.
     bool OpenMenuAt(POINT client);
+    // A menu from the keyboard is for the tray's clock.
+    POINT ContextMenuAnchor() const override;
     void OnCommand(UINT id);
 
     CClock& GetClock() { return m_clock; }

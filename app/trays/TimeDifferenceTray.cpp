@@ -29,7 +29,7 @@ bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right &
 
 }  // namespace
 
-CTimeDifferenceTray::CTimeDifferenceTray() = default;
+CTimeDifferenceTray::CTimeDifferenceTray() { EnableContextMenuKeys(); }
 
 CTimeDifferenceTray::~CTimeDifferenceTray() { delete m_pCreditsLink.data(); }
 
@@ -264,6 +264,17 @@ int CTimeDifferenceTray::HitTestClocks(POINT client)
     const int y = client.y - m_rcContent.top;
     m_nClickedSide = Contains(m_left.GetRect(), x, y) ? 0 : Contains(m_right.GetRect(), x, y) ? 1 : -1;
     return m_nClickedSide;
+}
+
+POINT CTimeDifferenceTray::ContextMenuAnchor() const
+{
+    const POINT pointer = CTray::ContextMenuAnchor();
+    const int x = pointer.x - m_nScrollOffset;
+    const int y = pointer.y - m_rcContent.top;
+    if (Contains(m_left.GetRect(), x, y) || Contains(m_right.GetRect(), x, y))
+        return pointer;
+    const RECT& r = m_left.GetRect();
+    return POINT{(r.left + r.right) / 2 + m_nScrollOffset, (r.top + r.bottom) / 2 + m_rcContent.top};
 }
 
 bool CTimeDifferenceTray::OpenMenuAt(POINT client)

@@ -28,6 +28,7 @@
 #include "platform/ui/gdi/gdiobjects.h"
 
 class CWnd;
+class CMenu;
 
 // --- Graphic objects and sites (declared here, built in MapEngineSites.cpp)
 class CArchive;
@@ -227,7 +228,7 @@ public:
     // What the command's menu item shows now.
     CommandState GetCommandState(UINT id) const;
     // Sub-menu index of menu 133 with its items ticked and greyed as now.
-    class CMapMenu PrepareMenu(int index) const;
+    CMenu PrepareMenu(int index) const;
     // Scroll-bar step: moves the view over the home extent (bar 0
     // horizontal, 1 vertical); trackPos is the bar's tracked position.
     void ScrollView(int bar, UINT code, int trackPos, bool ctrlDown);

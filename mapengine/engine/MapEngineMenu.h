@@ -1,19 +1,15 @@
-// The engine's popup menus (resource 133) as a model with sub-menus, checks
-// and greyed items, and the engine's command ids. A popup becomes a widget
-// only while it is tracked; tests read the model and replace the tracker.
+// The engine's popup menus (resource 133) on the program's one menu model,
+// and the engine's command ids. A popup becomes a widget only while it is
+// tracked; tests read the model and replace the tracker.
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/base/wintypes.h"
+#include "platform/ui/menu.h"
 
 class CWnd;
-
-constexpr UINT MF_POPUP = 0x0010;
 
 // Commands of the engine's menus.
 enum MapEngineCommand : UINT {
@@ -76,45 +72,15 @@ enum MapEngineMenuIndex : int {
     MENU_ENGINE_COUNT = 9,
 };
 
-class CMapMenu {
-public:
-    struct Item {
-        UINT id = 0;
-        UINT flags = MF_STRING;
-        std::string text;
-        std::shared_ptr<CMapMenu> popup;  // MF_POPUP items
-    };
-
-    explicit CMapMenu(std::string name = std::string()) : m_strName(std::move(name)) {}
-
-    const std::string& GetName() const { return m_strName; }
-    void AppendMenu(UINT flags, UINT id, const std::string& text);
-    void AppendSeparator() { AppendMenu(MF_SEPARATOR, 0, std::string()); }
-    // Appends a named sub-menu and gives it for filling.
-    CMapMenu& AppendPopup(const std::string& text);
-
-    int GetMenuItemCount() const { return static_cast<int>(m_Items.size()); }
-    const Item& GetItem(int position) const { return m_Items.at(static_cast<size_t>(position)); }
-    // Searches the sub-menus too; null when no item has the id.
-    const Item* FindItem(UINT id) const;
-    // Every item with the id, sub-menus included; FALSE when there is none.
-    BOOL CheckMenuItem(UINT id, BOOL check);
-    BOOL EnableMenuItem(UINT id, BOOL grey);
-    // Every command id of the menu and its sub-menus, in menu order.
-    std::vector<UINT> CommandIds() const;
-
-private:
-    Item* Find(UINT id);
-    std::string m_strName;
-    std::vector<Item> m_Items;
-};
+using CMapMenu = CMenu;
 
 // A fresh copy of sub-menu index of menu 133; an empty menu for an index
 // out of range.
 CMapMenu LoadEngineMenu(int index);
 
 // Shows the popup at a screen point and gives the chosen command, 0 for
-// none. Tests replace the tracker; the default runs a QMenu.
-using MapMenuTracker = std::function<UINT(const CMapMenu& menu, POINT screen, CWnd* owner)>;
+// none. Tests replace the tracker (the one of the menu model); the default
+// runs a QMenu.
+using MapMenuTracker = CMenu::Tracker;
 MapMenuTracker& MapMenuTrackerHook();
 UINT TrackMapMenu(const CMapMenu& menu, POINT screen, CWnd* owner);

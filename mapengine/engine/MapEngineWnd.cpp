@@ -48,6 +48,9 @@ CMapEngineWnd::CMapEngineWnd(CMapEngine* engine, QWidget* parent)
       m_vert(new QScrollBar(Qt::Vertical, this))
 {
     setCursor(Qt::ArrowCursor);
+    // Reached by Tab: a click keeps the focus where it was, as it decides
+    // how soon the map renders.
+    EnableContextMenuKeys(Qt::TabFocus);
     m_horz->hide();
     m_vert->hide();
     m_scrollQuiet.setSingleShot(true);

@@ -136,37 +136,17 @@ private:
     bool m_hover = false;
 };
 
-UINT RunLinkMenu(const CLinkMenu& menu, POINT screen, CWnd* owner)
-{
-    QMenu popup(owner);
-    UINT chosen = 0;
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
-        const CObjectMenu::Item& item = menu.GetItem(i);
-        if (item.flags & MF_SEPARATOR) {
-            popup.addSeparator();
-            continue;
-        }
-        const UINT id = item.id;
-        if ((item.flags & MF_OWNERDRAW) && item.data) {
-            auto* action = new QWidgetAction(&popup);
-            action->setDefaultWidget(new LinkItemWidget(&menu, static_cast<const LinkMenuItem*>(item.data),
-                                                        i == menu.GetDefaultItem(), action));
-            QObject::connect(action, &QAction::triggered, &popup, [&chosen, &popup, id] {
-                chosen = id;
-                popup.close();
-            });
-            popup.addAction(action);
-        } else {
-            QAction* action = popup.addAction(QString::fromStdString(item.text));
-            action->setEnabled(!(item.flags & MF_GRAYED));
-            QObject::connect(action, &QAction::triggered, &popup, [&chosen, id] { chosen = id; });
-        }
-    }
-    popup.exec(QPoint(screen.x, screen.y));
-    return chosen;
-}
+UINT RunLinkMenu(const CLinkMenu& menu, POINT screen, CWnd* owner) { return menu.ExecQMenu(screen, owner); }
 
 }  // namespace
+
+QWidget* CLinkMenu::CreateOwnerDrawWidget(const Item& item, bool isDefault, QAction* action) const
+{
+    auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+    if (!item.data || !widgetAction)
+        return nullptr;
+    return new LinkItemWidget(this, static_cast<const LinkMenuItem*>(item.data), isDefault, widgetAction);
+}
 
 CLinkMenu::LinkTracker& CLinkMenu::LinkTrackerHook()
 {

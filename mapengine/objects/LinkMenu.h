@@ -32,5 +32,8 @@ public:
     // QMenu whose rows draw themselves with DrawItem.
     using LinkTracker = std::function<UINT(const CLinkMenu& menu, POINT screen, CWnd* owner)>;
     static LinkTracker& LinkTrackerHook();
-    UINT Track(POINT screen, CWnd* owner) const;
+    UINT Track(POINT screen, CWnd* owner) const override;
+
+protected:
+    QWidget* CreateOwnerDrawWidget(const Item& item, bool isDefault, QAction* action) const override;
 };

@@ -82,8 +82,8 @@ struct TrayLog {
     int adds = 0;
     int removes = 0;
     std::string tip;
-    std::vector<TrayMenuItem> menu;
-    std::vector<TrayMenuItem> popup;
+    CMenu menu;
+    CMenu popup;
     CTrayIconHost* host = nullptr;
 };
 
@@ -96,7 +96,7 @@ public:
             m_log->host = nullptr;
     }
     bool IsAvailable() const override { return m_log->available; }
-    bool Add(const QIcon&, const std::string& tip, const std::vector<TrayMenuItem>& menu) override
+    bool Add(const QIcon&, const std::string& tip, const CMenu& menu) override
     {
         ++m_log->adds;
         m_log->tip = tip;
@@ -104,7 +104,7 @@ public:
         return m_log->addResult;
     }
     void Remove() override { ++m_log->removes; }
-    void PopupMenu(const std::vector<TrayMenuItem>& menu) override { m_log->popup = menu; }
+    void PopupMenu(const CMenu& menu) override { m_log->popup = menu; }
 
 private:
     std::shared_ptr<TrayLog> m_log;

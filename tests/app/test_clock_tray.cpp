@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QLocale>
 
 #include "app/clocks/ClocksTray.h"
@@ -257,28 +259,29 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
         {0, "", false},
         {ID_CLOCK_OPTIONS, "Clock &Options...", true},
     };
-    auto items = tray.BuildContextMenu(POINT{50, 80});
+    CMenu menu = tray.BuildContextMenu(POINT{50, 80});
+    auto items = menu.Items();
     ASSERT_EQ(items.size(), std::size(onHome));
     for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].id, onHome[i].id) << i;
         EXPECT_EQ(items[i].text, onHome[i].text) << i;
-        EXPECT_EQ(items[i].grayed, onHome[i].grayed) << i;
+        EXPECT_EQ(items[i].IsGrayed(), onHome[i].grayed) << i;
     }
     // On the local clock only its own command is grey.
-    items = tray.BuildContextMenu(POINT{150, 80});
-    EXPECT_FALSE(items[0].grayed);
-    EXPECT_TRUE(items[1].grayed);
-    EXPECT_FALSE(items[3].grayed);
+    items = tray.BuildContextMenu(POINT{150, 80}).Items();
+    EXPECT_FALSE(items[0].IsGrayed());
+    EXPECT_TRUE(items[1].IsGrayed());
+    EXPECT_FALSE(items[3].IsGrayed());
     EXPECT_EQ(items[4].text, "More Information on London");
 
     // Over empty space: the short menu; with a city chooser adding works.
     tray.SetCityChooser([this] { return &d.city; });
-    items = tray.BuildContextMenu(POINT{320, 10});
+    items = tray.BuildContextMenu(POINT{320, 10}).Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, ID_CLOCK_ADD);
-    EXPECT_FALSE(items[0].grayed);
+    EXPECT_FALSE(items[0].IsGrayed());
     EXPECT_EQ(items[1].id, ID_CLOCK_SYNC_PC_CLOCK);
-    EXPECT_TRUE(items[1].grayed);
+    EXPECT_TRUE(items[1].IsGrayed());
     EXPECT_EQ(tray.GetClickedClock(), -1);
 }
 
@@ -330,7 +333,7 @@ TEST_F(ClocksTrayTest, AddedClockFollowsTheFirstWithChangeAll)
     // From the menu over empty space the new clock goes at the end.
     tray.SlideLeft(-1, nullptr);
     tray.SlideLeft(-1, nullptr);  // the row now ends at x = 200
-    EXPECT_EQ(tray.BuildContextMenu(POINT{240, 10}).size(), 2u);
+    EXPECT_EQ(tray.BuildContextMenu(POINT{240, 10}).GetMenuItemCount(), 2);
     ASSERT_EQ(tray.GetClickedClock(), -1);
     tray.OnCommand(ID_CLOCK_ADD);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Sydney", "Tokyo", "London", "Denver", "Sydney"}));
@@ -484,6 +487,31 @@ TEST(ClocksTrayRow, StaysInLineAfterARemovalOrNewLooksWhenCaptionsDiffer)
     ClockFaceSettings look = ClockFaceSettings::Default();
     tray.ApplyClockSettings(&look, TRUE, nullptr);
     expectInLine("new looks");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClocksTrayTest, TheMenuKeyOpensTheClockMenuAndItsCommandArrivesAsAMessage)
+{
+    tray.UpdateMarkers(0, 0);
+    const CMenu::Tracker saved = CMenu::TrackerHook();
+    std::vector<CMenu> shown;
+    CMenu::TrackerHook() = [&](const CMenu& menu, POINT, CWnd*) {
+        shown.push_back(menu);
+        return ID_CLOCK_MAKE_HOME;
+    };
+    QCursor::setPos(tray.mapToGlobal(QPoint(150, 80)));  // over London
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(&tray, &menuKey);
+    CMenu::TrackerHook() = saved;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].GetItem(4).text, "More Information on London");
+    EXPECT_EQ(host.home, 0);  // not yet: the command is posted
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(host.home, 1);
+    EXPECT_EQ(tray.GetHomeClock(), 1);
 }
 
 }  // namespace

@@ -259,13 +259,13 @@ TEST(CityMenuTest, SortedByNameWithEqualNamesInClockOrder)
 {
     PlacedCity a("Tokyo", 540, 0, 0), b("Berlin", 60, 0, 0), c("Zurich", 60, 0, 0), d("Berlin", 60, 1, 1);
     infotest::Host host;
-    EXPECT_EQ(infotray::BuildCityMenu(&host).size(), 1u);
-    EXPECT_TRUE(infotray::BuildCityMenu(&host)[0].grayed);
+    EXPECT_EQ(infotray::BuildCityMenu(&host).GetMenuItemCount(), 1);
+    EXPECT_TRUE(infotray::BuildCityMenu(&host).GetItem(0).IsGrayed());
     for (PlacedCity* p : {&a, &b, &c, &d})
         host.Add(&p->city);
     const auto items = infotray::BuildCityMenu(&host);
     std::vector<std::pair<UINT, std::string>> got;
-    for (const auto& i : items)
+    for (const auto& i : items.Items())
         got.emplace_back(i.id, i.text);
     const std::vector<std::pair<UINT, std::string>> want{
         {32784, "Berlin"}, {32786, "Berlin"}, {32783, "Tokyo"}, {32785, "Zurich"}};

@@ -31,13 +31,13 @@ public:
 
 TEST(TrayIconMenu, HoldsDisplayAndExit)
 {
-    const std::vector<TrayMenuItem> menu = LoadTrayMenu(IDR_TRAYICON);
-    ASSERT_EQ(menu.size(), 2u);
-    EXPECT_EQ(menu[0].id, 32772u);
-    EXPECT_EQ(menu[0].text, "&Display Chronovista");
-    EXPECT_EQ(menu[1].id, 32773u);
-    EXPECT_EQ(menu[1].text, "E&xit");
-    EXPECT_TRUE(LoadTrayMenu(133).empty());
+    const CMenu menu = LoadTrayMenu(IDR_TRAYICON);
+    ASSERT_EQ(menu.GetMenuItemCount(), 2);
+    EXPECT_EQ(menu.GetItem(0).id, 32772u);
+    EXPECT_EQ(menu.GetItem(0).text, "&Display Chronovista");
+    EXPECT_EQ(menu.GetItem(1).id, 32773u);
+    EXPECT_EQ(menu.GetItem(1).text, "E&xit");
+    EXPECT_EQ(LoadTrayMenu(133).GetMenuItemCount(), 0);
 }
 
 TEST(TrayIcon, CreateAddsTheIconWithItsTipAndTheDefaultItem)
@@ -50,9 +50,9 @@ TEST(TrayIcon, CreateAddsTheIconWithItsTipAndTheDefaultItem)
     EXPECT_FALSE(icon.IsInert());
     EXPECT_EQ(tray.log->adds, 1);
     EXPECT_EQ(tray.log->tip, "Chronovista");
-    ASSERT_EQ(tray.log->menu.size(), 2u);
-    EXPECT_TRUE(tray.log->menu[0].isDefault);
-    EXPECT_FALSE(tray.log->menu[1].isDefault);
+    ASSERT_EQ(tray.log->menu.GetMenuItemCount(), 2);
+    EXPECT_TRUE(tray.log->menu.GetItem(0).IsDefault());
+    EXPECT_FALSE(tray.log->menu.GetItem(1).IsDefault());
 }
 
 TEST(TrayIcon, TipsAreCutToSixtyThreeCharacters)
@@ -92,9 +92,9 @@ TEST(TrayIcon, MouseMessagesBecomeTheOwnersCommands)
 
     // A right click offers the menu, Display first and in bold.
     EXPECT_EQ(icon.HandleCallback(IDR_TRAYICON, WM_RBUTTONUP), 1);
-    ASSERT_EQ(tray.log->popup.size(), 2u);
-    EXPECT_EQ(tray.log->popup[0].text, "&Display Chronovista");
-    EXPECT_TRUE(tray.log->popup[0].isDefault);
+    ASSERT_EQ(tray.log->popup.GetMenuItemCount(), 2);
+    EXPECT_EQ(tray.log->popup.GetItem(0).text, "&Display Chronovista");
+    EXPECT_TRUE(tray.log->popup.GetItem(0).IsDefault());
 
     // Other clicks do nothing; another icon's messages are not ours.
     owner.got.clear();
@@ -130,7 +130,7 @@ TEST(TrayIcon, WithoutATrayTheIconIsInertButCreated)
     EXPECT_TRUE(icon.IsInert());
     EXPECT_EQ(tray.log->adds, 0);
     EXPECT_EQ(icon.HandleCallback(IDR_TRAYICON, WM_RBUTTONUP), 1);
-    EXPECT_TRUE(tray.log->popup.empty());
+    EXPECT_EQ(tray.log->popup.GetMenuItemCount(), 0);
 }
 
 TEST(TrayIcon, ARefusedIconFailsCreate)

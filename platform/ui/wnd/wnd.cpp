@@ -1,5 +1,6 @@
 #include "platform/ui/wnd/wnd.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -287,6 +288,7 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_SETCURSOR: return OnSetCursor(reinterpret_cast<CWnd*>(wParam), LOWORD(lParam), HIWORD(lParam));
+    case WM_CONTEXTMENU: OnContextMenu(reinterpret_cast<CWnd*>(wParam), pt); return 0;
     default: return 0;
     }
 }
@@ -388,8 +390,39 @@ void CWnd::mouseMoveEvent(QMouseEvent* e)
     MouseMessage(WM_MOUSEMOVE, e);
 }
 
+void CWnd::EnableContextMenuKeys(Qt::FocusPolicy policy)
+{
+    m_contextMenuKeys = true;
+    setFocusPolicy(policy);
+}
+
+POINT CWnd::ContextMenuAnchor() const
+{
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    if (rect().contains(cursor))
+        return POINT{cursor.x(), cursor.y()};
+    return POINT{width() / 2, height() / 2};
+}
+
+void CWnd::OnContextMenu(CWnd*, POINT screen)
+{
+    POINT client;
+    if (screen.x == -1 && screen.y == -1) {
+        client = ContextMenuAnchor();
+    } else {
+        const QPoint p = mapFromGlobal(QPoint(screen.x, screen.y));
+        client = POINT{p.x(), p.y()};
+    }
+    WindowProc(WM_RBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+}
+
 void CWnd::keyPressEvent(QKeyEvent* e)
 {
+    const bool shiftF10 = e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier);
+    if (m_contextMenuKeys && (e->key() == Qt::Key_Menu || shiftF10)) {
+        plat::Guarded([&] { WindowProc(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(this), MAKELPARAM(-1, -1)); });
+        return;
+    }
     const int vk = plat::VirtualKeyFromQt(e->key());
     if (vk == 0) {
         QWidget::keyPressEvent(e);

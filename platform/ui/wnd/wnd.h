@@ -74,6 +74,13 @@ public:
     static CWnd* GetCapture();
     static BOOL ReleaseCapture();
 
+    // Keyboard access to a context menu that opens on a right-button
+    // release: the Menu key and Shift+F10 send WM_CONTEXTMENU with the point
+    // (-1, -1), which OnContextMenu by default turns into a right-button
+    // release at ContextMenuAnchor. The window takes the keyboard focus by
+    // the policy given (StrongFocus: by click and Tab).
+    void EnableContextMenuKeys(Qt::FocusPolicy policy = Qt::StrongFocus);
+
     // Every message, from Qt or sent or posted, goes through here; the
     // default dispatches the standard ones to the handlers below.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -94,6 +101,11 @@ protected:
     virtual void OnMouseMove(UINT flags, POINT pt);
     virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
     virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
+    // WM_CONTEXTMENU: screen point, (-1, -1) from the keyboard.
+    virtual void OnContextMenu(CWnd* wnd, POINT screen);
+    // Where a menu opened from the keyboard applies: the mouse pointer when
+    // it is over the window, else the client area's centre.
+    virtual POINT ContextMenuAnchor() const;
     // Asked on every mouse move; TRUE when the handler set the cursor.
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     virtual void OnDestroy() {}
@@ -134,6 +146,7 @@ private:
     bool m_sizeMoveMessages = false;
     bool m_inSizeMove = false;
     bool m_hasBackground = false;
+    bool m_contextMenuKeys = false;
     COLORREF m_background = 0;
     QRegion m_paintRegion;
     std::map<UINT_PTR, std::unique_ptr<QBasicTimer>> m_timers;
