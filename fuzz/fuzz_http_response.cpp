@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/http/response.h"
+#include "support/FuzzSupport.h"
 #include "timecore/HttpDate.h"
 
 namespace {
@@ -16,6 +17,12 @@ constexpr size_t kMaxBody = 1 << 16;
 constexpr size_t kMaxHeader = 1 << 12;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::InitHeadless();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
