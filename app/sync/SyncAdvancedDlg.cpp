@@ -4,16 +4,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-CSyncAdvancedDlg::CSyncAdvancedDlg(QWidget* parent) : CDialog(177, 68, "Advanced Settings", parent) {}
+// 26 units wider than the template: the labels, right-aligned against
+// their edits, need that much more in this system's sans-serif.
+CSyncAdvancedDlg::CSyncAdvancedDlg(QWidget* parent) : CDialog(203, 68, "Advanced Settings", parent) {}
 
 void CSyncAdvancedDlg::BuildControls(plat::DialogTemplate& t)
 {
-    t.Add(-1, 57, 10, 70, 8, new QLabel(QStringLiteral("Number of reattempts:")));
-    t.Add(IDC_SYNC_TRIES, 130, 7, 40, 14, new QLineEdit);
-    t.Add(-1, 7, 29, 120, 8, new QLabel(QStringLiteral("Time of each attempt (in milliseconds):")));
-    t.Add(IDC_SYNC_TIMEOUT, 130, 25, 40, 14, new QLineEdit);
-    t.Add(IDOK, 66, 47, 50, 14, new QPushButton(QStringLiteral("OK")));
-    t.Add(IDCANCEL, 120, 47, 50, 14, new QPushButton(QStringLiteral("Cancel")));
+    auto* tries = t.Add(-1, 5, 10, 148, 8, new QLabel(QStringLiteral("Number of reattempts:")));
+    tries->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    t.Add(IDC_SYNC_TRIES, 156, 7, 40, 14, new QLineEdit);
+    auto* timeout = t.Add(-1, 5, 29, 148, 8, new QLabel(QStringLiteral("Time of each attempt (in milliseconds):")));
+    timeout->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    t.Add(IDC_SYNC_TIMEOUT, 156, 25, 40, 14, new QLineEdit);
+    t.Add(IDOK, 92, 47, 50, 14, new QPushButton(QStringLiteral("OK")));
+    t.Add(IDCANCEL, 146, 47, 50, 14, new QPushButton(QStringLiteral("Cancel")));
 }
 
 void CSyncAdvancedDlg::DoDataExchange(CDataExchange* pDX)

@@ -83,14 +83,19 @@ void CTimeSyncDialog::UseServerList(std::vector<TimeServerEntry> list)
 
 void CTimeSyncDialog::BuildControls(plat::DialogTemplate& t)
 {
+    // The labels end where the controls begin, right-aligned: the wider
+    // sans-serif of this system needs 4 units more than the template's
+    // font, which the controls give up at their right.
     t.Add(-1, 7, 7, 208, 71, new QGroupBox(QStringLiteral("Internet SNTP Server:")));
-    auto* serverLabel = t.Add(-1, 25, 23, 41, 8, new QLabel(QStringLiteral("&Time Server:")));
-    m_ServerCombo = t.Add(IDC_SYNC_SERVER, 69, 20, 120, 13, new QComboBox);
+    auto* serverLabel = t.Add(-1, 9, 23, 62, 8, new QLabel(QStringLiteral("&Time Server:")));
+    serverLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_ServerCombo = t.Add(IDC_SYNC_SERVER, 73, 20, 120, 13, new QComboBox);
     // The template's 130 units are the open list's height.
     m_ServerCombo->setMaxVisibleItems((130 - 13) / 8);
     serverLabel->setBuddy(m_ServerCombo);
-    t.Add(-1, 13, 38, 53, 8, new QLabel(QStringLiteral("Server Location:")));
-    auto* location = t.Add(IDC_SYNC_LOCATION, 69, 38, 139, 33, new QLabel(QStringLiteral("Description")));
+    auto* locationLabel = t.Add(-1, 9, 38, 62, 8, new QLabel(QStringLiteral("Server Location:")));
+    locationLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    auto* location = t.Add(IDC_SYNC_LOCATION, 73, 38, 135, 33, new QLabel(QStringLiteral("Description")));
     location->setWordWrap(true);
     location->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     location->setTextFormat(Qt::PlainText);

@@ -8,6 +8,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/resources.h"
+#include "platform/ui/wnd/wnd.h"
 
 namespace plat {
 
@@ -110,6 +111,9 @@ MessageSink& CurrentMessageSink() { return *SinkSlot(); }
 
 int MessageBox(QWidget* owner, const std::string& text, const std::string& title, UINT type)
 {
+    // A box disables its owner, which gives up the mouse capture: a window
+    // that kept its grab would take the clicks meant for the box.
+    CWnd::ReleaseCapture();
     // Keep the sink alive even if a handler swaps it while the box is up.
     std::shared_ptr<MessageSink> sink = SinkSlot();
     return sink->Show(owner, text, title, type);

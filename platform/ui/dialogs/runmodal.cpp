@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "platform/ui/messagebox.h"
+#include "platform/ui/wnd/wnd.h"
 
 namespace plat {
 
@@ -16,6 +17,9 @@ ModalRunner& Runner()
 
 int RunModal(QDialog& dialog, const ModalHooks& hooks)
 {
+    // A modal dialog disables its owner, which gives up the mouse capture: a
+    // window that kept its grab would take the clicks meant for the dialog.
+    CWnd::ReleaseCapture();
     if (hooks.init)
         hooks.init();
     if (Runner()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
@@ -12,6 +13,8 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/dialogs/runmodal.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/wnd/keys.h"
@@ -275,6 +278,27 @@ TEST(WndInput, CaptureHasOneOwner)
     EXPECT_TRUE(CWnd::ReleaseCapture());
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
     EXPECT_FALSE(CWnd::ReleaseCapture());
+}
+
+TEST(WndInput, ModalDialogsAndBoxesTakeTheCaptureAway)
+{
+    // A window that kept its grab would eat the clicks meant for them.
+    InputWnd a(0);
+    a.SetCapture();
+    QDialog dialog;
+    plat::ScopedModalRunner runner([](QDialog&) {
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        return IDCANCEL;
+    });
+    plat::RunModal(dialog);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+
+    a.SetCapture();
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    plat::MessageBox(&a, "text", "title", MB_OK);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(sink->boxes.size(), 1u);
 }
 
 TEST(WndTimers, TimersFireWithTheirIds)
