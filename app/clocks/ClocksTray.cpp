@@ -1,5 +1,6 @@
 #include "app/clocks/ClocksTray.h"
 
+#include "app/sync/TimeSyncDialog.h"
 #include "app/trays/TrayContainer.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include "platform/base/cnum.h"
+#include "platform/base/dialup.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/syscolors.h"
@@ -414,11 +416,9 @@ CMenu CClocksTray::BuildContextMenu(POINT client)
     CClock* clock = ClockFromPoint(client.x, client.y);
     // Dialogs that are not part of the program yet leave their commands grey.
     const bool canChoose = static_cast<bool>(m_chooseCity);
-    const bool canSync = false;
     const bool canOptions = false;
     CMenu menu = CMenu::FromTable(clock ? kClockMenu : kSpaceMenu, clock ? std::size(kClockMenu) : std::size(kSpaceMenu));
     menu.EnableMenuItem(ID_CLOCK_ADD, !canChoose);
-    menu.EnableMenuItem(ID_CLOCK_SYNC_PC_CLOCK, !canSync);
     if (!clock)
         return menu;
     if (plat::HasString(IDS_MORE_INFORMATION_ON))
@@ -459,6 +459,7 @@ void CClocksTray::OnCommand(UINT id)
     case ID_CLOCK_CHANGE_CITY: OnChangeCity(); break;
     case ID_CLOCK_REMOVE: RemoveClock(m_nClickedClock); break;
     case ID_CLOCK_SET_PC_CLOCK: OnSetPCClock(); break;
+    case ID_CLOCK_SYNC_PC_CLOCK: OnSyncPCClock(); break;
     default: break;
     }
 }
@@ -578,6 +579,15 @@ void CClocksTray::OnSetPCClock()
                          MB_OK | MB_ICONINFORMATION);
     if (m_nClickedClock != m_nLocalClock)
         OnMakeLocalCity();
+}
+
+void CClocksTray::OnSyncPCClock()
+{
+    CTimeSyncDialog dlg(&plat::CurrentDialUp(), this);
+    if (CClock* clicked = GetClock(m_nClickedClock))
+        if (CCity* city = clicked->GetCity())
+            dlg.m_SiteTime = city->m_SiteTime;
+    dlg.DoModal();
 }
 
 void CClocksTray::ReportMarkersToControl()

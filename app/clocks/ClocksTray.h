@@ -124,6 +124,8 @@ private:
     void OnAddClock();
     void OnChangeCity();
     void OnSetPCClock();
+    // Opens the synchronisation dialog on the clicked clock's site time.
+    void OnSyncPCClock();
     void ReportMarkersToControl();
     // The strip around the tray, when there is one.
     void UpdateContainerArrows();

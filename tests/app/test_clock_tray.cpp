@@ -10,12 +10,15 @@
 #include <QLocale>
 
 #include "app/clocks/ClocksTray.h"
+#include "app/sync/TimeSyncDialog.h"
 #include "app/trays/TrayContainer.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"
 #include "tests/app/ClockTestSupport.h"
 #include "tests/support/FakeNow.h"
+#include "tests/support/ScopedXdgDirs.h"
 
 namespace {
 
@@ -255,7 +258,7 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
         {ID_CLOCK_REMOVE, "&Remove this Clock", false},
         {0, "", false},
         {ID_CLOCK_SET_PC_CLOCK, "&Set PC Clock to this Time Zone", false},
-        {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", true},
+        {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", false},
         {0, "", false},
         {ID_CLOCK_OPTIONS, "Clock &Options...", true},
     };
@@ -281,7 +284,7 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
     EXPECT_EQ(items[0].id, ID_CLOCK_ADD);
     EXPECT_FALSE(items[0].IsGrayed());
     EXPECT_EQ(items[1].id, ID_CLOCK_SYNC_PC_CLOCK);
-    EXPECT_TRUE(items[1].IsGrayed());
+    EXPECT_FALSE(items[1].IsGrayed());
     EXPECT_EQ(tray.GetClickedClock(), -1);
 }
 
@@ -388,6 +391,29 @@ TEST_F(ClocksTrayTest, SetPcClockAsksFirst)
     EXPECT_EQ(host.local, 1);
     EXPECT_TRUE(tray.IsModified());
     CClocksTray::SetDateTimeLauncher(nullptr);
+}
+
+TEST_F(ClocksTrayTest, SyncPcClockOpensTheSynchronisationDialogOnTheClockCity)
+{
+    testsupport::ScopedXdgDirs dirs;
+    std::vector<std::string> titles;
+    std::vector<const CTimeZone*> zones;
+    plat::ScopedModalRunner runner([&](QDialog& d) {
+        auto& sync = dynamic_cast<CTimeSyncDialog&>(d);
+        titles.push_back(sync.windowTitle().toStdString());
+        zones.push_back(sync.m_SiteTime.GetTimeZone());
+        return IDCANCEL;
+    });
+    ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
+    plat::SendMessage(&tray, WM_COMMAND, ID_CLOCK_SYNC_PC_CLOCK, 0);
+    // From the short menu over empty space, with no clock clicked.
+    tray.BuildContextMenu(POINT{320, 10});
+    tray.OnCommand(ID_CLOCK_SYNC_PC_CLOCK);
+    EXPECT_EQ(titles, (std::vector<std::string>(2, "Synchronize PC Clock to Atomic Time")));
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[0], b.city.m_SiteTime.GetTimeZone());
+    EXPECT_NE(zones[0], nullptr);
+    EXPECT_EQ(zones[1], nullptr);
 }
 
 class RecordingTray : public CTray {
