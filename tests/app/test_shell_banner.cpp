@@ -22,7 +22,6 @@
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/FakeNow.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedStringOverride.h"
 #include "tests/support/ScopedXdgDirs.h"
 
@@ -86,11 +85,7 @@ const QRgb kBlue = qRgb(0, 0, 200);
 
 class BannerTest : public ::testing::Test {
 protected:
-    BannerTest() : log(std::make_shared<shelltest::ControlLog>())
-    {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-            noProxy.push_back(std::make_unique<testsupport::ScopedEnv>(name, nullptr));
-    }
+    BannerTest() : log(std::make_shared<shelltest::ControlLog>()) {}
 
     bool Start(const std::string& config)
     {
@@ -115,7 +110,7 @@ protected:
     SIZE PictureSize() const { return app->MainWindow()->BannerPicture().GetSize(); }
     int ControlTop() const { return log->window->geometry().top(); }
 
-    std::vector<std::unique_ptr<testsupport::ScopedEnv>> noProxy;
+    testsupport::ScopedNoProxy noProxy;
     testsupport::ScopedXdgDirs dirs;
     testsupport::FakeNow now;
     shelltest::ScopedFakeTray tray;

@@ -46,6 +46,12 @@ bool SendAll(int fd, const std::string& bytes)
 
 }  // namespace
 
+ScopedNoProxy::ScopedNoProxy()
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        m_vars.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+}
+
 HttpReply HttpReply::Status(int code, const std::string& reason, std::string body)
 {
     HttpReply r;

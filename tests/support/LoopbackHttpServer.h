@@ -5,12 +5,25 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScopedEnv.h"
+
 namespace testsupport {
+
+// Removes the proxy settings of the environment for a scope: a proxy would
+// take the requests meant for the loopback server.
+class ScopedNoProxy {
+public:
+    ScopedNoProxy();
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_vars;
+};
 
 struct HttpReply {
     std::string statusLine = "HTTP/1.1 200 OK";

@@ -1,5 +1,6 @@
 // Dates of HTTP headers: the three header forms, the numeric form, the
 // two-digit years, and the banner's reading of "Last-Modified:".
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,19 +14,12 @@ namespace {
 // 1994-11-06 08:49:37 UTC, worked out from its Unix time 784111777.
 constexpr int64_t kSunday1994 = plat::kCountAtUnixEpoch + 784111777LL * plat::kCountsPerSecond;
 
-struct Fields {
-    int y, mo, d, h, mi, s, ms;
-};
+// Year, month, day, hour, minute, second and millisecond.
+using Fields = std::array<int, 7>;
 
-void ExpectFields(const SYSTEMTIME& st, const Fields& f)
+Fields FieldsOf(const SYSTEMTIME& st)
 {
-    EXPECT_EQ(st.wYear, f.y);
-    EXPECT_EQ(st.wMonth, f.mo);
-    EXPECT_EQ(st.wDay, f.d);
-    EXPECT_EQ(st.wHour, f.h);
-    EXPECT_EQ(st.wMinute, f.mi);
-    EXPECT_EQ(st.wSecond, f.s);
-    EXPECT_EQ(st.wMilliseconds, f.ms);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
 }  // namespace
@@ -37,7 +31,7 @@ TEST(HttpDate, TheThreeHeaderFormsGiveTheSameMoment)
         SCOPED_TRACE(text);
         CHttpDate date;
         ASSERT_TRUE(date.Parse(text));
-        ExpectFields(date.m_SystemTime, {1994, 11, 6, 8, 49, 37, 0});
+        EXPECT_EQ(FieldsOf(date.m_SystemTime), (Fields{1994, 11, 6, 8, 49, 37, 0}));
         EXPECT_EQ(date.m_SystemTime.wDayOfWeek, 0);
         ASSERT_TRUE(date.ToFileTime());
         EXPECT_EQ(date.GetTime(), kSunday1994);
@@ -96,7 +90,7 @@ TEST(HttpDate, NumericFormKeepsWhatStandsAtItsPlaces)
         SCOPED_TRACE(c.text);
         CHttpDate date;
         EXPECT_EQ(date.ParseNumeric(c.text), c.year);
-        ExpectFields(date.m_SystemTime, c.f);
+        EXPECT_EQ(FieldsOf(date.m_SystemTime), c.f);
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include "platform/base/http/httpget.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 using testsupport::HttpReply;
@@ -47,13 +46,6 @@ bool Exists(const std::string& path)
 
 class HttpGetterTest : public ::testing::Test {
 protected:
-    HttpGetterTest()
-    {
-        // A proxy from the environment would take the loopback requests.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            noProxy.push_back(std::make_unique<testsupport::ScopedEnv>(name, nullptr));
-    }
-
     std::string Target() const { return dirs.Root() + "/picture.bin"; }
     // Limits short enough for a test to wait them out.
     static plat::HttpLimits Short(long totalMs = 400)
@@ -64,7 +56,7 @@ protected:
         return l;
     }
 
-    std::vector<std::unique_ptr<testsupport::ScopedEnv>> noProxy;
+    testsupport::ScopedNoProxy noProxy;
     testsupport::ScopedXdgDirs dirs;
     testsupport::LoopbackHttpServer server;
 };
