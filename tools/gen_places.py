@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Generate the shipped place tables: time zones, countries, states and cities.
 
-Usage: python3 tools/gen_places.py [DATA_DIR]   (default ../shared/data)
+Usage: python3 tools/gen_places.py [DATA_DIR] [--year YEAR]
+    DATA_DIR defaults to ../shared/data, YEAR (the zone-rule year) to the year
+    the committed files were made for.
 
 Reads zone1970.tab, zone.tab, iso3166.tab, countries.json and cities.json from
 DATA_DIR and the system tz database through zoneinfo; writes
@@ -10,6 +12,7 @@ offsets for the C++ tests, and resources/README.md.  The output only depends on
 the inputs: run it twice and the files are byte for byte the same.
 """
 
+import argparse
 import datetime
 import json
 import math
@@ -19,8 +22,8 @@ import sys
 import unicodedata
 import zoneinfo
 
-YEAR = 2026                 # the year whose rules the zone records hold
-LATER_YEARS = range(YEAR + 1, YEAR + 15)   # among fitting rules, prefer those that keep holding
+CHECK_YEARS = 4             # the rule year and the three after it: records are chosen and checked there
+HOLD_YEARS = 15             # among records equally right, prefer those that keep holding this long
 TZ_NEXT_ID = 343
 CITY_NEXT_ID = 551
 COUNTRY_NEXT_ID = 280
@@ -298,6 +301,11 @@ def model_offset(zone, at):
 
 
 # ---------------------------------------------------------------- zone records
+# A record holds one offset, or two offsets and one yearly rule for each change
+# between them.  Every record is checked against zoneinfo over the check years
+# (the rule year and the three after it) and chosen to be right for the most
+# hours there; among records equally right, weekday rules, rules that keep
+# holding after the check years and the flags of FLAG_PAIRS come first.
 
 def rule_candidates(when):
     """Rules whose date in `when`'s year is `when`: weekday rules first, then the fixed day."""
@@ -312,127 +320,205 @@ def rule_candidates(when):
     return cands
 
 
-def fit_rule(zone, instants, local, in_standard):
-    """Best rule for one direction of change under fixed flags.
-
-    instants: year -> UTC datetime of that change (None when the year has no
-    single such change).  Returns (rule, is weekday rule, later years matched)
-    or None when no rule reproduces this year's change.
-    """
-    shift = datetime.timedelta(minutes=(zone["bias"] if local else 0)
-                               + (zone["std_bias"] if in_standard else zone["dst_bias"]))
-    when = instants[YEAR] + shift
-    if when.second:
-        return None
-    best = None
-    for rule in rule_candidates(when):
-        if rule_instant(zone, rule, local, in_standard, YEAR) != instants[YEAR]:
-            continue
-        matched = 0
-        for y in LATER_YEARS:
-            if rule_instant(zone, rule, local, in_standard, y) != instants.get(y):
-                break
-            matched += 1
-        key = (rule[1] != FIXED_DAY, matched)
-        if best is None or key > best[1:]:
-            best = (rule, key[0], key[1])
-    return best
+def check_years(year):
+    return range(year, year + CHECK_YEARS)
 
 
-def check_zone(zone, changes):
-    """Compare the model with zoneinfo on every hour of the year and around each change."""
-    start, end = year_bounds(YEAR)
-    points = list(range(start, end, 3600))
-    for t, _, _ in changes:
-        points += [t - 1, t, t + 1]
-    bad = []
-    for t in sorted(set(points)):
-        want = offset_at(zone["name"], t) // 60
-        got = model_offset(zone, from_ts(t))
-        if want != got:
-            bad.append(t)
-    return bad
+def step_value(steps, t):
+    """Value of a step function [(from, value)] sorted by time at t (None before the first)."""
+    value = None
+    for at, v in steps:
+        if at > t:
+            break
+        value = v
+    return value
 
 
-def build_zone(name, lat, lon, zid):
-    start, end = year_bounds(YEAR)
-    changes = find_changes(name, start, end, 3600)
-    zone = {"id": zid, "name": name, "lat": lat, "lon": lon, "rules": False,
-            "std_bias": 0, "dst_bias": 0, "std_local": 0, "std_in_std": 0,
-            "dst_local": 0, "dst_in_std": 0, "std_rule": (0, 0, 0, 0, 0),
-            "dst_rule": (0, 0, 0, 0, 0), "changes": changes}
-    first = offset_at(name, start)
-    offsets = {first} | {new for _, _, new in changes}
-    if len(offsets) == 1:
-        zone["bias"] = first // 60
-        zone["std_name"] = zone["dst_name"] = abbreviation_at(name, start)
-        return zone
-    lo, hi = min(offsets), max(offsets)
-    reason = None
-    if len(changes) != 2 or len(offsets) != 2 or changes[0][2] == changes[1][2]:
-        reason = "%d changes in %d" % (len(changes), YEAR)
-    elif lo % 60 or hi % 60:
-        reason = "offset not in whole minutes"
-    if reason is None:
-        zone.update(bias=lo // 60, dst_bias=(hi - lo) // 60, rules=True)
-        t_std = next(t for t, _, new in changes if new == lo)
-        t_dst = next(t for t, _, new in changes if new == hi)
-        zone["std_name"] = abbreviation_at(name, t_std)
-        zone["dst_name"] = abbreviation_at(name, t_dst)
-        std_instants = {YEAR: from_ts(t_std)}
-        dst_instants = {YEAR: from_ts(t_dst)}
-        for y in LATER_YEARS:
-            ys, ye = year_bounds(y)
-            later = find_changes(name, ys, ye, 86400)
-            to_lo = [t for t, _, new in later if new == lo]
-            to_hi = [t for t, _, new in later if new == hi]
-            others = [c for c in later if c[2] not in (lo, hi)]
-            ok = not others and len(to_lo) == 1 and len(to_hi) == 1
-            std_instants[y] = from_ts(to_lo[0]) if ok else None
-            dst_instants[y] = from_ts(to_hi[0]) if ok else None
-        fits = {}
-        for flags in ((0, 0), (0, 1), (1, 0), (1, 1)):
-            fits[("std", flags)] = fit_rule(zone, std_instants, *flags)
-            fits[("dst", flags)] = fit_rule(zone, dst_instants, *flags)
-        best = None
-        for rank, (sf, df) in enumerate(FLAG_PAIRS):
-            fs, fd = fits[("std", sf)], fits[("dst", df)]
-            if fs is None or fd is None:
+def seconds_off(truth, model, start, end):
+    """Seconds of [start, end) at which two step functions [(from, value)] differ."""
+    points = sorted({start} | {t for t, _ in truth if start < t < end}
+                    | {t for t, _ in model if start < t < end})
+    off = 0
+    i = j = 0
+    tv = mv = None
+    for k, t in enumerate(points):
+        while i < len(truth) and truth[i][0] <= t:
+            tv = truth[i][1]
+            i += 1
+        while j < len(model) and model[j][0] <= t:
+            mv = model[j][1]
+            j += 1
+        nxt = points[k + 1] if k + 1 < len(points) else end
+        if tv != mv:
+            off += nxt - t
+    return off
+
+
+def zoneinfo_steps(name, start, end, step):
+    """zoneinfo's offset (minutes) over [start, end) as a step function."""
+    steps = [(start, offset_at(name, start) // 60)]
+    steps += [(t, new // 60) for t, _, new in find_changes(name, start, end, step)]
+    return steps
+
+
+def model_steps(zone, first_year, last_year):
+    """The record's offset (minutes) from the first change of first_year to the end of last_year."""
+    if not zone["rules"]:
+        return [(ts(datetime.datetime(first_year, 1, 1)), zone["bias"] + zone["std_bias"])]
+    std = zone["bias"] + zone["std_bias"]
+    dst = zone["bias"] + zone["dst_bias"]
+    events = []
+    for y in range(first_year - 1, last_year + 1):
+        # On a tie the standard rule wins, as zone_state has it.
+        events.append((ts(rule_instant(zone, zone["dst_rule"], zone["dst_local"], zone["dst_in_std"], y)),
+                       0, dst))
+        events.append((ts(rule_instant(zone, zone["std_rule"], zone["std_local"], zone["std_in_std"], y)),
+                       1, std))
+    events.sort()
+    return [(t, v) for t, _, v in events]
+
+
+def hours_off_by_year(zone, truth, years):
+    return [seconds_off(truth, model_steps(zone, y, y), *year_bounds(y)) / 3600.0 for y in years]
+
+
+def rule_is_sound(zone, rule, local, in_standard, years):
+    """The rule exists in every year and its instant stays in that UTC year, so
+    that looking back one year finds the previous change."""
+    try:
+        return all(rule_instant(zone, rule, local, in_standard, y).year == y for y in years)
+    except ValueError:          # a fixed 29 February in a common year
+        return False
+
+
+def direction_candidates(zone, changes_by_year, target, year):
+    """(rule, local, in_standard) for the changes to offset `target` (minutes).
+
+    A rule per flags for each check year's change; where no rule meets every
+    check year, also every fixed day between the earliest and the latest of
+    those changes, which may be right for more hours than any single year's."""
+    sound_years = range(year - 1, year + HOLD_YEARS)
+    found = {}
+    frames = {}
+    for y, changes in sorted(changes_by_year.items()):
+        for t, new in changes:
+            if new != target:
                 continue
-            key = (fs[1] and fd[1], min(fs[2], fd[2]), -rank)
-            if best is None or key > best[0]:
-                best = (key, sf, df, fs[0], fd[0])
-        if best is None:
-            reason = "no yearly rule pair reproduces %d" % YEAR
-        else:
-            _, sf, df, srule, drule = best
-            zone.update(std_local=sf[0], std_in_std=sf[1], dst_local=df[0], dst_in_std=df[1],
-                        std_rule=srule, dst_rule=drule)
-            # The look-back to the previous year is only sound when every rule
-            # instant stays in its own UTC year.
-            for y in range(YEAR - 1, YEAR + 15):
-                for rule, loc, ins in ((srule, sf[0], sf[1]), (drule, df[0], df[1])):
-                    assert rule_instant(zone, rule, loc, ins, y).year == y, name
-            bad = check_zone(zone, changes)
-            if bad:
-                reason = "model disagrees at %d instants" % len(bad)
-            else:
-                held = min(best[0][1], len(LATER_YEARS))
-                if held < len(LATER_YEARS):
-                    zone["holds_until"] = YEAR + held
-    if reason is not None:
-        # Keep the offset in force for most of the year, without rules.
-        hours = {}
-        for t in range(start, end, 3600):
-            o = offset_at(name, t)
-            hours[o] = hours.get(o, 0) + 1
-        main = max(sorted(hours), key=lambda o: hours[o])
-        t_main = next(t for t in range(start, end, 3600) if offset_at(name, t) == main)
-        zone.update(rules=False, bias=main // 60, std_bias=0, dst_bias=0, std_local=0,
-                    std_in_std=0, dst_local=0, dst_in_std=0,
-                    std_rule=(0, 0, 0, 0, 0), dst_rule=(0, 0, 0, 0, 0))
-        zone["std_name"] = zone["dst_name"] = abbreviation_at(name, t_main)
-        zone["reason"] = reason
+            instant = from_ts(t)
+            for local, in_standard in ((0, 0), (0, 1), (1, 0), (1, 1)):
+                shift = datetime.timedelta(minutes=(zone["bias"] if local else 0)
+                                           + (zone["std_bias"] if in_standard else zone["dst_bias"]))
+                when = instant + shift
+                if when.second:
+                    continue
+                frames.setdefault((local, in_standard), []).append(when)
+                for rule in rule_candidates(when):
+                    if rule_instant(zone, rule, local, in_standard, y) == instant:
+                        found[(rule, local, in_standard)] = True
+    exact = [c for c in found if all(
+        any(rule_instant(zone, c[0], c[1], c[2], y) == from_ts(t) for t, new in changes_by_year.get(y, [])
+            if new == target) for y in check_years(year))]
+    if not exact:
+        for (local, in_standard), whens in frames.items():
+            days = sorted({(w.month, w.day) for w in whens})
+            times = sorted({(w.hour, w.minute) for w in whens})
+            first = datetime.date(2001, *days[0])
+            last = datetime.date(2001, *days[-1]) if days[-1] != (2, 29) else datetime.date(2001, 3, 1)
+            if (last - first).days > 183:
+                continue        # the changes wander across the new year
+            d = first
+            while d <= last:
+                for hour, minute in times:
+                    found[((d.month, FIXED_DAY, d.day, hour, minute), local, in_standard)] = True
+                d += datetime.timedelta(days=1)
+    return [c for c in found if rule_is_sound(zone, c[0], c[1], c[2], sound_years)]
+
+
+def constant_record(zone, offset):
+    zone.update(rules=False, bias=offset, std_bias=0, dst_bias=0, std_local=0, std_in_std=0,
+                dst_local=0, dst_in_std=0, std_rule=(0, 0, 0, 0, 0), dst_rule=(0, 0, 0, 0, 0))
+    return zone
+
+
+def abbreviation_for(name, truth, offset):
+    t = next(t for t, v in truth if v == offset)
+    return abbreviation_at(name, t)
+
+
+def build_zone(name, lat, lon, zid, year):
+    start, end = year_bounds(year)
+    w_start, w_end = start, year_bounds(year + CHECK_YEARS - 1)[1]
+    zone = constant_record({"id": zid, "name": name, "lat": lat, "lon": lon,
+                            "changes": find_changes(name, start, end, 3600)}, 0)
+    truth = zoneinfo_steps(name, w_start, w_end, 3600)
+    held = {}
+    for (t0, v), nxt in zip(truth, [t for t, _ in truth[1:]] + [w_end]):
+        held[v] = held.get(v, 0) + nxt - t0
+    # The offsets the zone keeps longest; the first when only one.
+    main = sorted(held, key=lambda v: (-held[v], v))
+    if len(main) == 1:
+        constant_record(zone, main[0])
+        zone["std_name"] = zone["dst_name"] = abbreviation_at(name, start)
+        zone["hours_off"] = [0.0] * CHECK_YEARS
+        return zone
+
+    candidates = []             # (sort key, record fields)
+    for rank, offset in enumerate(main):
+        fields = constant_record({}, offset)
+        fields["std_name"] = fields["dst_name"] = abbreviation_for(name, truth, offset)
+        off = seconds_off(truth, [(w_start, offset)], w_start, w_end)
+        candidates.append(((off, True, 0, len(FLAG_PAIRS) + rank), fields))
+
+    lo, hi = sorted(main[:2])
+    ruled = dict(zone, rules=True, bias=lo, std_bias=0, dst_bias=hi - lo)
+    changes_by_year = {}
+    for t, v in truth[1:]:
+        changes_by_year.setdefault(from_ts(t).year, []).append((t, v))
+    to_lo = direction_candidates(ruled, changes_by_year, lo, year)
+    to_hi = direction_candidates(ruled, changes_by_year, hi, year)
+    # After the check years only the ranking looks: daily steps suffice.
+    later = None
+    flag_rank = {pair: i for i, pair in enumerate(FLAG_PAIRS)}
+    scored = []
+    for srule, slocal, sstd in to_lo:
+        for drule, dlocal, dstd in to_hi:
+            record = dict(ruled, std_rule=srule, std_local=slocal, std_in_std=sstd,
+                          dst_rule=drule, dst_local=dlocal, dst_in_std=dstd)
+            off = seconds_off(truth, model_steps(record, year, year + CHECK_YEARS - 1), w_start, w_end)
+            weekday = srule[1] != FIXED_DAY and drule[1] != FIXED_DAY
+            scored.append((off, not weekday, flag_rank[((slocal, sstd), (dlocal, dstd))], record))
+    if scored:
+        best_off = min(s[0] for s in scored)
+        for off, fixed_day, rank, record in scored:
+            if off != best_off:
+                continue
+            if later is None:
+                later = zoneinfo_steps(name, w_end, year_bounds(year + HOLD_YEARS - 1)[1], 86400)
+            steps = [s for s in truth if s[0] < w_end] + later
+            kept = 0
+            for y in range(year + CHECK_YEARS, year + HOLD_YEARS):
+                if seconds_off(steps, model_steps(record, y, y), *year_bounds(y)):
+                    break
+                kept += 1
+            fields = {k: record[k] for k in ("rules", "bias", "std_bias", "dst_bias", "std_local",
+                                             "std_in_std", "dst_local", "dst_in_std", "std_rule",
+                                             "dst_rule")}
+            fields["std_name"] = abbreviation_for(name, truth, lo)
+            fields["dst_name"] = abbreviation_for(name, truth, hi)
+            candidates.append(((off, fixed_day, -kept, rank), fields))
+    candidates.sort(key=lambda c: c[0])
+    zone.update(candidates[0][1])
+    zone["hours_off"] = hours_off_by_year(zone, truth, check_years(year))
+    if zone["rules"]:
+        # The program looks back one year for the previous change.
+        for rule, loc, ins in ((zone["std_rule"], zone["std_local"], zone["std_in_std"]),
+                               (zone["dst_rule"], zone["dst_local"], zone["dst_in_std"])):
+            assert rule_is_sound(zone, rule, loc, ins, range(year - 1, year + HOLD_YEARS)), name
+        # The step function agrees with the program's own evaluation on
+        # both sides of every change.
+        steps = model_steps(zone, year, year + CHECK_YEARS - 1)
+        for t in (u for at, _ in steps for u in (at - 1, at) if w_start <= u < w_end):
+            assert model_offset(zone, from_ts(t)) == step_value(steps, t), (name, t)
     return zone
 
 
@@ -465,11 +551,11 @@ def distance(a, b):
 _hourly = {}
 
 
-def hourly_offsets(name):
-    if name not in _hourly:
-        start, end = year_bounds(YEAR)
-        _hourly[name] = tuple(offset_at(name, t) for t in range(start, end, 3600))
-    return _hourly[name]
+def hourly_offsets(name, year):
+    if (name, year) not in _hourly:
+        start, end = year_bounds(year)
+        _hourly[(name, year)] = tuple(offset_at(name, t) for t in range(start, end, 3600))
+    return _hourly[(name, year)]
 
 
 def valid_zone(name):
@@ -481,8 +567,9 @@ def valid_zone(name):
 
 
 class Places:
-    def __init__(self, data_dir):
+    def __init__(self, data_dir, year):
         self.data_dir = data_dir
+        self.year = year
         self.links = read_links()
         self.notes = []
         self.zone70 = read_tab(os.path.join(data_dir, "zone1970.tab"))
@@ -528,7 +615,7 @@ class Places:
     def add_zone(self, name, lat, lon, zid=None):
         if zid is None:
             zid = max(self.zones) + 1
-        zone = build_zone(name, lat, lon, zid)
+        zone = build_zone(name, lat, lon, zid, self.year)
         self.zones[zid] = zone
         self.zone_by_name[name] = zid
         return zid
@@ -541,7 +628,7 @@ class Places:
             if canon in self.zone_by_name and self.zone_by_name[canon] in ids:
                 return self.zone_by_name[canon]
             same = [z for z in ids
-                    if hourly_offsets(self.zones[z]["name"]) == hourly_offsets(tz_name)]
+                    if hourly_offsets(self.zones[z]["name"], self.year) == hourly_offsets(tz_name, self.year)]
             if same:
                 return self.nearest(code, same, pos)
             if not ids:
@@ -738,13 +825,13 @@ def expectations(places):
     The default-clock cities, then one city for each distinct way a zone record
     behaves (offsets, rules and flags).
     """
-    start, end = year_bounds(YEAR)
+    start, end = year_bounds(places.year)
     fixed_ids = {cid for cid, _ in FIXED_CITIES.values()}
     picks = {}
     seen = set()
     for r in sorted(places.cities, key=lambda r: (r["id"] not in fixed_ids, r["id"])):
         z = places.zones[r["zone"]]
-        if "reason" in z:
+        if z["hours_off"][0]:
             continue        # the record knowingly differs from zoneinfo there
         behaviour = (z["bias"], z["rules"], z["dst_bias"], z["std_rule"], z["dst_rule"],
                      z["std_local"], z["std_in_std"], z["dst_local"], z["dst_in_std"])
@@ -766,7 +853,7 @@ def expectations(places):
         for t in sorted(moments):
             lines.append("%d %d %d" % (cid, t, offset_at(z["name"], t) // 60))
     head = ("# cityId utcSecondsSince1970 offsetMinutes (from zoneinfo, %d rules); "
-            "%d cities, %d instants each\n" % (YEAR, len(picks), EXPECT_PER_CITY))
+            "%d cities, %d instants each\n" % (places.year, len(picks), EXPECT_PER_CITY))
     return head + "\n".join(lines) + "\n"
 
 
@@ -787,13 +874,14 @@ from the project root); the generator and its output are committed together.
 
 - Zones: the zones of `zone1970.tab` in name order (ids 1..{n70}), named by
   their tz name, positioned at the table's representative place. Abbreviations,
-  offsets and the two yearly rules are those in force in **{year}** (the
-  zone-rule year), read from the system tz database (Debian `tzdata` {tzversion},
-  through Python's `zoneinfo`). Every record with rules was checked hour by
-  hour over {year} against zoneinfo; zones whose changes in {year} are not one
-  yearly pair are stored without rules at the offset they keep for most of the
-  year. Rules that reproduce zoneinfo only for some of the following years:
-  {partial}.
+  offsets and the two yearly rules are those of **{year}** (the zone-rule
+  year), read from the system tz database (Debian `tzdata` {tzversion}, through
+  Python's `zoneinfo`); `python3 tools/gen_places.py DATA_DIR --year {year}`
+  makes the same files again. Each record was checked hour by hour against
+  zoneinfo over {year}..{last} (the rule year and the three years after it) and
+  is the one right for the most hours there; `python3 tools/check_zones.py`
+  repeats the check against the system's tz database.
+  {offnote}
 - Countries: ISO 3166 countries that have a shipped city; names from
   `countries.json`, else `iso3166.tab`; zone lists from `zone.tab` (its order)
   and `zone1970.tab`. Australia, Canada and the United States are split into
@@ -843,29 +931,72 @@ def tz_version():
 OUR_SECTIONS = ("Place data (`places/`)", "Credits of the inputs")
 
 
+OFF_TABLE_HEAD = "| zone |"
+
+
+def hours_text(hours):
+    return "%d" % hours if hours == int(hours) else "%.1f" % hours
+
+
+def off_zone_note(zones, year):
+    """The README's list of the zones that no record follows over the check years."""
+    off = [z for z in sorted(zones, key=lambda z: z["name"]) if any(z["hours_off"])]
+    if not off:
+        return "Every zone follows zoneinfo over those years."
+    years = list(check_years(year))
+    lines = ["Where one offset or one yearly pair of rules cannot follow a zone",
+             "  (Morocco's Ramadan change, Palestine's dates), the record is off for these",
+             "  hours:", "",
+             "  " + OFF_TABLE_HEAD + " " + " | ".join(str(y) for y in years) + " | hours off |",
+             "  |---|" + "---|" * (len(years) + 1)]
+    for z in off:
+        lines.append("  | %s | %s | %s |" % (z["name"], " | ".join(hours_text(h) for h in z["hours_off"]),
+                                             hours_text(sum(z["hours_off"]))))
+    return "\n".join(lines)
+
+
+def read_off_table(text):
+    """Zone name -> hours off per check year, from the README's list."""
+    out = {}
+    in_table = False
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith(OFF_TABLE_HEAD):
+            in_table = True
+            continue
+        if not in_table:
+            continue
+        if not line.startswith("|"):
+            break
+        if line.startswith("|---"):
+            continue
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        out[cells[0]] = [float(c) for c in cells[1:-1]]
+    return out
+
+
 def write_readme(places, n_expect, data_dir):
-    partial = [z for z in sorted(places.zones.values(), key=lambda z: z["name"])
-               if "holds_until" in z]
     text = README_TEXT.format(
         nzones=len(places.zones), tznext=places.tz_next_id, ncities=len(places.cities),
         citynext=places.city_next_id, ncountries=len(places.countries),
         countrynext=places.country_next_id, nstates=len(places.states),
-        statenext=places.state_next_id, nexpect=n_expect, n70=len(places.zone70), year=YEAR,
-        cap=FILL_CAP, tzversion=tz_version(),
-        partial="; ".join("%s (%d..%d)" % (z["name"], YEAR, z["holds_until"]) for z in partial)
-        or "none",
-        credits=credits_rows(data_dir))
-    ours, credits = text.split("\n## Credits of the inputs")
-    credits = "## Credits of the inputs" + credits
-    # Sections that others add to the file stay as they are.
-    others = []
+        statenext=places.state_next_id, nexpect=n_expect, n70=len(places.zone70), year=places.year,
+        last=places.year + CHECK_YEARS - 1, cap=FILL_CAP, tzversion=tz_version(),
+        offnote=off_zone_note(places.zones.values(), places.year), credits=credits_rows(data_dir))
+    ours = {}
+    for part in text.split("\n## ")[1:]:
+        ours[part.split("\n", 1)[0].strip()] = "## " + part.strip("\n") + "\n"
+    # Our sections take their old places; the sections others add stay as
+    # they are.
+    sections = []
     if os.path.exists(README):
         with open(README, encoding="utf-8") as f:
             old = f.read()
         for part in old.split("\n## ")[1:]:
-            if part.split("\n", 1)[0].strip() not in OUR_SECTIONS:
-                others.append("## " + part.strip("\n") + "\n")
-    out = ours.rstrip("\n") + "\n\n" + "".join(o + "\n" for o in others) + credits
+            title = part.split("\n", 1)[0].strip()
+            sections.append(ours.pop(title, "## " + part.strip("\n") + "\n"))
+    sections += [ours[t] for t in OUR_SECTIONS if t in ours]
+    out = text.split("\n## ", 1)[0].rstrip("\n") + "\n\n" + "\n".join(sections)
     with open(README, "w", encoding="utf-8", newline="\n") as f:
         f.write(out)
 
@@ -875,9 +1006,37 @@ def write(path, data, mode="wb"):
         f.write(data)
 
 
+EXPECTATIONS = os.path.join(OUT_DIR, "expectations.txt")
+
+
+def committed_rule_year():
+    """The rule year the committed files were made for (their first line says it)."""
+    try:
+        with open(EXPECTATIONS, encoding="ascii") as f:
+            head = f.readline()
+    except OSError:
+        return None
+    words = head.replace("(", " ").replace(")", " ").replace(";", " ").split()
+    for i, w in enumerate(words[:-1]):
+        if w.isdigit() and words[i + 1] == "rules":
+            return int(w)
+    return None
+
+
+def parse_arguments(argv, description):
+    parser = argparse.ArgumentParser(prog=os.path.basename(argv[0]), description=description)
+    parser.add_argument("data_dir", nargs="?", default="../shared/data",
+                        help="folder of the inputs (default ../shared/data)")
+    year = committed_rule_year()
+    parser.add_argument("--year", type=int, default=year, required=year is None,
+                        help="the zone-rule year (default %s, that of the committed files)" % year)
+    return parser.parse_args(argv[1:])
+
+
 def main(argv):
-    data_dir = argv[1] if len(argv) > 1 else "../shared/data"
-    places = Places(data_dir)
+    args = parse_arguments(argv, "Generate the shipped place tables.")
+    data_dir = args.data_dir
+    places = Places(data_dir, args.year)
     places.build_zones()
     places.build_states()
     places.select_cities()
@@ -922,20 +1081,19 @@ def main(argv):
     dst_biases = sorted({z["dst_bias"] for z in ruled})
     for b in dst_biases:
         print("  daylight bias %d: %d zones" % (b, sum(z["dst_bias"] == b for z in ruled)))
-    for z in zones:
-        if "holds_until" in z:
-            print("  %s: rules reproduce zoneinfo for %d..%d only"
-                  % (z["name"], YEAR, z["holds_until"]))
-    failed = [z for z in zones if "reason" in z]
-    print("zones written without rules although they change in %d: %d" % (YEAR, len(failed)))
-    for z in failed:
-        print("  %s (%s), kept at %+d min" % (z["name"], z["reason"], z["bias"]))
+    off = [z for z in zones if any(z["hours_off"])]
+    print("zones off zoneinfo over %d..%d: %d" % (places.year, places.year + CHECK_YEARS - 1, len(off)))
+    for z in off:
+        print("  %s: %s hours (%s), %s" % (z["name"], hours_text(sum(z["hours_off"])),
+                                          " ".join(hours_text(h) for h in z["hours_off"]),
+                                          "rules" if z["rules"] else "kept at %+d min" % z["bias"]))
     print("cities: %d, next id %d, %d in states; capitals not found: %s"
           % (len(places.cities), places.city_next_id,
              sum(r["owner"] & STATE_BIT != 0 for r in places.cities),
              " ".join(places.missing_capitals) or "none"))
     moved = [r for r in places.cities if r["tz_in"] and valid_zone(r["tz_in"]) and
-             hourly_offsets(r["tz_in"]) != hourly_offsets(places.zones[r["zone"]]["name"])]
+             hourly_offsets(r["tz_in"], places.year)
+             != hourly_offsets(places.zones[r["zone"]]["name"], places.year)]
     for r in moved:
         print("  %s (%s): %s -> %s (nearest, other offsets)"
               % (r["name"], r["code"], r["tz_in"], places.zones[r["zone"]]["name"]))
