@@ -7,11 +7,14 @@
 #include "mapengine/engine/DocumentView.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/SiteLayer.h"
+#include "mapengine/objects/BezierArrow.h"
+#include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
+#include "mapengine/objects/TextBlock.h"
 #include "platform/base/archive.h"
 #include "platform/base/winmath.h"
 
@@ -25,6 +28,20 @@ bool IsEmptyRegularFile(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Documents name the classes of their objects. A program that reads a
+// document without making such objects itself would otherwise leave their
+// code, and with it their registration, out of its link.
+void RegisterDocumentObjectClasses()
+{
+    static const CRuntimeClass* const classes[] = {
+        RUNTIME_CLASS(CBezierText),
+        RUNTIME_CLASS(CBezierArrow),
+        RUNTIME_CLASS(CTextBlock),
+    };
+    for (const CRuntimeClass* cls : classes)
+        CRuntimeClass::Register(cls);
 }
 
 }  // namespace
@@ -164,6 +181,7 @@ void CMapEngine::SerializeDocument(CArchive& ar)
             ar.WriteObject(o.get());
         return;
     }
+    RegisterDocumentObjectClasses();
     CGeoRect extent;
     CGeoRect home;
     double sx = 0, sy = 0, psx = 0, psy = 0, pox = 0, poy = 0;
