@@ -23,6 +23,12 @@ bool CDialogHost::EnsureControls()
         return false;
     m_bControlsBuilt = true;
     BuildControls(m_template);
+    // Children made while the window is already on screen (a wizard page
+    // builds itself on arrival) are shown unless they were hidden on purpose.
+    if (m_pHostWindow && m_pHostWindow->isVisible())
+        for (QObject* o : m_pHostWindow->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                w->show();
     return true;
 }
 
@@ -48,6 +54,9 @@ QWidget* CDialogHost::GetDlgItem(int id) const
 CDialog::CDialog(int cxDlu, int cyDlu, const std::string& caption, QWidget* parent)
     : QDialog(parent), CDialogHost(this, cxDlu, cyDlu, caption)
 {
+    // A dialog's frame: a caption with the close box, no sizing buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 }
 
 CDialog::~CDialog() = default;

@@ -22,14 +22,23 @@ void CPropertyPage::CreatePage()
 {
     if (!EnsureControls())
         return;
+    m_bShowing = true;
     OnInitDialog();
+    m_bShowing = false;
 }
 
-BOOL CPropertyPage::Activate() { return OnSetActive(); }
+BOOL CPropertyPage::Activate()
+{
+    m_bShowing = true;
+    const BOOL result = OnSetActive();
+    m_bShowing = false;
+    return result;
+}
 
 void CPropertyPage::SetModified(BOOL bChanged)
 {
-    if (!WasShown())
+    // Showing the members is no change, even when an edit reports one.
+    if (!WasShown() || (bChanged && m_bShowing))
         return;
     m_bModified = bChanged ? TRUE : FALSE;
     if (m_pSheet)

@@ -23,7 +23,9 @@
 // - A page's controls are built, and OnInitDialog shows its members
 //   (UpdateData(FALSE)), only when its tab is first shown; WasShown() tells
 //   whether that happened. A page never shown keeps exactly the members it
-//   was given, and ignores SetModified.
+//   was given, and ignores SetModified. Change notices that showing the
+//   members causes (an edit's text set by OnInitDialog or OnSetActive) do
+//   not mark the page modified.
 // - OnSetActive runs each time the page becomes the current tab (after the
 //   first time it shows the members again); OnKillActive (default:
 //   UpdateData(TRUE)) runs when the user leaves it, and FALSE keeps the user
@@ -102,6 +104,7 @@ private:
     std::string m_strCaption;
     BOOL m_bModified = FALSE;
     bool m_bFirstSetActive = true;
+    bool m_bShowing = false;
     CPropertySheet* m_pSheet = nullptr;
     CWizard* m_pWizard = nullptr;
 };

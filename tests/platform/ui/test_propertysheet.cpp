@@ -33,7 +33,8 @@ public:
     {
         Log("init");
         CPropertyPage::OnInitDialog();
-        QObject::connect(Edit(), &QLineEdit::textEdited, [this] { SetModified(TRUE); });
+        // Like an EN_CHANGE handler: any change of the text, by code too.
+        QObject::connect(Edit(), &QLineEdit::textChanged, [this] { SetModified(TRUE); });
         return TRUE;
     }
     BOOL OnSetActive() override
@@ -85,7 +86,6 @@ protected:
 void Type(NumberPage& page, const char* text)
 {
     page.Edit()->setText(text);
-    emit page.Edit()->textEdited(text);
 }
 
 TEST_F(PropertySheet, PagesAreBuiltWhenFirstShownAndOkCommitsTheShownOnes)
@@ -116,9 +116,13 @@ TEST_F(PropertySheet, ApplyFollowsTheModifiedFlags)
 {
     TestSheet sheet;
     plat::ScopedModalRunner runner([&](QDialog&) {
+        // Showing the members set the edit's text: no change for Apply.
         EXPECT_FALSE(sheet.IsApplyEnabled());
         sheet.third.SetModified(TRUE);  // never shown: ignored
         EXPECT_FALSE(sheet.IsApplyEnabled());
+        sheet.SetActivePage(1);
+        EXPECT_FALSE(sheet.IsApplyEnabled());
+        sheet.SetActivePage(0);
         Type(sheet.first, "6");
         EXPECT_TRUE(sheet.IsApplyEnabled());
         sheet.log.clear();
@@ -126,14 +130,14 @@ TEST_F(PropertySheet, ApplyFollowsTheModifiedFlags)
         EXPECT_FALSE(sheet.IsApplyEnabled());
         EXPECT_FALSE(sheet.first.IsModified());
         EXPECT_EQ(sheet.first.m_nValue, 6);
-        EXPECT_EQ(sheet.log, (std::vector<std::string>{"One:kill", "One:ok", "One:set"}));
+        EXPECT_EQ(sheet.log, (std::vector<std::string>{"One:kill", "One:ok", "Two:ok", "One:set"}));
         sheet.log.clear();
         sheet.PressApply();  // disabled: nothing happens
         EXPECT_TRUE(sheet.log.empty());
         return IDCANCEL;
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-    EXPECT_EQ(sheet.log, (std::vector<std::string>{"One:cancel"}));
+    EXPECT_EQ(sheet.log, (std::vector<std::string>{"One:cancel", "Two:cancel"}));
 }
 
 TEST_F(PropertySheet, APageThatFailsValidationKeepsTheUserAndTheFocus)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialogs/propertysheet.h"
@@ -29,6 +30,7 @@ public:
         return CPropertyPage::OnSetActive();
     }
     LRESULT OnWizardNext() override { return next; }
+    void BuildControls(plat::DialogTemplate& t) override { t.Add(1000, 7, 7, 80, 8, new QLabel("Choose:")); }
     LRESULT OnWizardBack() override { return back; }
     BOOL OnWizardFinish() override { return finish; }
 
@@ -80,6 +82,19 @@ TEST(Wizard, PagesGoInOrderAndJumpWhereTheyAnswer)
     EXPECT_EQ(a.wizard.DoModal(), IDOK);
     const std::vector<std::string> expected = {"country", "zone", "country", "state", "zone", "name"};
     EXPECT_EQ(a.log, expected);
+}
+
+TEST(Wizard, APageBuiltOnArrivalShowsItsControls)
+{
+    Assistant a;
+    plat::ScopedModalRunner runner([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(a.wizard.PressNext());
+        EXPECT_TRUE(a.state.GetDlgItem(1000)->isVisible());
+        d.hide();
+        return IDCANCEL;
+    });
+    a.wizard.DoModal();
 }
 
 TEST(Wizard, ButtonsFollowThePage)
