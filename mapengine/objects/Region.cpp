@@ -173,21 +173,26 @@ void CRegion::FlattenSegments(std::vector<FlatPoint>& list, int first, int last,
             break;
         i = NextVertex(i);
     }
-    list.reserve(count);
+    // Written in place: a point built aside and copied in stalls on the
+    // partly written copy.
+    list.resize(count);
+    FlatPoint* out = list.data();
     i = first;
     for (int k = 0; k < n; ++k) {
         const RegionVertex& v = m_Vertices[static_cast<size_t>(i)];
-        FlatPoint fp;
-        fp.lineStyle = v.lineStyle;
-        fp.vertex = i;
-        fp.width = v.width;
-        fp.colour = v.colour;
         const POINT p0 = Project(v.longitude, v.latitude);
-        fp.x = p0.x;
-        fp.y = p0.y;
-        fp.flags = FPF_ANCHOR;
-        fp.step = 0;
-        list.push_back(fp);
+        auto put = [&](int x, int y, DWORD flags, int step) {
+            out->x = x;
+            out->y = y;
+            out->lineStyle = v.lineStyle;
+            out->flags = flags;
+            out->vertex = i;
+            out->step = step;
+            out->width = v.width;
+            out->colour = v.colour;
+            ++out;
+        };
+        put(p0.x, p0.y, FPF_ANCHOR, 0);
         if (growBounds)
             Grow(m_rcBounds, p0);
         if (v.IsCurve()) {
@@ -199,24 +204,20 @@ void CRegion::FlattenSegments(std::vector<FlatPoint>& list, int first, int last,
                 Grow(m_rcBounds, p1);
                 Grow(m_rcBounds, p2);
             }
-            const double x[4] = {double(p0.x), double(p1.x), double(p2.x), double(p3.x)};
-            const double y[4] = {double(p0.y), double(p1.y), double(p2.y), double(p3.y)};
-            fp.flags = FPF_CURVESTEP;
+            // The cubic at t = s / 16 by de Casteljau is a sum of the four
+            // points over 4096 with integer weights; every term is exact in
+            // 64 bits, so truncating the integer quotient is exact too.
+            const int64_t x0 = p0.x, x1 = p1.x, x2 = p2.x, x3 = p3.x;
+            const int64_t y0 = p0.y, y1 = p1.y, y2 = p2.y, y3 = p3.y;
+            constexpr int64_t kWhole = int64_t(kCurveSteps) * kCurveSteps * kCurveSteps;
             for (int s = 1; s < kCurveSteps; ++s) {
-                const double a = static_cast<double>(kCurveSteps - s) / kCurveSteps;
-                const double b = static_cast<double>(s) / kCurveSteps;
-                double cx[4] = {x[0], x[1], x[2], x[3]};
-                double cy[4] = {y[0], y[1], y[2], y[3]};
-                for (int level = 3; level > 0; --level) {
-                    for (int j = 0; j < level; ++j) {
-                        cx[j] = cx[j] * a + cx[j + 1] * b;
-                        cy[j] = cy[j] * a + cy[j + 1] * b;
-                    }
-                }
-                fp.x = TruncToInt(cx[0]);
-                fp.y = TruncToInt(cy[0]);
-                fp.step = s;
-                list.push_back(fp);
+                const int64_t u = kCurveSteps - s;
+                const int64_t w0 = u * u * u;
+                const int64_t w1 = 3 * u * u * s;
+                const int64_t w2 = 3 * u * s * s;
+                const int64_t w3 = static_cast<int64_t>(s) * s * s;
+                put(static_cast<int>((w0 * x0 + w1 * x1 + w2 * x2 + w3 * x3) / kWhole),
+                    static_cast<int>((w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3) / kWhole), FPF_CURVESTEP, s);
             }
         }
         if (i == last)
@@ -245,9 +246,23 @@ void CRegion::AddFlatPath(RegionPath& path, int dx, int dy) const
     // A figure needs two points to enclose anything.
     if (m_FlatPoints.size() < 2)
         return;
-    for (const FlatPoint& p : m_FlatPoints)
-        path.points.push_back(POINT{p.x - dx, p.y - dy});
-    path.counts.push_back(static_cast<INT>(m_FlatPoints.size()));
+    // Repeated points (the steps of a short curve) neither enclose nor
+    // stroke a pixel, so they are left out.
+    const size_t start = path.points.size();
+    for (const FlatPoint& p : m_FlatPoints) {
+        const POINT q{p.x - dx, p.y - dy};
+        if (path.points.size() == start || q.x != path.points.back().x || q.y != path.points.back().y)
+            path.points.push_back(q);
+    }
+    while (path.points.size() - start > 1 && path.points.back().x == path.points[start].x &&
+           path.points.back().y == path.points[start].y)
+        path.points.pop_back();
+    const size_t count = path.points.size() - start;
+    if (count < 2) {
+        path.points.resize(start);
+        return;
+    }
+    path.counts.push_back(static_cast<INT>(count));
 }
 
 void CRegion::DrawOutline(CDC* dc, int dx, int dy)
@@ -255,6 +270,7 @@ void CRegion::DrawOutline(CDC* dc, int dx, int dy)
     FlattenOutline();
     DrawFlatOutline(dc, dx, dy);
 }
+
 
 void CRegion::DrawFlatOutline(CDC* dc, int dx, int dy) const
 {
@@ -264,9 +280,36 @@ void CRegion::DrawFlatOutline(CDC* dc, int dx, int dy) const
     dc->GetClipBox(&box);
     int phase = 0;
     const size_t n = m_FlatPoints.size();
-    for (size_t i = 0; i < n; ++i) {
+    auto next = [&](size_t i) -> const FlatPoint& { return m_FlatPoints[i + 1 < n ? i + 1 : 0]; };
+    std::vector<POINT> run;
+    size_t i = 0;
+    while (i < n) {
         const FlatPoint& a = m_FlatPoints[i];
-        const FlatPoint& b = m_FlatPoints[i + 1 < n ? i + 1 : 0];
+        if (IsThinSolid(a)) {
+            // A solid one-pixel run of one colour is one polyline: the same
+            // pixels as segment by segment, and no dash phase to carry.
+            run.clear();
+            run.push_back(POINT{a.x - dx, a.y - dy});
+            size_t j = i;
+            for (; j < n && m_FlatPoints[j].colour == a.colour && IsThinSolid(m_FlatPoints[j]); ++j) {
+                const POINT p{next(j).x - dx, next(j).y - dy};
+                if (p.x != run.back().x || p.y != run.back().y)
+                    run.push_back(p);
+            }
+            if (run.size() >= 2) {
+                const CPen old = dc->SelectObject(CPen(PS_SOLID, 1, a.colour));
+                dc->Polyline(run.data(), static_cast<int>(run.size()));
+                dc->SelectObject(old);
+            }
+            i = j;
+            continue;
+        }
+        const FlatPoint& b = next(i);
+        ++i;
+        // Steps of a short curve often land on one pixel: nothing to draw,
+        // and the dash phase does not move.
+        if (a.x == b.x && a.y == b.y)
+            continue;
         const int width = std::clamp(a.width, 1, kMaxRegionLineWidth);
         DrawSegment(dc, POINT{a.x - dx, a.y - dy}, POINT{b.x - dx, b.y - dy}, width, &phase,
                     DashPatternForStyle(a.lineStyle), a.colour, box);

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "mapengine/draw/GOUtility.h"
 #include "platform/base/archive.h"
 #include "platform/base/wintypes.h"
 
@@ -80,6 +81,18 @@ constexpr int kMaxRegionLineWidth = 20;
 // The smallest rectangle holding both, flat ones included (outline
 // bounds hold their extreme points, so a straight outline has no height).
 RECT SpanOfBounds(const RECT& a, const RECT& b);
+
+// The point starts a solid line one pixel wide (a style outside the dash
+// table draws solid).
+inline bool IsThinSolid(const FlatPoint& p)
+{
+    if (p.width > 1)
+        return false;
+    if (p.lineStyle < 0 || p.lineStyle >= kLineStyleCount)
+        return true;
+    const unsigned char first = static_cast<unsigned char>(kDashPatterns[p.lineStyle][0]);
+    return first == 255 || first == 0;
+}
 
 struct RegionHit {
     int kind = RGN_HIT_NONE;

@@ -12,6 +12,8 @@
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/icons.h"
+#include "platform/ui/gdi/linedda.h"
+#include "platform/ui/gdi/polyfill.h"
 #include "platform/ui/wnd/wnd.h"
 
 IMPLEMENT_SERIAL(CRegionObject, CGraphicObject, 1)
@@ -188,6 +190,11 @@ RECT CRegionObject::OutlineBounds() const
 RegionPath CRegionObject::Path(int dx, int dy) const
 {
     RegionPath path;
+    size_t points = 0;
+    for (const auto& r : m_Regions)
+        points += r->FlatPoints().size();
+    path.points.reserve(points);
+    path.counts.reserve(m_Regions.size());
     for (const auto& r : m_Regions)
         r->AddFlatPath(path, dx, dy);
     return path;
@@ -228,8 +235,8 @@ void CRegionObject::Draw(CDC* dc, const RECT* clip)
 
 void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
 {
-    // Only the part that can show is copied: zoomed in, the bounds may be
-    // millions of pixels a side.
+    // Only the part that can show is worked on: zoomed in, the bounds may
+    // be millions of pixels a side.
     RECT area{m_rcBounds.left, m_rcBounds.top, m_rcBounds.right + 1, m_rcBounds.bottom + 1};
     const QImage& target = dc->Image();
     RECT limit{0, 0, target.width(), target.height()};
@@ -243,35 +250,65 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         return;
     if (clip && !IntersectRect(area, area, *clip))
         return;
-    const RegionPath path = Path(area.left, area.top);
+    const RegionPath path = Path(0, 0);
     if (path.Empty())
         return;
     const int w = RectWidth(area);
     const int h = RectHeight(area);
+    const QPoint origin(area.left, area.top);
+    // The area the outlines enclose, with their one-pixel stroke.
+    QImage cover(w, h, QImage::Format_Grayscale8);
+    if (cover.isNull())
+        return;
+    cover.fill(0);
+    plat::FillPolygonMask(cover, origin, path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()),
+                          false);
+    uchar* coverBits = cover.bits();
+    const qsizetype coverLine = cover.bytesPerLine();
+    size_t first = 0;
+    for (INT count : path.counts) {
+        for (INT i = 0; i < count; ++i) {
+            const POINT& a = path.points[first + static_cast<size_t>(i)];
+            const POINT& b = path.points[first + static_cast<size_t>((i + 1) % count)];
+            plat::LineDDAClipped(a.x, a.y, b.x, b.y, area.left, area.top, area.right - 1, area.bottom - 1,
+                                 [&](int x, int y, int64_t) {
+                                     if (x >= area.left && x < area.right && y >= area.top && y < area.bottom)
+                                         coverBits[(y - area.top) * coverLine + (x - area.left)] = 255;
+                                 });
+        }
+        first += static_cast<size_t>(count);
+    }
+    dc->MapChannels(cover, origin, m_TintRed.data(), m_TintGreen.data(), m_TintBlue.data());
+
+    // The outlines lie on the tinted map, seen only through the area.
+    bool thinSolid = true;
+    for (const auto& r : m_Regions) {
+        for (const FlatPoint& p : r->FlatPoints())
+            thinSolid = thinSolid && IsThinSolid(p);
+    }
+    if (thinSolid) {
+        // Their pixels are the stroke's own, all inside the area.
+        dc->SaveDC();
+        dc->SetROP2(R2_COPYPEN);
+        dc->IntersectClipRect(area);
+        for (auto& r : m_Regions)
+            r->DrawFlatOutline(dc, 0, 0);
+        dc->RestoreDC(-1);
+        return;
+    }
     CBitmap mask;
     CBitmap copy;
     if (!mask.CreateBitmap(w, h) || !copy.CreateBitmap(w, h))
         return;
-    mask.Image()->fill(0xFF000000u);
-    {
-        CDC maskDC;
-        maskDC.SelectObject(&mask);
-        maskDC.SelectObject(CPen(PS_SOLID, 1, kWhite));
-        maskDC.SelectObject(CBrush(kWhite));
-        maskDC.PolyPolygon(path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()));
-        maskDC.SelectObject(static_cast<CBitmap*>(nullptr));
+    for (int y = 0; y < h; ++y) {
+        const uchar* in = cover.constScanLine(y);
+        QRgb* out = reinterpret_cast<QRgb*>(mask.Image()->scanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = in[x] >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
     }
     CDC copyDC;
     copyDC.SelectObject(&copy);
     copyDC.BitBlt(0, 0, w, h, dc, area.left, area.top, SRCCOPY);
-    QImage& pixels = *copy.Image();
-    for (int y = 0; y < h; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = row[x];
-            row[x] = qRgb(m_TintRed[qRed(p)], m_TintGreen[qGreen(p)], m_TintBlue[qBlue(p)]);
-        }
-    }
     for (auto& r : m_Regions)
         r->DrawFlatOutline(&copyDC, area.left, area.top);
     CGOUtility::DrawMasked(dc, area.left, area.top, w, h, &copyDC, 0, 0, &mask, 0, 0);

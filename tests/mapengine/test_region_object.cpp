@@ -125,6 +125,43 @@ TEST(RegionObject, ViewModeTintsTheMapLikeColouredGlass)
     EXPECT_EQ(rig.Px(180, 80), 0xFF0080u);
 }
 
+TEST(RegionObject, OutlinesLieOnTheTintSeenOnlyThroughTheArea)
+{
+    struct Case {
+        int style;
+        int width;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1}, {2, 1}, {1, 1}, {0, 5}}) {
+        RegionRig rig;
+        CRegion& outline = *rig.region->GetRegion(0);
+        for (RegionVertex& v : outline.m_Vertices) {
+            v.lineStyle = c.style;
+            v.width = c.width;
+            v.colour = RGB(255, 0, 0);
+        }
+        rig.Draw();
+        int red = 0;
+        int tinted = 0;
+        for (int x = 150; x < 210; ++x) {
+            red += rig.Px(x, 70) == 0xFF0000u;
+            tinted += rig.Px(x, 70) == kTintedWhite;
+        }
+        if (c.style == 1) {
+            EXPECT_EQ(red, 0);  // no line: the tint shows
+            EXPECT_EQ(tinted, 60);
+        } else if (c.style == 2) {
+            EXPECT_GT(red, 20);  // dashes with the tint between
+            EXPECT_GT(tinted, 20);
+        } else {
+            EXPECT_EQ(red, 60) << c.width;
+        }
+        EXPECT_EQ(rig.Px(180, 80), kTintedWhite);
+        // A wide line does not reach out of the area.
+        EXPECT_EQ(rig.Px(180, 68), kWhite) << c.width;
+        EXPECT_EQ(rig.Px(180, 72), c.width == 5 ? 0xFF0000u : kTintedWhite) << c.width;
+    }
+}
+
 TEST(RegionObject, DesignViewHatchesAndTransparentShowsOutlinesOnly)
 {
     RegionRig rig;

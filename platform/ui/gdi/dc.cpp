@@ -349,6 +349,29 @@ void CDC::ApplyCoverage(const QImage& coverage, const QPoint& origin, QRgb color
     Touch(part.boundingRect());
 }
 
+void CDC::MapChannels(const QImage& mask, const QPoint& origin, const BYTE* red, const BYTE* green,
+                      const BYTE* blue)
+{
+    if (mask.format() != QImage::Format_Grayscale8 || !red || !green || !blue)
+        return;
+    const QRegion part = EffectiveClip() & QRegion(QRect(origin, mask.size()));
+    if (part.isEmpty())
+        return;
+    for (const QRect& pr : part) {
+        for (int y = pr.top(); y <= pr.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(m_target->scanLine(y));
+            const uchar* mline = mask.constScanLine(y - origin.y());
+            for (int x = pr.left(); x <= pr.right(); ++x) {
+                if (mline[x - origin.x()] < 128)
+                    continue;
+                const QRgb p = row[x];
+                row[x] = qRgb(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)]);
+            }
+        }
+    }
+    Touch(part.boundingRect());
+}
+
 // ---- lines ----
 
 POINT CDC::MoveTo(int x, int y)
@@ -361,13 +384,25 @@ POINT CDC::MoveTo(int x, int y)
 
 void CDC::ThinSegment(int x1, int y1, int x2, int y2)
 {
-    const int64_t steps =
-        std::max(std::llabs(static_cast<int64_t>(x2) - x1), std::llabs(static_cast<int64_t>(y2) - y1));
-    const int64_t phase = m_s.styleStep;
-    m_s.styleStep = phase + steps;
-    const QRegion& clip = EffectiveClip();
-    if (clip.isEmpty())
+    const POINT ends[2] = {POINT{x1, y1}, POINT{x2, y2}};
+    ThinSegments(ends, 2, false);
+}
+
+void CDC::ThinSegments(const POINT* points, int count, bool closed)
+{
+    const int segments = closed ? count : count - 1;
+    if (!points || segments <= 0)
         return;
+    auto stepsOf = [](const POINT& a, const POINT& b) {
+        return std::max(std::llabs(static_cast<int64_t>(b.x) - a.x), std::llabs(static_cast<int64_t>(b.y) - a.y));
+    };
+    const QRegion& clip = EffectiveClip();
+    if (clip.isEmpty()) {
+        for (int i = 0; i < segments; ++i)
+            m_s.styleStep += stepsOf(points[i], points[(i + 1) % count]);
+        return;
+    }
+    // The clip and the target are the same for every segment of the run.
     const QRect box = clip.boundingRect();
     const bool simple = clip.rectCount() == 1;
     const QRgb color = plat::ToQRgb(m_s.pen.Color());
@@ -376,24 +411,30 @@ void CDC::ThinSegment(int x1, int y1, int x2, int y2)
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    plat::LineDDAClipped(x1, y1, x2, y2, box.left(), box.top(), box.right(), box.bottom(),
-                         [&](int x, int y, int64_t i) {
-                             const int64_t s = phase + i;
-                             if (style == PS_DOT && (s % 6) >= 3)
-                                 return;
-                             if (style == PS_DASH && (s % 24) >= 18)
-                                 return;
-                             if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
-                                 return;
-                             if (!simple && !clip.contains(QPoint(x, y)))
-                                 return;
-                             QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
-                             *p = rop2 == R2_COPYPEN ? color : plat::ApplyRop2(rop2, color, *p);
-                             minX = std::min(minX, x);
-                             maxX = std::max(maxX, x);
-                             minY = std::min(minY, y);
-                             maxY = std::max(maxY, y);
-                         });
+    for (int k = 0; k < segments; ++k) {
+        const POINT& a = points[k];
+        const POINT& b = points[(k + 1) % count];
+        const int64_t phase = m_s.styleStep;
+        m_s.styleStep = phase + stepsOf(a, b);
+        plat::LineDDAClipped(a.x, a.y, b.x, b.y, box.left(), box.top(), box.right(), box.bottom(),
+                             [&](int x, int y, int64_t i) {
+                                 const int64_t s = phase + i;
+                                 if (style == PS_DOT && (s % 6) >= 3)
+                                     return;
+                                 if (style == PS_DASH && (s % 24) >= 18)
+                                     return;
+                                 if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
+                                     return;
+                                 if (!simple && !clip.contains(QPoint(x, y)))
+                                     return;
+                                 QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl) + x;
+                                 *p = rop2 == R2_COPYPEN ? color : plat::ApplyRop2(rop2, color, *p);
+                                 minX = std::min(minX, x);
+                                 maxX = std::max(maxX, x);
+                                 minY = std::min(minY, y);
+                                 maxY = std::max(maxY, y);
+                             });
+    }
     if (minX <= maxX)
         Touch(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
 }
@@ -452,8 +493,7 @@ BOOL CDC::Polyline(const POINT* points, int count)
     const POINT saved = m_s.pos;
     const int64_t savedStep = m_s.styleStep;
     m_s.styleStep = 0;
-    for (int i = 1; i < count; ++i)
-        ThinSegment(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    ThinSegments(points, count, false);
     m_s.pos = saved;
     m_s.styleStep = savedStep;
     return TRUE;
@@ -656,11 +696,7 @@ BOOL CDC::PolyPolygon(const POINT* points, const INT* counts, int polygons)
         } else {
             const int64_t savedStep = m_s.styleStep;
             m_s.styleStep = 0;
-            for (int i = 0; i < n; ++i) {
-                const POINT& a = pts[i];
-                const POINT& b = pts[(i + 1) % n];
-                ThinSegment(a.x, a.y, b.x, b.y);
-            }
+            ThinSegments(pts, n, true);
             m_s.styleStep = savedStep;
         }
         k += n;

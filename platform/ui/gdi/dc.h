@@ -148,6 +148,12 @@ public:
     // where it is black.
     BOOL MaskedBlit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, CDC* mask, int xMask, int yMask);
 
+    // Passes every visible pixel under the lit part (128 and up) of an
+    // 8-bit mask whose top-left lies at origin through per-channel tables
+    // of 256 entries: a tint, as through coloured glass.
+    void MapChannels(const QImage& mask, const QPoint& origin, const BYTE* red, const BYTE* green,
+                     const BYTE* blue);
+
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
 
@@ -214,6 +220,9 @@ private:
     QImage Coverage(const QRect& bounds, Draw&& draw) const;
     void WidePolyline(const POINT* points, int count, bool closed);
     void ThinSegment(int x1, int y1, int x2, int y2);
+    // One-pixel segments from each point to the next (and the last to the
+    // first when closed), the pen's style running on across them.
+    void ThinSegments(const POINT* points, int count, bool closed);
     void FillPolygons(const POINT* points, const INT* counts, int polygons);
     void TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
                   int mnemonic);

@@ -489,3 +489,34 @@ TEST(GdiShapes, DrawIconBlendsItsImage)
 }
 
 }  // namespace
+
+TEST(GdiPixels, MapChannelsTintsTheLitVisiblePartOfAMask)
+{
+    Canvas c;
+    BYTE half[256];
+    BYTE none[256];
+    BYTE same[256];
+    for (int v = 0; v < 256; ++v) {
+        half[v] = static_cast<BYTE>(v / 2);
+        none[v] = 0;
+        same[v] = static_cast<BYTE>(v);
+    }
+    QImage mask(6, 4, QImage::Format_Grayscale8);
+    mask.fill(0);
+    mask.scanLine(0)[0] = 255;
+    mask.scanLine(3)[5] = 200;  // clipped away
+    mask.scanLine(1)[2] = 127;  // below half lit: left alone
+    mask.scanLine(1)[3] = 128;
+    c.dc.IntersectClipRect(0, 0, 9, 20);
+    c.dc.MapChannels(mask, QPoint(4, 6), half, none, same);
+    EXPECT_EQ(c.At(4, 6), RGB(127, 0, 255));
+    EXPECT_EQ(c.At(7, 7), RGB(127, 0, 255));
+    EXPECT_EQ(c.At(6, 7), kWhite);
+    EXPECT_EQ(c.At(9, 9), kWhite);  // outside the clip
+    EXPECT_EQ(c.At(5, 6), kWhite);
+    // Only 8-bit masks are taken.
+    QImage wrong(2, 2, QImage::Format_RGB32);
+    wrong.fill(0xFFFFFFFFu);
+    c.dc.MapChannels(wrong, QPoint(0, 10), half, half, half);
+    EXPECT_EQ(c.At(0, 10), kWhite);
+}
