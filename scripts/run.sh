@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Builds and starts the program.
+# Builds the program alone (not the tests and benchmarks) and starts it;
+# the arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
-if [ -x build/app/chronovista ]; then
-  exec build/app/chronovista "$@"
-fi
-echo "The program is not built yet; running the smoke test instead." >&2
-exec build/tests/test_platform_base --gtest_filter='Resources.*'
+./scripts/build.sh chronovista
+exec build/app/chronovista "$@"
