@@ -190,29 +190,22 @@ void CFontDialog::UpdateSample()
 
 void CFontDialog::OnOK()
 {
+    // A refused entry keeps the dialog open with that box's text selected.
+    const auto refuse = [this](QComboBox* box, const char* text) {
+        ShowFontMessage(this, text);
+        box->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+    };
     const QString face = m_pFace->currentText().trimmed();
-    if (face.isEmpty() || ((m_dwFlags & CF_FORCEFONTEXIST) && !FaceExists(face))) {
-        ShowFontMessage(this, "There is no font with that name.\nChoose a font from the list of fonts.");
-        m_pFace->setFocus(Qt::OtherFocusReason);
-        m_pFace->lineEdit()->selectAll();
-        return;
-    }
+    if (face.isEmpty() || ((m_dwFlags & CF_FORCEFONTEXIST) && !FaceExists(face)))
+        return refuse(m_pFace, "There is no font with that name.\nChoose a font from the list of fonts.");
     int tenths = m_nPointTenths;
     if (m_bSizeShown) {
         double points = 0;
-        const std::string text = m_pSize->currentText().toStdString();
-        if (!plat::ParseDialogDouble(text, points)) {
-            ShowFontMessage(this, "Size must be a number.");
-            m_pSize->setFocus(Qt::OtherFocusReason);
-            m_pSize->lineEdit()->selectAll();
-            return;
-        }
-        if (points < 1 || points > 1638) {
-            ShowFontMessage(this, "Size must be between 1 and 1638 points.");
-            m_pSize->setFocus(Qt::OtherFocusReason);
-            m_pSize->lineEdit()->selectAll();
-            return;
-        }
+        if (!plat::ParseDialogDouble(m_pSize->currentText().toStdString(), points))
+            return refuse(m_pSize, "Size must be a number.");
+        if (points < 1 || points > 1638)
+            return refuse(m_pSize, "Size must be between 1 and 1638 points.");
         tenths = TruncToInt(points * 10 + 0.5);
     }
     m_lf = ControlsFont(tenths);
