@@ -39,6 +39,8 @@ void RegisterDocumentObjectClasses()
         RUNTIME_CLASS(CBezierText),
         RUNTIME_CLASS(CBezierArrow),
         RUNTIME_CLASS(CTextBlock),
+        RUNTIME_CLASS(CRegionObject),
+        RUNTIME_CLASS(CRegion),
     };
     for (const CRuntimeClass* cls : classes)
         CRuntimeClass::Register(cls);
@@ -204,10 +206,6 @@ void CMapEngine::SerializeDocument(CArchive& ar)
         if (auto layer = ReadOwnedObject<CMapLayer>(ar, RUNTIME_CLASS(CMapLayer)))
             layers.push_back(std::move(layer));
     }
-    // Naming the object classes a document may hold keeps their
-    // registrations linked into every program that reads documents.
-    static const CRuntimeClass* const kDocumentObjects[] = {RUNTIME_CLASS(CSiteObject), RUNTIME_CLASS(CRegionObject)};
-    (void)kDocumentObjects;
     std::vector<GraphicObjectPtr> objects;
     count = ar.ReadCount();
     ar.CheckFits(count, 2);
