@@ -138,8 +138,12 @@ int CMapEngine::OnCreateWindow()
 
 void CMapEngine::OnSizeWindow()
 {
-    if (!(m_dwFlags & MEF_SIZERELAYOUT))
+    if (!(m_dwFlags & MEF_SIZERELAYOUT)) {
+        // A size change while the scroll ranges are set starts no re-layout
+        // (that could loop), yet the window is drawn for its new size.
+        InvalidateAll();
         return;
+    }
     KillEngineTimer();
     StartEngineTimer((m_dwFlags & MEF_NODEFER) ? kRelayoutDelayNoDeferMs : kRelayoutDelayMs);
     m_dwFlags &= ~static_cast<DWORD>(MEF_RENDERALLOWED);

@@ -683,3 +683,27 @@ TEST(EnginePaint, PaintingKeepsTheInsetDrawingRectangle)
     EXPECT_EQ(r.Px(30, 30), kRedPx);
     EXPECT_NE(r.Px(10, 10), kRedPx);
 }
+
+TEST(EnginePaint, EverySizeChangeRedrawsTheWholeWindow)
+{
+    for (bool relayout : {true, false}) {
+        SCOPED_TRACE(relayout ? "with a re-layout" : "while the scroll ranges are set");
+        Rig r;
+        r.Add("A", 1, RECT{0, 0, 10, 10}, kRed);
+        r.Relayout();
+        r.PaintAll();
+        r.log.clear();
+        if (!relayout)
+            r.engine.m_dwFlags &= ~static_cast<DWORD>(MEF_SIZERELAYOUT);
+        r.wnd->MoveWindow(RECT{0, 0, 260, 130});
+        if (relayout) {
+            // The owner that placed the window need not wait for the timer.
+            EXPECT_NE(r.engine.m_dwFlags & MEF_RELAYOUTPENDING, 0u);
+            r.engine.RelayoutNow();
+            EXPECT_EQ(r.engine.m_dwFlags & MEF_RELAYOUTPENDING, 0u);
+        }
+        EXPECT_EQ(r.wnd->InvalidRegion(), QRegion(0, 0, 260, 130));
+        r.wnd->UpdateWindow();
+        EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
+    }
+}
