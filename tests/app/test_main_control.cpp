@@ -463,18 +463,24 @@ void RunFor(int ms)
     loop.exec();
 }
 
-}  // namespace
-
-TEST(MainControl, AResizeDrawsTheMapAndItsFrameForTheNewSizeAtOnce)
+// At noon UTC, 800 x 600 in a larger parent, shown and painted.
+void ShowAtNoon(Fixture& f)
 {
-    Fixture f;
     f.now.SetUnixSeconds(1781524800);  // 2026-06-15 12:00:00 UTC
     f.parent.resize(1300, 1000);
     f.Make(800, 600);
     f.parent.show();
     RunFor(100);
+    ResizeProbe{f}.Paint();
+}
+
+}  // namespace
+
+TEST(MainControl, AResizeDrawsTheMapAndItsFrameForTheNewSizeAtOnce)
+{
+    Fixture f;
+    ShowAtNoon(f);
     ResizeProbe probe{f};
-    probe.Paint();
     const QSize sizes[] = {{1200, 900}, {640, 480}, {1000, 560}, {700, 800}};
     for (const QSize& size : sizes) {
         const QRect oldMap = probe.map()->geometry();
@@ -487,13 +493,8 @@ TEST(MainControl, AResizeDrawsTheMapAndItsFrameForTheNewSizeAtOnce)
 TEST(MainControl, ADragResizeRepaintsTheMapOnceWhenItEnds)
 {
     Fixture f;
-    f.now.SetUnixSeconds(1781524800);
-    f.parent.resize(1300, 1000);
-    f.Make(800, 600);
-    f.parent.show();
-    RunFor(100);
+    ShowAtNoon(f);
     ResizeProbe probe{f};
-    probe.Paint();
     const QRect oldMap = probe.map()->geometry();
     // The frame is dragged through several sizes; the map waits, also
     // past its own re-layout time.

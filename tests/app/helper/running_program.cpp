@@ -3,15 +3,13 @@
 // test gives through XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR.
 // Once up it makes changes that only an orderly exit saves (the window's
 // placement and the home clock), prints "ready" and runs until it ends.
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
-#include <QLocale>
 
 #include "FakeNow.h"
+#include "qt/HeadlessQt.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/shell/MainApp.h"
 #include "app/shell/MainDialog.h"
@@ -20,11 +18,9 @@
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testsupport::SetHeadlessEnvironment();
     plat::Application app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    testsupport::PinTestLocales();
     app.setQuitOnLastWindowClosed(false);
     testsupport::FakeNow now;
     auto sink = std::make_shared<plat::RecordingSink>();

@@ -1,26 +1,22 @@
 // Test main for the Qt side: a headless QApplication with the C numeric
 // locale and a pinned en_US user locale. Message boxes and modal dialogs go
 // to recorders that fail the running test unless the test installed its own.
-#include <clocale>
-#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
 #include <QDialog>
-#include <QLocale>
 #include <gtest/gtest.h>
 
+#include "HeadlessQt.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testsupport::SetHeadlessEnvironment();
     plat::Application app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    testsupport::PinTestLocales();
 
     auto sink = std::make_shared<plat::RecordingSink>();
     sink->onUnexpected = [](const plat::RecordingSink::Box& box) {
