@@ -4,12 +4,14 @@
 #include "app/shell/MainApp.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/gdi/icons.h"
 #include "platform/ui/gdi/syscolors.h"
 
 int main(int argc, char** argv)
 {
     plat::Application app(argc, argv);
+    plat::ReportFirstPaintWhenAsked();
     // Numbers are read and written in the C form whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("Orvandel"));

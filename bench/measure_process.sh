@@ -1,38 +1,103 @@
 #!/usr/bin/env bash
-# Measures the whole program: resident memory after start-up and CPU used
-# while idle with the default clocks. Runs headless unless DISPLAY is set.
-#   bench/measure_process.sh [path/to/chronovista] [idle seconds]
+# Measures the whole program against the floor of any Qt program: the time
+# from process start to the first painted main window, and the resident
+# memory then, for chronovista and for bench/empty_window (one plain window
+# that paints), started the same way, alternately, several times; prints
+# the medians. Then the idle CPU of one more chronovista run.
+#   bench/measure_process.sh [path/to/chronovista] [runs] [idle seconds]
+# Runs under the X display in DISPLAY, or under its own Xvfb when none is set.
+# Targets: first paint under 75 ms and within 1.5 times the empty window's;
+# resident memory after the first paint under 40 MiB.
 set -euo pipefail
 bin=${1:-build/app/chronovista}
-idle=${2:-60}
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-start=$(date +%s%N)
-"$bin" >"$work/log" 2>&1 &
-pid=$!
-# Start-up is over when the process stops growing for half a second.
-last=0
-steady=0
-while :; do
-  sleep 0.05
-  rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  if [ "$rss" = "$last" ]; then
-    steady=$((steady + 1))
-    [ "$steady" -ge 10 ] && break
-  else
-    steady=0
-    last=$rss
-  fi
+runs=${2:-9}
+idle=${3:-10}
+baseline=$(dirname "$bin")/../bench/empty_window
+[ -x "$baseline" ] || baseline=build/bench/empty_window
+for b in "$bin" "$baseline"; do
+  [ -x "$b" ] || { echo "not found: $b (build first)" >&2; exit 1; }
 done
-ready=$(( ($(date +%s%N) - start) / 1000000 - 500 ))
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks)
-sleep "$idle"
-t1=$(ticks)
-echo "start-up until steady: ${ready} ms (upper bound of the first paint)"
-echo "resident memory: $((rss / 1024)) MiB"
-awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle" 'BEGIN { printf "idle CPU: %.2f %% over %d s\n", 100 * d / hz / s, s }'
+
+work=$(mktemp -d)
+pid=
+xvfb=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  command -v Xvfb >/dev/null || { echo "no DISPLAY and no Xvfb" >&2; exit 1; }
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+fi
+unset QT_QPA_PLATFORM
+
+now_ns() { local t=$EPOCHREALTIME; echo "${t/./}000"; }
+
+# One start of a program with fresh user folders; prints "ms rss-kib".
+first_paint() {
+  local prog=$1 run=$2 log start line
+  export XDG_CONFIG_HOME=$work/$run/config XDG_DATA_HOME=$work/$run/data XDG_RUNTIME_DIR=$work/$run/run
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  log=$work/$run/log
+  start=$(now_ns)
+  CHRONOVISTA_REPORT_FIRST_PAINT=1 "$prog" 2>"$log" >/dev/null &
+  pid=$!
+  line=
+  for _ in $(seq 2000); do
+    line=$(grep -m1 '^first-paint ' "$log" || true)
+    [ -n "$line" ] && break
+    sleep 0.005
+  done
+  [ -n "$line" ] || { echo "no first paint from $prog" >&2; cat "$log" >&2; exit 1; }
+  set -- $line
+  echo "$(( ($2 - start) / 1000000 )) $4"
+}
+
+stop() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$work/empty" && : >"$work/cv"
+for i in $(seq "$runs"); do
+  first_paint "$baseline" "e$i" >>"$work/empty"; stop
+  first_paint "$bin" "c$i" >>"$work/cv"
+  # What the program holds once the work it put off after the first paint
+  # has run too.
+  sleep 2
+  awk '/VmRSS/ {print $2}' "/proc/$pid/status" >>"$work/cv-later"
+  stop
+done
+
+e_ms=$(cut -d' ' -f1 "$work/empty" | median)
+c_ms=$(cut -d' ' -f1 "$work/cv" | median)
+e_rss=$(cut -d' ' -f2 "$work/empty" | median)
+c_rss=$(cut -d' ' -f2 "$work/cv" | median)
+c_later=$(median <"$work/cv-later")
+echo "first paint, median of $runs runs under $DISPLAY (each run's figures in ms):"
+echo "  empty Qt window: $e_ms ms   ($(cut -d' ' -f1 "$work/empty" | tr '\n' ' '))"
+echo "  chronovista:     $c_ms ms   ($(cut -d' ' -f1 "$work/cv" | tr '\n' ' '))"
+awk -v c="$c_ms" -v e="$e_ms" 'BEGIN { printf "  ratio:           %.2f (target: at most 1.50, and under 75 ms)\n", c / e }'
+echo "resident memory at the first paint, median:"
+awk -v e="$e_rss" -v c="$c_rss" -v l="$c_later" 'BEGIN {
+  printf "  empty Qt window: %.1f MiB\n  chronovista:     %.1f MiB (target: under 40 MiB); 2 s later %.1f MiB\n", e / 1024, c / 1024, l / 1024 }'
+
+if [ "$idle" -gt 0 ]; then
+  first_paint "$bin" idle >/dev/null
+  ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+  hz=$(getconf CLK_TCK)
+  sleep 1
+  t0=$(ticks)
+  sleep "$idle"
+  t1=$(ticks)
+  stop
+  awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle" 'BEGIN { printf "idle CPU: %.2f %% over %d s\n", 100 * d / hz / s, s }'
+fi

@@ -1,0 +1,68 @@
+#include "platform/ui/firstpaint.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace plat {
+
+namespace {
+
+long ResidentKib()
+{
+    long kib = -1;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
+// Waits for the first paint of a shown top-level window. The widget tree of
+// a window is painted and flushed in one pass, so a zero-time timer started
+// from inside that pass fires once the picture is on its way to the screen.
+class FirstPaintWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (!m_seen && e->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QWidget* w = static_cast<QWidget*>(watched)->window();
+            if (w && w->isVisible()) {
+                m_seen = true;
+                QTimer::singleShot(0, this, [this] {
+                    timespec now{};
+                    clock_gettime(CLOCK_REALTIME, &now);
+                    std::fprintf(stderr, "first-paint %lld rss-kib %ld\n",
+                                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, ResidentKib());
+                    std::fflush(stderr);
+                    QCoreApplication::instance()->removeEventFilter(this);
+                    deleteLater();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+}  // namespace
+
+void ReportFirstPaintWhenAsked()
+{
+    if (!std::getenv("CHRONOVISTA_REPORT_FIRST_PAINT") || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(new FirstPaintWatch(QCoreApplication::instance()));
+}
+
+}  // namespace plat
