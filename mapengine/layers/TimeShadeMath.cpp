@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "timecore/AstroConstants.h"
 #include "timecore/AstroFoundations.h"
 
@@ -74,6 +78,86 @@ double SubSolarLongitude(double jd, const SolarCoordinates& sun)
     return L;
 }
 
+namespace {
+
+inline double AsinQuick(double z)
+{
+    // Abramowitz and Stegun 4.4.46: asin x = pi/2 - sqrt(1 - x) P(x) on
+    // 0..1, error below 2e-8.
+    const double x = std::fabs(z);
+    const double p =
+        1.5707963050 +
+        x * (-0.2145988016 +
+             x * (0.0889789874 +
+                  x * (-0.0501743046 +
+                       x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911))))));
+    const double r = M_PI / 2 - std::sqrt(1.0 - x) * p;
+    return z < 0 ? -r : r;
+}
+
+inline double Atan2Quick(double y, double x)
+{
+    // Abramowitz and Stegun 4.4.49 on 0..1 (error below 2e-8), widened to
+    // the whole circle by the usual octant rules.
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    if (ax == 0.0 && ay == 0.0)
+        return std::atan2(y, x);
+    const bool steep = ay > ax;
+    const double t = steep ? ax / ay : ay / ax;
+    const double t2 = t * t;
+    double r = t * (1.0 + t2 * (-0.3333314528 +
+                                t2 * (0.1999355085 +
+                                      t2 * (-0.1420889944 +
+                                            t2 * (0.1065626393 +
+                                                  t2 * (-0.0752896400 +
+                                                        t2 * (0.0429096138 +
+                                                              t2 * (-0.0161657367 + t2 * 0.0028662257))))))));
+    if (steep)
+        r = M_PI / 2 - r;
+    if (x < 0)
+        r = M_PI - r;
+    return y < 0 ? -r : r;
+}
+
+#if defined(__SSE2__)
+// Two lanes of AsinQuick and Atan2Quick; their results may differ from the
+// scalar ones in the last bits, which the margin covers.
+inline __m128d AsinQuick2(__m128d z)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d x = _mm_andnot_pd(sign, z);
+    __m128d p = _mm_set1_pd(-0.0012624911);
+    for (const double c : {0.0066700901, -0.0170881256, 0.0308918810, -0.0501743046, 0.0889789874, -0.2145988016,
+                           1.5707963050})
+        p = _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c));
+    const __m128d r = _mm_sub_pd(_mm_set1_pd(M_PI / 2), _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(1.0), x)), p));
+    return _mm_or_pd(r, _mm_and_pd(z, sign));
+}
+
+// y > 0 in both lanes, as on every kept step after the first.
+inline __m128d Atan2QuickUpper2(__m128d y, __m128d x)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d ax = _mm_andnot_pd(sign, x);
+    const __m128d steep = _mm_cmpgt_pd(y, ax);
+    const __m128d t = _mm_div_pd(_mm_min_pd(ax, y), _mm_max_pd(ax, y));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    __m128d p = _mm_set1_pd(0.0028662257);
+    for (const double c : {-0.0161657367, 0.0429096138, -0.0752896400, 0.1065626393, -0.1420889944, 0.1999355085,
+                           -0.3333314528, 1.0})
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(c));
+    __m128d r = _mm_mul_pd(t, p);
+    r = _mm_or_pd(_mm_and_pd(steep, _mm_sub_pd(_mm_set1_pd(M_PI / 2), r)), _mm_andnot_pd(steep, r));
+    const __m128d negative = _mm_cmplt_pd(x, _mm_setzero_pd());
+    return _mm_or_pd(_mm_and_pd(negative, _mm_sub_pd(_mm_set1_pd(M_PI), r)), _mm_andnot_pd(negative, r));
+}
+#endif
+
+}  // namespace
+
+double ApproximateAsin(double z) { return AsinQuick(z); }
+double ApproximateAtan2(double y, double x) { return Atan2Quick(y, x); }
+
 bool IsOnNightSide(const ShadeSpan& span, int32_t x)
 {
     if (span.left == -1 && span.right == -1)
@@ -88,7 +172,7 @@ bool IsOnNightSide(const ShadeSpan& span, int32_t x)
 double ShadeCurveAngle(int k) { return (0.8333333 - 0.125 * k) * DEG_TO_RAD; }
 
 void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double decDeg,
-                       double subLonDeg, const GeoArrayToClientFn& toClient)
+                       double subLonDeg, const GeoArrayToClientFn& toClient, bool linearMap)
 {
     curve.assign(static_cast<size_t>(std::max(rows, 0)), ShadeSpan{});
     if (rows <= 0)
@@ -123,30 +207,144 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
         }
         cachedRows = rows;
     }
-    // Both points of every step go through the map's transform in one call.
     thread_local std::vector<double> pairs;
     thread_local std::vector<POINT> points;
-    pairs.resize(steps.size() * 4);
-    points.resize(steps.size() * 2);
-    size_t k = 0;
-    for (const auto& [cosT, sinT] : steps) {
-        const double X = -sinA * cosD - cosA * cosT * sinD;
-        const double Y = cosA * sinT;
-        const double Z = cosA * cosT * cosD - sinA * sinD;
-        const double lat = std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG;
-        const double phi = std::atan2(Y, X) * RAD_TO_DEG;
-        pairs[k++] = wrap(subLon + phi);
-        pairs[k++] = lat;
-        pairs[k++] = wrap(subLon - phi);
-        pairs[k++] = lat;
-    }
-    toClient(pairs.data(), points.data(), static_cast<int>(points.size()));
-    for (size_t i = 0; i + 1 < points.size(); i += 2) {
-        const POINT& p1 = points[i];
-        const POINT& p2 = points[i + 1];
-        if (p1.y < 0 || p1.y >= rows)
-            continue;
-        curve[static_cast<size_t>(p1.y)] = ShadeSpan{clampX(p1.x), clampX(p2.x)};
+    thread_local std::vector<int> lastStep;
+    thread_local std::vector<uint8_t> wrapsNear;
+    const size_t n = steps.size();
+    if (linearMap) {
+        // Each row keeps the last step that lands in it; a step's row
+        // follows its latitude alone and a point's column its longitude
+        // alone, both monotonically. So the latitudes go through the
+        // transform first and the longitudes only for the steps a row keeps,
+        // and both come from quick approximations: a value whose pixel is
+        // the same a margin either side of the approximation (far wider
+        // than its error) has that pixel; only the rare one near a pixel's
+        // edge is worked out with asin or atan2, as the curve always was.
+        constexpr double m = kApproximationMarginDegrees;
+        pairs.resize(std::max(n, static_cast<size_t>(rows)) * 8);
+        points.resize(std::max(n, static_cast<size_t>(rows)) * 4);
+        lastStep.assign(static_cast<size_t>(rows), -1);
+        wrapsNear.assign(static_cast<size_t>(rows), 0);
+        double* P = pairs.data();
+        POINT* Q = points.data();
+        int* last = lastStep.data();
+        uint8_t* wraps = wrapsNear.data();
+        const std::pair<double, double>* S = steps.data();
+
+        size_t first = 0;
+#if defined(__SSE2__)
+        {
+            const __m128d ca = _mm_set1_pd(cosA * cosD), sd = _mm_set1_pd(sinA * sinD);
+            const __m128d lo = _mm_set1_pd(-1.0), hi = _mm_set1_pd(1.0), deg = _mm_set1_pd(RAD_TO_DEG);
+            const __m128d margin = _mm_set_pd(m, -m);
+            for (; first + 2 <= n; first += 2) {
+                const __m128d cosT = _mm_set_pd(S[first + 1].first, S[first].first);
+                const __m128d Z = _mm_min_pd(_mm_max_pd(_mm_sub_pd(_mm_mul_pd(ca, cosT), sd), lo), hi);
+                const __m128d lat = _mm_mul_pd(AsinQuick2(Z), deg);
+                // (0, lat - m), (0, lat + m) for each of the two steps.
+                const __m128d a = _mm_unpacklo_pd(lat, lat), b = _mm_unpackhi_pd(lat, lat);
+                double* out = P + 4 * first;
+                _mm_storeu_pd(out, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_add_pd(a, margin)));
+                _mm_storeu_pd(out + 2, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_unpackhi_pd(_mm_add_pd(a, margin),
+                                                                                        _mm_add_pd(a, margin))));
+                _mm_storeu_pd(out + 4, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_add_pd(b, margin)));
+                _mm_storeu_pd(out + 6, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_unpackhi_pd(_mm_add_pd(b, margin),
+                                                                                        _mm_add_pd(b, margin))));
+            }
+        }
+#endif
+        for (size_t i = first; i < n; ++i) {
+            const double Z = std::clamp(cosA * S[i].first * cosD - sinA * sinD, -1.0, 1.0);
+            const double lat = AsinQuick(Z) * RAD_TO_DEG;
+            P[4 * i] = 0.0;
+            P[4 * i + 1] = lat - m;
+            P[4 * i + 2] = 0.0;
+            P[4 * i + 3] = lat + m;
+        }
+        toClient(P, Q, static_cast<int>(n * 2));
+        for (size_t i = 0; i < n; ++i) {
+            LONG y = Q[2 * i].y;
+            if (y != Q[2 * i + 1].y) {
+                const double Z = cosA * S[i].first * cosD - sinA * sinD;
+                const double pair[2] = {0.0, std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG};
+                POINT exact;
+                toClient(pair, &exact, 1);
+                y = exact.y;
+            }
+            if (y >= 0 && y < rows)
+                last[y] = static_cast<int>(i);
+        }
+
+        // Four bounds per kept step: evening and morning, each a margin
+        // either side.
+        auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
+        size_t k = 0;
+        for (int r = 0; r < rows; ++r) {
+            const int i = last[r];
+            if (i < 0)
+                continue;
+            const double X = -sinA * cosD - cosA * S[i].first * sinD;
+            const double Y = cosA * S[i].second;
+            const double phi = Atan2Quick(Y, X) * RAD_TO_DEG;
+            const double evening = subLon + phi, morning = subLon - phi;
+            // Where a longitude wraps, the bounds would not bracket it.
+            wraps[r] = near180(evening) || near180(morning);
+            P[k] = wrap(evening - m);
+            P[k + 1] = 0.0;
+            P[k + 2] = wrap(evening + m);
+            P[k + 3] = 0.0;
+            P[k + 4] = wrap(morning - m);
+            P[k + 5] = 0.0;
+            P[k + 6] = wrap(morning + m);
+            P[k + 7] = 0.0;
+            k += 8;
+        }
+        toClient(P, Q, static_cast<int>(k / 2));
+        const POINT* b = Q;
+        for (int r = 0; r < rows; ++r) {
+            const int i = last[r];
+            if (i < 0)
+                continue;
+            int32_t left = clampX(b[0].x), right = clampX(b[2].x);
+            if (wraps[r] || left != clampX(b[1].x) || right != clampX(b[3].x)) {
+                const double X = -sinA * cosD - cosA * S[i].first * sinD;
+                const double Y = cosA * S[i].second;
+                const double phi = std::atan2(Y, X) * RAD_TO_DEG;
+                const double exact[4] = {wrap(subLon + phi), 0.0, wrap(subLon - phi), 0.0};
+                POINT xs[2];
+                toClient(exact, xs, 2);
+                left = clampX(xs[0].x);
+                right = clampX(xs[1].x);
+            }
+            b += 4;
+            curve[static_cast<size_t>(r)] = ShadeSpan{left, right};
+        }
+    } else {
+        // Both points of every step go through the map's transform in one
+        // call.
+        pairs.resize(n * 4);
+        points.resize(n * 2);
+        size_t k = 0;
+        for (const auto& [cosT, sinT] : steps) {
+            const double X = -sinA * cosD - cosA * cosT * sinD;
+            const double Y = cosA * sinT;
+            const double Z = cosA * cosT * cosD - sinA * sinD;
+            const double lat = std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG;
+            const double phi = std::atan2(Y, X) * RAD_TO_DEG;
+            pairs[k++] = wrap(subLon + phi);
+            pairs[k++] = lat;
+            pairs[k++] = wrap(subLon - phi);
+            pairs[k++] = lat;
+        }
+        toClient(pairs.data(), points.data(), static_cast<int>(points.size()));
+        for (size_t i = 0; i + 1 < points.size(); i += 2) {
+            const POINT& p1 = points[i];
+            const POINT& p2 = points[i + 1];
+            if (p1.y < 0 || p1.y >= rows)
+                continue;
+            curve[static_cast<size_t>(p1.y)] = ShadeSpan{clampX(p1.x), clampX(p2.x)};
+        }
     }
 
     // Rows beyond the curve's reach lie wholly in polar day or night.
@@ -159,22 +357,6 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
 }
 
 namespace {
-
-// Marks level[x] = k for the pixels on the night side of span.
-void MarkSpan(uint8_t* level, int width, const ShadeSpan& s, uint8_t k)
-{
-    if (s.left == -1 && s.right == -1) {
-        std::memset(level, k, static_cast<size_t>(width));
-    } else if (s.left < s.right) {
-        const int l = std::clamp<int>(s.left, 0, width), r = std::clamp<int>(s.right, 0, width);
-        if (r > l)
-            std::memset(level + l, k, static_cast<size_t>(r - l));
-    } else if (s.left > s.right) {
-        const int l = std::clamp<int>(s.left, 0, width), r = std::clamp<int>(s.right, 0, width);
-        std::memset(level + l, k, static_cast<size_t>(width - l));
-        std::memset(level, k, static_cast<size_t>(r));
-    }
-}
 
 struct BandTables {
     uint8_t night[kShadeBandCount + 1][256];
@@ -189,48 +371,184 @@ struct BandTables {
     }
 };
 
+// The night side of a span as at most two pixel runs [from, to) of a row,
+// with the same clamping as the span's own definition.
+struct NightRuns {
+    int count = 0;
+    int from[2];
+    int to[2];
+};
+
+NightRuns RunsOf(const ShadeSpan& s, int width)
+{
+    NightRuns runs;
+    auto add = [&](int from, int to) {
+        if (to > from) {
+            runs.from[runs.count] = from;
+            runs.to[runs.count] = to;
+            ++runs.count;
+        }
+    };
+    if (s.left == -1 && s.right == -1) {
+        add(0, width);
+    } else if (s.left < s.right) {
+        add(std::clamp<int>(s.left, 0, width), std::clamp<int>(s.right, 0, width));
+    } else if (s.left > s.right) {
+        add(std::clamp<int>(s.left, 0, width), width);
+        add(0, std::clamp<int>(s.right, 0, width));
+    }
+    return runs;
+}
+
+bool InRuns(const NightRuns& runs, int x)
+{
+    for (int i = 0; i < runs.count; ++i)
+        if (x >= runs.from[i] && x < runs.to[i])
+            return true;
+    return false;
+}
+
+// Writes pixels from..to-1 of one output row at one level: day, night, or
+// band level - 1 between them.
+void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, int level)
+{
+    static const BandTables tables;
+    if (to <= from)
+        return;
+    if (level == kShadeCurveCount) {
+        std::memcpy(o + from, d + from, static_cast<size_t>(to - from) * 4);
+    } else if (level == 0) {
+        std::memcpy(o + from, n + from, static_cast<size_t>(to - from) * 4);
+    } else {
+        const uint8_t* tn = tables.night[level - 1];
+        const uint8_t* td = tables.day[level - 1];
+        int i = from;
+#if defined(__SSE2__)
+        // Four pixels at a time in 16-bit lanes. For every product p here
+        // (at most 255 x 19), trunc(p / 19) = (p x 6899) >> 17 exactly, so
+        // the result is the tables' to the bit.
+        const int band = level - 1;
+        const __m128i wn = _mm_set1_epi16(static_cast<short>(18 - band));
+        const __m128i wd = _mm_set1_epi16(static_cast<short>(band + 1));
+        const __m128i inv19 = _mm_set1_epi16(6899);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        auto divide19 = [&](__m128i p) { return _mm_srli_epi16(_mm_mulhi_epu16(p, inv19), 1); };
+        for (; i + 4 <= to; i += 4) {
+            const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + i));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i lo = _mm_add_epi16(divide19(_mm_mullo_epi16(_mm_unpacklo_epi8(nv, zero), wn)),
+                                             divide19(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), wd)));
+            const __m128i hi = _mm_add_epi16(divide19(_mm_mullo_epi16(_mm_unpackhi_epi8(nv, zero), wn)),
+                                             divide19(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), wd)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+        }
+#endif
+        for (; i < to; ++i) {
+            const uint32_t np = n[i], dp = d[i];
+            o[i] = 0xFF000000u | static_cast<uint32_t>(tn[np & 0xFF] + td[dp & 0xFF]) |
+                   static_cast<uint32_t>(tn[(np >> 8) & 0xFF] + td[(dp >> 8) & 0xFF]) << 8 |
+                   static_cast<uint32_t>(tn[(np >> 16) & 0xFF] + td[(dp >> 16) & 0xFF]) << 16;
+        }
+    }
+}
+
+// The usual row: every curve's night side one run [L_k, R_k) (or every one
+// the runs [L_k, width) and [0, R_k) across the map's edge), each inside
+// the next. Then the bands lie in order on both sides of the night and
+// nothing needs sorting. False when the row is not of that form.
+bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
+                    const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry)
+{
+    int L[kShadeCurveCount], R[kShadeCurveCount];
+    const ShadeSpan& s0 = spans[0][entry];
+    const bool wrapped = s0.left > s0.right;
+    for (int k = 0; k < kShadeCurveCount; ++k) {
+        const ShadeSpan& s = spans[k][entry];
+        if (wrapped ? !(s.left > s.right) : !(s.left < s.right))
+            return false;
+        if (s.left < 0 || s.right < 0 || s.left > width || s.right > width)
+            return false;
+        L[k] = s.left;
+        R[k] = s.right;
+        if (k > 0 && (L[k] > L[k - 1] || R[k] < R[k - 1]))
+            return false;
+    }
+    constexpr int last = kShadeCurveCount - 1;
+    if (!wrapped) {
+        BlendRun(o, d, n, 0, L[last], kShadeCurveCount);
+        for (int k = last; k > 0; --k)
+            BlendRun(o, d, n, L[k], L[k - 1], k);
+        BlendRun(o, d, n, L[0], R[0], 0);
+        for (int k = 1; k <= last; ++k)
+            BlendRun(o, d, n, R[k - 1], R[k], k);
+        BlendRun(o, d, n, R[last], width, kShadeCurveCount);
+    } else {
+        if (R[last] > L[last])
+            return false;
+        BlendRun(o, d, n, 0, R[0], 0);
+        for (int k = 1; k <= last; ++k)
+            BlendRun(o, d, n, R[k - 1], R[k], k);
+        BlendRun(o, d, n, R[last], L[last], kShadeCurveCount);
+        for (int k = last; k > 0; --k)
+            BlendRun(o, d, n, L[k], L[k - 1], k);
+        BlendRun(o, d, n, L[0], width, 0);
+    }
+    return true;
+}
+
 }  // namespace
 
 void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
                     int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
 {
-    static const BandTables tables;
-    constexpr uint8_t kDay = kShadeCurveCount;
-    std::vector<uint8_t> level(static_cast<size_t>(std::max(width, 0)));
+    if (width <= 0)
+        return;
+    NightRuns runs[kShadeCurveCount];
+    int cuts[4 * kShadeCurveCount + 2];
+    const ShadeSpan* spans[kShadeCurveCount];
+    bool full = true;
+    for (int k = 0; k < kShadeCurveCount; ++k) {
+        spans[k] = curves[k].data();
+        full = full && curves[k].size() >= static_cast<size_t>(rows);
+    }
     for (int r = 0; r < rows; ++r) {
         const size_t entry = static_cast<size_t>(rows - 1 - r);
-        std::fill(level.begin(), level.end(), kDay);
-        // Curves are nested: paint the widest first, the narrowest last.
-        for (int k = kShadeCurveCount - 1; k >= 0; --k)
-            if (entry < curves[k].size())
-                MarkSpan(level.data(), width, curves[k][entry], static_cast<uint8_t>(k));
         uint32_t* o = out.Row(r);
         const uint32_t* d = day.Row(r);
         const uint32_t* n = night.Row(r);
-        // Whole runs of day or night are copied; only the soft band is
-        // blended pixel by pixel.
-        int x = 0;
-        while (x < width) {
-            const uint8_t k = level[static_cast<size_t>(x)];
-            int end = x + 1;
-            while (end < width && level[static_cast<size_t>(end)] == k)
-                ++end;
-            if (k == kDay) {
-                std::memcpy(o + x, d + x, static_cast<size_t>(end - x) * 4);
-            } else if (k == 0) {
-                std::memcpy(o + x, n + x, static_cast<size_t>(end - x) * 4);
-            } else {
-                const uint8_t* tn = tables.night[k - 1];
-                const uint8_t* td = tables.day[k - 1];
-                for (int i = x; i < end; ++i) {
-                    const uint32_t np = n[i], dp = d[i];
-                    o[i] = 0xFF000000u | static_cast<uint32_t>(tn[np & 0xFF] + td[dp & 0xFF]) |
-                           static_cast<uint32_t>(tn[(np >> 8) & 0xFF] + td[(dp >> 8) & 0xFF]) << 8 |
-                           static_cast<uint32_t>(tn[(np >> 16) & 0xFF] + td[(dp >> 16) & 0xFF]) << 16;
-                }
+        if (full && BlendNestedRow(o, d, n, width, spans, entry))
+            continue;
+        for (int k = 0; k < kShadeCurveCount; ++k)
+            runs[k] = entry < curves[k].size() ? RunsOf(curves[k][entry], width) : NightRuns{};
+
+        // Any other row: every run edge cuts it, and between two cuts each
+        // pixel has the same level: the first curve whose night side holds
+        // it (the narrowest night is drawn last), or day when none does.
+        int nCuts = 0;
+        cuts[nCuts++] = 0;
+        cuts[nCuts++] = width;
+        for (int k = 0; k < kShadeCurveCount; ++k)
+            for (int i = 0; i < runs[k].count; ++i) {
+                cuts[nCuts++] = runs[k].from[i];
+                cuts[nCuts++] = runs[k].to[i];
             }
-            x = end;
+        std::sort(cuts, cuts + nCuts);
+        nCuts = static_cast<int>(std::unique(cuts, cuts + nCuts) - cuts);
+        int from = 0;
+        int level = -1;
+        for (int c = 0; c + 1 < nCuts; ++c) {
+            const int x = cuts[c];
+            int k = 0;
+            while (k < kShadeCurveCount && !InRuns(runs[k], x))
+                ++k;
+            if (k != level) {
+                BlendRun(o, d, n, from, x, level);
+                from = x;
+                level = k;
+            }
         }
+        BlendRun(o, d, n, from, width, level);
     }
 }
 

@@ -43,9 +43,20 @@ bool IsOnNightSide(const ShadeSpan& span, int32_t x);
 
 // The curve at an angular distance of 90 degrees + angle from the sub-solar
 // point, over rows 0..rows-1 (top down) of a map `width` pixels wide.
+// linearMap: the transform's row depends on the latitude alone and its
+// column on the longitude alone, each monotonically (a map that is not
+// projected). The curve is then worked out with far fewer asin and atan2
+// calls, and it is the same either way.
 void ComputeTerminator(ShadeCurve& curve, int rows, int width, double angleRadians,
                        double declinationDegrees, double subSolarLongitudeDegrees,
-                       const GeoArrayToClientFn& toClient);
+                       const GeoArrayToClientFn& toClient, bool linearMap = false);
+
+// Quick asin and atan2 (radians) whose error stays below 5e-8 radians; the
+// curves trust a pixel found with them only when it is the same this many
+// degrees either side.
+double ApproximateAsin(double z);
+double ApproximateAtan2(double y, double x);
+constexpr double kApproximationMarginDegrees = 2e-5;
 
 constexpr int kShadeCurveCount = 20;
 constexpr int kShadeBandCount = kShadeCurveCount - 2;  // blended steps

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,4 +129,49 @@ TEST(TimeShadeMath, SolarCoordinatesNearTheSolstice)
     EXPECT_NEAR(SubSolarLongitude(2451717.0, sun), 0.43, 0.1);
     const SolarCoordinates far = ComputeSolarCoordinates(2451545.0 + 36525.0 * 150.0);
     EXPECT_DOUBLE_EQ(far.obliquity, 23.43929111111111);
+}
+
+TEST(TimeShadeMath, QuickAsinAndAtan2StayFarInsideTheMargin)
+{
+    // The curves trust the quick functions only a margin away from a pixel
+    // edge; their error must be a small part of it.
+    const double margin = kApproximationMarginDegrees * DEG_TO_RAD;
+    double worst = 0.0;
+    for (int i = -100000; i <= 100000; ++i) {
+        const double z = i / 100000.0;
+        worst = std::max(worst, std::fabs(ApproximateAsin(z) - std::asin(z)));
+    }
+    for (int i = 0; i <= 20000; ++i) {
+        const double a = -M_PI + 2 * M_PI * i / 20000.0;
+        for (const double r : {1e-3, 1.0, 7.5}) {
+            const double y = r * std::sin(a), x = r * std::cos(a);
+            worst = std::max(worst, std::fabs(ApproximateAtan2(y, x) - std::atan2(y, x)));
+        }
+    }
+    EXPECT_LT(worst, 5e-8);
+    EXPECT_LT(worst * 10, margin);
+    EXPECT_EQ(ApproximateAtan2(0.0, -1.0), M_PI);
+    EXPECT_EQ(ApproximateAtan2(0.0, 1.0), 0.0);
+}
+
+TEST(TimeShadeMath, TheLinearMapCurveIsTheGeneralCurve)
+{
+    // Many instants, sizes and angles: the quick path of a linear map must
+    // give every entry the general path gives.
+    int compared = 0;
+    for (const auto& [w, h] : {std::pair{1080, 540}, std::pair{722, 361}, std::pair{1921, 961}, std::pair{37, 19}})
+        for (double dec = -23.44; dec <= 23.44; dec += 2.93)
+            for (double lon = -180.0; lon < 180.0; lon += 37.7)
+                for (int k : {0, 7, 19}) {
+                    ShadeCurve general, quick;
+                    ComputeTerminator(general, h, w, ShadeCurveAngle(k), dec, lon, WorldMap(w, h), false);
+                    ComputeTerminator(quick, h, w, ShadeCurveAngle(k), dec, lon, WorldMap(w, h), true);
+                    ASSERT_EQ(general.size(), quick.size());
+                    for (size_t r = 0; r < general.size(); ++r) {
+                        ASSERT_EQ(general[r].left, quick[r].left) << w << " " << dec << " " << lon << " " << r;
+                        ASSERT_EQ(general[r].right, quick[r].right) << w << " " << dec << " " << lon << " " << r;
+                    }
+                    ++compared;
+                }
+    EXPECT_GT(compared, 1000);
 }
