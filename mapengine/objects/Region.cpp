@@ -533,14 +533,19 @@ CRegion::Feedback CRegion::VertexFeedback(int vertex)
         f.line.push_back(POINT{p.x, p.y});
     const RegionVertex& next = m_Vertices[static_cast<size_t>(NextVertex(vertex))];
     f.line.push_back(Project(next.longitude, next.latitude));
+    f.handles.push_back(SelectedHandleOf(vertex));
+    return f;
+}
+
+CRegion::HandleShape CRegion::SelectedHandleOf(int vertex) const
+{
     const RegionVertex& v = m_Vertices[static_cast<size_t>(vertex)];
     FlatPoint anchor;
     const POINT p = Project(v.longitude, v.latitude);
     anchor.x = p.x;
     anchor.y = p.y;
     anchor.vertex = vertex;
-    f.handles.push_back(ShapeOfHandle(anchor, true));
-    return f;
+    return ShapeOfHandle(anchor, true);
 }
 
 void CRegion::OnLButtonDown(CDC*, UINT, int x, int y)
@@ -626,13 +631,7 @@ void CRegion::OnMouseMove(CDC* dc, UINT, int x, int y)
         previous = m_Feedback;
     } else {
         // The press left the vertex's handle on the screen.
-        const RegionVertex& v = m_Vertices[static_cast<size_t>(m_nDragVertex)];
-        FlatPoint anchor;
-        const POINT p = Project(v.longitude, v.latitude);
-        anchor.x = p.x;
-        anchor.y = p.y;
-        anchor.vertex = m_nDragVertex;
-        previous.handles.push_back(ShapeOfHandle(anchor, true));
+        previous.handles.push_back(SelectedHandleOf(m_nDragVertex));
     }
     Feedback next;
     switch (m_nDragKind) {

@@ -41,6 +41,21 @@ struct RegionVertex {
     double inLatitude = 0.0;
 
     bool IsCurve() const { return (flags & RVF_CURVE) != 0; }
+
+    // A vertex starting a curve, with its node kind and both controls.
+    static RegionVertex Curve(double lon, double lat, double outLon, double outLat, double inLon, double inLat,
+                              DWORD kind = RVF_CUSP)
+    {
+        RegionVertex v;
+        v.longitude = lon;
+        v.latitude = lat;
+        v.flags = RVF_CURVE | kind;
+        v.outLongitude = outLon;
+        v.outLatitude = outLat;
+        v.inLongitude = inLon;
+        v.inLatitude = inLat;
+        return v;
+    }
 };
 
 // Flat point flags.
@@ -183,6 +198,8 @@ private:
         std::vector<HandleShape> handles;
     };
     HandleShape ShapeOfHandle(const FlatPoint& anchor, bool selected) const;
+    // The selected form of the vertex's handle where the vertex is now.
+    HandleShape SelectedHandleOf(int vertex) const;
     static void DrawHandleShape(CDC* dc, const HandleShape& shape);
     static void DrawFeedback(CDC* dc, const Feedback& f);
     // The open polyline from the vertex before to the vertex after, and

@@ -136,15 +136,7 @@ CRegion* CRegionObject::AddRectangleOutline(int x, int y)
     region->Unproject(x - kNewHalfWidth, y - kNewHalfHeight, &l1, &b1);
     region->Unproject(x + kNewHalfWidth, y + kNewHalfHeight, &l2, &b2);
     auto corner = [&](double lon, double lat, double outLon, double outLat, double inLon, double inLat) {
-        RegionVertex v;
-        v.longitude = lon;
-        v.latitude = lat;
-        v.flags = RVF_CURVE | RVF_CUSP;
-        v.outLongitude = outLon;
-        v.outLatitude = outLat;
-        v.inLongitude = inLon;
-        v.inLatitude = inLat;
-        region->AddVertex(v);
+        region->AddVertex(RegionVertex::Curve(lon, lat, outLon, outLat, inLon, inLat));
     };
     // Controls a third of the way along the edges: curves that look straight.
     corner(l1, b1, (2 * l1 + l2) / 3, b1, l1, (2 * b1 + b2) / 3);

@@ -32,15 +32,7 @@ RegionVertex Line(double lon, double lat)
 RegionVertex Curve(double lon, double lat, double outLon, double outLat, double inLon, double inLat,
                    DWORD kind = RVF_CUSP)
 {
-    RegionVertex v;
-    v.longitude = lon;
-    v.latitude = lat;
-    v.flags = RVF_CURVE | kind;
-    v.outLongitude = outLon;
-    v.outLatitude = outLat;
-    v.inLongitude = inLon;
-    v.inLatitude = inLat;
-    return v;
+    return RegionVertex::Curve(lon, lat, outLon, outLat, inLon, inLat, kind);
 }
 
 // A 100 x 40 square of lines with its corner at (50, 50).
