@@ -173,24 +173,15 @@ void CRegion::FlattenSegments(std::vector<FlatPoint>& list, int first, int last,
             break;
         i = NextVertex(i);
     }
-    // Written in place: a point built aside and copied in stalls on the
-    // partly written copy.
-    list.resize(count);
-    FlatPoint* out = list.data();
+    // Each point is made whole in one expression: one built field by field
+    // aside and then copied stalls on its partly written copy.
+    list.reserve(count);
     i = first;
     for (int k = 0; k < n; ++k) {
         const RegionVertex& v = m_Vertices[static_cast<size_t>(i)];
         const POINT p0 = Project(v.longitude, v.latitude);
         auto put = [&](int x, int y, DWORD flags, int step) {
-            out->x = x;
-            out->y = y;
-            out->lineStyle = v.lineStyle;
-            out->flags = flags;
-            out->vertex = i;
-            out->step = step;
-            out->width = v.width;
-            out->colour = v.colour;
-            ++out;
+            list.push_back(FlatPoint{x, y, v.lineStyle, flags, i, step, v.width, v.colour});
         };
         put(p0.x, p0.y, FPF_ANCHOR, 0);
         if (growBounds)

@@ -164,7 +164,7 @@ void CRegionObject::UpdateBounds()
     m_rcBounds = OutlineBounds();
 }
 
-RECT CRegionObject::OutlineBounds() const
+RECT CRegionObject::OutlineSpan() const
 {
     bool any = false;
     RECT all{0, 0, 0, 0};
@@ -174,6 +174,14 @@ RECT CRegionObject::OutlineBounds() const
         all = any ? SpanOfBounds(all, r->m_rcBounds) : r->m_rcBounds;
         any = true;
     }
+    return all;
+}
+
+RECT CRegionObject::OutlineBounds() const
+{
+    RECT all = OutlineSpan();
+    const bool any = std::any_of(m_Regions.begin(), m_Regions.end(),
+                                 [](const std::unique_ptr<CRegion>& r) { return r->GetVertexCount() > 0; });
     if (any)
         InflateRect(all, 2 * m_nTolerance, 2 * m_nTolerance);
     return all;
@@ -229,7 +237,10 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
 {
     // Only the part that can show is worked on: zoomed in, the bounds may
     // be millions of pixels a side.
-    RECT area{m_rcBounds.left, m_rcBounds.top, m_rcBounds.right + 1, m_rcBounds.bottom + 1};
+    // The outlines' own extent: the tolerance margin of the bounds holds
+    // only handles, and nothing of the tint.
+    const RECT span = OutlineSpan();
+    RECT area{span.left, span.top, span.right + 1, span.bottom + 1};
     const QImage& target = dc->Image();
     RECT limit{0, 0, target.width(), target.height()};
     if (m_pMapEngine) {
@@ -255,36 +266,52 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     cover.fill(0);
     plat::FillPolygonMask(cover, origin, path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()),
                           false);
-    uchar* coverBits = cover.bits();
-    const qsizetype coverLine = cover.bytesPerLine();
-    size_t first = 0;
-    for (INT count : path.counts) {
-        for (INT i = 0; i < count; ++i) {
-            const POINT& a = path.points[first + static_cast<size_t>(i)];
-            const POINT& b = path.points[first + static_cast<size_t>((i + 1) % count)];
-            plat::LineDDAClipped(a.x, a.y, b.x, b.y, area.left, area.top, area.right - 1, area.bottom - 1,
-                                 [&](int x, int y, int64_t) {
-                                     if (x >= area.left && x < area.right && y >= area.top && y < area.bottom)
-                                         coverBits[(y - area.top) * coverLine + (x - area.left)] = 255;
-                                 });
+    bool thinSolid = true;
+    bool oneColour = true;
+    const COLORREF colour = m_Regions.empty() || m_Regions[0]->FlatPoints().empty()
+                                ? 0
+                                : m_Regions[0]->FlatPoints()[0].colour;
+    for (const auto& r : m_Regions) {
+        for (const FlatPoint& p : r->FlatPoints()) {
+            thinSolid = thinSolid && IsThinSolid(p);
+            oneColour = oneColour && p.colour == colour;
         }
-        first += static_cast<size_t>(count);
+    }
+    // Solid one-pixel outlines cover their stroke: its tint would not show.
+    if (!thinSolid) {
+        uchar* coverBits = cover.bits();
+        const qsizetype coverLine = cover.bytesPerLine();
+        size_t first = 0;
+        for (INT count : path.counts) {
+            for (INT i = 0; i < count; ++i) {
+                const POINT& a = path.points[first + static_cast<size_t>(i)];
+                const POINT& b = path.points[first + static_cast<size_t>((i + 1) % count)];
+                plat::LineDDAClipped(a.x, a.y, b.x, b.y, area.left, area.top, area.right - 1, area.bottom - 1,
+                                     [&](int x, int y, int64_t) {
+                                         if (x >= area.left && x < area.right && y >= area.top && y < area.bottom)
+                                             coverBits[(y - area.top) * coverLine + (x - area.left)] = 255;
+                                     });
+            }
+            first += static_cast<size_t>(count);
+        }
     }
     dc->MapChannels(cover, origin, m_TintRed.data(), m_TintGreen.data(), m_TintBlue.data());
 
     // The outlines lie on the tinted map, seen only through the area.
-    bool thinSolid = true;
-    for (const auto& r : m_Regions) {
-        for (const FlatPoint& p : r->FlatPoints())
-            thinSolid = thinSolid && IsThinSolid(p);
-    }
     if (thinSolid) {
         // Their pixels are the stroke's own, all inside the area.
         dc->SaveDC();
         dc->SetROP2(R2_COPYPEN);
         dc->IntersectClipRect(area);
-        for (auto& r : m_Regions)
-            r->DrawFlatOutline(dc, 0, 0);
+        if (oneColour) {
+            // The path's rings are the outlines' segments.
+            dc->SelectObject(CPen(PS_SOLID, 1, colour));
+            dc->SelectObject(CBrush::Null());
+            dc->PolyPolygon(path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()));
+        } else {
+            for (auto& r : m_Regions)
+                r->DrawFlatOutline(dc, 0, 0);
+        }
         dc->RestoreDC(-1);
         return;
     }

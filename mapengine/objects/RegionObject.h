@@ -40,6 +40,8 @@ public:
     void UpdateBounds();
     // The union of the outlines' last bounds, grown by twice the tolerance.
     RECT OutlineBounds() const;
+    // The same without the margin.
+    RECT OutlineSpan() const;
     // The first outline hit (tolerance while selected, else exact) becomes
     // the selected one; kind -1 when none is hit.
     RegionHit HitTestPart(int x, int y);
