@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/RegionObject.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/wnd/wnd.h"
 #include "tests/mapengine/SiteRig.h"
 #include "tests/support/ArchiveBytes.h"
 
@@ -454,6 +457,7 @@ TEST(RegionObject, HostileRecordsAreRefusedWithNothingHalfBuilt)
     // Offsets after the base record: transparent 0, fill 4, tolerance 8,
     // count 12, then the outline's class tag with its schema at 16.
     const std::vector<Case> cases = {
+        {"region schema", patched(2, {0x02, 0x00}), CArchiveException::badSchema},
         {"tolerance", patched(own + 8, {0xFF, 0xFF, 0xFF, 0x7F}), CArchiveException::genericException},
         {"negative tolerance", patched(own + 8, {0xFF, 0xFF, 0xFF, 0xFF}), CArchiveException::genericException},
         {"outline count", patched(own + 12, {0x40, 0x00}), CArchiveException::endOfFile},
@@ -470,4 +474,62 @@ TEST(RegionObject, HostileRecordsAreRefusedWithNothingHalfBuilt)
             EXPECT_EQ(e.m_cause, c.cause) << c.what;
         }
     }
+}
+
+TEST(RegionObject, OutsideTheDesignViewAClickOnTheOutlineFollowsItsLink)
+{
+    RegionRig rig;
+    std::vector<std::string> opened;
+    CInformationLink::UrlOpener saved = CInformationLink::Opener();
+    CInformationLink::Opener() = [&](const std::string& url) { opened.push_back(url); };
+    auto web = std::make_unique<CInformationLink>();
+    web->SetData("https://chronovista.example/", LINK_WEBPAGE);
+    rig.region->AddLink(std::move(web));
+    // A release that no press on the region began follows nothing.
+    rig.region->OnLButtonUp(&rig.dc, 0, 180, 70);
+    EXPECT_TRUE(opened.empty());
+    rig.region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 70);
+    rig.region->OnLButtonUp(&rig.dc, 0, 180, 70);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://chronovista.example/"});
+    EXPECT_FALSE(rig.region->m_dwFlags & GOF_DRAGGING);
+    // The shape is untouched.
+    EXPECT_DOUBLE_EQ(rig.region->GetRegion(0)->m_Vertices[0].longitude, -50);
+    CInformationLink::Opener() = saved;
+}
+
+TEST(RegionObject, PlacingHoldsTheMouseUntilTheClick)
+{
+    testsupport::ScopedXdgDirs dirs;
+    CWnd owner;
+    owner.resize(360, 180);
+    CMapEngine engine;
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+    engine.m_dwFlags |= MEF_NODEFER;
+    engine.SetProjection("");
+    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    engine.m_Extent = engine.m_HomeExtent;
+    engine.m_rcDraw = RECT{0, 0, 360, 180};
+    engine.RecalcScale();
+    engine.m_bViewPreset = TRUE;
+    ASSERT_TRUE(engine.Create(RECT{0, 0, 360, 180}, &owner, 5000, 0, WS_CHILD | WS_VISIBLE));
+    auto* wnd = dynamic_cast<CWnd*>(engine.GetWindow());
+    ASSERT_NE(wnd, nullptr);
+    engine.m_bDesignMode = TRUE;
+    CRegionObject region;
+    region.m_pMapEngine = &engine;
+    ASSERT_TRUE(region.BeginCreate(FALSE));
+    EXPECT_EQ(CWnd::GetCapture(), wnd);
+    EXPECT_TRUE(region.m_dwFlags & GOF_PLACING);
+    CClientDC dc(wnd);
+    region.OnLButtonDown(&dc, MK_LBUTTON, 100, 100);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(region.m_dwFlags & (GOF_PLACING | GOF_COMPLETE | GOF_SHOWN),
+              static_cast<DWORD>(GOF_COMPLETE | GOF_SHOWN));
+    EXPECT_EQ(region.GetRegionCount(), 1);
+    // A region read from a document is complete as it comes.
+    CRegionObject loaded;
+    loaded.m_pMapEngine = &engine;
+    ASSERT_TRUE(loaded.BeginCreate(TRUE));
+    EXPECT_FALSE(loaded.m_dwFlags & GOF_PLACING);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
