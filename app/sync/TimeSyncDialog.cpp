@@ -9,10 +9,10 @@
 #include "app/settings/SettingsTable.h"
 #include "app/sync/SyncAdvancedDlg.h"
 #include "platform/base/cnum.h"
-#include "platform/base/codepage.h"
 #include "platform/base/dialup.h"
 #include "platform/base/resources.h"
 #include "platform/base/systime.h"
+#include "platform/ui/dialogs/sortedlists.h"
 #include "platform/ui/messagebox.h"
 #include "timecore/Sntp.h"
 
@@ -26,20 +26,6 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-// Inserts in the order of every sorted list of the program.
-int InsertSorted(QComboBox* combo, const std::string& text, int data)
-{
-    int at = combo->count();
-    for (int i = 0; i < combo->count(); ++i) {
-        if (plat::CompareNoCaseUtf8(text, combo->itemText(i).toStdString()) < 0) {
-            at = i;
-            break;
-        }
-    }
-    combo->insertItem(at, QString::fromStdString(text), data);
-    return at;
-}
 
 double WholeMillisecondsInSeconds(int64_t offset) { return static_cast<double>(offset / 10000) * 0.001; }
 
@@ -126,7 +112,7 @@ void CTimeSyncDialog::FillServerList()
     if (list.empty())
         return;
     for (const TimeServerEntry& e : list) {
-        InsertSorted(m_ServerCombo, e.host, static_cast<int>(m_Locations.size()));
+        plat::InsertSorted(m_ServerCombo, e.host, static_cast<int>(m_Locations.size()));
         m_Locations.push_back(e.location);
     }
 
