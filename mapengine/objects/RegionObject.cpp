@@ -26,7 +26,6 @@ constexpr int kNewHalfWidth = 50;
 constexpr int kNewHalfHeight = 20;
 // A record's tolerance beyond this is not one of ours.
 constexpr int kMaxTolerance = 64;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 bool TakesVertex(int kind)
 {
