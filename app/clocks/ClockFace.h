@@ -49,6 +49,8 @@ public:
     // 0xFFFFFFFF clears both markers, any other mask its own bits.
     void ClearFlags(DWORD mask);
     void SetFlags(DWORD flags) { m_dwFlags |= flags; }
+    // The whole flags word, as an editor of the look sets it.
+    void ReplaceFlags(DWORD flags) { m_dwFlags = flags; }
 
     // The size the face needs, at 0,0 (a digital face at 0,16). Empty for
     // a face that is neither analog nor digital.
@@ -84,6 +86,9 @@ public:
     void SetFont(const LOGFONTA& lf) { m_lfFont = lf; }
     COLORREF GetTextColor() const { return m_crText; }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
+    // The colours in effect; the set words stay as they are.
+    void SetTextColor(COLORREF color) { m_crText = color; }
+    void SetBackgroundColor(COLORREF color) { m_crBackground = color; }
     BOOL IsTextColorSet() const { return m_bTextColorSet; }
     BOOL IsBackgroundSet() const { return m_bBackgroundSet; }
     BYTE GetFixedTime() const { return m_bFixedTime; }

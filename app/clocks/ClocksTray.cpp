@@ -1,5 +1,6 @@
 #include "app/clocks/ClocksTray.h"
 
+#include "app/clocks/ClockOptionsDialog.h"
 #include "app/sync/TimeSyncDialog.h"
 #include "app/trays/TrayContainer.h"
 
@@ -416,7 +417,6 @@ CMenu CClocksTray::BuildContextMenu(POINT client)
     CClock* clock = ClockFromPoint(client.x, client.y);
     // Dialogs that are not part of the program yet leave their commands grey.
     const bool canChoose = static_cast<bool>(m_chooseCity);
-    const bool canOptions = false;
     CMenu menu = CMenu::FromTable(clock ? kClockMenu : kSpaceMenu, clock ? std::size(kClockMenu) : std::size(kSpaceMenu));
     menu.EnableMenuItem(ID_CLOCK_ADD, !canChoose);
     if (!clock)
@@ -431,7 +431,6 @@ CMenu CClocksTray::BuildContextMenu(POINT client)
     menu.EnableMenuItem(ID_CLOCK_MAKE_LOCAL, isLocal);
     menu.EnableMenuItem(ID_CLOCK_DIFFERENCE, isHome);
     menu.EnableMenuItem(ID_CLOCK_CHANGE_CITY, !canChoose);
-    menu.EnableMenuItem(ID_CLOCK_OPTIONS, !canOptions);
     return menu;
 }
 
@@ -460,6 +459,7 @@ void CClocksTray::OnCommand(UINT id)
     case ID_CLOCK_REMOVE: RemoveClock(m_nClickedClock); break;
     case ID_CLOCK_SET_PC_CLOCK: OnSetPCClock(); break;
     case ID_CLOCK_SYNC_PC_CLOCK: OnSyncPCClock(); break;
+    case ID_CLOCK_OPTIONS: OnClockOptions(); break;
     default: break;
     }
 }
@@ -588,6 +588,23 @@ void CClocksTray::OnSyncPCClock()
         if (CCity* city = clicked->GetCity())
             dlg.m_SiteTime = city->m_SiteTime;
     dlg.DoModal();
+}
+
+void CClocksTray::OnClockOptions()
+{
+    CClock* clicked = GetClock(m_nClickedClock);
+    if (!clicked)
+        return;
+    CClockOptionsDialog dlg(this);
+    dlg.m_bApplyToAll = m_bChangeAll;
+    dlg.SetPreviewCity(clicked->GetCity());
+    dlg.m_dwFlags = clicked->GetFace().GetFlags();
+    dlg.m_PreviewClock.GetFace().CopyFrom(clicked->GetFace());
+    if (dlg.DoModal() != IDOK)
+        return;
+    const ClockFaceSettings settings = dlg.ChosenSettings();
+    m_bChangeAll = dlg.m_bApplyToAll;
+    ApplyClockSettings(&settings, m_bChangeAll, clicked);
 }
 
 void CClocksTray::ReportMarkersToControl()

@@ -126,6 +126,8 @@ private:
     void OnSetPCClock();
     // Opens the synchronisation dialog on the clicked clock's site time.
     void OnSyncPCClock();
+    // Edits the clicked clock's look, or every clock's.
+    void OnClockOptions();
     void ReportMarkersToControl();
     // The strip around the tray, when there is one.
     void UpdateContainerArrows();

@@ -260,7 +260,7 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
         {ID_CLOCK_SET_PC_CLOCK, "&Set PC Clock to this Time Zone", false},
         {ID_CLOCK_SYNC_PC_CLOCK, "Sync &PC Clock to Internet Time Server...", false},
         {0, "", false},
-        {ID_CLOCK_OPTIONS, "Clock &Options...", true},
+        {ID_CLOCK_OPTIONS, "Clock &Options...", false},
     };
     CMenu menu = tray.BuildContextMenu(POINT{50, 80});
     auto items = menu.Items();
