@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <QFontMetrics>
+
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/SiteObject.h"
@@ -157,18 +159,54 @@ BOOL CBezierText::FlattenCurve(const POINT* points, int count)
     return TRUE;
 }
 
+void CBezierText::ForgetMeasuresOfOtherText()
+{
+    if (m_strMeasuredText == m_strText && std::memcmp(&m_MeasuredFont, &m_LogFont, sizeof m_LogFont) == 0)
+        return;
+    m_TextWidths.clear();
+    m_GlyphExtents.clear();
+    m_nGlyphExtentsPoints = -1;
+    m_strMeasuredText = m_strText;
+    m_MeasuredFont = m_LogFont;
+}
+
+const std::vector<SIZE>& CBezierText::GlyphExtents(const CFont& font, int points)
+{
+    ForgetMeasuresOfOtherText();
+    if (m_nGlyphExtentsPoints != points) {
+        const QString text = Text();
+        const QFontMetrics metrics(font.QtFont());
+        m_GlyphExtents.resize(static_cast<size_t>(text.size()));
+        for (int k = 0; k < text.size(); ++k)
+            m_GlyphExtents[static_cast<size_t>(k)] = SIZE{metrics.horizontalAdvance(text.mid(k, 1)), metrics.height()};
+        m_nGlyphExtentsPoints = points;
+    }
+    return m_GlyphExtents;
+}
+
+int CBezierText::TextWidth(CDC* dc, int points)
+{
+    ForgetMeasuresOfOtherText();
+    if (m_TextWidths.size() <= static_cast<size_t>(points))
+        m_TextWidths.resize(static_cast<size_t>(points) + 1, -1);
+    int& width = m_TextWidths[static_cast<size_t>(points)];
+    if (width < 0) {
+        LOGFONTA lf = m_LogFont;
+        lf.lfHeight = plat::PointTenthsToHeight(points * 10);
+        lf.lfEscapement = 0;
+        const CFont old = dc->SelectObject(CFont(lf));
+        width = dc->GetTextExtent(Text()).cx;
+        dc->SelectObject(old);
+    }
+    return width;
+}
+
 BOOL CBezierText::TextFits(CDC* dc)
 {
     if (!dc || m_nPoints < kBezierPoints || !FontSizeUsable(m_nPointSize))
         return FALSE;
     const double legs = Distance(m_ClientPoints[0], m_ClientPoints[1]) + Distance(m_ClientPoints[1], m_ClientPoints[2]);
-    LOGFONTA lf = m_LogFont;
-    lf.lfHeight = plat::PointTenthsToHeight(m_nPointSize * 10);
-    lf.lfEscapement = 0;
-    const CFont old = dc->SelectObject(CFont(lf));
-    const int width = dc->GetTextExtent(Text()).cx;
-    dc->SelectObject(old);
-    return width < TruncToInt(legs) ? TRUE : FALSE;
+    return TextWidth(dc, m_nPointSize) < TruncToInt(legs) ? TRUE : FALSE;
 }
 
 void CBezierText::FitPointSize(CDC* dc)
@@ -198,19 +236,10 @@ void CBezierText::FitPointSize(CDC* dc)
         m_dwFlags |= GOF_SHOWN;
 }
 
-void CBezierText::LayOutGlyph(CDC* dc, const QString& character, int index, POINT from, POINT to, bool draw)
+CDC::TurnedText CBezierText::LayOutGlyph(SIZE extent, int index, POINT from, POINT to)
 {
     std::array<POINT, 4>& cell = m_GlyphQuads[static_cast<size_t>(index)];
-    cell = {};
-    if (!FontSizeUsable(m_nPointSize))
-        return;
     const double a = -std::atan2(static_cast<double>(to.y) - from.y, static_cast<double>(to.x) - from.x);
-    LOGFONTA lf = m_LogFont;
-    lf.lfHeight = plat::PointTenthsToHeight(m_nPointSize * 10);
-    lf.lfClipPrecision |= kClipLhAngles;
-    lf.lfEscapement = TruncToInt(a * kEscapementPerRadian);
-    const CFont old = dc->SelectObject(CFont(lf));
-    const SIZE extent = dc->GetTextExtent(character);
     CVector2D w(extent.cx, 0);
     CVector2D h(0, extent.cy);
     CVector2D o(extent.cx / -2, extent.cy / -2);
@@ -220,13 +249,15 @@ void CBezierText::LayOutGlyph(CDC* dc, const QString& character, int index, POIN
     const int mx = (from.x + to.x) / 2;
     const int my = (from.y + to.y) / 2;
     const POINT origin = Trunc(mx + o.x, my + o.y);
-    if (draw)
-        dc->TextOut(origin.x, origin.y, character);
     cell[0] = origin;
     cell[1] = Trunc(cell[0].x + w.x, cell[0].y + w.y);
     cell[2] = Trunc(cell[1].x + h.x, cell[1].y + h.y);
     cell[3] = Trunc(cell[2].x - w.x, cell[2].y - w.y);
-    dc->SelectObject(old);
+    CDC::TurnedText glyph;
+    glyph.x = origin.x;
+    glyph.y = origin.y;
+    glyph.escapement = TruncToInt(a * kEscapementPerRadian);
+    return glyph;
 }
 
 BOOL CBezierText::LayOutText(CDC* dc, bool draw)
@@ -235,14 +266,34 @@ BOOL CBezierText::LayOutText(CDC* dc, bool draw)
     m_nTextLength = text.size();
     if (!FlattenCurve(m_ClientPoints, m_nPoints))
         return FALSE;
-    m_GlyphQuads.resize(static_cast<size_t>(text.size()));
-    const COLORREF oldColour = dc->SetTextColor(m_crText);
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    for (int k = 1; k <= text.size(); ++k)
-        LayOutGlyph(dc, text.mid(k - 1, 1), k - 1, m_CurvePoints[static_cast<size_t>(k - 1)],
-                    m_CurvePoints[static_cast<size_t>(k)], draw);
-    dc->SetBkMode(oldMode);
-    dc->SetTextColor(oldColour);
+    m_GlyphQuads.assign(static_cast<size_t>(text.size()), {});
+    // A font that cannot be made draws no character.
+    if (FontSizeUsable(m_nPointSize) && !text.isEmpty()) {
+        // One font for the whole text; each character is turned to the
+        // curve's direction where it sits.
+        LOGFONTA lf = m_LogFont;
+        lf.lfHeight = plat::PointTenthsToHeight(m_nPointSize * 10);
+        lf.lfClipPrecision |= kClipLhAngles;
+        lf.lfEscapement = 0;
+        const CFont font(lf);
+        const std::vector<SIZE>& extents = GlyphExtents(font, m_nPointSize);
+        std::vector<CDC::TurnedText> glyphs(static_cast<size_t>(text.size()));
+        for (int k = 1; k <= text.size(); ++k) {
+            CDC::TurnedText& glyph = glyphs[static_cast<size_t>(k - 1)];
+            glyph = LayOutGlyph(extents[static_cast<size_t>(k - 1)], k - 1, m_CurvePoints[static_cast<size_t>(k - 1)],
+                                m_CurvePoints[static_cast<size_t>(k)]);
+            glyph.text = text.mid(k - 1, 1);
+        }
+        if (draw) {
+            const CFont oldFont = dc->SelectObject(font);
+            const COLORREF oldColour = dc->SetTextColor(m_crText);
+            const int oldMode = dc->SetBkMode(TRANSPARENT);
+            dc->TurnedTextOut(glyphs.data(), static_cast<int>(glyphs.size()));
+            dc->SetBkMode(oldMode);
+            dc->SetTextColor(oldColour);
+            dc->SelectObject(oldFont);
+        }
+    }
     ComputeBounds();
     return TRUE;
 }

@@ -70,11 +70,26 @@ private:
     // Lays the characters along the curve, drawing them when draw is set,
     // and keeps their cells; FALSE when the curve cannot be flattened.
     BOOL LayOutText(CDC* dc, bool draw);
-    void LayOutGlyph(CDC* dc, const QString& character, int index, POINT from, POINT to, bool draw);
+    // The cell of one character between two curve points; gives its
+    // origin and escapement.
+    CDC::TurnedText LayOutGlyph(SIZE extent, int index, POINT from, POINT to);
     void ComputeBounds();
     // The largest size from the maximum down that fits; shown or hidden.
     void FitPointSize(CDC* dc);
     QString Text() const;
+
+    // Width of the whole text by point size, for the text and font they
+    // were measured with: the size fitting of every repaint measures nothing
+    // twice.
+    int TextWidth(CDC* dc, int points);
+    // The cells of the characters at one point size, measured once.
+    const std::vector<SIZE>& GlyphExtents(const CFont& font, int points);
+    void ForgetMeasuresOfOtherText();
+    std::vector<int> m_TextWidths;
+    std::vector<SIZE> m_GlyphExtents;
+    int m_nGlyphExtentsPoints = -1;
+    std::string m_strMeasuredText;
+    LOGFONTA m_MeasuredFont;
 
     bool m_bMaskPass = false;
 };

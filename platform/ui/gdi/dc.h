@@ -172,6 +172,17 @@ public:
     {
         return ExtTextOut(x, y, options, rc, QString::fromUtf8(utf8));
     }
+    // Several short texts in the current font, each turned by its own
+    // escapement (tenths of a degree, counter-clockwise) about its top-left
+    // point and drawn as TextOut draws it, but all with one painter: the
+    // letters of a curved text.
+    struct TurnedText {
+        int x = 0;
+        int y = 0;
+        int escapement = 0;
+        QString text;
+    };
+    BOOL TurnedTextOut(const TurnedText* items, int count);
     SIZE GetTextExtent(const QString& text) const;
     SIZE GetTextExtent(const std::string& utf8) const { return GetTextExtent(QString::fromStdString(utf8)); }
     SIZE GetTextExtent(const char* utf8) const { return GetTextExtent(QString::fromUtf8(utf8)); }

@@ -1,8 +1,12 @@
 // Text output of the device context.
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QTransform>
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
@@ -94,6 +98,144 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     p.drawText(ox, oy + fm.ascent(), text);
     Touch(p.transform().mapRect(cell).adjusted(-1, -1, 1, 1) & region.boundingRect());
     p.end();
+    return TRUE;
+}
+
+namespace {
+
+// An upright text drawn once as a coverage mask, with room round it for
+// ink beyond the advance (overhangs, italics).
+struct TextMask {
+    QImage coverage;  // Grayscale8: 0 none, else lit
+    int pad = 0;      // the text's top-left lies at (pad, pad)
+    QRect ink;        // the lit pixels' bounds; empty for a blank
+    int advance = 0;
+};
+
+// The masks of one font, by text. Letters repeat: a map's curved names need
+// few distinct masks, so the cache is dropped whole when it grows large.
+using MaskSet = std::unordered_map<QString, TextMask>;
+
+MaskSet& MasksOf(const QFont& font)
+{
+    static std::unordered_map<QString, MaskSet> cache;
+    static size_t masks = 0;
+    constexpr size_t kMaxMasks = 4096;
+    if (masks >= kMaxMasks) {
+        cache.clear();
+        masks = 0;
+    }
+    ++masks;  // counted generously: one per look-up of a set
+    return cache[font.key()];
+}
+
+const TextMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text)
+{
+    auto found = set.find(text);
+    if (found != set.end())
+        return found->second;
+    TextMask mask;
+    mask.pad = std::max(2, fm.height() / 2);
+    mask.advance = fm.horizontalAdvance(text);
+    const int w = std::max(1, mask.advance) + 2 * mask.pad;
+    const int h = fm.height() + 2 * mask.pad;
+    mask.coverage = QImage(w, h, QImage::Format_Grayscale8);
+    mask.coverage.fill(0);
+    QPainter p(&mask.coverage);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(mask.pad, mask.pad + fm.ascent(), text);
+    p.end();
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = mask.coverage.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (row[x])
+                mask.ink |= QRect(x, y, 1, 1);
+    }
+    return set.emplace(text, std::move(mask)).first->second;
+}
+
+}  // namespace
+
+BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
+{
+    if (!items || count <= 0)
+        return TRUE;
+    const QRegion& region = EffectiveClip();
+    if (region.isEmpty())
+        return TRUE;
+    const bool rectangular = region.rectCount() == 1;
+    const QRect bounds = region.boundingRect();
+    const QFont& font = m_s.font.QtFont();
+    const QFontMetrics fm(font);
+    const QRgb ink = plat::ToQRgb(m_s.textColor) | 0xFF000000u;
+    const QRgb paper = plat::ToQRgb(m_s.bkColor) | 0xFF000000u;
+    MaskSet& masks = MasksOf(font);
+    uchar* target = m_target->bits();
+    const qsizetype targetLine = m_target->bytesPerLine();
+    for (int i = 0; i < count; ++i) {
+        const TurnedText& item = items[i];
+        int x = item.x;
+        int y = item.y;
+        plat::ClampCoords(x, y);
+        const TextMask& mask = MaskOf(masks, font, fm, item.text);
+        const int width = mask.advance;
+        int ox = 0;
+        if ((m_s.textAlign & TA_CENTER) == TA_CENTER)
+            ox = -width / 2;
+        else if (m_s.textAlign & TA_RIGHT)
+            ox = -width;
+        int oy = 0;
+        if ((m_s.textAlign & TA_BASELINE) == TA_BASELINE)
+            oy = -fm.ascent();
+        else if (m_s.textAlign & TA_BOTTOM)
+            oy = -fm.height();
+        // Device = origin + turn(local); each device pixel centre is taken
+        // back into the upright mask (nearest pixel).
+        QTransform turn;
+        turn.translate(x, y);
+        turn.rotate(-item.escapement / 10.0);
+        turn.translate(ox - mask.pad, oy - mask.pad);
+        const QTransform back = turn.inverted();
+        const QRect cell(mask.pad, mask.pad, width, fm.height());
+        const bool opaque = m_s.bkMode == OPAQUE;
+        const QRect source = opaque ? (mask.ink | cell) : mask.ink;
+        if (source.isEmpty())
+            continue;
+        const QRect area = turn.mapRect(source).adjusted(-1, -1, 1, 1) & bounds;
+        if (area.isEmpty())
+            continue;
+        // The map back is affine: step it along each row, in 16.16 fixed
+        // point (masks and steps are small).
+        constexpr double kOne = 65536.0;
+        const int64_t stepX = static_cast<int64_t>(std::llround(back.m11() * kOne));
+        const int64_t stepY = static_cast<int64_t>(std::llround(back.m12() * kOne));
+        const int64_t mw = mask.coverage.width();
+        const int64_t mh = mask.coverage.height();
+        const uchar* bits = mask.coverage.constBits();
+        const qsizetype maskLine = mask.coverage.bytesPerLine();
+        for (int py = area.top(); py <= area.bottom(); ++py) {
+            auto* row = reinterpret_cast<QRgb*>(target + py * targetLine);
+            const QPointF start = back.map(QPointF(area.left() + 0.5, py + 0.5));
+            int64_t lx = static_cast<int64_t>(std::floor(start.x() * kOne));
+            int64_t ly = static_cast<int64_t>(std::floor(start.y() * kOne));
+            for (int px = area.left(); px <= area.right(); ++px, lx += stepX, ly += stepY) {
+                const int64_t mx = lx >> 16;
+                const int64_t my = ly >> 16;
+                if (mx < 0 || my < 0 || mx >= mw || my >= mh)
+                    continue;
+                const bool lit = bits[my * maskLine + mx] != 0;
+                if (!lit && !(opaque && cell.contains(static_cast<int>(mx), static_cast<int>(my))))
+                    continue;
+                if (!rectangular && !region.contains(QPoint(px, py)))
+                    continue;
+                row[px] = lit ? ink : paper;
+            }
+        }
+        Touch(area);
+    }
     return TRUE;
 }
 

@@ -262,3 +262,62 @@ TEST_F(TextFixture, ExtTextOutOpaqueAndClipped)
 }
 
 }  // namespace
+
+namespace {
+
+// Turned texts draw as TextOut draws them, letter by letter with one call.
+TEST_F(TextFixture, TurnedTextUprightMatchesTextOut)
+{
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(20, 30, "Rhine");
+    const QImage byTextOut = image.copy();
+    image.fill(0xFFFFFFFFu);
+    const CDC::TurnedText letters[] = {{20, 30, 0, "Rhi"}, {20 + Metrics().horizontalAdvance("Rhi"), 30, 0, "ne"}};
+    dc.TurnedTextOut(letters, 2);
+    // (Split where no kerning pair joins the pieces.)
+    EXPECT_EQ(image, byTextOut);
+}
+
+TEST_F(TextFixture, TurnedTextOpaqueCellTurnsCounterClockwise)
+{
+    dc.SetBkColor(RGB(0, 0, 255));
+    const int w = Metrics().horizontalAdvance("      ");
+    const int h = Metrics().height();
+    const CDC::TurnedText blank{50, 80, 900, "      "};
+    dc.TurnedTextOut(&blank, 1);
+    // As TextOut with escapement 900: the cell runs upward from (50, 80).
+    EXPECT_EQ(At(50 + h / 2, 80 - w / 2), RGB(0, 0, 255));
+    EXPECT_EQ(At(50 + h / 2, 80 + 3), RGB(255, 255, 255));
+    EXPECT_EQ(At(50 - 3, 80 - w / 2), RGB(255, 255, 255));
+}
+
+TEST_F(TextFixture, TurnedTextInkSwapsItsSidesAtAQuarterTurnAndKeepsToTheClip)
+{
+    dc.SetBkMode(TRANSPARENT);
+    auto inkBox = [this] {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const CDC::TurnedText flat{60, 40, 0, "Wide"};
+    dc.TurnedTextOut(&flat, 1);
+    const QRect across = inkBox();
+    image.fill(0xFFFFFFFFu);
+    const CDC::TurnedText up{60, 90, 900, "Wide"};
+    dc.TurnedTextOut(&up, 1);
+    const QRect upward = inkBox();
+    EXPECT_NEAR(upward.width(), across.height(), 1);
+    EXPECT_NEAR(upward.height(), across.width(), 1);
+
+    image.fill(0xFFFFFFFFu);
+    dc.IntersectClipRect(0, 0, 70, 100);
+    dc.TurnedTextOut(&flat, 1);
+    EXPECT_LE(inkBox().right(), 69);
+    EXPECT_GT(inkBox().width(), 0);
+}
+
+}  // namespace
