@@ -59,6 +59,15 @@ struct Script {
     }
 };
 
+// A colour chooser's script: the user takes the colour and answers.
+std::function<int(CColorDialog&)> Picks(COLORREF color, int answer = IDOK)
+{
+    return [color, answer](CColorDialog& c) {
+        c.SetCurrentColor(color);
+        return answer;
+    };
+}
+
 void Click(CClockOptionsDialog& dlg, int id)
 {
     auto* b = dlg.GetDlgItemAs<QAbstractButton>(id);
@@ -310,10 +319,7 @@ TEST_F(ClockOptionsDialogTest, TheSwatchAndTheFontChooserColourThePreviewAtOnce)
         // The swatch works with a digital time too, and a cancelled chooser
         // changes nothing.
         Click(d, IDC_CLOCKOPT_DIGITAL);
-        script.color = [](CColorDialog& c) {
-            c.SetCurrentColor(RGB(1, 2, 3));
-            return IDCANCEL;
-        };
+        script.color = Picks(RGB(1, 2, 3), IDCANCEL);
         PressAt(d, Centre(swatch));
         EXPECT_EQ(script.colorRuns, 2);
         EXPECT_EQ(d.m_PreviewClock.GetFace().GetBackgroundColor(), teal);
@@ -334,10 +340,7 @@ TEST_F(ClockOptionsDialogTest, DefaultSettingsKeepTheMarkersAndTheFont)
     EditedClock edited(0xE8 | CLOCKFACE_SUNKEN);
     CClockOptionsDialog dlg;
     edited.Open(dlg, TRUE);
-    script.color = [](CColorDialog& c) {
-        c.SetCurrentColor(RGB(10, 20, 30));
-        return IDOK;
-    };
+    script.color = Picks(RGB(10, 20, 30));
     script.font = [](CFontDialog& f) {
         f.SelectFace("Courier New");
         f.SelectColor(RGB(255, 0, 0));
@@ -429,10 +432,7 @@ TEST_F(ClockOptionsInTrayTest, CancelAfterConfirmedChoosersLeavesTheClocksAlone)
         f.SelectSize("28");
         return IDOK;
     };
-    script.color = [](CColorDialog& c) {
-        c.SetCurrentColor(RGB(200, 0, 0));
-        return IDOK;
-    };
+    script.color = Picks(RGB(200, 0, 0));
     script.options = [](CClockOptionsDialog& d) {
         EXPECT_EQ(d.m_PreviewClock.GetCity()->GetName(), "London");
         Click(d, IDC_CLOCKOPT_DIGITAL);
@@ -465,10 +465,7 @@ TEST_F(ClockOptionsInTrayTest, OkChangesTheClickedClockOnlyAndKeepsItsMarker)
 
 TEST_F(ClockOptionsInTrayTest, OkWithChangeAllReachesEveryClockAndIsRemembered)
 {
-    script.color = [](CColorDialog& c) {
-        c.SetCurrentColor(RGB(0, 0, 128));
-        return IDOK;
-    };
+    script.color = Picks(RGB(0, 0, 128));
     script.options = [](CClockOptionsDialog& d) {
         EXPECT_FALSE(Checked(d, IDC_CLOCKOPT_APPLY_ALL));
         Click(d, IDC_CLOCKOPT_DIGITAL);
@@ -531,10 +528,7 @@ TEST(ClockOptionsKept, TheLookChosenReadsBackIdenticalAfterARestart)
         f.SelectColor(RGB(0, 128, 0));
         return IDOK;
     };
-    script.color = [](CColorDialog& c) {
-        c.SetCurrentColor(RGB(250, 240, 230));
-        return IDOK;
-    };
+    script.color = Picks(RGB(250, 240, 230));
     script.options = [](CClockOptionsDialog& d) {
         Click(d, IDC_CLOCKOPT_DIGITAL);
         Click(d, IDC_CLOCKOPT_SUNKEN);
