@@ -1,0 +1,94 @@
+// The web client library is loaded with the first request, not when the
+// program starts: loading it with its TLS and name-service libraries would
+// cost every start about 9 ms, and the banner's first request comes well
+// after the window is up. These are the entry points the getter uses, each
+// bound on its first call; without the library each one fails as libcurl
+// does, and the request reports an error.
+#define CURL_DISABLE_TYPECHECK 1
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+
+#include <curl/curl.h>
+
+#ifndef CV_CURL_LIBRARY
+#define CV_CURL_LIBRARY "libcurl.so"
+#endif
+
+namespace {
+
+void* Library()
+{
+    static void* const handle = dlopen(CV_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
+template <class Fn>
+Fn Bind(const char* name)
+{
+    void* const lib = Library();
+    return lib ? reinterpret_cast<Fn>(dlsym(lib, name)) : nullptr;
+}
+
+}  // namespace
+
+#define CV_CURL_FORWARD(ret, name, params, args, failure)                    \
+    ret name params                                                          \
+    {                                                                        \
+        using Fn = ret(*) params;                                            \
+        static const Fn real = Bind<Fn>(#name);                              \
+        return real ? real args : failure;                                   \
+    }
+
+extern "C" {
+
+CV_CURL_FORWARD(CURLcode, curl_global_init, (long flags), (flags), CURLE_FAILED_INIT)
+CV_CURL_FORWARD(CURL*, curl_easy_init, (void), (), nullptr)
+CV_CURL_FORWARD(CURLcode, curl_easy_perform, (CURL * curl), (curl), CURLE_FAILED_INIT)
+CV_CURL_FORWARD(void, curl_easy_cleanup, (CURL * curl), (curl), void())
+CV_CURL_FORWARD(const char*, curl_easy_strerror, (CURLcode code), (code), "The web client library could not be loaded.")
+CV_CURL_FORWARD(CURLU*, curl_url, (void), (), nullptr)
+CV_CURL_FORWARD(void, curl_url_cleanup, (CURLU * handle), (handle), void())
+CV_CURL_FORWARD(CURLUcode, curl_url_set, (CURLU * handle, CURLUPart what, const char* part, unsigned int flags),
+                (handle, what, part, flags), CURLUE_OUT_OF_MEMORY)
+CV_CURL_FORWARD(CURLUcode, curl_url_get, (CURLU * handle, CURLUPart what, char** part, unsigned int flags),
+                (handle, what, part, flags), CURLUE_OUT_OF_MEMORY)
+CV_CURL_FORWARD(void, curl_free, (void* p), (p), void())
+CV_CURL_FORWARD(struct curl_slist*, curl_slist_append, (struct curl_slist * list, const char* data), (list, data),
+                nullptr)
+CV_CURL_FORWARD(void, curl_slist_free_all, (struct curl_slist * list), (list), void())
+
+// The option's number says what its one argument is: a long, a pointer, a
+// function pointer or a file offset, in blocks of 10000.
+CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
+{
+    using Fn = CURLcode (*)(CURL*, CURLoption, ...);
+    static const Fn real = Bind<Fn>("curl_easy_setopt");
+    if (!real)
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, option);
+    CURLcode rc = CURLE_BAD_FUNCTION_ARGUMENT;
+    switch (static_cast<int>(option) / 10000) {
+    case 0:
+        rc = real(curl, option, va_arg(args, long));
+        break;
+    case 1:
+    case 4:
+        rc = real(curl, option, va_arg(args, void*));
+        break;
+    case 2:
+        rc = real(curl, option, va_arg(args, void (*)()));
+        break;
+    case 3:
+        rc = real(curl, option, va_arg(args, curl_off_t));
+        break;
+    default:
+        break;
+    }
+    va_end(args);
+    return rc;
+}
+
+}  // extern "C"
