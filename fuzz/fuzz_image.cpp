@@ -24,11 +24,29 @@ bool Decode(const uint8_t* data, size_t size, const char* hint)
     return true;
 }
 
+// The header reader never throws, and a picture that decodes has the size
+// its header gives.
+void CheckSize(const uint8_t* data, size_t size)
+{
+    int32_t w = -1, h = -1;
+    if (!plat::ReadImageSize(data, size, &w, &h))
+        return;
+    if (w < 0 || h < 0)
+        __builtin_trap();
+    try {
+        const plat::DecodedImage image = plat::DecodeImage(data, size);
+        if (image.width != w || image.height != h)
+            __builtin_trap();
+    } catch (const CImageException&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!Decode(data, size, ""))
         Decode(data, size, "fuzz.tga");
+    CheckSize(data, size);
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <new>
+#include <system_error>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeMath.h"
@@ -19,20 +22,42 @@ bool DecodeWorldPicture(int id, WorldPicture& out)
     if (span.empty())
         return false;
     try {
-        const plat::DecodedImage img = plat::DecodeImage(span.data, span.size);
+        plat::DecodedImage img = plat::DecodeImage(span.data, span.size);
         out.width = img.width;
         out.height = img.height;
-        out.pixels.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
-        // The kit gives rows top-down; the layer works bottom-up.
-        for (int r = 0; r < img.height; ++r)
-            std::memcpy(&out.pixels[static_cast<size_t>(r) * static_cast<size_t>(img.width)],
-                        img.pixels.data() + static_cast<size_t>(img.height - 1 - r) * img.width * 4u,
-                        static_cast<size_t>(img.width) * 4u);
+        out.pixels = std::move(img.pixels);
         return img.width > 0 && img.height > 0;
     } catch (const CException&) {
         return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
+
+namespace {
+
+WorldPicturePair DecodePair()
+{
+    WorldPicturePair pair{std::make_unique<WorldPicture>(), std::make_unique<WorldPicture>()};
+    if (!DecodeWorldPicture(CTimeShadeLayer::kDayImageId, *pair.first))
+        pair.first.reset();
+    if (!DecodeWorldPicture(CTimeShadeLayer::kNightImageId, *pair.second))
+        pair.second.reset();
+    return pair;
+}
+
+bool PictureSize(int id, int* width, int* height)
+{
+    const plat::ResourceSpan span = plat::FindResource(100, id);
+    int32_t w = 0, h = 0;
+    if (span.empty() || !plat::ReadImageSize(span.data, span.size, &w, &h) || w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+}  // namespace
 
 CTimeShadeLayer::CTimeShadeLayer()
 {
@@ -42,7 +67,20 @@ CTimeShadeLayer::CTimeShadeLayer()
     m_bVisible = TRUE;
     m_dScaleX = 1.0;
     m_dScaleY = 1.0;
-    m_bLoaded = LoadImages();
+    // The headers say whether the pictures are there and fit together; the
+    // decoding itself runs beside the rest of the program's start-up, which
+    // the first draw would otherwise wait for.
+    int nightWidth = 0, nightHeight = 0;
+    m_bLoaded = PictureSize(kDayImageId, &m_nImageWidth, &m_nImageHeight) &&
+                PictureSize(kNightImageId, &nightWidth, &nightHeight) && nightWidth == m_nImageWidth &&
+                nightHeight == m_nImageHeight;
+    if (m_bLoaded) {
+        try {
+            m_decoding = std::async(std::launch::async, DecodePair);
+        } catch (const std::system_error&) {
+            // No thread to be had: the first draw decodes.
+        }
+    }
 }
 
 void CTimeShadeLayer::Serialize(CArchive& ar)
@@ -65,17 +103,15 @@ void CTimeShadeLayer::SetTime(const CTimePoint* utc)
 
 bool CTimeShadeLayer::LoadImages()
 {
-    auto day = std::make_unique<WorldPicture>();
-    auto night = std::make_unique<WorldPicture>();
-    if (!DecodeWorldPicture(kDayImageId, *day) || !DecodeWorldPicture(kNightImageId, *night))
-        return false;
+    WorldPicturePair pair = m_decoding.valid() ? m_decoding.get() : DecodePair();
     // Rescaling reads both through the same source size.
-    if (day->width != night->width || day->height != night->height)
+    if (!pair.first || !pair.second || pair.first->width != pair.second->width ||
+        pair.first->height != pair.second->height)
         return false;
-    m_nImageWidth = day->width;
-    m_nImageHeight = day->height;
-    m_pDayImage = std::move(day);
-    m_pNightImage = std::move(night);
+    m_nImageWidth = pair.first->width;
+    m_nImageHeight = pair.first->height;
+    m_pDayImage = std::move(pair.first);
+    m_pNightImage = std::move(pair.second);
     return true;
 }
 
@@ -87,16 +123,15 @@ bool CTimeShadeLayer::PrepareImages(int w, int h)
     // so a render at an unchanged size decodes nothing.
     if (!m_pDayImage && !LoadImages())
         return false;
+    // New buffers rather than reused ones: only the size in use is kept.
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    m_DayPixels.assign(n, 0);
-    m_NightPixels.assign(n, 0);
+    m_DayPixels = std::vector<uint32_t>(n);
+    m_NightPixels = std::vector<uint32_t>(n);
     auto rows = [](std::vector<uint32_t>& px, int width) {
         return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(width) * 4};
     };
-    RescaleImage(rows(m_pDayImage->pixels, m_nImageWidth), m_nImageWidth, m_nImageHeight,
-                 rows(m_DayPixels, w), w, h);
-    RescaleImage(rows(m_pNightImage->pixels, m_nImageWidth), m_nImageWidth, m_nImageHeight,
-                 rows(m_NightPixels, w), w, h);
+    RescaleImage(m_pDayImage->Rows(), m_nImageWidth, m_nImageHeight, rows(m_DayPixels, w), w, h);
+    RescaleImage(m_pNightImage->Rows(), m_nImageWidth, m_nImageHeight, rows(m_NightPixels, w), w, h);
     m_nPixelsWidth = w;
     m_nPixelsHeight = h;
     ++m_nRescaleCount;

@@ -2,19 +2,29 @@
 // the night picture where it is down, and a soft band between them.
 #pragma once
 
+#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mapengine/MapLayer.h"
 #include "mapengine/layers/TimeShadeMath.h"
 #include "timecore/TimePoint.h"
 
-// Decoded world picture, rows bottom-up like the engine's off-screen image.
+// Decoded world picture as the decoder gives it (BGRX, rows top-down), read
+// bottom-up like the engine's off-screen image.
 struct WorldPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // BGRX, row 0 the southern edge
+    std::vector<uint8_t> pixels;
+    // Row 0 the southern edge.
+    BottomUpRows Rows()
+    {
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
+        return BottomUpRows{pixels.data() + stride * (height - 1), -stride};
+    }
 };
+using WorldPicturePair = std::pair<std::unique_ptr<WorldPicture>, std::unique_ptr<WorldPicture>>;
 
 class CTimeShadeLayer : public CMapLayer {
     DECLARE_SERIAL(CTimeShadeLayer)
@@ -59,6 +69,9 @@ private:
     bool PrepareImages(int w, int h);
 
     bool m_bLoaded = false;
+    // The day and night pictures being decoded on a helper thread since the
+    // layer was made; the first draw takes them.
+    std::future<WorldPicturePair> m_decoding;
     std::unique_ptr<WorldPicture> m_pDayImage;
     std::unique_ptr<WorldPicture> m_pNightImage;
     std::vector<uint32_t> m_DayPixels;
@@ -66,5 +79,5 @@ private:
 };
 
 // Decodes a world picture resource (type 100); false when it is missing or
-// cannot be decoded.
+// cannot be decoded. Safe on any thread: it reads only the resources.
 bool DecodeWorldPicture(int id, WorldPicture& out);

@@ -98,6 +98,28 @@ DecodedImage DecodeImage(const uint8_t* bytes, size_t size, const std::string& h
     throw CImageException("The image format is not recognised.");
 }
 
+bool ReadImageSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height, const std::string& hint)
+{
+    if (bytes == nullptr || size == 0 || size > kMaxImageInputBytes)
+        return false;
+    int32_t w = 0, h = 0;
+    if (StartsWith(bytes, size, "\xFF\xD8\xFF", 3)) {
+        if (!image_detail::JpegSize(bytes, size, &w, &h))
+            return false;
+    } else {
+        try {
+            const DecodedImage image = DecodeImage(bytes, size, hint);
+            w = image.width;
+            h = image.height;
+        } catch (const CException&) {
+            return false;
+        }
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
 DecodedImage DecodeImageFile(const std::string& path)
 {
     // O_NONBLOCK so that a FIFO given as a picture cannot stall the open.

@@ -31,6 +31,10 @@ constexpr int64_t kMaxImagePixels = int64_t(64) << 20;
 // extension) ends in "tga". Every failure throws CImageException naming
 // the cause.
 DecodedImage DecodeImage(const uint8_t* bytes, size_t size, const std::string& hint = {});
+// The width and height of a picture held in memory, read from a JPEG's
+// header without decoding it (other formats are decoded). False when the
+// picture cannot be read; never throws.
+bool ReadImageSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height, const std::string& hint = {});
 // Reads and decodes a picture file; its name serves as the hint.
 DecodedImage DecodeImageFile(const std::string& path);
 

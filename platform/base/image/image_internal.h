@@ -44,6 +44,8 @@ inline uint8_t Expand5(unsigned v) { return uint8_t((v << 3) | (v >> 2)); }
 bool IsPict(const uint8_t* bytes, size_t size);
 
 DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size);
+// The size in a JPEG header; false when the header cannot be read.
+bool JpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height);
 DecodedImage DecodePng(const uint8_t* bytes, size_t size);
 DecodedImage DecodeTiff(const uint8_t* bytes, size_t size);
 DecodedImage DecodeBmp(const uint8_t* bytes, size_t size);

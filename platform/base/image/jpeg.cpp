@@ -131,16 +131,52 @@ bool ReadRows(JpegState* st, uint8_t* pixels, size_t stride, bool cmyk)
     return true;
 }
 
-}  // namespace
-
-DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size)
+// Reads the header only. Holds no C++ objects (longjmp).
+bool Header(JpegState* st, const uint8_t* bytes, size_t size)
 {
-    JpegState st;
+    if (setjmp(st->jump) != 0)
+        return false;
+    jpeg_create_decompress(&st->cinfo);
+    st->src.next_input_byte = bytes;
+    st->src.bytes_in_buffer = size;
+    st->src.init_source = InitSource;
+    st->src.fill_input_buffer = FillInput;
+    st->src.skip_input_data = SkipInput;
+    st->src.resync_to_restart = jpeg_resync_to_restart;
+    st->src.term_source = TermSource;
+    st->cinfo.src = &st->src;
+    jpeg_read_header(&st->cinfo, TRUE);
+    return true;
+}
+
+void PrepareErrors(JpegState& st)
+{
     std::memset(&st, 0, sizeof st);
     st.cinfo.err = jpeg_std_error(&st.err);
     st.err.error_exit = OnError;
     st.err.emit_message = OnMessage;
     st.err.output_message = OnOutput;
+}
+
+}  // namespace
+
+bool JpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height)
+{
+    JpegState st;
+    PrepareErrors(st);
+    const bool read = Header(&st, bytes, size);
+    if (read) {
+        *width = static_cast<int32_t>(st.cinfo.image_width);
+        *height = static_cast<int32_t>(st.cinfo.image_height);
+    }
+    jpeg_destroy_decompress(&st.cinfo);
+    return read;
+}
+
+DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size)
+{
+    JpegState st;
+    PrepareErrors(st);
     struct Destroyer {
         JpegState* st;
         ~Destroyer() { jpeg_destroy_decompress(&st->cinfo); }

@@ -845,3 +845,39 @@ TEST(DecodeImageFile, ReadsFilesAndNamesTheFailure)
 }
 
 }  // namespace
+
+TEST(ReadImageSize, HeadersGiveTheSizeAndBadInputGivesFalse)
+{
+    const plat::ResourceSpan world = plat::FindResource(100, 209);
+    const Bytes jpeg = MakeJpeg(JpegKind::Colour);
+    const Bytes png = MakePng(PNG_FORMAT_RGB);
+    Bytes cutJpeg(jpeg.begin(), jpeg.begin() + 20);
+    // The scan data comes last: cutting into it leaves the header whole.
+    Bytes headerOnlyJpeg = jpeg;
+    headerOnlyJpeg.resize(jpeg.size() - 30);
+    struct Case {
+        const char* name;
+        const uint8_t* data;
+        size_t size;
+        bool read;
+        int32_t width, height;
+    } cases[] = {
+        {"the shipped day picture", world.data, world.size, true, 1080, 540},
+        {"a small JPEG", jpeg.data(), jpeg.size(), true, kJpegW, kJpegH},
+        {"a JPEG cut after its header", headerOnlyJpeg.data(), headerOnlyJpeg.size(), true, kJpegW, kJpegH},
+        {"a JPEG cut inside its header", cutJpeg.data(), cutJpeg.size(), false, 0, 0},
+        {"a PNG", png.data(), png.size(), true, kW, kH},
+        {"not a picture", reinterpret_cast<const uint8_t*>("hello, world"), 12, false, 0, 0},
+        {"nothing", nullptr, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t w = -7, h = -7;
+        EXPECT_EQ(plat::ReadImageSize(c.data, c.size, &w, &h), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(w, c.width) << c.name;
+            EXPECT_EQ(h, c.height) << c.name;
+        } else {
+            EXPECT_EQ(w, -7) << c.name;
+        }
+    }
+}
