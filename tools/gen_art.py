@@ -442,6 +442,47 @@ def make_strip129():
 
 
 # ---------------------------------------------------------------------------
+# Bitmap 201: the full moon of the lunar information dialog, 80 x 80 on
+# black. The dialog blacks out the unlit part row by row around the centre
+# (40, 40) with radius 40, so every pixel of the disc is clearly lighter
+# than black.
+
+MOON = 80
+
+# Dark plains: centre x, centre y, radius (in pixels of the picture), level.
+MARIA = [(30, 26, 10, 150), (46, 22, 7, 160), (52, 36, 9, 145), (40, 45, 6, 165), (23, 44, 7, 155),
+         (58, 52, 5, 160), (33, 56, 5, 170)]
+# Craters: centre x, centre y, radius.
+CRATERS = [(43, 67, 4.5), (18, 30, 3.5), (62, 27, 3.5), (27, 66, 3.0), (64, 43, 3.0)]
+
+
+def make_moon201():
+    c = Canvas(MOON, MOON, fill=BLACK)
+    cx = cy = 40.0
+    r = 39.0
+    for y in range(MOON):
+        for x in range(MOON):
+            dx, dy = x + 0.5 - cx, y + 0.5 - cy
+            d = math.hypot(dx, dy)
+            if d > r:
+                continue
+            # A little darker towards the limb, as the real disc looks.
+            shade = 1.0 - 0.25 * (d / r) ** 2
+            level = 215
+            for (mx, my, mr, ml) in MARIA:
+                if math.hypot(x - mx, y - my) <= mr:
+                    level = ml
+            for (kx, ky, kr) in CRATERS:
+                k = math.hypot(x - kx, y - ky)
+                if k <= kr:
+                    # A bright rim round a darker floor.
+                    level = 235 if k > kr - 1.0 else 170
+            v = max(96, int(level * shade))
+            c.set(x, y, (v, v, min(255, v - 8)))
+    return c
+
+
+# ---------------------------------------------------------------------------
 
 # name: (resource type, id, file below resources/, maker)
 PICTURES = {
@@ -449,6 +490,7 @@ PICTURES = {
     "strip129": ("BITMAP", 129, "art/strip129.bmp", make_strip129),
     "dial171": ("BITMAP", 171, "art/dial171.bmp", make_dial171),
     "dial173": ("BITMAP", 173, "art/dial173.bmp", make_dial173),
+    "moon201": ("BITMAP", 201, "art/moon201.bmp", make_moon201),
 }
 
 

@@ -10,6 +10,7 @@
 #include "app/settings/SettingsTable.h"
 #include <QPushButton>
 
+#include "app/moreinfo/LunarInfoDialog.h"
 #include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TimeDifferenceTray.h"
@@ -309,6 +310,19 @@ void CChronovistaCtrl::SetDisplayTime(const CTimePoint* localTime)
         plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
     if (m_pMapEngine)
         m_pMapEngine->Refresh();
+}
+
+void CChronovistaCtrl::RunClockDialog(UINT command, CClock* clock)
+{
+    switch (command) {
+    case ID_INFO_LUNAR_DATA: {
+        CLunarInfoDialog dlg(nullptr);
+        dlg.m_pClock = clock;
+        dlg.DoModal();
+        break;
+    }
+    default: break;
+    }
 }
 
 LRESULT CChronovistaCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -43,6 +43,8 @@ public:
     void SuspendMapDrawing(BOOL suspend);
     void ShowAbout();
     BOOL IsDatePickerAvailable() const override { return m_bDatePickerAvailable; }
+    // The More Information buttons' dialogs, each for the tray's clock.
+    void RunClockDialog(UINT command, CClock* clock) override;
     // The About tray's info button, its dialog title and its text.
     void SetAboutInfo(const std::string& text, const std::string& buttonLabel, const std::string& dialogTitle);
 

@@ -15,11 +15,11 @@
 
 namespace infotray {
 
-CFont TrayFont(CDC* dc)
+CFont ArialFont(CDC* dc, int points)
 {
     LOGFONTA lf;
     const int dpi = dc ? dc->GetDeviceCaps(LOGPIXELSY) : 96;
-    lf.lfHeight = -(9 * dpi) / 72;
+    lf.lfHeight = -(points * dpi) / 72;
     lf.lfWeight = FW_NORMAL;
     plat::SetFaceName(lf, "Arial");
     return CFont(lf);

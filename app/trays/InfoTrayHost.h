@@ -37,8 +37,11 @@ constexpr UINT ID_CITY_MENU_FIRST = 32783;
 
 namespace infotray {
 
-// "Arial" 9 points, normal weight, in the DC's resolution.
-CFont TrayFont(CDC* dc);
+// "Arial" of the points, normal weight, in the DC's resolution (96 dots per
+// inch without a DC).
+CFont ArialFont(CDC* dc, int points);
+// "Arial" 9 points: the trays' text and that of their dialogs.
+inline CFont TrayFont(CDC* dc) { return ArialFont(dc, 9); }
 
 // The clock cities in byte order of their 1252 names, equal names in clock
 // order, each with the command of its clock ('&' in a name is shown as it

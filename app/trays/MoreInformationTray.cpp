@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QPushButton>
 
+#include "app/clocks/SiteTimeForDialogs.h"
 #include "platform/base/cnum.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
@@ -238,14 +239,7 @@ void CMoreInformationTray::OnBeginSlide()
             b->hide();
 }
 
-CSiteTime CMoreInformationTray::ShownSiteTime() const
-{
-    const CCity* city = m_clock.GetCity();
-    CSiteTime site = city ? city->m_SiteTime : CSiteTime();
-    if (!m_clock.GetFace().GetFixedTime())
-        site.GetCurrentLocalTime(true);
-    return site;
-}
+CSiteTime CMoreInformationTray::ShownSiteTime() const { return SiteTimeForDialogs(&m_clock); }
 
 void CMoreInformationTray::Recompute(const CSiteTime& site)
 {

@@ -1,5 +1,6 @@
 #include "platform/ui/locale/nls.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QChar>
@@ -290,6 +291,31 @@ std::string Nls::ShortDatePicture() const
         if (p.IsField() && p.letter == u'y')
             p.count = 4;
     return Serialize(pieces).toStdString();
+}
+
+QString QtFormatFromWindows(const std::string& picture)
+{
+    QString out;
+    for (const Piece& p : ParseAny(QString::fromStdString(picture))) {
+        if (!p.IsField()) {
+            QString lit = p.text;
+            if (std::any_of(lit.begin(), lit.end(), [](QChar c) { return c.isLetter() || c == u'\''; })) {
+                lit.replace(u'\'', QStringLiteral("''"));
+                lit = u'\'' + lit + u'\'';
+            }
+            out += lit;
+            continue;
+        }
+        switch (p.letter.unicode()) {
+        case u't': out += QStringLiteral("AP"); break;
+        case u'y': out += p.count <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case u'g': break;
+        case u'd':
+        case u'M': out += QString(std::min(p.count, 4), p.letter); break;
+        default: out += QString(std::min(p.count, 2), p.letter); break;
+        }
+    }
+    return out;
 }
 
 std::string Nls::LongDatePicture() const

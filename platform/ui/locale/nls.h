@@ -66,5 +66,9 @@ std::string GetTimeFormat(DWORD locale, DWORD flags, const SYSTEMTIME& st, const
 // Qt date-time format to Windows picture (AP becomes tt, zone and
 // millisecond fields are dropped, h becomes H without a marker).
 std::string WindowsPictureFromQt(const QString& qtFormat);
+// Windows picture to a Qt date-time format, for date and time edits: the
+// marker (t, tt) becomes AP, a year of one or two letters two digits, era
+// letters are dropped, and every literal letter is quoted.
+QString QtFormatFromWindows(const std::string& picture);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLocale>
 
 #include "TimeFixtures.h"
@@ -108,6 +109,38 @@ TEST(Locale, QtFormatsBecomeWindowsPictures)
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::WindowsPictureFromQt(QString::fromUtf8(c.qt)), c.windows) << c.qt;
+}
+
+// The date and time edits show what the pictures show.
+TEST(Locale, WindowsPicturesBecomeQtFormats)
+{
+    struct Case {
+        const char* windows;
+        const char* qt;
+    } cases[] = {
+        {"h:mm:ss tt", "h:mm:ss AP"},
+        {"HH:mm", "HH:mm"},
+        {"dddd, MMMM d, yyyy", "dddd, MMMM d, yyyy"},
+        {"d 'de' MMMM 'de' yyyy", "d' de 'MMMM' de 'yyyy"},
+        {"yy/M/d g", "yy/M/d "},
+        {"h 'o''clock'", "h' o''clock'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::QtFormatFromWindows(c.windows).toStdString(), c.qt) << c.windows;
+    // The picture of the user's locale shows the same text through Qt.
+    const plat::Nls nls(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime at(QDate(2026, 3, 7), QTime(15, 4, 5));
+    SYSTEMTIME st{};
+    st.wYear = 2026;
+    st.wMonth = 3;
+    st.wDay = 7;
+    st.wHour = 15;
+    st.wMinute = 4;
+    st.wSecond = 5;
+    for (const std::string& pic : {nls.LongDatePicture(), nls.TimePicture(true)})
+        EXPECT_EQ(nls.Locale().toString(at, plat::QtFormatFromWindows(pic)).toStdString(),
+                  pic == nls.LongDatePicture() ? nls.FormatDate(st, 0, pic.c_str()) : nls.FormatTime(st, 0, pic.c_str()))
+            << pic;
 }
 
 }  // namespace

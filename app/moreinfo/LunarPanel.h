@@ -1,0 +1,67 @@
+// The moon as seen from a place, drawn into a rectangle: a picture of the
+// moon with its unlit part blacked out for the phase, the phase in words
+// with the lit share and the moon's age, and the dates of the lunation's
+// new moon, quarters, full moon and the next new moon in local time, each
+// with its small phase icon.
+//
+// Everything is computed again at each paint from the site time the panel
+// holds; the picture is blacked out in place, so every panel loads its own.
+#pragma once
+
+#include <string>
+
+#include "app/clocks/ClockFaceSettings.h"
+#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/gdiobjects.h"
+#include "timecore/SiteTime.h"
+
+class CDC;
+
+constexpr int IDB_MOON_PICTURE = 201;
+// Cells of the clock strip: new moon, first quarter, full moon, last quarter.
+constexpr int kStripNewMoonX = 144;
+constexpr int kStripFirstQuarterX = 160;
+constexpr int kStripFullMoonX = 176;
+constexpr int kStripLastQuarterX = 192;
+constexpr int kStripCell = 16;
+
+// Styles of CLunarPanel::FormatEventDate.
+constexpr int EVENT_DATE_WEEKDAY_SHORT = 1;  // "Sat, 3/7/2026 at 3:04 PM"
+constexpr int EVENT_DATE_LONG = 2;           // "Saturday, March 7, 2026 at 3:04 PM"
+
+class CLunarPanel {
+public:
+    CLunarPanel() = default;
+    virtual ~CLunarPanel() = default;
+
+    // Stores the area and loads the moon picture; whether it loaded.
+    BOOL SetRect(const RECT& rc);
+    void Draw(CDC* dc);
+
+    // The Julian day (UTC) as a date and time at the place, moved by the
+    // place's UTC offset at the site time's instant. Gives out.
+    static std::string& FormatEventDate(std::string& out, const CSiteTime& site, double julianDay, int style);
+    // Blacks out the unlit part of the size x size picture (disc centre cx,
+    // cy and radius) for the lunation phase 0..1 and copies it to (x, y).
+    // Near a new moon (below 0.01 or above 0.99) nothing is drawn.
+    void DrawMoonPhase(CDC* dc, int size, int cx, int radius, int cy, int x, int y, double phase);
+
+    // The two lines under the picture: the phase with its adjective and the
+    // lit share, and the moon's age.
+    static std::string PhaseText(const CMoonInfo& moon, const CSiteTime& site);
+    // "crescent", "gibbous" or, on the local date of a quarter, "quarter".
+    static std::string PhaseAdjective(const CMoonInfo& moon, const CSiteTime& site);
+    // The five dates, one a line, with their tabbed labels.
+    static std::string EventList(const CMoonInfo& moon, const CSiteTime& site);
+
+    RECT m_rcPanel{};
+    CBitmap m_bmMoon;
+    CSiteTime m_SiteTime;
+
+private:
+    // The list's labels at the left, its dates in one column after them,
+    // one line each.
+    static void DrawEventList(CDC* dc, const std::string& list, const RECT& rc, int lineHeight);
+
+    CBitmap m_bmStrip;
+};
