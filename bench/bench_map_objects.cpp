@@ -12,6 +12,7 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/RegionObject.h"
 #include "platform/ui/gdi/dc.h"
 
@@ -74,8 +75,39 @@ void AddRegions(CMapEngine& engine, int count, int vertices)
     }
 }
 
+// Curved names such as rivers carry: a gentle S of four control points over
+// 12 to 24 degrees, fitted to it by Auto Hide at its own size.
+void AddCurvedTexts(CMapEngine& engine, int count)
+{
+    static const char* const names[] = {"Mississippi", "Amazon", "Rhine", "Danube", "Yangtze River",
+                                        "Orinoco", "Zambezi", "Mekong", "Volga", "Murray"};
+    Scatter s;
+    for (int n = 0; n < count; ++n) {
+        auto object = GraphicObjectPtr(new CBezierText);
+        auto* text = static_cast<CBezierText*>(engine.InsertObject(engine.GetObjectCount(), std::move(object)));
+        text->m_pMapEngine = &engine;
+        text->m_strText = names[n % 10];
+        const double lon = s.Next(-170, 150);
+        const double lat = s.Next(-70, 70);
+        const double span = s.Next(12, 24);
+        const double bend = s.Next(-4, 4);
+        const double points[4][2] = {
+            {lon, lat}, {lon + span / 3, lat + bend}, {lon + 2 * span / 3, lat - bend}, {lon + span, lat}};
+        for (int i = 0; i < 4; ++i) {
+            text->m_GeoPoints[i][0] = points[i][0];
+            text->m_GeoPoints[i][1] = points[i][1];
+        }
+        text->m_nPoints = 4;
+        text->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;  // as its placing leaves it
+    }
+}
+
 // Every object kind the drawing target names.
-void BuildScene(CMapEngine& engine) { AddRegions(engine, 1000, 50); }
+void BuildScene(CMapEngine& engine)
+{
+    AddRegions(engine, 1000, 50);
+    AddCurvedTexts(engine, 200);
+}
 
 void BM_DrawThematicObjects(benchmark::State& state)
 {
@@ -93,6 +125,10 @@ void BM_DrawThematicObjects(benchmark::State& state)
         benchmark::DoNotOptimize(surface.constBits());
     }
     state.SetItemsProcessed(state.iterations() * engine.GetObjectCount());
+    int shown = 0;
+    for (int i = 0; i < engine.GetObjectCount(); ++i)
+        shown += (engine.GetObject(i)->m_dwFlags & GOF_SHOWN) != 0;
+    state.counters["shown"] = shown;
 }
 BENCHMARK(BM_DrawThematicObjects)->Unit(benchmark::kMillisecond);
 
