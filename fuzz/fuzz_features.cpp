@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/FeatureCodes.h"
 #include "mapengine/FeatureRecordFile.h"
@@ -43,12 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::AtomicWriteFile(blocks, data + 2 + recordBytes, size - 2 - recordBytes);
 
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.m_rcDraw = RECT{0, 0, 360, 180};
-    engine.SetClientRect(RECT{0, 0, 360, 180});
-    engine.RecalcScale();
+    fuzzsupport::ShowLinearWorld(engine);
     if (!engine.OpenFeatureDatabase(records, blocks))
         return 0;
 

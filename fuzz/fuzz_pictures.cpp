@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/draw/TmxDIB.h"
 #include "mapengine/engine/MapEngine.h"
@@ -23,13 +24,7 @@ namespace {
 void DrawSite(int pictureKind, const std::string& path, CDC* dc)
 {
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.m_rcDraw = RECT{0, 0, 360, 180};
-    engine.SetClientRect(RECT{0, 0, 360, 180});
-    engine.RecalcScale();
+    fuzzsupport::ShowLinearWorld(engine);
     SiteDefinition fields;
     fields.name = "Pictured";
     CSiteObject* site = engine.AddSite(fields);

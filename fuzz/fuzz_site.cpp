@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/InformationLink.h"
@@ -24,13 +25,7 @@ struct WorldMap {
     CMapEngine engine;
     WorldMap()
     {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.m_rcDraw = RECT{0, 0, 360, 180};
-        engine.SetClientRect(RECT{0, 0, 360, 180});
-        engine.RecalcScale();
+        fuzzsupport::ShowLinearWorld(engine);
         engine.SetOwner(&owner);
         engine.m_SymbolStrip.LoadBitmap(119);
     }

@@ -177,7 +177,7 @@ TEST(EngineFit, ScrollRangesHideAtTheWorldAndShowZoomedIn)
         t.engine.m_dScaleX = scale;
         t.engine.m_dScaleY = -scale;
         t.engine.UpdateScrollRanges();
-        EXPECT_LE(h.nPage, std::max(h.nMax, 0) + 1) << scale;
+        EXPECT_LE(h.nPage, int64_t(std::max(h.nMax, 0)) + 1) << scale;
         EXPECT_GE(h.nPos, 0) << scale;
     }
 }

@@ -415,6 +415,9 @@ TEST_F(SntpExchangeTest, NoSocketGives1001)
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit none = old;
     none.rlim_cur = 0;
+    // A query that sends nothing first: the sanitizers check a call's
+    // object type through a pipe the first time, which no descriptor allows.
+    Query(m_server.Server(), 0, 1);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
     const int code = Query(m_server.Server(), 1, 60);
     setrlimit(RLIMIT_NOFILE, &old);

@@ -156,7 +156,9 @@ void CUpDownCtl::Step(int direction)
 
 bool CUpDownCtl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pBuddy && (m_dwStyle & UDS_ARROWKEYS) && event->type() == QEvent::KeyPress) {
+    // The type first: while the buddy is being destroyed it is no longer a
+    // line edit, and the guarded pointer must not be read as one.
+    if (event->type() == QEvent::KeyPress && (m_dwStyle & UDS_ARROWKEYS) && watched == m_pBuddy) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             plat::Guarded([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });

@@ -1,7 +1,12 @@
 #include "platform/ui/gdi/gdiobjects.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 #include <QBitmap>
 #include <QPainter>
+#include <QPointF>
 #include <QPolygon>
 
 #include "platform/ui/gdi/convert.h"
@@ -122,12 +127,71 @@ BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b)
     return TRUE;
 }
 
+namespace {
+
+// Qt rasterises a polygon region row by row: a polygon tens of thousands of
+// rows tall takes gigabytes, or leaks when Qt gives up. No window shows
+// anything beyond this many pixels from its origin, so polygons are clipped
+// to that square first; inside it the fill is unchanged.
+constexpr double kRegionLimit = 32767.0;
+
+// One Sutherland-Hodgman pass: keeps the side of a line where inside(p).
+template <class Inside, class Cross>
+std::vector<QPointF> ClipPass(const std::vector<QPointF>& in, Inside inside, Cross cross)
+{
+    std::vector<QPointF> out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const QPointF& a = in[i];
+        const QPointF& b = in[(i + 1) % in.size()];
+        if (inside(a)) {
+            out.push_back(a);
+            if (!inside(b))
+                out.push_back(cross(a, b));
+        } else if (inside(b)) {
+            out.push_back(cross(a, b));
+        }
+    }
+    return out;
+}
+
+QPolygon ClippedPolygon(const POINT* points, int count)
+{
+    std::vector<QPointF> poly;
+    bool outside = false;
+    for (int i = 0; points && i < count; ++i) {
+        poly.emplace_back(points[i].x, points[i].y);
+        outside = outside || std::abs(double(points[i].x)) > kRegionLimit ||
+                  std::abs(double(points[i].y)) > kRegionLimit;
+    }
+    if (outside) {
+        const double lim = kRegionLimit;
+        auto atX = [](double x) {
+            return [x](const QPointF& a, const QPointF& b) {
+                return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+            };
+        };
+        auto atY = [](double y) {
+            return [y](const QPointF& a, const QPointF& b) {
+                return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+            };
+        };
+        poly = ClipPass(poly, [&](const QPointF& p) { return p.x() >= -lim; }, atX(-lim));
+        poly = ClipPass(poly, [&](const QPointF& p) { return p.x() <= lim; }, atX(lim));
+        poly = ClipPass(poly, [&](const QPointF& p) { return p.y() >= -lim; }, atY(-lim));
+        poly = ClipPass(poly, [&](const QPointF& p) { return p.y() <= lim; }, atY(lim));
+    }
+    QPolygon out;
+    out.reserve(static_cast<int>(poly.size()));
+    for (const QPointF& p : poly)
+        out << QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+    return out;
+}
+
+}  // namespace
+
 BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
-    QPolygon poly;
-    for (int i = 0; points && i < count; ++i)
-        poly << QPoint(points[i].x, points[i].y);
-    m_region = QRegion(poly, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    m_region = QRegion(ClippedPolygon(points, count), fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     return count >= 3 ? TRUE : FALSE;
 }
 

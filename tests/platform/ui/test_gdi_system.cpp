@@ -85,4 +85,27 @@ TEST(Regions, PolygonAndCombine)
     EXPECT_EQ(plat::FromQRgb(img.pixel(18, 18)), RGB(0, 0, 0));
 }
 
+// Polygons far beyond any window (a hostile scale) keep their fill where a
+// window can show it, without Qt rasterising billions of rows.
+TEST(Regions, AHugePolygonKeepsItsFillNearTheWindow)
+{
+    // Below the diagonal y = x through the origin.
+    const POINT huge[] = {{-2000000000, -2000000000}, {2000000000, 2000000000}, {-2000000000, 2000000000}};
+    const POINT wound[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}, {-100, -100},
+                           {-1900000000, 0}, {-100, -100}};  // a spike far out and back
+    CRgn a, b;
+    a.CreatePolygonRgn(huge, 3, WINDING);
+    b.CreatePolygonRgn(wound, 7, ALTERNATE);
+    EXPECT_TRUE(a.PtInRegion(-10, 10));
+    EXPECT_TRUE(a.PtInRegion(-30000, 30000 - 10));
+    EXPECT_FALSE(a.PtInRegion(10, -10));
+    EXPECT_FALSE(a.PtInRegion(30000, 30000 - 10));
+    EXPECT_TRUE(b.PtInRegion(50, 50));
+    EXPECT_FALSE(b.PtInRegion(150, 50));
+    RECT box;
+    a.GetRgnBox(&box);
+    EXPECT_GE(box.left, -32767);
+    EXPECT_LE(box.bottom, 32768);
+}
+
 }  // namespace
