@@ -6,7 +6,6 @@
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
-#include "platform/ui/gdi/icons.h"
 #include "platform/ui/wnd/wnd.h"
 
 namespace {
@@ -51,21 +50,10 @@ void CBezierObject::Evaluate(const POINT* controls, int n, int j, double* x, dou
     *y = py[0];
 }
 
-void CBezierObject::SetEngineCursor(const QCursor& cursor) const
-{
-    if (CWnd* wnd = EngineWindow())
-        wnd->setCursor(cursor);
-}
-
 void CBezierObject::BeginPlacing(int cursorId)
 {
     m_dwFlags |= GOF_PLACING;
-    if (CWnd* wnd = EngineWindow()) {
-        wnd->SetCapture();
-        QCursor cursor(Qt::ArrowCursor);
-        plat::LoadCursor(cursorId, &cursor);
-        wnd->setCursor(cursor);
-    }
+    CapturePlacingMouse(cursorId);
 }
 
 void CBezierObject::PlaceClick(CDC* dc, int x, int y)
@@ -82,8 +70,7 @@ void CBezierObject::PlaceClick(CDC* dc, int x, int y)
     if (m_nPoints < kBezierPoints)
         return;
     m_dwFlags &= ~static_cast<DWORD>(GOF_PLACING);
-    CWnd::ReleaseCapture();
-    SetEngineCursor(QCursor(Qt::ArrowCursor));
+    ReleasePlacingMouse();
     m_dwFlags |= GOF_COMPLETE;
     SetGeoBox(m_GeoPoints[kBezierPoints - 1]);
     if (dc)
@@ -301,14 +288,7 @@ void CBezierObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
     AddBoundsUnion(before);
 }
 
-void CBezierObject::OnRButtonDown(CDC*, UINT, int, int)
-{
-    if (!InDesignMode() || (m_dwFlags & GOF_SELECTED))
-        return;
-    m_dwFlags |= GOF_SELECTED;
-    if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(m_rcBounds);
-}
+void CBezierObject::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }
 
 BOOL CBezierObject::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message, int x, int y)
 {

@@ -6,8 +6,6 @@
 
 #include <vector>
 
-#include <QCursor>
-
 #include "mapengine/objects/GraphicObject.h"
 
 constexpr int kBezierDegree = 3;
@@ -82,7 +80,6 @@ protected:
     static void ReadGeoPoints(CArchive& ar, double (*points)[2]);
     // The object's bounds as the dirty area, before and after a change.
     void AddBoundsUnion(const RECT& before);
-    void SetEngineCursor(const QCursor& cursor) const;
 
 private:
     void DragStep(int x, int y);

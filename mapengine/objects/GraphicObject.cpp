@@ -411,6 +411,38 @@ void CGraphicObject::OnLButtonDblClk(CDC*, UINT, int, int)
 
 void CGraphicObject::OnRButtonDown(CDC*, UINT, int, int) {}
 
+void CGraphicObject::SelectForMenu()
+{
+    if (!InDesignMode() || (m_dwFlags & GOF_SELECTED))
+        return;
+    m_dwFlags |= GOF_SELECTED;
+    if (m_pMapEngine)
+        m_pMapEngine->AddDirtyRect(m_rcBounds);
+}
+
+void CGraphicObject::SetEngineCursor(const QCursor& cursor) const
+{
+    if (CWnd* wnd = EngineWindow())
+        wnd->setCursor(cursor);
+}
+
+void CGraphicObject::CapturePlacingMouse(int cursorId) const
+{
+    CWnd* wnd = EngineWindow();
+    if (!wnd)
+        return;
+    wnd->SetCapture();
+    QCursor cursor(Qt::ArrowCursor);
+    plat::LoadCursor(cursorId, &cursor);
+    wnd->setCursor(cursor);
+}
+
+void CGraphicObject::ReleasePlacingMouse() const
+{
+    CWnd::ReleaseCapture();
+    SetEngineCursor(QCursor(Qt::ArrowCursor));
+}
+
 void CGraphicObject::OnRButtonUp(CDC*, UINT, int x, int y)
 {
     if (!m_pMapEngine || !(m_pMapEngine->m_dwOptions & MEO_CONTEXTMESSAGE))

@@ -17,6 +17,7 @@ class CMapEngine;
 class CInformationLink;
 class CObjectMenu;
 class CWnd;
+class QCursor;
 
 // The flags word shared by objects, layers and the main control.
 enum GraphicObjectFlags : DWORD {
@@ -137,6 +138,15 @@ public:
     uintptr_t m_dwOwnerData = 0;
 
 protected:
+    // Placing a new object: the engine window takes the mouse and shows the
+    // kind's placing cursor (the arrow where the art is missing); the end of
+    // placing gives the mouse back with the arrow.
+    void CapturePlacingMouse(int cursorId) const;
+    void ReleasePlacingMouse() const;
+    void SetEngineCursor(const QCursor& cursor) const;
+    // A right press in design mode selects the object and marks it dirty.
+    void SelectForMenu();
+
     // The one-bit mask of the object over the engine's client area.
     bool MakeObjectMask(CBitmap* mask);
     RECT HighlightArea() const;

@@ -119,12 +119,7 @@ BOOL CRegionObject::BeginCreate(BOOL loaded)
     if (loaded)
         return TRUE;
     m_dwFlags |= GOF_PLACING | GOF_USER;
-    if (CWnd* wnd = EngineWindow()) {
-        wnd->SetCapture();
-        QCursor cursor(Qt::ArrowCursor);
-        plat::LoadCursor(kPlacingCursor, &cursor);
-        wnd->setCursor(cursor);
-    }
+    CapturePlacingMouse(kPlacingCursor);
     return TRUE;
 }
 
@@ -150,9 +145,7 @@ void CRegionObject::Place(CDC* dc, int x, int y)
     AddRectangleOutline(x, y);
     m_dwFlags &= ~static_cast<DWORD>(GOF_PLACING);
     m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
-    CWnd::ReleaseCapture();
-    if (CWnd* wnd = EngineWindow())
-        wnd->setCursor(Qt::ArrowCursor);
+    ReleasePlacingMouse();
     Draw(dc, nullptr);
 }
 

@@ -606,14 +606,7 @@ void CSiteObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
         CGraphicObject::OnLButtonUp(dc, keys, x, y);
 }
 
-void CSiteObject::OnRButtonDown(CDC*, UINT, int, int)
-{
-    if (!InDesignMode() || (m_dwFlags & GOF_SELECTED))
-        return;
-    m_dwFlags |= GOF_SELECTED;
-    if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(m_rcBounds);
-}
+void CSiteObject::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }
 
 BOOL CSiteObject::HitTest(int x, int y)
 {

@@ -12,7 +12,6 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/fontmap.h"
-#include "platform/ui/gdi/icons.h"
 #include "platform/ui/wnd/wnd.h"
 
 IMPLEMENT_SERIAL(CTextBlock, CGraphicObject, 1)
@@ -195,12 +194,7 @@ BOOL CTextBlock::BeginCreate(BOOL)
     m_LogFont.lfWeight = FW_NORMAL;
     plat::SetFaceName(m_LogFont, "Arial");
     m_dwFlags |= GOF_PLACING;
-    if (CWnd* wnd = EngineWindow()) {
-        wnd->SetCapture();
-        QCursor cursor(Qt::ArrowCursor);
-        plat::LoadCursor(kBlockCursor, &cursor);
-        wnd->setCursor(cursor);
-    }
+    CapturePlacingMouse(kBlockCursor);
     return TRUE;
 }
 
@@ -270,9 +264,7 @@ void CTextBlock::Place(CDC* dc, int x, int y)
     m_nAnchorSide = kAnchorRight;
     m_dwFlags &= ~static_cast<DWORD>(GOF_PLACING);
     m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
-    CWnd::ReleaseCapture();
-    if (CWnd* wnd = EngineWindow())
-        wnd->setCursor(QCursor(Qt::ArrowCursor));
+    ReleasePlacingMouse();
     if (dc)
         Draw(dc, nullptr);
     m_dwFlags &= ~static_cast<DWORD>(GOF_DRAGGING);
@@ -644,14 +636,7 @@ void CTextBlock::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
         m_pMapEngine->AddDirtyRect(both);
 }
 
-void CTextBlock::OnRButtonDown(CDC*, UINT, int, int)
-{
-    if (!InDesignMode() || (m_dwFlags & GOF_SELECTED))
-        return;
-    m_dwFlags |= GOF_SELECTED;
-    if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(m_rcBounds);
-}
+void CTextBlock::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }
 
 // The property sheets are not part of the program yet: there is no sheet
 // to open or to take values from.

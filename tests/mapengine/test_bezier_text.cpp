@@ -3,7 +3,6 @@
 // ones too) and the feature database.
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/mapengine/ObjectRecordRig.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -50,17 +50,8 @@ std::unique_ptr<CBezierText> StraightText(SiteRig& rig, const std::string& text,
     return MakeText(rig, text, {{x0, 90}, {x0 + step, 90}, {x0 + 2 * step, 90}, {x1, 90}});
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 std::vector<uint8_t> PointBlock(const std::vector<double>& values)
 {
@@ -431,8 +422,8 @@ TEST(BezierText, CreateFromFeatureTakesTheFourPointsOfItsBlock)
     MessageRecorder boxes;
     const std::string records = rig.dirs.Root() + "/f.dat";
     const std::string blocks = rig.dirs.Root() + "/f.blk";
-    WriteFile(records, {});
-    WriteFile(blocks, {});
+    WriteFileBytes(records, {});
+    WriteFileBytes(blocks, {});
     FeatureRecord r;
     r.strName = "Amazon";
     r.nCategory = 2;
@@ -502,8 +493,8 @@ TEST(BezierText, AddFeatureAppendsTheRecordAndItsPointBlock)
     MessageRecorder boxes;
     const std::string records = rig.dirs.Root() + "/f.dat";
     const std::string blocks = rig.dirs.Root() + "/f.blk";
-    WriteFile(records, {});
-    WriteFile(blocks, std::vector<uint8_t>(100, 0xAA));
+    WriteFileBytes(records, {});
+    WriteFileBytes(blocks, std::vector<uint8_t>(100, 0xAA));
     ASSERT_TRUE(rig.engine.OpenFeatureDatabase(records, blocks));
     auto t = StraightText(rig, "A river with a long name", 30, 330);
     t->m_GeoPoints[0][0] = -150.1234567;
@@ -525,7 +516,7 @@ TEST(BezierText, AddFeatureAppendsTheRecordAndItsPointBlock)
     EXPECT_EQ(r.dwPeriodMask, 0x50u);
     EXPECT_EQ(r.dwWord, 0u);
     EXPECT_EQ(r.dwBlockPosition, 100u);
-    EXPECT_EQ(ReadFile(blocks).size(), 100u + 8 + 64);
+    EXPECT_EQ(ReadFileBytes(blocks).size(), 100u + 8 + 64);
 
     // The new feature reads back as the same curve.
     CBezierText copy;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -35,17 +35,8 @@ std::vector<uint8_t> Encode(const std::vector<FeatureRecord>& records)
     return bytes;
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 class FeatureFiles : public ::testing::Test {
 protected:
@@ -124,7 +115,7 @@ TEST(FeatureFilterNoFile, PassesNeedsAPeriodAndACode)
 TEST_F(FeatureFiles, FilterOverAGeneratedFile)
 {
     const std::string path = Path("features.dat");
-    WriteFile(path, Encode({MakeRecord(205, 0x10, "Seattle"), MakeRecord(519, 0x10, "Rainier"),
+    WriteFileBytes(path, Encode({MakeRecord(205, 0x10, "Seattle"), MakeRecord(519, 0x10, "Rainier"),
                             MakeRecord(205, 0x40, "Old town"), MakeRecord(206, 0x10, "Kent"),
                             MakeRecord(205, 0x20, "Nowhen"), MakeRecord(205, 0x555550, "Always")}));
     CFeatureRecordFile file;
@@ -167,7 +158,7 @@ TEST_F(FeatureFiles, FilterIndicesGoPast65535)
     records[69999] = MakeRecord(205, 0x10);
     records[3] = MakeRecord(205, 0x10);
     const std::string path = Path("many.dat");
-    WriteFile(path, Encode(records));
+    WriteFileBytes(path, Encode(records));
 
     CFeatureRecordFile file;
     ASSERT_TRUE(file.Open(path));
@@ -198,7 +189,7 @@ TEST_F(FeatureFiles, RefusedRecordFiles)
         const std::string path = Path("refused.dat");
         std::remove(path.c_str());
         if (c.bytes != size_t(-1))
-            WriteFile(path, std::vector<uint8_t>(c.bytes, 0x41));
+            WriteFileBytes(path, std::vector<uint8_t>(c.bytes, 0x41));
         CFeatureRecordFile file;
         EXPECT_FALSE(file.Open(path));
         EXPECT_FALSE(file.IsOpen());
@@ -217,14 +208,14 @@ TEST_F(FeatureFiles, RefusedRecordFiles)
 TEST_F(FeatureFiles, AppendThenReopen)
 {
     const std::string path = Path("append.dat");
-    WriteFile(path, {});
+    WriteFileBytes(path, {});
     CFeatureRecordFile file;
     EXPECT_FALSE(file.Open(path));  // an empty file cannot be mapped
 
     EXPECT_TRUE(file.Append(MakeRecord(205, 0x10, "First")));
     EXPECT_TRUE(file.IsOpen());
     EXPECT_EQ(file.GetRecordCount(), 1u);
-    EXPECT_EQ(ReadFile(path).size(), 60u);
+    EXPECT_EQ(ReadFileBytes(path).size(), 60u);
 
     EXPECT_TRUE(file.Append(MakeRecord(519, 0x40, "A name longer than nineteen")));
     EXPECT_EQ(file.GetRecordCount(), 2u);
@@ -256,13 +247,13 @@ TEST_F(FeatureFiles, AppendFailures)
     const std::string path = Path("odd.dat");
     std::vector<uint8_t> odd = Encode({MakeRecord(205, 0x10)});
     odd.resize(65, 0x7F);
-    WriteFile(path, odd);
+    WriteFileBytes(path, odd);
     CFeatureRecordFile oddFile;
     EXPECT_FALSE(oddFile.Open(path));
     EXPECT_FALSE(oddFile.Append(MakeRecord(205, 0x10)));
     EXPECT_FALSE(oddFile.IsOpen());
     EXPECT_EQ(oddFile.GetRecordCount(), 0u);
-    EXPECT_EQ(ReadFile(path), odd);
+    EXPECT_EQ(ReadFileBytes(path), odd);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "Unable to add new feature record.");
     EXPECT_NE(oddFile.GetErrorText().find("65 bytes"), std::string::npos);
@@ -271,7 +262,7 @@ TEST_F(FeatureFiles, AppendFailures)
 TEST_F(FeatureFiles, BlockStore)
 {
     const std::string path = Path("blocks.dat");
-    WriteFile(path, std::vector<uint8_t>(100, 0xEE));
+    WriteFileBytes(path, std::vector<uint8_t>(100, 0xEE));
     CFeatureBlockStore store;
     ASSERT_TRUE(store.Open(path));
 
@@ -279,7 +270,7 @@ TEST_F(FeatureFiles, BlockStore)
     for (size_t i = 0; i < points.size(); ++i)
         points[i] = static_cast<uint8_t>(i * 3);
     EXPECT_EQ(store.AppendBlock(1, points.data(), 48), 100);
-    EXPECT_EQ(ReadFile(path).size(), 156u);
+    EXPECT_EQ(ReadFileBytes(path).size(), 156u);
     EXPECT_EQ(store.GetBlockType(100), 1);
 
     int type = -1;
@@ -299,7 +290,7 @@ TEST_F(FeatureFiles, BlockStore)
     const std::vector<uint8_t> tail = {1, 2, 3};
     EXPECT_EQ(store.AppendBlock(1, tail.data(), 3), 164);
     EXPECT_EQ(store.AppendBlock(7, tail.data(), 3), 175);  // unknown type: nothing written
-    EXPECT_EQ(ReadFile(path).size(), 175u);
+    EXPECT_EQ(ReadFileBytes(path).size(), 175u);
 
     EXPECT_EQ(store.ReadBlock(100, &type, &more), points);
     EXPECT_TRUE(more);
@@ -309,7 +300,7 @@ TEST_F(FeatureFiles, BlockStore)
 
     // A bare block at the very end has no size word and no bytes.
     const std::string barePath = Path("bare.dat");
-    WriteFile(barePath, {});
+    WriteFileBytes(barePath, {});
     CFeatureBlockStore bare;
     ASSERT_TRUE(bare.Open(barePath));
     EXPECT_EQ(bare.AppendBlock(0, nullptr, 0), 0);
@@ -326,7 +317,7 @@ TEST_F(FeatureFiles, BlockStoreRefusesLyingBlocks)
     bytes.i32(1).i32(1000).raw(std::string(10, 'p'));  // size past the end
     bytes.i32(1).i32(-5);                               // negative size at 18
     bytes.i32(1).u16(3);                                // size word cut short at 26
-    WriteFile(path, bytes.bytes());
+    WriteFileBytes(path, bytes.bytes());
 
     CFeatureBlockStore store;
     ASSERT_TRUE(store.Open(path));
@@ -357,8 +348,8 @@ TEST_F(FeatureFiles, BlockStoreRefusesLyingBlocks)
 
 TEST_F(FeatureFiles, EngineOpensBothFilesOrNeitherAndClosesThemAtReset)
 {
-    WriteFile(Path("f.dat"), Encode({MakeRecord(201, kAllPeriodsMask)}));
-    WriteFile(Path("f.blk"), {});
+    WriteFileBytes(Path("f.dat"), Encode({MakeRecord(201, kAllPeriodsMask)}));
+    WriteFileBytes(Path("f.blk"), {});
     CMapEngine engine;
     EXPECT_FALSE(engine.m_FeatureRecords.IsOpen());
 
@@ -370,7 +361,7 @@ TEST_F(FeatureFiles, EngineOpensBothFilesOrNeitherAndClosesThemAtReset)
     EXPECT_FALSE(engine.m_FeatureRecords.m_Blocks.IsOpen());
 
     // An empty record file is a database without records yet.
-    WriteFile(Path("empty.dat"), {});
+    WriteFileBytes(Path("empty.dat"), {});
     ASSERT_TRUE(engine.OpenFeatureDatabase(Path("empty.dat"), Path("f.blk")));
     EXPECT_EQ(engine.m_FeatureRecords.GetRecordCount(), 0u);
     EXPECT_TRUE(engine.m_FeatureRecords.Append(MakeRecord(201, kAllPeriodsMask)));

@@ -12,6 +12,27 @@
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/textlayout.h"
 
+namespace {
+
+// Where a text's cell starts from the point TextOut is given, by the
+// alignment flags.
+QPoint AlignedOffset(UINT align, const QFontMetrics& fm, int width)
+{
+    int ox = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        ox = -width / 2;
+    else if (align & TA_RIGHT)
+        ox = -width;
+    int oy = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        oy = -fm.ascent();
+    else if (align & TA_BOTTOM)
+        oy = -fm.height();
+    return QPoint(ox, oy);
+}
+
+}  // namespace
+
 void CDC::TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
                    int mnemonic)
 {
@@ -63,16 +84,9 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     const QFont& font = m_s.font.QtFont();
     QFontMetrics fm(font);
     const int width = fm.horizontalAdvance(text);
-    int ox = 0;
-    if ((m_s.textAlign & TA_CENTER) == TA_CENTER)
-        ox = -width / 2;
-    else if (m_s.textAlign & TA_RIGHT)
-        ox = -width;
-    int oy = 0;
-    if ((m_s.textAlign & TA_BASELINE) == TA_BASELINE)
-        oy = -fm.ascent();
-    else if (m_s.textAlign & TA_BOTTOM)
-        oy = -fm.height();
+    const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
+    const int ox = offset.x();
+    const int oy = offset.y();
     const int escapement = m_s.font.Escapement();
     if (escapement == 0) {
         if (m_s.bkMode == OPAQUE)
@@ -182,16 +196,9 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
         plat::ClampCoords(x, y);
         const TextMask& mask = MaskOf(masks, font, fm, item.text);
         const int width = mask.advance;
-        int ox = 0;
-        if ((m_s.textAlign & TA_CENTER) == TA_CENTER)
-            ox = -width / 2;
-        else if (m_s.textAlign & TA_RIGHT)
-            ox = -width;
-        int oy = 0;
-        if ((m_s.textAlign & TA_BASELINE) == TA_BASELINE)
-            oy = -fm.ascent();
-        else if (m_s.textAlign & TA_BOTTOM)
-            oy = -fm.height();
+        const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
+        const int ox = offset.x();
+        const int oy = offset.y();
         // Device = origin + turn(local); each device pixel centre is taken
         // back into the upright mask (nearest pixel).
         QTransform turn;
