@@ -59,6 +59,7 @@ QListWidget* MakeListBox()
     auto* list = new QListWidget;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 
@@ -94,6 +95,8 @@ protected:
         const CCountry* country = Country();
         return country ? country->m_TimeZoneIds : std::vector<int32_t>();
     }
+    // Each page's OnSetActive also puts the keyboard on the page's list or
+    // the name, so that typing picks an entry at once.
     void SetButtons(DWORD flags)
     {
         if (CWizard* wizard = GetWizard())
@@ -132,6 +135,7 @@ protected:
     BOOL OnSetActive() override
     {
         SetButtons(PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+        m_pList->setFocus();
         return CNewCityPage::OnSetActive();
     }
     LRESULT OnWizardNext() override
@@ -181,6 +185,7 @@ protected:
             if (state->m_nCountryId == m_info.m_nCountryId)
                 plat::InsertSorted(m_pList, state->m_strName, id);
         SelectId(m_pList, m_info.m_nStateId);
+        m_pList->setFocus();
         return CNewCityPage::OnSetActive();
     }
     LRESULT OnWizardNext() override
@@ -231,6 +236,7 @@ protected:
             if (const CTimeZone* zone = m_info.m_pCtrl->TimeZones().Lookup(id))
                 plat::InsertSorted(m_pList, zone->m_strName, id);
         SelectId(m_pList, m_info.m_nTimeZoneId);
+        m_pList->setFocus();
         return CNewCityPage::OnSetActive();
     }
     LRESULT OnWizardNext() override
@@ -302,6 +308,7 @@ protected:
         m_pZone->setText(Q(zoneText));
         Radio(IDC_NEWCITY_NORTH)->setChecked(true);
         Radio(IDC_NEWCITY_EAST)->setChecked(true);
+        m_pName->setFocus();
         return CNewCityPage::OnSetActive();
     }
     LRESULT OnWizardBack() override
