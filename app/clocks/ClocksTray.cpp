@@ -531,13 +531,14 @@ void CClocksTray::OnAddClock()
     } else {
         added = AddClock(city, nullptr, m_nClickedClock);
     }
-    (void)added;
     ReportMarkersToControl();
     if (m_pHost)
         m_pHost->AddCitySite(city, TRUE);
     UpdateContainerArrows();
     InvalidateContainer();
     Invalidate(TRUE);
+    if (m_pHost)
+        m_pHost->ClockCityChosen(added, nullptr);
 }
 
 void CClocksTray::OnChangeCity()
@@ -551,13 +552,16 @@ void CClocksTray::OnChangeCity()
     CCity* city = m_pHost ? m_pHost->FindCity(chosen->m_nId) : chosen;
     if (!city)
         return;
+    CCity* previous = clicked->GetCity();
     if (m_pHost)
-        m_pHost->RemoveCitySite(clicked->GetCity());
+        m_pHost->RemoveCitySite(previous);
     clicked->SetCity(city);
     if (m_pHost)
         m_pHost->AddCitySite(city, TRUE);
     InvalidateContainer();
     Invalidate(TRUE);
+    if (m_pHost)
+        m_pHost->ClockCityChosen(clicked, previous);
 }
 
 void CClocksTray::OnSetPCClock()

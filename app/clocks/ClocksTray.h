@@ -33,6 +33,13 @@ public:
     virtual void UpdateHomeClock(int index) = 0;
     virtual void UpdateLocalClock(int index) = 0;
     virtual void HighlightClockCityAt(int x, int y) = 0;
+    // A city was chosen for a clock: a new clock (previous null) or one
+    // that showed previous until now.
+    virtual void ClockCityChosen(CClock* clock, CCity* previous)
+    {
+        (void)clock;
+        (void)previous;
+    }
 };
 
 // Commands of menu 131.

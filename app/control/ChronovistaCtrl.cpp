@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "app/cities/CitySelectionDialog.h"
 #include "app/clocks/Clock.h"
 #include "app/clocks/ClockFaceSettings.h"
 #include "app/clocks/ClocksTray.h"
@@ -672,6 +673,40 @@ void CChronovistaCtrl::UpdateLocalClock(int index)
     tray->UpdateMarkers(-1, m_nLocalClock);
 }
 
+CCity* CChronovistaCtrl::ChooseCity()
+{
+    CCitySelectionDialog dlg(this, this);
+    const int result = dlg.DoModal();
+    // The table keeps the new cities whatever button closed the dialog.
+    if (dlg.GetAddedCityCount() > 0)
+        SaveUserCities();
+    return result == IDOK ? dlg.m_pSelectedCity : nullptr;
+}
+
+void CChronovistaCtrl::ClockCityChosen(CClock* clock, CCity* previous)
+{
+    bool previousShown = false;
+    for (int i = 0; i < GetClockCount(); ++i)
+        previousShown = previousShown || GetClock(i)->GetCity() == previous;
+    // The information trays follow a clock to its new city, unless another
+    // clock still shows the old one.
+    if (clock && previous && !previousShown) {
+        if (CMoreInformationTray* info = MoreInformationTray(); info && info->GetClock().GetCity() == previous) {
+            info->SetClock(clock);
+            info->m_bRecompute = 1;
+        }
+        if (CTimeDifferenceTray* diff = TimeDifferenceTray()) {
+            const bool left = diff->LeftClock().GetCity() == previous;
+            const bool right = diff->RightClock().GetCity() == previous;
+            if (left || right)
+                diff->SetClocks(left ? clock : nullptr, right ? clock : nullptr);
+        }
+    }
+    // Settings and "UserCity.dat" agree with the clocks after every change.
+    if (m_bLoaded)
+        SaveSettings();
+}
+
 int CChronovistaCtrl::RememberDisplayedTray()
 {
     if (m_pTrayContainer)
@@ -825,6 +860,7 @@ BOOL CChronovistaCtrl::CreateTrays()
     clocks->SetSlotWidth(CClocksTray::SlotWidthFor(widest));
     clocks->SetChangeAll(ReadDword(clockInfo, SettingId::ChangeAll, context).value_or(0) ? TRUE : FALSE);
     clocks->SetNewClockLook(0x81, kFaceBitmap, kFaceDiameter);
+    clocks->SetCityChooser([this] { return ChooseCity(); });
     m_nClocksTray = m_pTrayContainer->AddTray(clocks, "Clocks");
     for (size_t n = 0; n < cities.size(); ++n)
         clocks->AddClock(cities[n], looks[n] ? &*looks[n] : nullptr, -1);

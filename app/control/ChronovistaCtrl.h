@@ -70,7 +70,11 @@ public:
     void SetLocalClockIndex(int index) override { m_nLocalClock = index; }
     void UpdateHomeClock(int index) override;
     void UpdateLocalClock(int index) override;
+    void ClockCityChosen(CClock* clock, CCity* previous) override;
     int RememberDisplayedTray();
+    // The City Selection dialog for the Clocks tray: the chosen city, null
+    // after Cancel. Cities added in it are saved at once.
+    CCity* ChooseCity();
 
     // Hover and clicks on the map (engine client coordinates) and over the
     // Clocks tray (its client coordinates).

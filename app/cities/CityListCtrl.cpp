@@ -1,0 +1,156 @@
+#include "app/cities/CityListCtrl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+#include "platform/base/codepage.h"
+#include "platform/ui/gdi/gdiconst.h"
+#include "platform/ui/gdi/sysmetrics.h"
+#include "platform/ui/messagebox.h"
+#include "timecore/City.h"
+#include "timecore/TimeZone.h"
+
+namespace {
+
+constexpr int kCityRole = Qt::UserRole;
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Byte by byte, as unsigned characters, on the stored (1252) form.
+int CompareBytes(const std::string& a, const std::string& b)
+{
+    const std::string x = plat::Utf8ToCp1252(a), y = plat::Utf8ToCp1252(b);
+    const int c = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+    if (c != 0)
+        return Sign(c);
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+std::string AbbreviationAt(const CCity* city, const CTimePoint& utc)
+{
+    const CTimeZone* zone = city->GetTimeZone();
+    return zone ? zone->GetAbbreviation(utc) : std::string();
+}
+
+}  // namespace
+
+CCityListCtrl::CCityListCtrl()
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { plat::Guarded([this, column] { OnColumnClick(column); }); });
+}
+
+void CCityListCtrl::SetUpColumns()
+{
+    const int usable = width() - GetSystemMetrics(SM_CXVSCROLL) - 4;
+    const int w = usable / 10;
+    setColumnCount(4);
+    setHeaderLabels({QStringLiteral("City"), QStringLiteral("Zone"), QStringLiteral("Date"), QStringLiteral("Time")});
+    const int widths[] = {4 * w, 2 * w, 2 * w, 2 * w};
+    for (int c = 0; c < 4; ++c) {
+        header()->resizeSection(c, widths[c]);
+        headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+int CCityListCtrl::InsertCity(int row, CCity* city)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(city->m_strListName));
+    item->setText(1, QString::fromStdString(city->m_strListZone));
+    item->setText(2, QString::fromStdString(city->m_strListDate));
+    item->setText(3, QString::fromStdString(city->m_strListTime));
+    item->setData(0, kCityRole, QVariant::fromValue(reinterpret_cast<quintptr>(city)));
+    row = std::clamp(row, 0, topLevelItemCount());
+    insertTopLevelItem(row, item);
+    return row;
+}
+
+CCity* CCityListCtrl::CityAt(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? reinterpret_cast<CCity*>(item->data(0, kCityRole).value<quintptr>()) : nullptr;
+}
+
+int CCityListCtrl::FindCity(const CCity* city) const
+{
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        if (CityAt(row) == city)
+            return row;
+    return -1;
+}
+
+int CCityListCtrl::GetSelectedCity(CCity** city) const
+{
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        if (topLevelItem(row)->isSelected()) {
+            if (city)
+                *city = CityAt(row);
+            return row;
+        }
+    }
+    if (city)
+        *city = nullptr;
+    return -1;
+}
+
+int CCityListCtrl::CompareCities(const CCity* a, const CCity* b, int column, const CTimePoint& utc)
+{
+    switch (column) {
+    case 0: return CompareBytes(a->m_strName, b->m_strName);
+    case 1: return CompareBytes(AbbreviationAt(a, utc), AbbreviationAt(b, utc));
+    case 2:
+    case 3: return CTimeZone::CompareValues(a->m_SiteTime.GetLocalTime().m_nTime, b->m_SiteTime.GetLocalTime().m_nTime);
+    default: return 0;
+    }
+}
+
+void CCityListCtrl::Sort(BOOL ascending, int column)
+{
+    // A sort moves rows without changing them: no selection change is told.
+    const QSignalBlocker block(this);
+    QTreeWidgetItem* current = currentItem();
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    std::vector<QTreeWidgetItem*> rows;
+    while (topLevelItemCount() > 0)
+        rows.push_back(takeTopLevelItem(0));
+    const CTimePoint utc = CTimePoint::GetCurrentTime();
+    auto cityOf = [](const QTreeWidgetItem* item) {
+        return reinterpret_cast<const CCity*>(item->data(0, kCityRole).value<quintptr>());
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
+        const int c = CompareCities(cityOf(x), cityOf(y), column, utc);
+        return ascending ? c < 0 : c > 0;
+    });
+    for (QTreeWidgetItem* item : rows)
+        addTopLevelItem(item);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
+    if (current)
+        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+}
+
+void CCityListCtrl::OnColumnClick(int column)
+{
+    if (column == m_nSortColumn) {
+        Sort(FALSE, column);
+        m_nSortColumn = -1;
+    } else {
+        Sort(TRUE, column);
+        m_nSortColumn = column;
+    }
+}

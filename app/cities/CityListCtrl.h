@@ -1,0 +1,40 @@
+// The city selection dialog's list: one row per city with its name, zone
+// abbreviation, local date and local time, sorted by any column, a second
+// click on the same column reversing the order.
+#pragma once
+
+#include <QTreeWidget>
+
+#include "platform/base/wintypes.h"
+
+class CCity;
+class CTimePoint;
+
+class CCityListCtrl : public QTreeWidget {
+public:
+    CCityListCtrl();
+
+    // Four left-aligned columns, "City" twice as wide as the others, over
+    // the width less a vertical scroll bar.
+    void SetUpColumns();
+    // Inserts a row for the city from its list texts at the row; gives the
+    // row it took.
+    int InsertCity(int row, CCity* city);
+    // Sorts by the column; the rows keep their selection.
+    void Sort(BOOL ascending, int column = 0);
+    // The first selected row and its city; -1 and null when none is.
+    int GetSelectedCity(CCity** city) const;
+    CCity* CityAt(int row) const;
+    // The row of the city, -1 when it is not listed.
+    int FindCity(const CCity* city) const;
+    // A click on a column header.
+    void OnColumnClick(int column);
+
+    // -1, 0 or 1. Column 0: the names, byte by byte; 1: the abbreviations
+    // of the two cities' zones at utc (none is empty); 2 and 3: the local
+    // times of their site times. Any other column: 0.
+    static int CompareCities(const CCity* a, const CCity* b, int column, const CTimePoint& utc);
+
+    // The column of the last ascending sort, -1 after a descending one.
+    int m_nSortColumn = 0;
+};

@@ -1,0 +1,71 @@
+// The City Selection dialog: every city the main control knows (shipped
+// and the user's own), optionally only those of one country, in a sortable
+// list, with an inset world map that shows day and night and the city
+// chosen in the list. "&Add New City" runs the New City Assistant and adds
+// its city to the control's city table.
+#pragma once
+
+#include "app/cities/CityListCtrl.h"
+#include "app/cities/InsetMap.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "timecore/PlaceTables.h"
+
+class CChronovistaCtrl;
+class CNewCityInfo;
+class CSiteObject;
+class QComboBox;
+
+constexpr int IDD_CITY_SELECTION = 201;
+constexpr int IDC_CITY_COUNTRIES = 1000;
+constexpr int IDC_CITY_LIST = 1001;
+constexpr int IDC_CITY_FILTER_COUNTRY = 1003;
+constexpr int IDC_CITY_FILTER_ALL = 1004;
+constexpr int IDC_CITY_INSET_FRAME = 1005;
+constexpr int IDC_CITY_ADD_NEW = 232;
+
+// A user city made from what the assistant found out, under the first free
+// id after the table's next id (a stale "UserCity.dat" may already hold
+// that one); the table's next id becomes the new city's. Null when no id
+// is left.
+CCity* AddUserCity(CCityTable& cities, const CNewCityInfo& info);
+
+class CCitySelectionDialog : public CDialog {
+public:
+    explicit CCitySelectionDialog(CChronovistaCtrl* ctrl, QWidget* parent = nullptr);
+    ~CCitySelectionDialog() override;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    void OnFilterAll();
+    void OnFilterCountry();
+    void OnSelChangeCountry();
+    void ShowSelectedCity();
+    void OnAddNewCity();
+
+    // The inset's site of the shown city, null when there is none.
+    CSiteObject* FindInsetSite() const;
+    // Cities the assistant added while the dialog was open.
+    int GetAddedCityCount() const { return m_nAddedCities; }
+
+    CCityListCtrl* m_CityList = nullptr;
+    QComboBox* m_CountryCombo = nullptr;
+    int m_nFilter = 0;  // 0 "&All", 1 "C&ountry"
+    CInsetMap m_InsetMap;
+    // After IDOK: the chosen city, null when no row was selected.
+    CCity* m_pSelectedCity = nullptr;
+    // The city whose site the inset shows.
+    CCity* m_pShownCity = nullptr;
+    CChronovistaCtrl* m_pCtrl;
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    void FillCityList();
+    void AddCityRow(CCity* city, int& row, const CTimePoint& utc);
+    void RemoveInsetSite();
+
+    int m_nAddedCities = 0;
+};
