@@ -11,6 +11,7 @@
 #include "app/settings/SettingsTable.h"
 #include <QPushButton>
 
+#include "app/moreinfo/AnnualChartDialog.h"
 #include "app/moreinfo/LunarInfoDialog.h"
 #include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
@@ -316,6 +317,12 @@ void CChronovistaCtrl::SetDisplayTime(const CTimePoint* localTime)
 void CChronovistaCtrl::RunClockDialog(UINT command, CClock* clock)
 {
     switch (command) {
+    case ID_INFO_SOLAR_DATA: {
+        CAnnualChartDialog dlg(nullptr);
+        dlg.m_pClock = clock;
+        dlg.DoModal();
+        break;
+    }
     case ID_INFO_LUNAR_DATA: {
         CLunarInfoDialog dlg(nullptr);
         dlg.m_pClock = clock;

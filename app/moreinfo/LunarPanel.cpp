@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/trays/InfoTrayHost.h"
-#include "mapengine/draw/GOUtility.h"
 #include "platform/base/cnum.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
@@ -18,17 +17,6 @@ namespace {
 constexpr int kBoxHeight = 110;
 constexpr int kMoonSize = 80;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kKey = RGB(255, 0, 255);
-
-// A Julian day (UTC) on the place's clock, by the offset at the site
-// time's instant.
-SYSTEMTIME EventLocalTime(const CSiteTime& site, double julianDay)
-{
-    CTimePoint t;
-    t.SetJulianDay(julianDay);
-    t += CTimeInterval(0, 0, site.GetUTCOffset(), 0, 0);
-    return t.GetAsSystemTime();
-}
 
 bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
@@ -37,16 +25,35 @@ bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b)
 
 }  // namespace
 
+SYSTEMTIME CLunarPanel::EventLocalTime(const CSiteTime& site, double julianDay)
+{
+    CTimePoint t;
+    t.SetJulianDay(julianDay);
+    return EventLocalTime(site, t);
+}
+
+SYSTEMTIME CLunarPanel::EventLocalTime(const CSiteTime& site, const CTimePoint& utc)
+{
+    return (utc + CTimeInterval(0, 0, site.GetUTCOffset(), 0, 0)).GetAsSystemTime();
+}
+
 BOOL CLunarPanel::SetRect(const RECT& rc)
 {
     m_rcPanel = rc;
-    m_bmStrip.LoadBitmap(IDB_CLOCK_STRIP);
+    m_bmStrip = LoadClockStrip();
     return m_bmMoon.LoadBitmap(IDB_MOON_PICTURE);
 }
 
 std::string& CLunarPanel::FormatEventDate(std::string& out, const CSiteTime& site, double julianDay, int style)
 {
-    const SYSTEMTIME st = EventLocalTime(site, julianDay);
+    CTimePoint t;
+    t.SetJulianDay(julianDay);
+    return FormatEventDate(out, site, t, style);
+}
+
+std::string& CLunarPanel::FormatEventDate(std::string& out, const CSiteTime& site, const CTimePoint& utc, int style)
+{
+    const SYSTEMTIME st = EventLocalTime(site, utc);
     const std::string time = plat::GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, st);
     if (style == EVENT_DATE_WEEKDAY_SHORT)
         out = plat::GetDateFormat(LOCALE_USER_DEFAULT, 0, st, "ddd") + ", " +
@@ -198,17 +205,10 @@ void CLunarPanel::Draw(CDC* dc)
     RECT list{m_rcPanel.left + 22, box.bottom + 3 * h, m_rcPanel.right, m_rcPanel.bottom};
     DrawEventList(dc, EventList(moon, m_SiteTime), list, h);
 
-    if (!m_bmStrip.IsNull()) {
-        CDC strip;
-        strip.CreateCompatibleDC(dc);
-        CBitmap* oldStrip = strip.SelectObject(&m_bmStrip);
-        const int cells[5] = {kStripNewMoonX, kStripFirstQuarterX, kStripFullMoonX, kStripLastQuarterX,
-                              kStripNewMoonX};
-        for (int i = 0; i < 5; ++i)
-            CGOUtility::DrawTransparent(dc, m_rcPanel.left, list.top + i * h, kStripCell, kStripCell, &strip,
-                                        cells[i], 0, kKey);
-        strip.SelectObject(oldStrip);
-    }
+    const int cells[5] = {kStripNewMoonX, kStripFirstQuarterX, kStripFullMoonX, kStripLastQuarterX,
+                          kStripNewMoonX};
+    for (int i = 0; i < 5; ++i)
+        DrawStripIcon(dc, m_bmStrip, cells[i], m_rcPanel.left, list.top + i * h);
 
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldColor);

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/clocks/ClockFaceSettings.h"
+#include "app/moreinfo/StripIcons.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "timecore/SiteTime.h"
@@ -18,12 +18,6 @@
 class CDC;
 
 constexpr int IDB_MOON_PICTURE = 201;
-// Cells of the clock strip: new moon, first quarter, full moon, last quarter.
-constexpr int kStripNewMoonX = 144;
-constexpr int kStripFirstQuarterX = 160;
-constexpr int kStripFullMoonX = 176;
-constexpr int kStripLastQuarterX = 192;
-constexpr int kStripCell = 16;
 
 // Styles of CLunarPanel::FormatEventDate.
 constexpr int EVENT_DATE_WEEKDAY_SHORT = 1;  // "Sat, 3/7/2026 at 3:04 PM"
@@ -38,9 +32,15 @@ public:
     BOOL SetRect(const RECT& rc);
     void Draw(CDC* dc);
 
-    // The Julian day (UTC) as a date and time at the place, moved by the
-    // place's UTC offset at the site time's instant. Gives out.
+    // A Julian day (UTC) on the place's clock, moved by the place's UTC
+    // offset at the site time's instant, as every event date is shown.
+    static SYSTEMTIME EventLocalTime(const CSiteTime& site, double julianDay);
+    // The same for an instant: no Julian day in between, whose round trip
+    // would put a change at 02:00 at 01:59:59.999.
+    static SYSTEMTIME EventLocalTime(const CSiteTime& site, const CTimePoint& utc);
+    // That date and time as text. Gives out.
     static std::string& FormatEventDate(std::string& out, const CSiteTime& site, double julianDay, int style);
+    static std::string& FormatEventDate(std::string& out, const CSiteTime& site, const CTimePoint& utc, int style);
     // Blacks out the unlit part of the size x size picture (disc centre cx,
     // cy and radius) for the lunation phase 0..1 and copies it to (x, y).
     // Near a new moon (below 0.01 or above 0.99) nothing is drawn.

@@ -11,6 +11,7 @@
 #include "FakeNow.h"
 #include "ScopedXdgDirs.h"
 #include "app/control/ChronovistaCtrl.h"
+#include "app/moreinfo/AnnualChartDialog.h"
 #include "app/moreinfo/LunarInfoDialog.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TrayContainer.h"
@@ -66,6 +67,18 @@ TEST_F(ControlFixture, LunarDataOpensTheLunarInformationForTheTraysClock)
     EXPECT_EQ(titles, std::vector<std::string>{"Lunar Information"});
     EXPECT_EQ(shown, &Tray()->GetClock());
     EXPECT_EQ(shown->GetCity()->m_strName, "Seattle");
+}
+
+TEST_F(ControlFixture, SolarDataOpensTheAnnualChartForTheTraysClock)
+{
+    CClock* shown = nullptr;
+    const auto titles = Click(ID_INFO_SOLAR_DATA, [&](QDialog& d) {
+        auto& chart = dynamic_cast<CAnnualChartDialog&>(d);
+        shown = chart.m_pClock;
+        EXPECT_EQ(chart.m_Chart.m_SiteTime.GetUTCTime().GetTime(), now.Get());
+    });
+    EXPECT_EQ(titles, std::vector<std::string>{"Annual Sunrise/Sunset Chart For Seattle"});
+    EXPECT_EQ(shown, &Tray()->GetClock());
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "app/moreinfo/AnnualChartDialog.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+#include "app/clocks/Clock.h"
+#include "app/clocks/SiteTimeForDialogs.h"
+#include "app/moreinfo/LunarInfoDialog.h"
+#include "app/moreinfo/LunarPanel.h"
+#include "app/moreinfo/StripIcons.h"
+#include "app/trays/InfoTrayHost.h"
+#include "platform/base/cnum.h"
+#include "platform/ui/gdi/dc.h"
+#include "timecore/City.h"
+
+namespace {
+
+// One line on a change of time: its abbreviation, whether it is still to
+// come at the site time's instant, and when it happens.
+std::string ChangeLine(const char* format, const CSiteTime& site, const std::string& abbreviation,
+                       const CTimePoint& instant)
+{
+    std::string date;
+    CLunarPanel::FormatEventDate(date, site, instant, EVENT_DATE_WEEKDAY_SHORT);
+    const char* when = site.GetUTCTime() > instant ? "began" : "begins";
+    return plat::FormatC(format, abbreviation.c_str(), when, date.c_str());
+}
+
+}  // namespace
+
+CAnnualChartDialog::CAnnualChartDialog(QWidget* parent) : CDialog(274, 214, "", parent) {}
+
+CAnnualChartDialog::~CAnnualChartDialog() = default;
+
+void CAnnualChartDialog::BuildControls(plat::DialogTemplate& t)
+{
+    auto* corner = t.Add(IDC_INFO_PANEL_CORNER, 7, 7, 20, 20, new QFrame);
+    corner->setFrameStyle(QFrame::Box | QFrame::Plain);
+    corner->hide();
+    t.Add(IDOK, 217, 193, 50, 14, new QPushButton(QStringLiteral("&Close")));
+}
+
+std::string CAnnualChartDialog::DaylightLine(const CSiteTime& site)
+{
+    CTimePoint daylight, standard;
+    if (!CSunChart::GetChangeInstants(site, &daylight, &standard))
+        return std::string();
+    return ChangeLine("Daylight Savings Time (%s) %s: %s", site, site.GetTimeZone()->m_strDaylightName, daylight);
+}
+
+std::string CAnnualChartDialog::StandardLine(const CSiteTime& site)
+{
+    CTimePoint daylight, standard;
+    if (!CSunChart::GetChangeInstants(site, &daylight, &standard))
+        return std::string();
+    return ChangeLine("Standard Time (%s) %s: %s", site, site.GetTimeZone()->m_strStandardName, standard);
+}
+
+BOOL CAnnualChartDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    const QWidget* corner = GetDlgItem(IDC_INFO_PANEL_CORNER);
+    const int left = corner ? corner->x() : 0;
+    const int top = corner ? corner->y() : 0;
+    m_Chart.SetRect(RECT{left, top, left + kSunChartWidth, top + kSunChartHeight});
+    m_Chart.m_SiteTime = SiteTimeForDialogs(m_pClock);
+    const CCity* city = m_pClock ? m_pClock->GetCity() : nullptr;
+    setWindowTitle(QString::fromStdString(
+        plat::FormatC("Annual Sunrise/Sunset Chart For %s", city ? city->GetName().c_str() : "")));
+    if (m_bmStrip.IsNull())
+        m_bmStrip = LoadClockStrip();
+    if (!m_pArea)
+        m_pArea = new CDialogPaintArea(this, [this](CDC& dc) { OnPaint(dc); });
+    m_pArea->Invalidate();
+    return TRUE;
+}
+
+void CAnnualChartDialog::OnPaint(CDC& dc)
+{
+    m_Chart.Draw(&dc);
+    const RECT& chart = m_Chart.m_rcChart;
+    RECT client;
+    m_pArea->GetClientRect(&client);
+
+    const CFont oldFont = dc.SelectObject(infotray::ArialFont(&dc, 9));
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+
+    const struct {
+        COLORREF colour;
+        const char* text;
+    } legend[4] = {{m_Chart.m_crAstronomical, "Astronomical Twilight"},
+                   {m_Chart.m_crNautical, "Nautical Twilight"},
+                   {m_Chart.m_crCivil, "Civil Twilight"},
+                   {m_Chart.m_crDaylight, "Daylight"}};
+    const int legendTop = chart.bottom + 14;
+    for (int i = 0; i < 4; ++i) {
+        const int y = legendTop + 16 * i;
+        dc.FillSolidRect(chart.left, y, 30, 18, legend[i].colour & 0xFFFFFF);
+        RECT text{chart.left + 40, y, client.right, y + 18};
+        dc.DrawText(legend[i].text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+
+    const int moonX = chart.left + (chart.right - chart.left) / 2;
+    DrawStripIcon(&dc, m_bmStrip, kStripLightDotX, moonX, legendTop);
+    RECT full{moonX + 21, legendTop, client.right, legendTop + kStripCell};
+    dc.DrawText("Full moon", &full, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawStripIcon(&dc, m_bmStrip, kStripDarkDotX, moonX, legendTop + 16);
+    RECT fresh{moonX + 21, legendTop + 16, client.right, legendTop + 16 + kStripCell};
+    dc.DrawText("New moon", &fresh, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+
+    const std::string lines[2] = {DaylightLine(m_Chart.m_SiteTime), StandardLine(m_Chart.m_SiteTime)};
+    for (int i = 0; i < 2; ++i) {
+        if (lines[i].empty())
+            continue;
+        const int y = chart.bottom + 92 + 16 * i;
+        RECT rc{chart.left, y, client.right - 40, y + 18};
+        dc.DrawText(lines[i], &rc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}
