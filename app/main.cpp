@@ -1,4 +1,6 @@
 // chronovista: the world clock and map.
+#include <malloc.h>
+
 #include <clocale>
 
 #include "app/shell/MainApp.h"
@@ -12,6 +14,9 @@ int main(int argc, char** argv)
 {
     plat::Application app(argc, argv);
     plat::ReportFirstPaintWhenAsked();
+    // Start-up leaves freed memory behind (tables read once, the world
+    // pictures at their full size); once the window shows, it goes back.
+    plat::AfterFirstPaint([] { malloc_trim(0); });
     // Numbers are read and written in the C form whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("Orvandel"));

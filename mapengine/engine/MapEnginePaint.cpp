@@ -133,7 +133,15 @@ void CMapEngine::PaintView(CDC* dc)
                     src.SelectObject(&image);
                     dc->BitBlt(0, 0, width, height, &src, 0, 0, SRCCOPY);
                     src.SelectObject(static_cast<CBitmap*>(nullptr));
-                    m_SavedView.Attach(*image.Image());
+                    // When the screen took the whole picture, the saved view
+                    // shares the screen's pixels until something draws there
+                    // (drawing copies them first), so one picture is held,
+                    // not two.
+                    RECT shown;
+                    const bool whole = dc->Image().width() == width && dc->Image().height() == height &&
+                                       dc->GetClipBox(&shown) == SIMPLEREGION &&
+                                       EqualRect(shown, RECT{0, 0, width, height});
+                    m_SavedView.Attach(whole ? dc->Image() : *image.Image());
                 }
             }
         }

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,37 +35,73 @@ long ResidentKib()
 class FirstPaintWatch : public QObject {
 public:
     using QObject::QObject;
+    std::vector<std::function<void()>> work;
+    std::vector<std::function<void()>> last;
+
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (!m_seen && e->type() == QEvent::Paint && watched->isWidgetType()) {
             const QWidget* w = static_cast<QWidget*>(watched)->window();
             if (w && w->isVisible()) {
                 m_seen = true;
-                QTimer::singleShot(0, this, [this] {
-                    timespec now{};
-                    clock_gettime(CLOCK_REALTIME, &now);
-                    std::fprintf(stderr, "first-paint %lld rss-kib %ld\n",
-                                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, ResidentKib());
-                    std::fflush(stderr);
-                    QCoreApplication::instance()->removeEventFilter(this);
-                    deleteLater();
-                });
+                QTimer::singleShot(0, this, [this] { Run(); });
             }
         }
         return QObject::eventFilter(watched, e);
     }
 
 private:
+    void Run()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (auto& fn : work)
+            fn();
+        for (auto& fn : last)
+            fn();
+        deleteLater();
+    }
+
     bool m_seen = false;
 };
 
+QPointer<FirstPaintWatch>& Watch()
+{
+    static QPointer<FirstPaintWatch> watch;
+    return watch;
+}
+
+FirstPaintWatch* TheWatch()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (!Watch()) {
+        Watch() = new FirstPaintWatch(app);
+        app->installEventFilter(Watch());
+    }
+    return Watch();
+}
+
 }  // namespace
+
+void AfterFirstPaint(std::function<void()> fn)
+{
+    if (FirstPaintWatch* watch = TheWatch())
+        watch->work.push_back(std::move(fn));
+}
 
 void ReportFirstPaintWhenAsked()
 {
-    if (!std::getenv("CHRONOVISTA_REPORT_FIRST_PAINT") || !QCoreApplication::instance())
+    if (!std::getenv("CHRONOVISTA_REPORT_FIRST_PAINT"))
         return;
-    QCoreApplication::instance()->installEventFilter(new FirstPaintWatch(QCoreApplication::instance()));
+    if (FirstPaintWatch* watch = TheWatch())
+        watch->last.push_back([] {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::fprintf(stderr, "first-paint %lld rss-kib %ld\n",
+                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, ResidentKib());
+            std::fflush(stderr);
+        });
 }
 
 }  // namespace plat

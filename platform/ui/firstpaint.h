@@ -1,11 +1,17 @@
-// Start-up measurement: the moment the first window is painted and shown.
+// The moment the first window is painted and shown: work that the first
+// paint does not need waits for it, and start-up is measured up to it.
 #pragma once
+
+#include <functional>
 
 namespace plat {
 
+// Runs fn once the first shown top-level window has been painted and its
+// picture handed to the window system (needs the application object).
+void AfterFirstPaint(std::function<void()> fn);
+
 // When the environment has CHRONOVISTA_REPORT_FIRST_PAINT set, writes one
-// line to standard error once the first top-level window has been painted
-// and its picture handed to the window system:
+// line to standard error after the first paint (and after what runs then):
 //   first-paint <CLOCK_REALTIME in ns> rss-kib <resident memory>
 // bench/measure_process.sh reads it. Without the variable nothing happens.
 void ReportFirstPaintWhenAsked();

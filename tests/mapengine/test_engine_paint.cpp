@@ -220,6 +220,25 @@ TEST(EnginePaint, PartialInvalidationCopiesTheSavedViewBack)
     EXPECT_EQ(r.Px(0, 0), kGreenPx);
 }
 
+TEST(EnginePaint, TheSavedViewSharesTheScreenUntilTheScreenIsDrawnOn)
+{
+    Rig r;
+    r.Add("A", 1, RECT{0, 0, 200, 100}, kRed);
+    r.Relayout();
+    r.PaintAll();
+    const QImage& surface = r.wnd->Surface();
+    ASSERT_EQ(surface.size(), QSize(200, 100));
+    // One picture, held twice.
+    EXPECT_EQ(r.engine.m_SavedView.Image()->constBits(), surface.constBits());
+    {
+        CClientDC dc(r.wnd);
+        dc.FillSolidRect(RECT{0, 0, 50, 50}, kBlue);
+    }
+    EXPECT_EQ(r.Px(10, 10), kBluePx);
+    EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(10, 10), kRedPx);
+    EXPECT_NE(r.engine.m_SavedView.Image()->constBits(), r.wnd->Surface().constBits());
+}
+
 TEST(EnginePaint, ScaleLayerRuleAndObjectBase)
 {
     Rig r;
