@@ -126,10 +126,15 @@ inline __m128d AsinQuick2(__m128d z)
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d x = _mm_andnot_pd(sign, z);
+    auto step = [&x](__m128d p, double c) { return _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c)); };
     __m128d p = _mm_set1_pd(-0.0012624911);
-    for (const double c : {0.0066700901, -0.0170881256, 0.0308918810, -0.0501743046, 0.0889789874, -0.2145988016,
-                           1.5707963050})
-        p = _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c));
+    p = step(p, 0.0066700901);
+    p = step(p, -0.0170881256);
+    p = step(p, 0.0308918810);
+    p = step(p, -0.0501743046);
+    p = step(p, 0.0889789874);
+    p = step(p, -0.2145988016);
+    p = step(p, 1.5707963050);
     const __m128d r = _mm_sub_pd(_mm_set1_pd(M_PI / 2), _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(1.0), x)), p));
     return _mm_or_pd(r, _mm_and_pd(z, sign));
 }
@@ -142,10 +147,16 @@ inline __m128d Atan2QuickUpper2(__m128d y, __m128d x)
     const __m128d steep = _mm_cmpgt_pd(y, ax);
     const __m128d t = _mm_div_pd(_mm_min_pd(ax, y), _mm_max_pd(ax, y));
     const __m128d t2 = _mm_mul_pd(t, t);
+    auto step = [&t2](__m128d p, double c) { return _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(c)); };
     __m128d p = _mm_set1_pd(0.0028662257);
-    for (const double c : {-0.0161657367, 0.0429096138, -0.0752896400, 0.1065626393, -0.1420889944, 0.1999355085,
-                           -0.3333314528, 1.0})
-        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(c));
+    p = step(p, -0.0161657367);
+    p = step(p, 0.0429096138);
+    p = step(p, -0.0752896400);
+    p = step(p, 0.1065626393);
+    p = step(p, -0.1420889944);
+    p = step(p, 0.1999355085);
+    p = step(p, -0.3333314528);
+    p = step(p, 1.0);
     __m128d r = _mm_mul_pd(t, p);
     r = _mm_or_pd(_mm_and_pd(steep, _mm_sub_pd(_mm_set1_pd(M_PI / 2), r)), _mm_andnot_pd(steep, r));
     const __m128d negative = _mm_cmplt_pd(x, _mm_setzero_pd());
@@ -211,6 +222,8 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
     thread_local std::vector<POINT> points;
     thread_local std::vector<int> lastStep;
     thread_local std::vector<uint8_t> wrapsNear;
+    thread_local std::vector<int> keptStepList;
+    thread_local std::vector<double> keptAngleList;
     const size_t n = steps.size();
     if (linearMap) {
         // Each row keeps the last step that lands in it; a step's row
@@ -226,6 +239,10 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
         points.resize(std::max(n, static_cast<size_t>(rows)) * 4);
         lastStep.assign(static_cast<size_t>(rows), -1);
         wrapsNear.assign(static_cast<size_t>(rows), 0);
+        keptStepList.resize(static_cast<size_t>(rows));
+        keptAngleList.resize(static_cast<size_t>(rows));
+        int* keptSteps = keptStepList.data();
+        double* keptAngles = keptAngleList.data();
         double* P = pairs.data();
         POINT* Q = points.data();
         int* last = lastStep.data();
@@ -279,14 +296,45 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
         // Four bounds per kept step: evening and morning, each a margin
         // either side.
         auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
+        // The kept steps' angles, two at a time where the vector unit can.
+        size_t nKept = 0;
+        for (int r = 0; r < rows; ++r)
+            if (last[r] >= 0)
+                keptSteps[nKept++] = last[r];
+        const int* kept = keptSteps;
+        double* angles = keptAngles;
+        size_t j = 0;
+#if defined(__SSE2__)
+        {
+            const __m128d cx = _mm_set1_pd(-sinA * cosD), cc = _mm_set1_pd(cosA * sinD), ca = _mm_set1_pd(cosA);
+            const __m128d deg = _mm_set1_pd(RAD_TO_DEG);
+            for (; j + 2 <= nKept; j += 2) {
+                const auto& s0 = S[kept[j]];
+                const auto& s1 = S[kept[j + 1]];
+                const __m128d X = _mm_sub_pd(cx, _mm_mul_pd(cc, _mm_set_pd(s1.first, s0.first)));
+                const __m128d Y = _mm_mul_pd(ca, _mm_set_pd(s1.second, s0.second));
+                _mm_storeu_pd(&angles[j], _mm_mul_pd(Atan2QuickUpper2(Y, X), deg));
+                // A step on the axis (t = 0) takes the careful form.
+                if (!(s0.second > 0.0) || !(s1.second > 0.0)) {
+                    for (size_t q = j; q < j + 2; ++q) {
+                        const auto& sq = S[kept[q]];
+                        angles[q] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
+                    }
+                }
+            }
+        }
+#endif
+        for (; j < nKept; ++j) {
+            const auto& sq = S[kept[j]];
+            angles[j] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
+        }
         size_t k = 0;
+        size_t next = 0;
         for (int r = 0; r < rows; ++r) {
             const int i = last[r];
             if (i < 0)
                 continue;
-            const double X = -sinA * cosD - cosA * S[i].first * sinD;
-            const double Y = cosA * S[i].second;
-            const double phi = Atan2Quick(Y, X) * RAD_TO_DEG;
+            const double phi = angles[next++];
             const double evening = subLon + phi, morning = subLon - phi;
             // Where a longitude wraps, the bounds would not bracket it.
             wraps[r] = near180(evening) || near180(morning);
