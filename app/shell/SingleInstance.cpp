@@ -2,13 +2,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include "platform/base/paths.h"
 
@@ -16,7 +19,28 @@ namespace {
 
 constexpr int kConnectWaitMs = 1000;
 // A request is one short line; anything longer is not ours.
-constexpr qint64 kMaxLine = 64;
+constexpr size_t kMaxLine = 64;
+// Second starts waiting at once: more is not a user starting the program.
+constexpr int kBacklog = 8;
+
+bool SocketAddress(const std::string& path, sockaddr_un* addr)
+{
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr->sun_path)
+        return false;
+    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -27,10 +51,22 @@ CSingleInstance::CSingleInstance(std::string folder)
 
 CSingleInstance::~CSingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    StopListening();
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+}
+
+void CSingleInstance::StopListening()
+{
+    while (!m_callers.empty())
+        Hangup(m_callers.begin()->first);
+    if (m_listenFd < 0)
+        return;
+    m_listenNotifier.reset();
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    // Only the lock holder listens, so the socket file is ours to remove.
+    ::unlink(SocketPath().c_str());
 }
 
 std::string CSingleInstance::DefaultFolder()
@@ -75,16 +111,28 @@ CSingleInstance::Role CSingleInstance::Acquire()
 
 bool CSingleInstance::SendActivate() const
 {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(SocketPath()));
-    if (!socket.waitForConnected(kConnectWaitMs))
+    sockaddr_un addr;
+    if (!SocketAddress(SocketPath(), &addr))
         return false;
-    const QByteArray line = QByteArray(kActivate) + '\n';
-    if (socket.write(line) != line.size())
+    FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    if (socket.fd < 0)
         return false;
-    if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(kConnectWaitMs))
+    // A running instance that does not take the line within the wait
+    // counts as one still starting.
+    const timeval wait{kConnectWaitMs / 1000, (kConnectWaitMs % 1000) * 1000};
+    ::setsockopt(socket.fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         return false;
-    socket.disconnectFromServer();
+    const std::string line = std::string(kActivate) + '\n';
+    size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = ::send(socket.fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
     return true;
 }
 
@@ -92,42 +140,85 @@ bool CSingleInstance::Listen()
 {
     if (m_lockFd < 0)
         return false;
-    if (m_server && m_server->isListening())
+    if (m_listenFd >= 0)
         return true;
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = QString::fromStdString(SocketPath());
+    sockaddr_un addr;
+    if (!SocketAddress(SocketPath(), &addr))
+        return false;
+    FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (socket.fd < 0)
+        return false;
     // We hold the lock, so a socket file left there belongs to an instance
     // that has ended.
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        m_server.reset();
+    ::unlink(SocketPath().c_str());
+    if (::bind(socket.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+        return false;
+    // Only this user may ask us anything (the folder is private too).
+    if (::chmod(SocketPath().c_str(), 0600) != 0 || ::listen(socket.fd, kBacklog) != 0) {
+        ::unlink(SocketPath().c_str());
         return false;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
+    m_listenFd = socket.fd;
+    socket.fd = -1;
+    m_listenNotifier = std::make_unique<QSocketNotifier>(m_listenFd, QSocketNotifier::Read);
+    connect(m_listenNotifier.get(), &QSocketNotifier::activated, this, &CSingleInstance::OnNewConnection);
     return true;
 }
 
-bool CSingleInstance::IsListening() const { return m_server && m_server->isListening(); }
+bool CSingleInstance::IsListening() const { return m_listenFd >= 0; }
 
 void CSingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        OnReadyRead(socket);
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        Caller& caller = m_callers[fd];
+        caller.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(caller.notifier.get(), &QSocketNotifier::activated, this, [this, fd] { OnReadyRead(fd); });
+        OnReadyRead(fd);
     }
 }
 
-void CSingleInstance::OnReadyRead(QLocalSocket* socket)
+void CSingleInstance::OnReadyRead(int fd)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxLine)
-            socket->abort();
+    const auto it = m_callers.find(fd);
+    if (it == m_callers.end())
         return;
+    std::string& line = it->second.line;
+    char buffer[128];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;  // more to come
+        if (n <= 0)
+            break;  // the caller went before its line was whole
+        line.append(buffer, static_cast<size_t>(n));
+        const size_t end = line.find('\n');
+        if (end != std::string::npos) {
+            const bool activate = line.compare(0, end + 1, std::string(kActivate) + '\n') == 0 && end + 1 <= kMaxLine;
+            Hangup(fd);
+            if (activate)
+                emit Activate();
+            return;
+        }
+        if (line.size() > kMaxLine)
+            break;
     }
-    const QByteArray line = socket->readLine(kMaxLine + 1);
-    socket->disconnectFromServer();
-    if (line == QByteArray(kActivate) + '\n')
-        emit Activate();
+    Hangup(fd);
+}
+
+void CSingleInstance::Hangup(int fd)
+{
+    const auto it = m_callers.find(fd);
+    if (it == m_callers.end())
+        return;
+    it->second.notifier.reset();
+    ::close(fd);
+    m_callers.erase(it);
 }

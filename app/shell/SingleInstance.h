@@ -3,13 +3,13 @@
 // socket beside it lets a second start ask that instance to show itself.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include <QObject>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class CSingleInstance : public QObject {
     Q_OBJECT
@@ -50,12 +50,24 @@ signals:
     void Activate();
 
 private:
+    // One connection of a second start, until its line has come.
+    struct Caller {
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::string line;
+    };
+
     bool MakePrivateFolder() const;
     bool SendActivate() const;
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
+    void OnReadyRead(int fd);
+    void Hangup(int fd);
+    void StopListening();
 
     std::string m_folder;
     int m_lockFd = -1;
-    std::unique_ptr<QLocalServer> m_server;
+    // A plain Unix socket: the program needs nothing more of a network
+    // library, and loading one would cost every start.
+    int m_listenFd = -1;
+    std::unique_ptr<QSocketNotifier> m_listenNotifier;
+    std::map<int, Caller> m_callers;
 };

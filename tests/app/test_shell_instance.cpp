@@ -155,3 +155,30 @@ TEST_F(SingleInstanceTest, ASecondProgramStartShowsTheHiddenWindowAndBuildsNone)
     EXPECT_TRUE(first.MainWindow()->isVisible());
     EXPECT_EQ(firstLog->Count("Show"), 1);
 }
+
+TEST_F(SingleInstanceTest, TheSocketIsTheUsersAloneAndASilentCallerHoldsNobodyUp)
+{
+    std::string socketPath;
+    {
+        CSingleInstance first;
+        int activations = 0;
+        QObject::connect(&first, &CSingleInstance::Activate, [&] { ++activations; });
+        ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+        ASSERT_TRUE(first.Listen());
+        socketPath = first.SocketPath();
+        EXPECT_EQ(Mode(socketPath), 0600u);
+        // One caller connects and says nothing; the next one is still heard.
+        QLocalSocket silent;
+        silent.connectToServer(QString::fromStdString(socketPath));
+        ASSERT_TRUE(silent.waitForConnected(1000));
+        Drain(5);
+        SendRaw(socketPath, "activate\n");
+        for (int i = 0; i < 50 && activations == 0; ++i)
+            Drain(1);
+        EXPECT_EQ(activations, 1);
+        EXPECT_TRUE(first.IsListening());
+    }
+    // The instance took its socket with it.
+    struct stat st{};
+    EXPECT_NE(::lstat(socketPath.c_str(), &st), 0);
+}
