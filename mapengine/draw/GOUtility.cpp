@@ -183,3 +183,32 @@ std::vector<POINT> CGOUtility::InflatePolygon(const POINT* points, int n, int d)
     }
     return out;
 }
+
+bool CGOUtility::PointInPolygon(const POINT* points, int n, int x, int y, bool winding)
+{
+    if (!points || n < 3)
+        return false;
+    const double px = x + 0.5;
+    const double py = y + 0.5;
+    int turns = 0;
+    int crossings = 0;
+    for (int i = 0; i < n; ++i) {
+        const POINT& a = points[i];
+        const POINT& b = points[(i + 1) % n];
+        const bool downward = a.y <= py && py < b.y;
+        const bool upward = b.y <= py && py < a.y;
+        if (!downward && !upward)
+            continue;
+        // Where the edge crosses the centre's row, reckoned from its top end
+        // as the polygon fill does, so that ties fall the same way.
+        const POINT& top = downward ? a : b;
+        const POINT& bottom = downward ? b : a;
+        const double slope = (static_cast<double>(bottom.x) - top.x) / (static_cast<double>(bottom.y) - top.y);
+        const double cx = top.x + (py - top.y) * slope;
+        if (cx > px) {
+            ++crossings;
+            turns += downward ? 1 : -1;
+        }
+    }
+    return winding ? turns != 0 : (crossings % 2) != 0;
+}

@@ -56,4 +56,8 @@ public:
     // its successor. A zero-length edge uses the previous edge's normal
     // (the vertex stays where no edge has a length).
     static std::vector<POINT> InflatePolygon(const POINT* points, int n, int d);
+
+    // The pixel's centre lies inside the polygon (winding or alternate
+    // fill), as it would in a polygon region; no region is built.
+    static bool PointInPolygon(const POINT* points, int n, int x, int y, bool winding);
 };

@@ -373,9 +373,7 @@ bool CBezierArrow::HitBody(int x, int y)
 {
     if (m_Outline.size() < 3)
         return false;
-    CRgn region;
-    region.CreatePolygonRgn(m_Outline.data(), static_cast<int>(m_Outline.size()), WINDING);
-    return region.PtInRegion(x, y) != FALSE;
+    return CGOUtility::PointInPolygon(m_Outline.data(), static_cast<int>(m_Outline.size()), x, y, true);
 }
 
 void CBezierArrow::Reshape(CDC*)

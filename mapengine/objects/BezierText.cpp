@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 
 #include "mapengine/FeatureRecordFile.h"
+#include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/SiteObject.h"
 #include "mapengine/objects/Vector2D.h"
@@ -350,9 +351,7 @@ bool CBezierText::HitBody(int x, int y)
     for (const auto& cell : m_GlyphQuads) {
         if (std::all_of(cell.begin(), cell.end(), [](const POINT& p) { return p.x == 0 && p.y == 0; }))
             continue;
-        CRgn region;
-        region.CreatePolygonRgn(cell.data(), 4, WINDING);
-        if (region.PtInRegion(x, y))
+        if (CGOUtility::PointInPolygon(cell.data(), 4, x, y, true))
             return true;
     }
     return false;

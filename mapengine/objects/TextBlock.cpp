@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 
+#include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
@@ -455,9 +456,7 @@ int CTextBlock::HitTestPart(int x, int y) const
     if (part == kBlockPartNone) {
         POINT outline[8];
         BuildOutline(box.left, box.top, box.right, box.bottom, a.x, a.y, m_bAnchor ? m_nAnchorSide : 0, outline);
-        CRgn region;
-        region.CreatePolygonRgn(outline, 8, ALTERNATE);
-        if (region.PtInRegion(x, y))
+        if (CGOUtility::PointInPolygon(outline, 8, x, y, false))
             part = kBlockPartPointer;
     }
     return part;

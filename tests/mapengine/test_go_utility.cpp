@@ -9,6 +9,7 @@
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/polyfill.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -223,4 +224,31 @@ TEST(GOUtility, SymbolCellsPastTheTwentyThirdDrawNothingWithAStripLoaded)
                 drawn += img.pixel(x, y) != 0xFFFFFFFFu;
         EXPECT_EQ(drawn > 0, c.draws) << c.wideStrip << " cell " << c.index;
     }
+}
+
+TEST(GOUtility, PointInPolygonHitsWhatAPolygonFillPaints)
+{
+    const std::vector<std::vector<POINT>> shapes = {
+        {{2, 2}, {30, 4}, {18, 28}},                                  // a triangle
+        {{16, 1}, {22, 30}, {1, 11}, {31, 11}, {9, 30}},              // a star crossing itself
+        {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {5, 5}, {15, 5}, {15, 15}, {5, 15}},  // a square wound twice
+        {{10, 3}, {10, 3}, {25, 25}, {3, 25}},                        // a repeated corner
+    };
+    for (const auto& shape : shapes) {
+        for (bool winding : {true, false}) {
+            QImage painted(34, 34, QImage::Format_Grayscale8);
+            painted.fill(0);
+            const INT count = static_cast<INT>(shape.size());
+            plat::FillPolygonMask(painted, QPoint(-1, -1), shape.data(), &count, 1, winding);
+            for (int y = -1; y < 33; ++y)
+                for (int x = -1; x < 33; ++x)
+                    ASSERT_EQ(CGOUtility::PointInPolygon(shape.data(), count, x, y, winding),
+                              painted.constScanLine(y + 1)[x + 1] != 0)
+                        << shape.size() << " points, " << (winding ? "winding" : "alternate") << " at " << x << ","
+                        << y;
+        }
+    }
+    const POINT two[] = {{0, 0}, {9, 9}};
+    EXPECT_FALSE(CGOUtility::PointInPolygon(two, 2, 4, 4, true));
+    EXPECT_FALSE(CGOUtility::PointInPolygon(nullptr, 0, 0, 0, true));
 }
