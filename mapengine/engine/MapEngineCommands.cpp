@@ -8,6 +8,7 @@
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/paths.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/messages.h"
@@ -26,7 +27,6 @@ bool IsUnbuilt(UINT id)
     case ID_GRID_PROPERTIES:         // the graticule and scale sheet
     case ID_PROJECTION_PROPERTIES:   // the projection sheet
     case ID_SHOW_SITE:               // the map feature selection sheet
-    case ID_OBJECT_PROPERTIES:       // the object property sheets
     case ID_QT_SUBDIVIDE:            // the quadtree
     case ID_QT_MERGE:
     case ID_POLYGON_INDEX:           // the polygon-run index
@@ -260,6 +260,7 @@ CMapEngine::CommandState CMapEngine::GetCommandState(UINT id) const
     case ID_QT_SUBDIVIDE: state.checked = (m_dwFlags & MEF_QTSUBDIVIDE) != 0; break;
     case ID_QT_MERGE: state.checked = (m_dwFlags & MEF_QTMERGE) != 0; break;
     case ID_POLYGON_INDEX: state.enabled = (m_dwFlags & (MEF_QTSUBDIVIDE | MEF_QTMERGE)) != 0; break;
+    case ID_OBJECT_PROPERTIES: state.enabled = static_cast<bool>(ObjectPropertySheetMaker()); break;
     default: break;
     }
     if ((id >= ID_NEW_CURVED_ARROW && id <= ID_NEW_RECTANGLE) || id == ID_SHOW_SITE)

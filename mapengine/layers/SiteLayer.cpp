@@ -346,8 +346,8 @@ void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     if (index == -1)
         return;
     CObjectMenu popup = CObjectMenu::Popup(index);
-    // The property sheets are not part of the program yet.
-    popup.EnableMenuItem(ID_OBJECT_PROPERTIES, TRUE);
+    // The sheets come from the user-interface library; without it, grey.
+    popup.EnableMenuItem(ID_OBJECT_PROPERTIES, ObjectPropertySheetMaker() ? FALSE : TRUE);
     if (!o->BuildContextMenu(&popup, x, y))
         return;
     POINT screen{x, y};

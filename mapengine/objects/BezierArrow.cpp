@@ -6,6 +6,7 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 
@@ -382,12 +383,37 @@ void CBezierArrow::Reshape(CDC*)
         BoundsAround(m_Outline);
 }
 
-// The property sheets are not part of the program yet: there is no sheet
-// to open or to take values from.
-void CBezierArrow::ShowProperties() {}
+void CBezierArrow::ShowProperties()
+{
+    std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Bezier Arrow");
+    if (!sheet)
+        return;
+    sheet->AddBezierArrowPages();
+    GiveSizeControl(*sheet, *this);
+    sheet->SetBezierArrow(m_crStart, m_crStop, m_crBorder, m_nBorderWidth, m_bStartTransparent, m_bStopTransparent,
+                          m_bGrows, m_nGrowFactor);
+    GiveLinks(*sheet, *this);
+    m_pPropertySheet = sheet.get();
+    if (sheet->DoModal() != IDCANCEL)
+        TakeProperties(*sheet);
+    m_pPropertySheet = nullptr;
+}
 
 void CBezierArrow::ApplyProperties()
 {
-    if (!m_pPropertySheet)
-        return;
+    if (m_pPropertySheet)
+        TakeProperties(*m_pPropertySheet);
+}
+
+void CBezierArrow::TakeProperties(IObjectPropertySheet& sheet)
+{
+    TakeSizeControl(sheet, *this);
+    MarkEditedByUser(*this);
+    SetGeoBox(m_GeoPoints[kBezierPoints - 1]);
+    sheet.GetBezierArrow(&m_crStart, &m_crStop, &m_crBorder, &m_nBorderWidth, &m_bStartTransparent,
+                         &m_bStopTransparent, &m_bGrows, &m_nGrowFactor);
+    // The page takes any integer; a record could never hold a wider border.
+    m_nBorderWidth = std::clamp(m_nBorderWidth, 0, kMaxArrowBorder);
+    TakeLinks(sheet, *this);
+    RedrawEditedObject(*this);
 }

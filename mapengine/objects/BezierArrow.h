@@ -62,4 +62,6 @@ private:
     // Lays the colour over what the DC shows with the opacity.
     static void BlendQuad(CDC* dc, const POINT* quad, COLORREF colour, double opacity, bool last);
     int ShaftSteps() const { return m_nSteps - m_nHeadSteps; }
+    // Takes the values of the sheet after OK or Apply, and redraws.
+    void TakeProperties(IObjectPropertySheet& sheet);
 };

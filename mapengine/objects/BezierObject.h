@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 
 constexpr int kBezierDegree = 3;
 constexpr int kBezierPoints = kBezierDegree + 1;
@@ -51,8 +52,8 @@ public:
     POINT m_ptLastDrag{-1, -1};
     int m_nHitKind = kBezierHitNone;
     int m_nHitIndex = -1;
-    // The property sheet while it is open; the sheets are not built yet.
-    void* m_pPropertySheet = nullptr;
+    // The property sheet while it is open (not owned).
+    IObjectPropertySheet* m_pPropertySheet = nullptr;
 
 protected:
     // Flattens the curve of these control points into m_CurvePoints (and

@@ -8,6 +8,7 @@
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/SiteObject.h"
 #include "mapengine/objects/Vector2D.h"
 #include "platform/base/winmath.h"
@@ -372,14 +373,41 @@ void CBezierText::Refresh()
         m_pMapEngine->Refresh();
 }
 
-// The property sheets are not part of the program yet: there is no sheet
-// to open or to take values from.
-void CBezierText::ShowProperties() {}
+void CBezierText::ShowProperties()
+{
+    std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Bezier Text");
+    if (!sheet)
+        return;
+    sheet->AddBezierTextPages();
+    GiveSizeControl(*sheet, *this);
+    sheet->SetBezierText(m_strText, m_crText, m_LogFont, m_nCategory, m_nCode);
+    GiveLinks(*sheet, *this);
+    sheet->SetTimePeriods(m_dwPeriods);
+    m_pPropertySheet = sheet.get();
+    if (sheet->DoModal() != IDCANCEL)
+        TakeProperties(*sheet);
+    m_pPropertySheet = nullptr;
+}
 
 void CBezierText::ApplyProperties()
 {
     if (!m_pPropertySheet)
         return;
+    m_GlyphQuads.clear();
+    m_nHitKind = kBezierHitNone;
+    m_ptLastDrag = POINT{-1, -1};
+    TakeProperties(*m_pPropertySheet);
+}
+
+void CBezierText::TakeProperties(IObjectPropertySheet& sheet)
+{
+    TakeSizeControl(sheet, *this);
+    MarkEditedByUser(*this);
+    SetGeoBox(m_GeoPoints[kBezierPoints - 1]);
+    sheet.GetBezierText(m_strText, &m_crText, &m_LogFont, &m_nCategory, &m_nCode);
+    TakeLinks(sheet, *this);
+    sheet.GetTimePeriods(&m_dwPeriods);
+    RedrawEditedObject(*this);
 }
 
 void CBezierText::CopyStyle(const CGraphicObject* other)

@@ -77,6 +77,8 @@ private:
     // The largest size from the maximum down that fits; shown or hidden.
     void FitPointSize(CDC* dc);
     QString Text() const;
+    // Takes the values of the sheet after OK or Apply, and redraws.
+    void TakeProperties(IObjectPropertySheet& sheet);
 
     // Width of the whole text by point size, for the text and font they
     // were measured with: the size fitting of every repaint measures nothing

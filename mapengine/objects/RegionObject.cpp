@@ -8,6 +8,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/objects/ObjectMenu.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
@@ -554,4 +555,71 @@ BOOL CRegionObject::OnCommand(UINT id, const POINT* click)
     if (m_pMapEngine)
         m_pMapEngine->RedrawDirtyRects(&both);
     return TRUE;
+}
+
+RegionHit CRegionObject::PropertiesHit()
+{
+    const POINT at = m_pMapEngine ? m_pMapEngine->m_ptLastRButtonUp : POINT{-1, -1};
+    RegionHit hit = HitTestPart(at.x, at.y);
+    const CRegion* region = SelectedRegion();
+    if (!region || hit.vertex < 0 || hit.vertex >= region->GetVertexCount())
+        hit.kind = RGN_HIT_NONE;
+    return hit;
+}
+
+void CRegionObject::ShowProperties()
+{
+    const RegionHit hit = PropertiesHit();
+    std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Region Properties");
+    if (!sheet)
+        return;
+    if (hit.kind == RGN_HIT_SEGMENT) {
+        const RegionVertex& v = SelectedRegion()->m_Vertices[static_cast<size_t>(hit.vertex)];
+        sheet->AddRegionLinePage();
+        sheet->SetRegionLine(v.colour, v.lineStyle, v.width);
+    } else if (hit.kind == RGN_HIT_VERTEX) {
+        const RegionVertex& v = SelectedRegion()->m_Vertices[static_cast<size_t>(hit.vertex)];
+        sheet->AddRegionPointPage();
+        sheet->SetRegionPoint(v.longitude, v.latitude);
+    }
+    sheet->AddRegionPages();
+    sheet->SetRegionFill(m_bTransparent, m_crFill);
+    GiveLinks(*sheet, *this);
+    sheet->SetTimePeriods(m_dwPeriods);
+    m_pPropertySheet = sheet.get();
+    if (sheet->DoModal() != IDCANCEL)
+        TakeProperties(*sheet, hit);
+    m_pPropertySheet = nullptr;
+}
+
+void CRegionObject::ApplyProperties()
+{
+    if (m_pPropertySheet)
+        TakeProperties(*m_pPropertySheet, PropertiesHit());
+}
+
+void CRegionObject::TakeProperties(IObjectPropertySheet& sheet, const RegionHit& hit)
+{
+    MarkEditedByUser(*this);
+    sheet.GetRegionFill(&m_bTransparent, &m_crFill);
+    CRegion* region = SelectedRegion();
+    if (region && hit.kind == RGN_HIT_SEGMENT && hit.vertex < region->GetVertexCount()) {
+        RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
+        BOOL all = FALSE;
+        sheet.GetRegionLine(&v.colour, &v.lineStyle, &v.width, &all);
+        if (all) {
+            for (RegionVertex& other : region->m_Vertices) {
+                other.colour = v.colour;
+                other.lineStyle = v.lineStyle;
+                other.width = v.width;
+            }
+        }
+    } else if (region && hit.kind == RGN_HIT_VERTEX && hit.vertex < region->GetVertexCount()) {
+        RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
+        sheet.GetRegionPoint(&v.longitude, &v.latitude);
+    }
+    TakeLinks(sheet, *this);
+    sheet.GetTimePeriods(&m_dwPeriods);
+    BuildTintTables();
+    RedrawEditedObject(*this);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/Region.h"
 
 class CRegionObject : public CGraphicObject {
@@ -31,6 +32,10 @@ public:
     void OnRButtonDown(CDC* dc, UINT keys, int x, int y) override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message, int x, int y) override;
     BOOL HitTest(int x, int y) override;
+    // The Point or Line page leads when the engine's last right-button
+    // release hit a vertex or a segment.
+    void ShowProperties() override;
+    void ApplyProperties() override;
 
     // A new outline: the 100 x 40 pixel rectangle of four cusp curves
     // centred on the client point.
@@ -63,8 +68,8 @@ public:
     std::array<BYTE, 256> m_TintBlue{};
     int m_nSelectedRegion = -1;
     int m_nSelectedVertex = -1;
-    // The property sheet while it is open; the sheets are not built yet.
-    void* m_pPropertySheet = nullptr;
+    // The property sheet while it is open (not owned).
+    IObjectPropertySheet* m_pPropertySheet = nullptr;
     int m_nTolerance = 3;
 
 private:
@@ -73,4 +78,8 @@ private:
     void Place(CDC* dc, int x, int y);
     void SelectHit(const RegionHit& hit);
     void AddBoundsToDirty();
+    // The hit at the engine's last right-button release, selecting its
+    // outline; kind none unless it names a vertex of that outline.
+    RegionHit PropertiesHit();
+    void TakeProperties(IObjectPropertySheet& sheet, const RegionHit& hit);
 };

@@ -629,14 +629,36 @@ void CSiteObject::Refresh()
         m_pMapEngine->Refresh();
 }
 
-// The property sheets are not part of the program yet; their commands are
-// greyed, so there is nothing to open or apply.
-void CSiteObject::ShowProperties() {}
+void CSiteObject::ShowProperties()
+{
+    std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Site Object");
+    if (!sheet)
+        return;
+    sheet->AddSitePages();
+    sheet->SetSite(*this);
+    GiveLinks(*sheet, *this);
+    m_pPropertySheet = sheet.get();
+    if (sheet->DoModal() != IDCANCEL)
+        TakeProperties(*sheet);
+    m_pPropertySheet = nullptr;
+}
 
 void CSiteObject::ApplyProperties()
 {
-    if (!m_pPropertySheet)
-        return;
+    if (m_pPropertySheet)
+        TakeProperties(*m_pPropertySheet);
+}
+
+void CSiteObject::TakeProperties(IObjectPropertySheet& sheet)
+{
+    CSiteObject edited;
+    edited.m_pMapEngine = m_pMapEngine;
+    sheet.GetSite(edited);
+    CopyFrom(edited);
+    // After the copy, which takes the flags word whole: the highlight chosen
+    // on the Links page would otherwise be lost.
+    TakeLinks(sheet, *this);
+    RedrawEditedObject(*this);
 }
 
 void CSiteObject::CopyFrom(const CSiteObject& other)

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 
 class CRgn;
 
@@ -87,8 +88,8 @@ public:
     BOOL m_bSmallIcon = FALSE;
     std::string m_strPictureFile;
     int m_nPictureCell = 0;
-    // The property sheet while it is open; the sheets are not built yet.
-    void* m_pPropertySheet = nullptr;
+    // The property sheet while it is open (not owned).
+    IObjectPropertySheet* m_pPropertySheet = nullptr;
 
 private:
     void DrawPicture(CDC* dc);
@@ -101,6 +102,8 @@ private:
     QImage LoadIcon() const;
     // The areas of symbol and label in white, for the engine's mask.
     void PaintMask(CDC* dc);
+    // Takes the values of the sheet after OK or Apply, and redraws.
+    void TakeProperties(IObjectPropertySheet& sheet);
 
     QImage m_Picture;
     // The icon last read, so that a repaint does not read its file again.

@@ -9,6 +9,7 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
@@ -637,12 +638,44 @@ void CTextBlock::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
 
 void CTextBlock::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }
 
-// The property sheets are not part of the program yet: there is no sheet
-// to open or to take values from.
-void CTextBlock::ShowProperties() {}
+void CTextBlock::ShowProperties()
+{
+    std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Text Block Properties");
+    if (!sheet)
+        return;
+    sheet->AddTextBlockPages();
+    GiveSizeControl(*sheet, *this);
+    sheet->SetTextBlock(m_crBorder, m_crFill, m_crText, m_bAnchor, m_bBorder, m_bCenterVertically, m_bTransparent,
+                        m_strDisplayText, m_LogFont, m_nAlignment);
+    GiveLinks(*sheet, *this);
+    m_pPropertySheet = sheet.get();
+    if (sheet->DoModal() != IDCANCEL)
+        TakeProperties(*sheet);
+    m_pPropertySheet = nullptr;
+}
 
+// Apply converts the box as OK does: a switch of Automatic read without it
+// would take degrees for pixels.
 void CTextBlock::ApplyProperties()
 {
-    if (!m_pPropertySheet)
-        return;
+    if (m_pPropertySheet)
+        TakeProperties(*m_pPropertySheet);
+}
+
+void CTextBlock::TakeProperties(IObjectPropertySheet& sheet)
+{
+    // A switch of Automatic keeps the block where it is on the window; the
+    // geometry is converted only then, so an unchanged one keeps its degrees.
+    const bool wasAutomatic = (m_dwFlags & GOF_AUTOSIZE) != 0;
+    TakeSizeControl(sheet, *this);
+    const bool automatic = (m_dwFlags & GOF_AUTOSIZE) != 0;
+    if (automatic != wasAutomatic) {
+        m_dwFlags ^= GOF_AUTOSIZE;
+        SetAutomatic(automatic);
+    }
+    MarkEditedByUser(*this);
+    sheet.GetTextBlock(&m_crBorder, &m_crFill, &m_crText, &m_bAnchor, &m_bBorder, &m_bCenterVertically,
+                       &m_bTransparent, m_strDisplayText, &m_LogFont, &m_nAlignment);
+    TakeLinks(sheet, *this);
+    RedrawEditedObject(*this);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 
 // Drag modes and hit parts of a text block.
 constexpr int kBlockPartNone = 0;
@@ -80,8 +81,8 @@ public:
     int m_nAlignment = 0;
     int m_nBorderWidth = 1;
     std::string m_strDisplayText = "This is text in the box";
-    // The property sheet while it is open; the sheets are not built yet.
-    void* m_pPropertySheet = nullptr;
+    // The property sheet while it is open (not owned).
+    IObjectPropertySheet* m_pPropertySheet = nullptr;
     int m_nHandleSize = 2;
     int m_nAnchorSide = 0;
     int m_nDragMode = 0;
@@ -108,6 +109,8 @@ private:
     RECT BoundsOf(const RECT& box, const POINT& anchor) const;
     int HandleHalfSize() const;
     bool DragModeActs() const;
+    // Takes the values of the sheet after OK or Apply, and redraws.
+    void TakeProperties(IObjectPropertySheet& sheet);
 
     bool m_bMaskPass = false;
 };

@@ -1,0 +1,68 @@
+#include "mapengine/objects/ObjectPropertySheet.h"
+
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/InformationLink.h"
+#include "platform/base/winmath.h"
+
+IObjectPropertySheet::~IObjectPropertySheet() = default;
+
+ObjectPropertySheetFactory& ObjectPropertySheetMaker()
+{
+    static ObjectPropertySheetFactory factory;
+    return factory;
+}
+
+std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObject& object,
+                                                              const std::string& caption)
+{
+    const ObjectPropertySheetFactory& maker = ObjectPropertySheetMaker();
+    if (!maker)
+        return nullptr;
+    return maker(caption, object.EngineWindow(), 0);
+}
+
+void GiveSizeControl(IObjectPropertySheet& sheet, const CGraphicObject& object)
+{
+    sheet.SetSizeControl(object.m_nPointSize, object.m_nMinSize, object.m_nMaxSize,
+                         (object.m_dwFlags & GOF_AUTOSIZE) ? TRUE : FALSE,
+                         (object.m_dwFlags & GOF_AUTOHIDE) ? TRUE : FALSE);
+}
+
+void TakeSizeControl(IObjectPropertySheet& sheet, CGraphicObject& object)
+{
+    BOOL automatic = FALSE;
+    BOOL autoHide = FALSE;
+    sheet.GetSizeControl(&object.m_nPointSize, &object.m_nMinSize, &object.m_nMaxSize, &automatic, &autoHide);
+    object.m_dwFlags &= ~static_cast<DWORD>(GOF_AUTOSIZE | GOF_AUTOHIDE);
+    if (automatic)
+        object.m_dwFlags |= GOF_AUTOSIZE;
+    if (autoHide)
+        object.m_dwFlags |= GOF_AUTOHIDE;
+}
+
+void GiveLinks(IObjectPropertySheet& sheet, const CGraphicObject& object)
+{
+    sheet.SetLinks(object.m_Links, object.m_bFirstIsDefault, object.m_lObjectID, object.m_dwFlags);
+}
+
+void TakeLinks(IObjectPropertySheet& sheet, CGraphicObject& object)
+{
+    sheet.GetLinks(object.m_Links, &object.m_bFirstIsDefault, &object.m_lObjectID, &object.m_dwFlags);
+}
+
+void MarkEditedByUser(CGraphicObject& object)
+{
+    object.m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
+    object.m_dwFlags |= GOF_USER;
+}
+
+void RedrawEditedObject(CGraphicObject& object)
+{
+    if (!object.m_pMapEngine)
+        return;
+    const RECT before = object.m_rcBounds;
+    object.m_pMapEngine->RedrawDirtyRects(&before);
+    if (!EqualRect(before, object.m_rcBounds))
+        object.m_pMapEngine->RedrawDirtyRects(&object.m_rcBounds);
+}

@@ -1,0 +1,108 @@
+// The property sheet of a graphic object, as the objects see it. The sheet
+// itself and its pages live in the user-interface library above the engine
+// (mapui), which registers its maker at start-up; without a maker there is
+// no sheet, and "P&roperties" stays grey.
+//
+// How an object uses it (every kind follows these steps):
+//
+//   std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Bezier Arrow");
+//   if (!sheet) return;
+//   sheet->AddBezierArrowPages();                 // the tabs of the kind, in order
+//   GiveSizeControl(*sheet, *this); sheet->SetBezierArrow(...); GiveLinks(*sheet, *this);
+//   m_pPropertySheet = sheet.get();               // while it runs, for ApplyProperties
+//   if (sheet->DoModal() != IDCANCEL) { TakeSizeControl(*sheet, *this); sheet->GetBezierArrow(...); ... }
+//   m_pPropertySheet = nullptr;
+//
+// Set operations copy values into the pages before the sheet opens; Get
+// operations read them back after it closed with anything but Cancel. A
+// page the user never opened gives back exactly what its Set put there,
+// and so does a page the program does not have yet. The sheet never sees
+// the object: everything travels through these plain values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+#include "platform/ui/messagebox.h"
+
+class CGraphicObject;
+class CInformationLink;
+class CSiteObject;
+class CWnd;
+
+using ObjectLinks = std::vector<std::unique_ptr<CInformationLink>>;
+
+class IObjectPropertySheet {
+public:
+    virtual ~IObjectPropertySheet();
+
+    // Page sets; each adds its tabs in order after those already added.
+    virtual void AddBezierTextPages() = 0;
+    virtual void AddBezierArrowPages() = 0;
+    virtual void AddTextBlockPages() = 0;
+    virtual void AddRegionPointPage() = 0;
+    virtual void AddRegionLinePage() = 0;
+    virtual void AddRegionPages() = 0;
+    virtual void AddSitePages() = 0;
+
+    virtual void SetSizeControl(int pointSize, int minSize, int maxSize, BOOL automatic, BOOL autoHide) = 0;
+    virtual void GetSizeControl(int* pointSize, int* minSize, int* maxSize, BOOL* automatic, BOOL* autoHide) = 0;
+    virtual void SetBezierText(std::string text, COLORREF colour, const LOGFONTA& font, int category, int code) = 0;
+    virtual void GetBezierText(std::string& text, COLORREF* colour, LOGFONTA* font, int* category, int* code) = 0;
+    virtual void SetBezierArrow(COLORREF start, COLORREF stop, COLORREF border, int borderWidth,
+                                BOOL startTransparent, BOOL stopTransparent, BOOL grows, int growFactor) = 0;
+    virtual void GetBezierArrow(COLORREF* start, COLORREF* stop, COLORREF* border, int* borderWidth,
+                                BOOL* startTransparent, BOOL* stopTransparent, BOOL* grows, int* growFactor) = 0;
+    // alignment: 0 left, 1 centred, 2 right, -1 none chosen.
+    virtual void SetTextBlock(COLORREF border, COLORREF fill, COLORREF text, BOOL anchor, BOOL hasBorder,
+                              BOOL centerVertically, BOOL transparent, std::string displayText,
+                              const LOGFONTA& font, int alignment) = 0;
+    virtual void GetTextBlock(COLORREF* border, COLORREF* fill, COLORREF* text, BOOL* anchor, BOOL* hasBorder,
+                              BOOL* centerVertically, BOOL* transparent, std::string& displayText, LOGFONTA* font,
+                              int* alignment) = 0;
+    virtual void SetRegionFill(BOOL transparent, COLORREF fill) = 0;
+    virtual void GetRegionFill(BOOL* transparent, COLORREF* fill) = 0;
+    virtual void SetRegionLine(COLORREF colour, int lineStyle, int width) = 0;
+    // applyToAll: "Apply to all line segments", which starts cleared.
+    virtual void GetRegionLine(COLORREF* colour, int* lineStyle, int* width, BOOL* applyToAll) = 0;
+    virtual void SetRegionPoint(double longitude, double latitude) = 0;
+    virtual void GetRegionPoint(double* longitude, double* latitude) = 0;
+    // flags: the object's flags word; Get changes only its highlight bits.
+    virtual void SetLinks(const ObjectLinks& links, BOOL firstIsDefault, int32_t objectId, DWORD flags) = 0;
+    virtual void GetLinks(ObjectLinks& links, BOOL* firstIsDefault, int32_t* objectId, DWORD* flags) = 0;
+    virtual void SetTimePeriods(DWORD periodMask) = 0;
+    virtual void GetTimePeriods(DWORD* periodMask) = 0;
+    virtual void SetSite(const CSiteObject& site) = 0;
+    virtual void GetSite(CSiteObject& site) = 0;
+
+    // IDOK or IDCANCEL.
+    virtual int DoModal() = 0;
+};
+
+// Makes a sheet with its caption, its owner window (the one told of Apply)
+// and the index of the page shown first.
+using ObjectPropertySheetFactory =
+    std::function<std::unique_ptr<IObjectPropertySheet>(const std::string& caption, CWnd* owner, UINT firstPage)>;
+ObjectPropertySheetFactory& ObjectPropertySheetMaker();
+
+// The sheet for an object, owned by its engine's window and opening on
+// page 0; nullptr when no maker is registered.
+std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObject& object,
+                                                              const std::string& caption);
+
+// The size values of curved texts, arrows and text blocks: Automatic is
+// flag 0x100, Auto Hide 0x8000 (Take sets or clears both).
+void GiveSizeControl(IObjectPropertySheet& sheet, const CGraphicObject& object);
+void TakeSizeControl(IObjectPropertySheet& sheet, CGraphicObject& object);
+void GiveLinks(IObjectPropertySheet& sheet, const CGraphicObject& object);
+void TakeLinks(IObjectPropertySheet& sheet, CGraphicObject& object);
+// What every object does once the sheet's values are in: it is the user's
+// now, no longer a label of one layout.
+void MarkEditedByUser(CGraphicObject& object);
+// Redraws the object's area before the change and, when its bounds moved
+// in that drawing, its new area too (a longer text reaches further).
+void RedrawEditedObject(CGraphicObject& object);
