@@ -5,41 +5,17 @@
 // points that the driver uses, each bound on its first call. Without the
 // library every one answers as PROJ does on failure, so the driver reports a
 // projection that cannot be set up.
-#include <dlfcn.h>
-
 #include <cmath>
 
 #include <proj.h>
+
+#include "platform/base/lazylib.h"
 
 #ifndef CV_PROJ_LIBRARY
 #define CV_PROJ_LIBRARY "libproj.so"
 #endif
 
-namespace {
-
-void* Library()
-{
-    static void* const handle = dlopen(CV_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    return handle;
-}
-
-template <class Fn>
-Fn Bind(const char* name)
-{
-    void* const lib = Library();
-    return lib ? reinterpret_cast<Fn>(dlsym(lib, name)) : nullptr;
-}
-
-}  // namespace
-
-// Each forwarder keeps its function's own declaration from proj.h.
-#define CV_PROJ_FORWARD(ret, name, params, args, failure)                    \
-    ret name params                                                          \
-    {                                                                        \
-        using Fn = ret(*) params;                                            \
-        static const Fn real = Bind<Fn>(#name);                              \
-        return real ? real args : failure;                                   \
-    }
+#define CV_PROJ_FORWARD(ret, name, params, args, failure) CV_LAZY_FORWARD(CV_PROJ_LIBRARY, ret, name, params, args, failure)
 
 extern "C" {
 

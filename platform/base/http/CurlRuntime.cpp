@@ -6,40 +6,17 @@
 // does, and the request reports an error.
 #define CURL_DISABLE_TYPECHECK 1
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 
 #include <curl/curl.h>
+
+#include "platform/base/lazylib.h"
 
 #ifndef CV_CURL_LIBRARY
 #define CV_CURL_LIBRARY "libcurl.so"
 #endif
 
-namespace {
-
-void* Library()
-{
-    static void* const handle = dlopen(CV_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    return handle;
-}
-
-template <class Fn>
-Fn Bind(const char* name)
-{
-    void* const lib = Library();
-    return lib ? reinterpret_cast<Fn>(dlsym(lib, name)) : nullptr;
-}
-
-}  // namespace
-
-#define CV_CURL_FORWARD(ret, name, params, args, failure)                    \
-    ret name params                                                          \
-    {                                                                        \
-        using Fn = ret(*) params;                                            \
-        static const Fn real = Bind<Fn>(#name);                              \
-        return real ? real args : failure;                                   \
-    }
+#define CV_CURL_FORWARD(ret, name, params, args, failure) CV_LAZY_FORWARD(CV_CURL_LIBRARY, ret, name, params, args, failure)
 
 extern "C" {
 
@@ -64,7 +41,7 @@ CV_CURL_FORWARD(void, curl_slist_free_all, (struct curl_slist * list), (list), v
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
 {
     using Fn = CURLcode (*)(CURL*, CURLoption, ...);
-    static const Fn real = Bind<Fn>("curl_easy_setopt");
+    static const Fn real = reinterpret_cast<Fn>(plat::LazySymbol(CV_CURL_LIBRARY, "curl_easy_setopt"));
     if (!real)
         return CURLE_FAILED_INIT;
     va_list args;

@@ -77,12 +77,9 @@ void SkipInput(j_decompress_ptr cinfo, long count)
     src->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-// Reads the header and starts decompression. Holds no C++ objects, since
-// libjpeg errors arrive here by longjmp.
-bool Start(JpegState* st, const uint8_t* bytes, size_t size)
+// A decompressor reading the bytes handed over whole.
+void CreateOn(JpegState* st, const uint8_t* bytes, size_t size)
 {
-    if (setjmp(st->jump) != 0)
-        return false;
     jpeg_create_decompress(&st->cinfo);
     st->src.next_input_byte = bytes;
     st->src.bytes_in_buffer = size;
@@ -92,6 +89,15 @@ bool Start(JpegState* st, const uint8_t* bytes, size_t size)
     st->src.resync_to_restart = jpeg_resync_to_restart;
     st->src.term_source = TermSource;
     st->cinfo.src = &st->src;
+}
+
+// Reads the header and starts decompression. Holds no C++ objects, since
+// libjpeg errors arrive here by longjmp.
+bool Start(JpegState* st, const uint8_t* bytes, size_t size)
+{
+    if (setjmp(st->jump) != 0)
+        return false;
+    CreateOn(st, bytes, size);
     st->progress.progress_monitor = OnProgress;
     st->cinfo.progress = &st->progress;
     // Internal buffers (whole-image coefficients of progressive files) stay
@@ -136,15 +142,7 @@ bool Header(JpegState* st, const uint8_t* bytes, size_t size)
 {
     if (setjmp(st->jump) != 0)
         return false;
-    jpeg_create_decompress(&st->cinfo);
-    st->src.next_input_byte = bytes;
-    st->src.bytes_in_buffer = size;
-    st->src.init_source = InitSource;
-    st->src.fill_input_buffer = FillInput;
-    st->src.skip_input_data = SkipInput;
-    st->src.resync_to_restart = jpeg_resync_to_restart;
-    st->src.term_source = TermSource;
-    st->cinfo.src = &st->src;
+    CreateOn(st, bytes, size);
     jpeg_read_header(&st->cinfo, TRUE);
     return true;
 }
