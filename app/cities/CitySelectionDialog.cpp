@@ -203,12 +203,8 @@ CSiteObject* CCitySelectionDialog::FindInsetSite() const
     CMapEngine* engine = m_InsetMap.GetEngine();
     if (!engine || !m_pShownCity)
         return nullptr;
-    for (int i = 0; i < engine->GetObjectCount(); ++i) {
-        CGraphicObject* object = engine->GetObject(i);
-        if ((object->m_dwFlags & GOF_DEFINITION) && object->m_dwOwnerData == reinterpret_cast<uintptr_t>(m_pShownCity))
-            return dynamic_cast<CSiteObject*>(object);
-    }
-    return nullptr;
+    return dynamic_cast<CSiteObject*>(
+        engine->FindObjectByOwner(GOF_DEFINITION, reinterpret_cast<uintptr_t>(m_pShownCity)));
 }
 
 void CCitySelectionDialog::RemoveInsetSite()

@@ -74,7 +74,27 @@ public:
     }
 
 protected:
-    // After the texts: the first control without an id is the page's text.
+    // The page's text at the top; the first control without an id.
+    static QLabel* AddText(plat::DialogTemplate& t, int cy, const QString& text)
+    {
+        auto* label = t.Add(-1, 110, 7, 159, cy, new QLabel(text));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    // The sorted list box of a page under its label.
+    static QListWidget* AddList(plat::DialogTemplate& t, int labelId, const QString& label, int id,
+                                QLabel** labelOut = nullptr)
+    {
+        auto* caption = t.Add(labelId, 110, labelId == -1 ? 39 : 38, labelId == -1 ? 60 : 159, 8, new QLabel(label));
+        auto* list = t.Add(id, 110, 49, 159, 124, MakeListBox());
+        caption->setBuddy(list);
+        if (labelOut)
+            *labelOut = caption;
+        return list;
+    }
+    // After the texts, so that the page's text stays the first control
+    // without an id.
     void AddIcon(plat::DialogTemplate& t)
     {
         auto* icon = t.Add(-1, 43, 70, 21, 21, new QLabel);
@@ -113,14 +133,10 @@ public:
 protected:
     void BuildControls(plat::DialogTemplate& t) override
     {
-        auto* text = t.Add(-1, 110, 7, 159, 31,
-                           new QLabel(QStringLiteral("Welcome to the New City Assistant. To begin, select a country "
-                                                     "from the list below then click Next.")));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* label = t.Add(-1, 110, 39, 60, 8, new QLabel(QStringLiteral("C&ountries:")));
-        m_pList = t.Add(IDC_NEWCITY_COUNTRIES, 110, 49, 159, 124, MakeListBox());
-        label->setBuddy(m_pList);
+        AddText(t, 31,
+                QStringLiteral("Welcome to the New City Assistant. To begin, select a country from the list below "
+                               "then click Next."));
+        m_pList = AddList(t, -1, QStringLiteral("C&ountries:"), IDC_NEWCITY_COUNTRIES);
         AddIcon(t);
     }
     BOOL OnInitDialog() override
@@ -167,14 +183,10 @@ public:
 protected:
     void BuildControls(plat::DialogTemplate& t) override
     {
-        auto* text = t.Add(-1, 110, 7, 159, 31,
-                           new QLabel(QStringLiteral("Select a state from the list below then click Next. Click "
-                                                     "Back to select a different country.")));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* label = t.Add(-1, 110, 39, 60, 8, new QLabel(QStringLiteral("&States:")));
-        m_pList = t.Add(IDC_NEWCITY_STATES, 110, 49, 159, 124, MakeListBox());
-        label->setBuddy(m_pList);
+        AddText(t, 31,
+                QStringLiteral("Select a state from the list below then click Next. Click Back to select a different "
+                               "country."));
+        m_pList = AddList(t, -1, QStringLiteral("&States:"), IDC_NEWCITY_STATES);
         AddIcon(t);
     }
     BOOL OnSetActive() override
@@ -213,12 +225,8 @@ public:
 protected:
     void BuildControls(plat::DialogTemplate& t) override
     {
-        m_pText = t.Add(-1, 110, 7, 159, 30, new QLabel(QStringLiteral("--")));
-        m_pText->setWordWrap(true);
-        m_pText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_pLabel = t.Add(IDC_NEWCITY_ZONES_LABEL, 110, 38, 159, 8, new QLabel(QStringLiteral("--")));
-        m_pList = t.Add(IDC_NEWCITY_ZONES, 110, 49, 159, 124, MakeListBox());
-        m_pLabel->setBuddy(m_pList);
+        m_pText = AddText(t, 30, QStringLiteral("--"));
+        m_pList = AddList(t, IDC_NEWCITY_ZONES_LABEL, QStringLiteral("--"), IDC_NEWCITY_ZONES, &m_pLabel);
         AddIcon(t);
     }
     BOOL OnSetActive() override
@@ -264,13 +272,10 @@ public:
 protected:
     void BuildControls(plat::DialogTemplate& t) override
     {
-        auto* text = t.Add(-1, 110, 7, 159, 41,
-                           new QLabel(QStringLiteral(
-                               "Enter the name and geographic coordinates of the new city below. Click Back to edit "
+        AddText(t, 41,
+                QStringLiteral("Enter the name and geographic coordinates of the new city below. Click Back to edit "
                                "to change the country or timezone. Click Finish to add this new place to your list "
-                               "of cities.")));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                               "of cities."));
         m_pCountryLabel = RightLabel(t, IDC_NEWCITY_COUNTRY_LABEL, 110, 53, 38, "Country:");
         m_pCountry = t.Add(IDC_NEWCITY_COUNTRY, 154, 49, 115, 14, new QLineEdit);
         m_pCountry->setReadOnly(true);

@@ -643,12 +643,8 @@ CSiteObject* CChronovistaCtrl::FindClockSite(const CCity* city) const
 {
     if (!m_pMapEngine || !city)
         return nullptr;
-    for (int i = 0; i < m_pMapEngine->GetObjectCount(); ++i) {
-        CGraphicObject* object = m_pMapEngine->GetObject(i);
-        if ((object->m_dwFlags & kClockSiteFlags) && object->m_dwOwnerData == reinterpret_cast<uintptr_t>(city))
-            return dynamic_cast<CSiteObject*>(object);
-    }
-    return nullptr;
+    return dynamic_cast<CSiteObject*>(
+        m_pMapEngine->FindObjectByOwner(kClockSiteFlags, reinterpret_cast<uintptr_t>(city)));
 }
 
 void CChronovistaCtrl::RemoveCitySite(CCity* city)

@@ -187,6 +187,9 @@ public:
     // The topmost object (last to first) with any of the flags whose bounds
     // and own hit test take the point; null for none.
     CGraphicObject* ObjectAt(int x, int y, DWORD anyFlags) const;
+    // The first object with any of the flags that carries the owner value
+    // (m_dwOwnerData); null for none.
+    CGraphicObject* FindObjectByOwner(DWORD anyFlags, uintptr_t ownerData) const;
     // A site from its fields; null when the object refuses to be created.
     CSiteObject* AddSite(const SiteDefinition& fields);
     // A site from its comma-separated text; null for a text over its length.

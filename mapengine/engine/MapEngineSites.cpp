@@ -57,6 +57,14 @@ CGraphicObject* CMapEngine::GetObject(int index) const
     return m_GraphicObjectArray[static_cast<size_t>(index)].get();
 }
 
+CGraphicObject* CMapEngine::FindObjectByOwner(DWORD anyFlags, uintptr_t ownerData) const
+{
+    for (const auto& object : m_GraphicObjectArray)
+        if ((object->m_dwFlags & anyFlags) && object->m_dwOwnerData == ownerData)
+            return object.get();
+    return nullptr;
+}
+
 int CMapEngine::FindObject(const CGraphicObject* object) const
 {
     if (!object)

@@ -107,6 +107,22 @@ TEST(SiteDefinition, EngineMakesADefinitionSite)
     EXPECT_EQ(rig.engine.GetObjectCount(), 0);
 }
 
+TEST(SiteDefinition, SitesAreFoundByTheirOwnerValueAndFlags)
+{
+    SiteRig rig;
+    CSiteObject* a = rig.engine.AddSiteFromDefinition(FormatClockSiteDefinition(0.0, 51.5, "London", 1));
+    CSiteObject* b = rig.engine.AddSiteFromDefinition(FormatClockSiteDefinition(2.35, 48.86, "Paris", 2));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->m_dwOwnerData = 0x1111;
+    b->m_dwOwnerData = 0x2222;
+    EXPECT_EQ(rig.engine.FindObjectByOwner(GOF_DEFINITION, 0x2222), b);
+    EXPECT_EQ(rig.engine.FindObjectByOwner(GOF_DEFINITION, 0x1111), a);
+    EXPECT_EQ(rig.engine.FindObjectByOwner(GOF_DEFINITION, 0x3333), nullptr);
+    // The owner value alone is not enough: one of the flags must be there.
+    EXPECT_EQ(rig.engine.FindObjectByOwner(GOF_TRANSIENT, 0x2222), nullptr);
+}
+
 TEST(SiteDefinition, LinksAndSymbolsOfTheFields)
 {
     SiteRig rig;
