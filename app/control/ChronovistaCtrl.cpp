@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "app/moreinfo/AnnualChartDialog.h"
+#include "app/moreinfo/DateTimeDialog.h"
 #include "app/moreinfo/LunarInfoDialog.h"
 #include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
@@ -325,6 +326,13 @@ void CChronovistaCtrl::RunClockDialog(UINT command, CClock* clock)
     }
     case ID_INFO_LUNAR_DATA: {
         CLunarInfoDialog dlg(nullptr);
+        dlg.m_pClock = clock;
+        dlg.DoModal();
+        break;
+    }
+    case ID_INFO_SPECIFIC_DATE: {
+        CDateTimeDialog dlg(nullptr);
+        dlg.m_pCtrl = this;
         dlg.m_pClock = clock;
         dlg.DoModal();
         break;
