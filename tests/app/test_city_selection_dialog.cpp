@@ -311,6 +311,14 @@ TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
         SCOPED_TRACE(c.name.substr(0, 20));
         AssistantAdds(c.name);
         CCitySelectionDialog dlg(&m_places.ctrl);
+        // The assistant holds the whole program while it runs: the dialog
+        // can neither start a second one nor close meanwhile.
+        auto finish = m_wizard;
+        m_wizard = [&](CWizard& w) {
+            EXPECT_EQ(w.windowModality(), Qt::ApplicationModal);
+            EXPECT_EQ(w.parentWidget(), &dlg);
+            return finish(w);
+        };
         CCity* added = nullptr;
         Run(dlg, [&](CCitySelectionDialog& d) {
             // The filter is on; the new city switches the dialog to all.
