@@ -1,11 +1,7 @@
 #include "app/moreinfo/AnnualChartDialog.h"
 
-#include <QFrame>
-#include <QPushButton>
-
 #include "app/clocks/Clock.h"
 #include "app/clocks/SiteTimeForDialogs.h"
-#include "app/moreinfo/LunarInfoDialog.h"
 #include "app/moreinfo/LunarPanel.h"
 #include "app/moreinfo/StripIcons.h"
 #include "app/trays/InfoTrayHost.h"
@@ -28,17 +24,9 @@ std::string ChangeLine(const char* format, const CSiteTime& site, const std::str
 
 }  // namespace
 
-CAnnualChartDialog::CAnnualChartDialog(QWidget* parent) : CDialog(274, 214, "", parent) {}
+CAnnualChartDialog::CAnnualChartDialog(QWidget* parent) : CPaintedInfoDialog(274, 214, "", parent, 217, 193) {}
 
 CAnnualChartDialog::~CAnnualChartDialog() = default;
-
-void CAnnualChartDialog::BuildControls(plat::DialogTemplate& t)
-{
-    auto* corner = t.Add(IDC_INFO_PANEL_CORNER, 7, 7, 20, 20, new QFrame);
-    corner->setFrameStyle(QFrame::Box | QFrame::Plain);
-    corner->hide();
-    t.Add(IDOK, 217, 193, 50, 14, new QPushButton(QStringLiteral("&Close")));
-}
 
 std::string CAnnualChartDialog::DaylightLine(const CSiteTime& site)
 {
@@ -58,20 +46,16 @@ std::string CAnnualChartDialog::StandardLine(const CSiteTime& site)
 
 BOOL CAnnualChartDialog::OnInitDialog()
 {
-    CDialog::OnInitDialog();
-    const QWidget* corner = GetDlgItem(IDC_INFO_PANEL_CORNER);
-    const int left = corner ? corner->x() : 0;
-    const int top = corner ? corner->y() : 0;
-    m_Chart.SetRect(RECT{left, top, left + kSunChartWidth, top + kSunChartHeight});
+    CPaintedInfoDialog::OnInitDialog();
+    const POINT corner = ContentCorner();
+    m_Chart.SetRect(RECT{corner.x, corner.y, corner.x + kSunChartWidth, corner.y + kSunChartHeight});
     m_Chart.m_SiteTime = SiteTimeForDialogs(m_pClock);
     const CCity* city = m_pClock ? m_pClock->GetCity() : nullptr;
     setWindowTitle(QString::fromStdString(
         plat::FormatC("Annual Sunrise/Sunset Chart For %s", city ? city->GetName().c_str() : "")));
     if (m_bmStrip.IsNull())
         m_bmStrip = LoadClockStrip();
-    if (!m_pArea)
-        m_pArea = new CDialogPaintArea(this, [this](CDC& dc) { OnPaint(dc); });
-    m_pArea->Invalidate();
+    StartPainting();
     return TRUE;
 }
 
@@ -80,7 +64,7 @@ void CAnnualChartDialog::OnPaint(CDC& dc)
     m_Chart.Draw(&dc);
     const RECT& chart = m_Chart.m_rcChart;
     RECT client;
-    m_pArea->GetClientRect(&client);
+    PaintArea()->GetClientRect(&client);
 
     const CFont oldFont = dc.SelectObject(infotray::ArialFont(&dc, 9));
     const int oldMode = dc.SetBkMode(TRANSPARENT);

@@ -7,40 +7,28 @@
 
 #include <string>
 
-#include <QPointer>
-
+#include "app/moreinfo/PaintedInfoDialog.h"
 #include "app/moreinfo/SunChart.h"
-#include "platform/ui/dialogs/dialog.h"
-#include "platform/ui/dialogs/paintarea.h"
-
-class CClock;
 
 constexpr int IDD_ANNUAL_CHART = 207;
 
-class CAnnualChartDialog : public CDialog {
+class CAnnualChartDialog : public CPaintedInfoDialog {
 public:
     explicit CAnnualChartDialog(QWidget* parent = nullptr);
     ~CAnnualChartDialog() override;
 
     BOOL OnInitDialog() override;
-    // The dialog's drawing; null before the dialog opened.
-    CDialogPaintArea* PaintArea() const { return m_pArea; }
 
     // The two lines below the legend: "begins" or "began" and the date of
     // each change, in the place's time; empty without daylight saving time.
     static std::string DaylightLine(const CSiteTime& site);
     static std::string StandardLine(const CSiteTime& site);
 
-    // Set by the opener; its city is charted.
-    CClock* m_pClock = nullptr;
     CSunChart m_Chart;
 
 protected:
-    void BuildControls(plat::DialogTemplate& t) override;
+    void OnPaint(CDC& dc) override;
 
 private:
-    void OnPaint(CDC& dc);
-
-    QPointer<CDialogPaintArea> m_pArea;
     CBitmap m_bmStrip;
 };
