@@ -1,6 +1,5 @@
 #include "app/sync/TimeSyncDialog.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,18 +13,10 @@
 #include "platform/base/systime.h"
 #include "platform/ui/dialogs/sortedlists.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/wnd/waitcursor.h"
 #include "timecore/Sntp.h"
 
 namespace {
-
-// The wait cursor for one blocking step.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 double WholeMillisecondsInSeconds(int64_t offset) { return static_cast<double>(offset / 10000) * 0.001; }
 
@@ -177,7 +168,7 @@ void CTimeSyncDialog::OnOK()
     int64_t offset = 0;
     int code;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         code = m_SiteTime.QueryTimeServer(host, &offset, m_nTries, m_nTimeout);
     }
     if (code != SNTP_SUCCESS) {

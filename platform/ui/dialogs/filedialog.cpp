@@ -16,7 +16,11 @@ QStringList CFileDialog::NameFilters(const std::string& filter)
             p = p.trimmed();
             patterns.push_back(p == QLatin1String("*.*") ? QStringLiteral("*") : p);
         }
-        out.push_back(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        // A name that shows its patterns already keeps them once.
+        if (parts[i].trimmed().endsWith(QLatin1Char(')')) && parts[i].contains(QLatin1Char('(')))
+            out.push_back(parts[i].trimmed());
+        else
+            out.push_back(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return out;
 }

@@ -39,7 +39,8 @@ public:
     std::string GetFileName() const;
     std::string GetFileExt() const;
 
-    // "Bitmap Files|*.bmp|All Files|*.*||" -> "Bitmap Files (*.bmp)", "All Files (*)".
+    // "Bitmap Files|*.bmp|All Files|*.*||" -> "Bitmap Files (*.bmp)", "All Files (*)";
+    // "Map File (*.sdf)|*.sdf||" -> "Map File (*.sdf)".
     static QStringList NameFilters(const std::string& filter);
 
 private:

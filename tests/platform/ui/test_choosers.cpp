@@ -171,6 +171,7 @@ TEST(FileChooser, FiltersAndChosenPath)
         CFileDialog::NameFilters("Icon Files|*.ico;*.dll;*.exe|Programs|*.exe|All Files|*.*||");
     EXPECT_EQ(filters, QStringList({"Icon Files (*.ico *.dll *.exe)", "Programs (*.exe)", "All Files (*)"}));
     EXPECT_TRUE(CFileDialog::NameFilters("").isEmpty());
+    EXPECT_EQ(CFileDialog::NameFilters("Orvan SDF File (*.sdf)|*.sdf||"), QStringList({"Orvan SDF File (*.sdf)"}));
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
