@@ -71,7 +71,7 @@ void CMapEngine::ResetView()
     m_nCaptureLayer = -1;
     m_nActiveLayerKind = -1;
 
-    // The quadtree holder closes itself at open count 0; nothing is open here.
+    EndQuadTreeMode();
 
     const bool fullDrag = ReadDragFullWindows();
     m_dScaleX = 1.0;

@@ -22,6 +22,7 @@
 #include "mapengine/engine/MapEngineFlags.h"
 #include "mapengine/engine/MapEngineWindow.h"
 #include "mapengine/engine/WeblikeNavigator.h"
+#include "mapengine/index/QuadTree.h"
 #include "mapengine/projection/ProjectionLib.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
@@ -249,6 +250,16 @@ public:
     void EndProgress();
     // The file the polygon-run index of a polygon data file goes to.
     static std::string PolygonIndexPath(const std::string& dataPath);
+    // --- Quadtree editing (MapEngineQuadTree.cpp) ---
+    // Subdivide or merge mode (MEF_QTSUBDIVIDE, MEF_QTMERGE) on or off; the
+    // modes share the one open of the quadtree.
+    void ToggleQuadTreeMode(DWORD mode);
+    // Leaves a quadtree mode: the index cells go and the quadtree closes.
+    void EndQuadTreeMode();
+    // A click in a quadtree mode splits or merges the cell under it.
+    void EditQuadTreeAt(UINT keys, POINT pt);
+    // Asks for polygon data and builds its polygon-run index.
+    void BuildPolygonIndexFromFile();
     // Makes the thematic layer of Design View; unset, Design View can only
     // switch a thematic layer of a document.
     using LayerFactory = std::function<std::unique_ptr<CMapLayer>()>;
@@ -282,6 +293,8 @@ public:
     // Feature records with their point blocks, and the codes shown.
     CFeatureRecordFile m_FeatureRecords;
     CFeatureCodeSet m_FeatureCodes;
+    // The spatial index, open while a quadtree mode is on.
+    CQuadTree m_QuadTree;
     DWORD m_dwPeriodMask = 0x555550;
     CWnd* m_pOwner = nullptr;
     CBitmap m_ObjectLayerBase;

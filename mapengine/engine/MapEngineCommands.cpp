@@ -27,9 +27,6 @@ bool IsUnbuilt(UINT id)
     case ID_GRID_PROPERTIES:         // the graticule and scale sheet
     case ID_PROJECTION_PROPERTIES:   // the projection sheet
     case ID_SHOW_SITE:               // the map feature selection sheet
-    case ID_QT_SUBDIVIDE:            // the quadtree
-    case ID_QT_MERGE:
-    case ID_POLYGON_INDEX:           // the polygon-run index
     case ID_NEW_CURVED_ARROW:        // the thematic layer's creators and edits
     case ID_NEW_CURVED_TEXT:
     case ID_NEW_SYMBOL:
@@ -229,6 +226,13 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_GRID_PROPERTIES:
         if (CMapLayer* top = FindTopLayer(MAPLAYER_SCALE))
             top->ShowProperties();
+        return TRUE;
+    case ID_QT_SUBDIVIDE:
+    case ID_QT_MERGE:
+        ToggleQuadTreeMode(id == ID_QT_SUBDIVIDE ? MEF_QTSUBDIVIDE : MEF_QTMERGE);
+        return TRUE;
+    case ID_POLYGON_INDEX:
+        BuildPolygonIndexFromFile();
         return TRUE;
     default:
         return FALSE;

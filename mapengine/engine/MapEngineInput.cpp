@@ -109,8 +109,7 @@ void CMapEngine::OnLButtonDown(UINT keys, POINT pt)
             m_nDragKind = 8;
             m_rcDragRef = m_rcDraw;
         }
-        // The quadtree edit modes cannot be switched on until the quadtree
-        // exists; their clicks have nothing to edit.
+        EditQuadTreeAt(keys, pt);
     }
 }
 

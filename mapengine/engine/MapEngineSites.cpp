@@ -229,7 +229,9 @@ void CMapEngine::SerializeDocument(CArchive& ar)
     m_dScaleY = sy;
     m_nViewOption = viewOption;
     m_strProjection = projection;
-    m_dwFlags = flags;
+    // A document opens in no quadtree edit mode.
+    EndQuadTreeMode();
+    m_dwFlags = flags & ~static_cast<DWORD>(MEF_QTSUBDIVIDE | MEF_QTMERGE);
     m_dProjSizeX = psx;
     m_dProjSizeY = psy;
     m_dProjOriginX = pox;

@@ -21,6 +21,9 @@ int64_t Micro(double v)
     return static_cast<int64_t>(m);
 }
 
+// The quadtree edit modes are no part of a view.
+DWORD ViewFlags(DWORD flags) { return flags & ~static_cast<DWORD>(MEF_QTSUBDIVIDE | MEF_QTMERGE); }
+
 bool Differ(double a, double b) { return Micro(a) != Micro(b); }
 
 bool Differ(const CGeoRect& a, const CGeoRect& b)
@@ -58,7 +61,7 @@ BOOL CWeblikeNavigator::IsChanged() const
     if (Differ(e.m_dScaleX, s->m_dScaleX) || Differ(e.m_dScaleY, s->m_dScaleY))
         return TRUE;
     if (e.m_nViewOption != s->m_nViewOption || e.m_strProjection != s->m_strProjection ||
-        e.m_dwFlags != s->m_dwFlags)
+        ViewFlags(e.m_dwFlags) != s->m_dwFlags)
         return TRUE;
     return Differ(e.m_dProjSizeX, s->m_dProjSizeX) || Differ(e.m_dProjSizeY, s->m_dProjSizeY) ||
                    Differ(e.m_dProjOriginX, s->m_dProjOriginX) || Differ(e.m_dProjOriginY, s->m_dProjOriginY)
@@ -78,7 +81,7 @@ void CWeblikeNavigator::Push(const QImage& base, const RECT* clientRect)
     s->m_dScaleY = e.m_dScaleY;
     s->m_nViewOption = e.m_nViewOption;
     s->m_strProjection = e.m_strProjection;
-    s->m_dwFlags = e.m_dwFlags;
+    s->m_dwFlags = ViewFlags(e.m_dwFlags);
     s->m_dProjSizeX = e.m_dProjSizeX;
     s->m_dProjSizeY = e.m_dProjSizeY;
     s->m_dProjOriginX = e.m_dProjOriginX;
@@ -105,13 +108,15 @@ void CWeblikeNavigator::Restore(const CMESettingsObject& s)
     if (!m_pEngine)
         return;
     CMapEngine& e = *m_pEngine;
+    // The view comes back; an edit of the quadtree ends.
+    e.EndQuadTreeMode();
     e.m_Extent = s.m_Extent;
     e.m_HomeExtent = s.m_HomeExtent;
     e.m_dScaleX = s.m_dScaleX;
     e.m_dScaleY = s.m_dScaleY;
     e.m_nViewOption = s.m_nViewOption;
     e.m_strProjection = s.m_strProjection;
-    e.m_dwFlags = s.m_dwFlags;
+    e.m_dwFlags = ViewFlags(s.m_dwFlags);
     e.m_dProjSizeX = s.m_dProjSizeX;
     e.m_dProjSizeY = s.m_dProjSizeY;
     e.m_dProjOriginX = s.m_dProjOriginX;

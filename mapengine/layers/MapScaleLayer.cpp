@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kDegree = "\xC2\xB0";
 constexpr int kJumpPixels = 20;
+constexpr COLORREF kIndexCellColour = 0xFF0000;  // blue
 // A whole line longer than this many points is drawn over the visible part
 // only: fine spacings are reached only when zoomed far in.
 constexpr double kMaxLinePoints = 20000.0;
@@ -557,14 +558,18 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
     }
     // Grid lines are drawn clipped to the map, in the grid colour, until
     // one cannot be drawn.
-    auto drawLines = [&](bool parallels) {
-        if (!(m_dwFlags & MSF_GRID))
-            return;
+    auto clipToMap = [&] {
         const int saved = dc->SaveDC();
         if (ShowsScales())
             dc->IntersectClipRect(Inflated(m_rcMap, -2 * in));
         else
             dc->IntersectClipRect(m_rcOuter);
+        return saved;
+    };
+    auto drawLines = [&](bool parallels) {
+        if (!(m_dwFlags & MSF_GRID))
+            return;
+        const int saved = clipToMap();
         const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
         if (parallels) {
             for (double lat = gridSouth; lat <= gridNorth + 1e-9; lat += spacing)
@@ -579,6 +584,11 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         dc->RestoreDC(saved);
     };
     drawLines(true);
+    if (m_dwFlags & MSF_INDEXCELLS) {
+        const int saved = clipToMap();
+        DrawIndexCells(dc, spacing);
+        dc->RestoreDC(saved);
+    }
 
     if (ShowsScales()) {
         double latSouth = home.y1;
@@ -701,19 +711,69 @@ void CMapScaleLayer::DrawOutline(CDC* dc)
         }
     }
 
-    if (m_dwFlags & MSF_GRID) {
+    if (m_dwFlags & (MSF_GRID | MSF_INDEXCELLS)) {
         const int saved = dc->SaveDC();
         CRgn rgn;
         rgn.CreatePolygonRgn(m_OutlinePoints.data(), n, ALTERNATE);
         dc->SelectClipRgn(&rgn);
-        const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
-        for (double lat = -90.0; lat <= 90.0 + 1e-9; lat += spacing)
-            if (!DrawParallel(dc, lat, -180.0, 180.0, true, spacing))
-                break;
-        for (double lon = -180.0; lon <= 0.0 + 1e-9; lon += spacing)
-            if (!DrawMeridian(dc, lon, -90.0, 90.0, true, spacing))
-                break;
-        dc->SelectObject(oldPen);
+        if (m_dwFlags & MSF_GRID) {
+            const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
+            for (double lat = -90.0; lat <= 90.0 + 1e-9; lat += spacing)
+                if (!DrawParallel(dc, lat, -180.0, 180.0, true, spacing))
+                    break;
+            for (double lon = -180.0; lon <= 0.0 + 1e-9; lon += spacing)
+                if (!DrawMeridian(dc, lon, -90.0, 90.0, true, spacing))
+                    break;
+            dc->SelectObject(oldPen);
+        }
+        if (m_dwFlags & MSF_INDEXCELLS)
+            DrawIndexCells(dc, spacing);
         dc->RestoreDC(saved);
     }
+}
+
+bool CMapScaleLayer::DrawCellCross(CDC* dc, const CGeoRect& cell, const CGeoRect& view, double spacing) const
+{
+    const double midLon = (cell.x1 + cell.x2) / 2.0;
+    const double midLat = (cell.y1 + cell.y2) / 2.0;
+    double west = cell.x1, east = cell.x2, south = cell.y2, north = cell.y1;
+    // A cross far larger than the view is drawn over the visible part: a
+    // fine spacing would give it millions of points.
+    const double step = spacing / 15.0;
+    if ((east - west) / step > kMaxLinePoints) {
+        west = std::max(west, view.x1 - spacing);
+        east = std::min(east, view.x2 + spacing);
+    }
+    if ((north - south) / step > kMaxLinePoints) {
+        south = std::max(south, view.y1 - spacing);
+        north = std::min(north, view.y2 + spacing);
+    }
+    if (west < east && !DrawParallel(dc, midLat, west, east, false, spacing))
+        return false;
+    return !(south < north) || DrawMeridian(dc, midLon, south, north, false, spacing);
+}
+
+void CMapScaleLayer::DrawIndexCells(CDC* dc, double spacing) const
+{
+    CQuadTree& tree = m_pMapEngine->m_QuadTree;
+    if (!tree.IsOpen() || !(spacing > 0) || !std::isfinite(spacing))
+        return;
+    CGeoRect view = m_pMapEngine->m_Extent;
+    CGeoRect start = view;
+    const int startNode = tree.FindEnclosingCell(&start);
+    view.Normalize();
+    const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, kIndexCellColour));
+    // The start cell is divided too unless it is a leaf.
+    QuadNode node;
+    bool going = !tree.GetNode(startNode, &node) || node.IsLeaf() || DrawCellCross(dc, start, view, spacing);
+    if (going && tree.EnumerateCells(startNode)) {
+        for (int i = 0; going && i < tree.GetCellCount(); ++i) {
+            const QuadCell* cell = tree.GetCell(i);
+            CGeoRect box = start;
+            for (int level = 0; going && level < cell->nDepth; ++level)
+                going = tree.ShrinkToQuadrant(static_cast<int>((cell->dwPath >> (2 * level)) & 3), &box) != FALSE;
+            going = going && DrawCellCross(dc, box, view, spacing);
+        }
+    }
+    dc->SelectObject(oldPen);
 }

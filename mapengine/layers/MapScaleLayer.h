@@ -88,6 +88,10 @@ private:
     bool DrawParallel(CDC* dc, double lat, double west, double east, bool whole, double spacing) const;
     bool DrawMeridian(CDC* dc, double lon, double south, double north, bool whole, double spacing) const;
     void DrawCorners(CDC* dc) const;
+    // The dividing cross of every inner quadtree cell in view.
+    void DrawIndexCells(CDC* dc, double spacing) const;
+    // false when the drawing was stopped (Escape).
+    bool DrawCellCross(CDC* dc, const CGeoRect& cell, const CGeoRect& view, double spacing) const;
     void ComputeRectangles();
     bool ShowsScales() const;
 };

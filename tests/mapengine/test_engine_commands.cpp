@@ -80,8 +80,10 @@ TEST(EngineMenu, CommandsOfPartsNotBuiltAreGreyedAndTicksFollowTheState)
     const CMapMenu design = r.engine.PrepareMenu(MENU_GOBJECTDESIGN);
     for (UINT id : {ID_OBJECT_DELETE, ID_OBJECT_PROPERTIES, ID_OBJECT_ADDFEATURE})
         EXPECT_NE(design.FindItem(id)->flags & MF_GRAYED, 0u) << id;
-    for (UINT id : {32776u, 32777u, 32786u})
-        EXPECT_FALSE(r.engine.GetCommandState(id).enabled) << id;
+    // The quadtree modes are offered; the polygon-run index only in one.
+    for (UINT id : {32776u, 32777u})
+        EXPECT_TRUE(r.engine.GetCommandState(id).enabled) << id;
+    EXPECT_FALSE(r.engine.GetCommandState(32786u).enabled);
 }
 
 TEST(EngineCommands, LayersAreOfferedEachCommandFromTheTopFirst)
