@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/base/codepage.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
 
@@ -31,6 +33,7 @@ namespace {
 class QtTrayHost : public CTrayIconHost {
 public:
     bool IsAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    bool AsksTheDesktop() const override { return true; }
 
     bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) override
     {
@@ -100,6 +103,9 @@ std::string CutTip(const std::string& tip)
     return plat::Cp1252ToUtf8(cp);
 }
 
+// The latest moment the desktop is asked when no window has painted.
+constexpr int kLatestAskMs = 1000;
+
 }  // namespace
 
 TrayHostFactory SetTrayHostFactory(TrayHostFactory factory)
@@ -123,10 +129,33 @@ BOOL CTrayNotifyIcon::Create(CWnd* owner, UINT id, const std::string& tip, const
     m_host = Factory() ? Factory()() : std::make_unique<QtTrayHost>();
     if (!m_host)
         return FALSE;
+    if (m_host->AsksTheDesktop()) {
+        m_pending = true;
+        m_bAdded = TRUE;
+        const std::weak_ptr<char> alive = m_alive;
+        auto settle = [this, alive] {
+            if (!alive.expired())
+                plat::Guarded([this] { Settle(); });
+        };
+        plat::AfterFirstPaint(settle);
+        // A start that never paints (started hidden) still gets its icon.
+        QTimer::singleShot(kLatestAskMs, settle);
+        return TRUE;
+    }
+    return Settle() ? TRUE : FALSE;
+}
+
+bool CTrayNotifyIcon::Settle()
+{
+    if (m_settled || !m_host)
+        return m_bAdded != FALSE;
+    m_settled = true;
+    m_pending = false;
+    const bool deferred = m_host->AsksTheDesktop();
     if (!m_host->IsAvailable()) {
         m_inert = true;
         m_bAdded = TRUE;
-        return TRUE;
+        return true;
     }
     // The host calls back from inside its own event handling: post, as the
     // shell does, so the owner runs the message from its own queue.
@@ -134,8 +163,27 @@ BOOL CTrayNotifyIcon::Create(CWnd* owner, UINT id, const std::string& tip, const
         plat::PostMessage(m_owner.data(), m_message, m_id, static_cast<LPARAM>(mouseMessage));
     };
     m_host->onCommand = [this](UINT command) { plat::PostMessage(m_owner.data(), WM_COMMAND, command, 0); };
-    m_bAdded = AddToHost() ? TRUE : FALSE;
+    const bool added = m_bHidden || AddToHost();
+    if (!added && deferred) {
+        // Too late to refuse the start: the window minimises instead.
+        m_inert = true;
+        m_bAdded = TRUE;
+        return true;
+    }
+    m_bAdded = added ? TRUE : FALSE;
+    return added;
+}
+
+BOOL CTrayNotifyIcon::IsAdded() const
+{
+    const_cast<CTrayNotifyIcon*>(this)->Settle();
     return m_bAdded;
+}
+
+bool CTrayNotifyIcon::IsInert() const
+{
+    const_cast<CTrayNotifyIcon*>(this)->Settle();
+    return m_inert;
 }
 
 bool CTrayNotifyIcon::AddToHost()
@@ -151,6 +199,7 @@ void CTrayNotifyIcon::Hide()
 {
     if (m_bHidden)
         return;
+    Settle();
     if (m_host && !m_inert)
         m_host->Remove();
     m_bHidden = TRUE;
@@ -160,6 +209,7 @@ void CTrayNotifyIcon::Show()
 {
     if (!m_bHidden)
         return;
+    Settle();
     if (!m_inert)
         AddToHost();
     m_bHidden = FALSE;
@@ -167,6 +217,11 @@ void CTrayNotifyIcon::Show()
 
 void CTrayNotifyIcon::Remove()
 {
+    // Not asked yet: nothing was put up, and nothing is to be asked now.
+    if (m_pending) {
+        m_pending = false;
+        m_settled = true;
+    }
     if (!m_bAdded)
         return;
     if (m_host && !m_inert)

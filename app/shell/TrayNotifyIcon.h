@@ -36,6 +36,9 @@ public:
     virtual ~CTrayIconHost() = default;
     // False where the desktop shows no notification area.
     virtual bool IsAvailable() const = 0;
+    // True when IsAvailable asks the desktop (a round trip worth doing
+    // after the window shows rather than before).
+    virtual bool AsksTheDesktop() const { return false; }
     // Puts the icon up with its tip and menu; false on failure.
     virtual bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) = 0;
     virtual void Remove() = 0;
@@ -65,6 +68,10 @@ public:
     // Adds the icon; its mouse messages are posted to owner as message
     // (wParam the id, lParam the mouse message). FALSE when the host
     // refused it. An inert icon counts as created.
+    // A host that asks the desktop is asked once the first window has been
+    // painted (or sooner, when something needs the answer): the start does
+    // not wait for it. An icon that desktop then refuses counts as inert, so
+    // the window stays within reach.
     BOOL Create(CWnd* owner, UINT id, const std::string& tip, const QIcon& icon, UINT message);
     // Takes the icon away for the moment, and puts it back.
     void Hide();
@@ -73,13 +80,17 @@ public:
     // 1 when the message was this icon's and its menu exists, else 0.
     LRESULT HandleCallback(WPARAM id, LPARAM mouseMessage);
 
-    BOOL IsAdded() const { return m_bAdded; }
+    BOOL IsAdded() const;
     BOOL IsHidden() const { return m_bHidden; }
-    bool IsInert() const { return m_inert; }
+    bool IsInert() const;
+    // True while the desktop is still to be asked.
+    bool IsPending() const { return m_pending; }
     const std::string& Tip() const { return m_tip; }
 
 private:
     bool AddToHost();
+    // Asks the host, once: inert or added.
+    bool Settle();
 
     std::unique_ptr<CTrayIconHost> m_host;
     QPointer<CWnd> m_owner;
@@ -90,4 +101,8 @@ private:
     BOOL m_bAdded = FALSE;
     BOOL m_bHidden = FALSE;
     bool m_inert = false;
+    bool m_pending = false;
+    bool m_settled = false;
+    // Lets the deferred question find out that the icon has gone.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -29,14 +29,16 @@ long ResidentKib()
     return kib;
 }
 
+bool g_painted = false;
+
 // Waits for the first paint of a shown top-level window. The widget tree of
 // a window is painted and flushed in one pass, so a zero-time timer started
 // from inside that pass fires once the picture is on its way to the screen.
 class FirstPaintWatch : public QObject {
 public:
     using QObject::QObject;
+    std::vector<std::function<void()>> report;
     std::vector<std::function<void()>> work;
-    std::vector<std::function<void()>> last;
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
@@ -53,10 +55,13 @@ public:
 private:
     void Run()
     {
+        g_painted = true;
         QCoreApplication::instance()->removeEventFilter(this);
-        for (auto& fn : work)
+        // The report first: it tells what the first paint took, not what
+        // the work put off until then takes.
+        for (auto& fn : report)
             fn();
-        for (auto& fn : last)
+        for (auto& fn : work)
             fn();
         deleteLater();
     }
@@ -86,6 +91,12 @@ FirstPaintWatch* TheWatch()
 
 void AfterFirstPaint(std::function<void()> fn)
 {
+    if (g_painted) {
+        // Painted already: soon, from the event loop, as it would have run.
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+        return;
+    }
     if (FirstPaintWatch* watch = TheWatch())
         watch->work.push_back(std::move(fn));
 }
@@ -95,7 +106,7 @@ void ReportFirstPaintWhenAsked()
     if (!std::getenv("CHRONOVISTA_REPORT_FIRST_PAINT"))
         return;
     if (FirstPaintWatch* watch = TheWatch())
-        watch->last.push_back([] {
+        watch->report.push_back([] {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             std::fprintf(stderr, "first-paint %lld rss-kib %ld\n",

@@ -7,11 +7,13 @@
 namespace plat {
 
 // Runs fn once the first shown top-level window has been painted and its
-// picture handed to the window system (needs the application object).
+// picture handed to the window system (needs the application object);
+// after that, from the event loop at once.
 void AfterFirstPaint(std::function<void()> fn);
 
 // When the environment has CHRONOVISTA_REPORT_FIRST_PAINT set, writes one
-// line to standard error after the first paint (and after what runs then):
+// line to standard error right after the first paint, before what waited
+// for it:
 //   first-paint <CLOCK_REALTIME in ns> rss-kib <resident memory>
 // bench/measure_process.sh reads it. Without the variable nothing happens.
 void ReportFirstPaintWhenAsked();

@@ -79,6 +79,9 @@ inline MainControlFactory FakeFactory(const std::shared_ptr<ControlLog>& log)
 struct TrayLog {
     bool available = true;
     bool addResult = true;
+    // A host that asks the desktop, as the program's own does.
+    bool asksDesktop = false;
+    int asked = 0;
     int adds = 0;
     int removes = 0;
     std::string tip;
@@ -95,7 +98,12 @@ public:
         if (m_log->host == this)
             m_log->host = nullptr;
     }
-    bool IsAvailable() const override { return m_log->available; }
+    bool IsAvailable() const override
+    {
+        ++m_log->asked;
+        return m_log->available;
+    }
+    bool AsksTheDesktop() const override { return m_log->asksDesktop; }
     bool Add(const QIcon&, const std::string& tip, const CMenu& menu) override
     {
         ++m_log->adds;

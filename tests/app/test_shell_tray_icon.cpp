@@ -1,5 +1,6 @@
 // The notification-area icon: its menu model, the mouse messages it turns
 // into commands, and the inert icon of a desktop without a tray.
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "app/shell/TrayNotifyIcon.h"
@@ -140,6 +141,67 @@ TEST(TrayIcon, ARefusedIconFailsCreate)
     CTrayNotifyIcon icon;
     EXPECT_FALSE(icon.Create(nullptr, IDR_TRAYICON, "Chronovista", QIcon(), WM_TRAYICON_NOTIFY));
     EXPECT_FALSE(icon.IsAdded());
+}
+
+TEST(TrayIcon, TheDesktopIsAskedAfterTheFirstPaintOrWhenTheAnswerIsNeeded)
+{
+    struct Case {
+        const char* name;
+        bool available;
+        bool addResult;
+        bool askEarly;  // IsInert before any window paints
+        bool inert;
+        int adds;
+    } cases[] = {
+        {"a notification area", true, true, false, false, 1},
+        {"none, asked early", false, true, true, true, 0},
+        {"a notification area, asked early", true, true, true, false, 1},
+        {"one that refuses the icon", true, false, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shelltest::ScopedFakeTray tray;
+        tray.log->asksDesktop = true;
+        tray.log->available = c.available;
+        tray.log->addResult = c.addResult;
+        RecordingOwner owner;
+        CTrayNotifyIcon icon;
+        ASSERT_TRUE(icon.Create(&owner, IDR_TRAYICON, "Chronovista", QIcon(), WM_TRAYICON_NOTIFY));
+        // The start does not wait for the desktop.
+        EXPECT_TRUE(icon.IsPending());
+        EXPECT_EQ(tray.log->asked, 0);
+        if (c.askEarly) {
+            EXPECT_EQ(icon.IsInert(), c.inert);
+            EXPECT_EQ(tray.log->asked, 1);
+        }
+        QWidget window;
+        window.resize(40, 30);
+        window.show();
+        for (int i = 0; i < 100 && icon.IsPending(); ++i)
+            shelltest::Drain(1);
+        EXPECT_FALSE(icon.IsPending());
+        EXPECT_EQ(tray.log->asked, 1);
+        EXPECT_EQ(tray.log->adds, c.adds);
+        EXPECT_EQ(icon.IsInert(), c.inert);
+        // Created either way: a refused icon leaves the window within reach.
+        EXPECT_TRUE(icon.IsAdded());
+        EXPECT_EQ(tray.log->asked, 1);
+    }
+}
+
+TEST(TrayIcon, AnIconGoneBeforeTheFirstPaintIsNeverAskedFor)
+{
+    shelltest::ScopedFakeTray tray;
+    tray.log->asksDesktop = true;
+    {
+        CTrayNotifyIcon icon;
+        ASSERT_TRUE(icon.Create(nullptr, IDR_TRAYICON, "Chronovista", QIcon(), WM_TRAYICON_NOTIFY));
+    }
+    QWidget window;
+    window.show();
+    shelltest::Drain(20);
+    EXPECT_EQ(tray.log->asked, 0);
+    EXPECT_EQ(tray.log->adds, 0);
 }
 
 TEST(ShellArt, IconsAndTheHandCursorLoadWithTheirSizes)
