@@ -681,9 +681,10 @@ def hand_cursor():
     return c
 
 
-# Cursors 103, 132 and 134 of the design view's new objects: the standard
-# arrow, its tip the hot spot (0, 0), with a small picture of the object below
-# it (a text block with its pointer, a curve, a curved arrow).
+# Cursors 103, 107, 132 and 134 of the design view's new objects: the
+# standard arrow, its tip the hot spot (0, 0), with a small picture of the
+# object below it (a text block with its pointer, a region's blob, a curve, a
+# curved arrow).
 
 ARROW_POINTER = [(0, 0), (0, 15), (4, 11), (7, 17), (9, 16), (6, 10), (11, 10)]
 
@@ -717,6 +718,14 @@ def text_block_cursor():
     return c
 
 
+def region_cursor():
+    c = pointer_canvas()
+    blob = [(13, 21), (18, 18), (24, 19), (29, 23), (27, 28), (21, 31), (15, 29), (12, 25)]
+    c.polygon(blob, (80, 200, 200))
+    c.outline(blob, BLACK)
+    return c
+
+
 def curve_cursor():
     c = pointer_canvas()
     points = cubic((11, 29), (14, 16), (22, 31), (28, 19))
@@ -744,6 +753,7 @@ PICTURES.update({
     "icon_assistant": ("ICON", 218, "art/assistant218.ico", lambda: ico_bytes([assistant_icon(s) for s in (32, 48)])),
     "cursor_hand": ("CURSOR", 129, "art/hand129.png", lambda: png_bytes(hand_cursor())),
     "cursor_text_block": ("CURSOR", 103, "art/textblock103.png", lambda: png_bytes(text_block_cursor())),
+    "cursor_region": ("CURSOR", 107, "art/region107.png", lambda: png_bytes(region_cursor())),
     "cursor_curve": ("CURSOR", 132, "art/curve132.png", lambda: png_bytes(curve_cursor())),
     "cursor_curved_arrow": ("CURSOR", 134, "art/curvedarrow134.png", lambda: png_bytes(curved_arrow_cursor())),
     # Installed for the desktop's menus, not compiled in.

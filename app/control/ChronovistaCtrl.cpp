@@ -795,9 +795,18 @@ void CChronovistaCtrl::RepaintLabel(CSiteObject* site)
     m_pMapEngine->RedrawDirtyRects(&rc);
 }
 
+CSiteObject* CChronovistaCtrl::GetHighlightSite()
+{
+    // Any layer may have deleted the site meanwhile (the Delete key takes
+    // the selected object of every layer).
+    if (m_pHighlightSite && (!m_pMapEngine || m_pMapEngine->FindObject(m_pHighlightSite) < 0))
+        m_pHighlightSite = nullptr;
+    return m_pHighlightSite;
+}
+
 void CChronovistaCtrl::HighlightSite(CSiteObject* site)
 {
-    if (site == m_pHighlightSite)
+    if (site == GetHighlightSite())
         return;
     if (m_pHighlightSite) {
         m_pHighlightSite->m_crLabel = kLabelWhite;
@@ -810,7 +819,7 @@ void CChronovistaCtrl::HighlightSite(CSiteObject* site)
 
 void CChronovistaCtrl::ClearHighlight()
 {
-    if (!m_pHighlightSite)
+    if (!GetHighlightSite())
         return;
     CSiteObject* site = m_pHighlightSite;
     m_pHighlightSite = nullptr;

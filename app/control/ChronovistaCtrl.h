@@ -84,6 +84,8 @@ public:
     int ClockIndexFromPoint(int x, int y) const;
     void HighlightSite(CSiteObject* site);
     void ClearHighlight();
+    // The site drawn in the highlight colour, null when none or gone.
+    CSiteObject* GetHighlightSite();
 
     CMapEngine* GetMapEngine() const { return m_pMapEngine.get(); }
     CTrayContainer* GetTrayContainer() const { return m_pTrayContainer.get(); }

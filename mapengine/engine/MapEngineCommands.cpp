@@ -7,6 +7,7 @@
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/SiteLayer.h"
+#include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/paths.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-// The thematic layer's flag that 32859 clears.
-constexpr DWORD kThematicRefreshFlag = 0x1000;
-
 // Commands whose work lies in parts of the map editor that the program does
 // not have yet: they stay in the menus, greyed.
 bool IsUnbuilt(UINT id)
@@ -27,18 +25,10 @@ bool IsUnbuilt(UINT id)
     case ID_GRID_PROPERTIES:         // the graticule and scale sheet
     case ID_PROJECTION_PROPERTIES:   // the projection sheet
     case ID_SHOW_SITE:               // the map feature selection sheet
-    case ID_NEW_CURVED_ARROW:        // the thematic layer's creators and edits
-    case ID_NEW_CURVED_TEXT:
-    case ID_NEW_SYMBOL:
-    case ID_NEW_SITE:
-    case ID_NEW_REGION:
-    case ID_NEW_TEXT_BLOCK:
-    case ID_NEW_LINE:
+    case ID_NEW_LINE:                // shapes the thematic layer cannot make
     case ID_NEW_ARC:
     case ID_NEW_ELLIPSE:
     case ID_NEW_RECTANGLE:
-    case ID_OBJECT_DELETE:
-    case ID_OBJECT_ADDFEATURE:
         return true;
     default:
         return false;
@@ -170,14 +160,16 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case ID_DESIGN_VIEW: {
+        // Objects look different in the design view (handles, hatching):
+        // both ways the map is drawn again.
         if (CMapLayer* theme = FindTopLayer(MAPLAYER_THEMATIC)) {
             if (m_bDesignMode) {
                 m_bDesignMode = FALSE;
-                InvalidateAll();
             } else {
                 theme->m_bActive = TRUE;
                 m_bDesignMode = TRUE;
             }
+            InvalidateAll();
             return TRUE;
         }
         if (!ThematicLayerMaker())
@@ -188,15 +180,36 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
         SetLayerActive(-1, FALSE, -1);
         layer->m_bActive = TRUE;
         layer->m_pMapEngine = this;
-        if (!layer->Attach("Theme"))
+        layer->m_strName = "Theme";
+        if (!layer->Attach(layer->m_strName))
             return TRUE;
         int at = 0;
         if (!FindLayer(MAPLAYER_SCALE, &at))
             at = GetLayerCount();
         InsertLayer(at, std::move(layer));
         m_bDesignMode = TRUE;
+        InvalidateAll();
         return TRUE;
     }
+    case ID_NEW_CURVED_ARROW:
+    case ID_NEW_CURVED_TEXT:
+    case ID_NEW_SYMBOL:
+    case ID_NEW_SITE:
+    case ID_NEW_REGION:
+    case ID_NEW_TEXT_BLOCK:
+        // The thematic layers share the engine's objects: one new object,
+        // made by the topmost.
+        if (auto* theme = dynamic_cast<CThematicMapLayer*>(FindTopLayer(MAPLAYER_THEMATIC)))
+            theme->NewObjectFor(id);
+        return TRUE;
+    case ID_OBJECT_DELETE:
+        if (auto* theme = dynamic_cast<CThematicMapLayer*>(FindTopLayer(MAPLAYER_THEMATIC)))
+            theme->DeleteSelectedObject();
+        return TRUE;
+    case ID_OBJECT_ADDFEATURE:
+        if (auto* theme = dynamic_cast<CThematicMapLayer*>(FindTopLayer(MAPLAYER_THEMATIC)))
+            theme->AddSelectedToFeatureDatabase();
+        return TRUE;
     case ID_AUTO_SITE_PLOTTING:
         if (CMapLayer* site = FindTopLayer(MAPLAYER_SITE)) {
             site->m_bVisible = !site->m_bVisible;
@@ -206,14 +219,17 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case ID_REFRESH_SELECTED: {
-        // The top layer only; a site layer's chosen object redraws itself.
+        // The top layer only: its chosen object redraws itself.
         CMapLayer* top = GetLayer(GetLayerCount() - 1);
         if (top && top->m_nKind == MAPLAYER_THEMATIC)
-            top->m_dwFlags &= ~static_cast<DWORD>(kThematicRefreshFlag);
-        if (auto* site = dynamic_cast<CSiteMapLayer*>(top)) {
-            if (CGraphicObject* o = site->HitObject())
-                o->Refresh();
-        }
+            top->m_dwFlags &= ~static_cast<DWORD>(TLF_MENUOPEN);
+        CGraphicObject* chosen = nullptr;
+        if (auto* site = dynamic_cast<CSiteMapLayer*>(top))
+            chosen = site->HitObject();
+        else if (auto* theme = dynamic_cast<CThematicMapLayer*>(top))
+            chosen = theme->HitObject();
+        if (chosen)
+            chosen->Refresh();
         return TRUE;
     }
     case ID_OBJECT_PROPERTIES:
@@ -221,6 +237,8 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
             m_nCaptureLayer = -1;
             if (auto* site = dynamic_cast<CSiteMapLayer*>(captured))
                 site->ShowSelectedProperties();
+            else if (auto* theme = dynamic_cast<CThematicMapLayer*>(captured))
+                theme->ShowSelectedProperties();
         }
         return TRUE;
     case ID_GRID_PROPERTIES:
@@ -269,6 +287,8 @@ CMapEngine::CommandState CMapEngine::GetCommandState(UINT id) const
     }
     if ((id >= ID_NEW_CURVED_ARROW && id <= ID_NEW_RECTANGLE) || id == ID_SHOW_SITE)
         state.enabled = theme && theme->m_bActive;
+    if (id == ID_OBJECT_DELETE || id == ID_OBJECT_ADDFEATURE)
+        state.enabled = theme != nullptr;
     if (IsUnbuilt(id))
         state.enabled = false;
     return state;

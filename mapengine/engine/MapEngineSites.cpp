@@ -7,6 +7,7 @@
 #include "mapengine/engine/DocumentView.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/SiteLayer.h"
+#include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/BezierArrow.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/GraphicObject.h"
@@ -41,6 +42,7 @@ void RegisterDocumentObjectClasses()
         RUNTIME_CLASS(CTextBlock),
         RUNTIME_CLASS(CRegionObject),
         RUNTIME_CLASS(CRegion),
+        RUNTIME_CLASS(CThematicMapLayer),
     };
     for (const CRuntimeClass* cls : classes)
         CRuntimeClass::Register(cls);

@@ -21,7 +21,8 @@ bool MeetsAny(const DirtyRectList& rects, const RECT& bounds)
 }  // namespace
 
 void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
-                     const std::function<bool(const CGraphicObject&)>& belongs)
+                     const std::function<bool(const CGraphicObject&)>& belongs,
+                     const std::function<void(int done)>& afterEach)
 {
     if (!dc)
         return;
@@ -42,17 +43,19 @@ void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dir
         dc->SaveDC();
         dc->ExtSelectClipRgn(&area, RGN_AND);
     }
+    int done = 0;
     for (const auto& ptr : engine.m_GraphicObjectArray) {
         if (CGOUtility::IsEscapePressed())
             break;
         CGraphicObject* o = ptr.get();
-        if (!(o->m_dwFlags & GOF_SHOWN) || !belongs(*o))
-            continue;
-        if (!partial) {
-            o->Draw(dc, nullptr);
-        } else if (MeetsAny(*dirtyRects, o->m_rcBounds)) {
-            o->Draw(dc, &unionBox);
+        if ((o->m_dwFlags & GOF_SHOWN) && belongs(*o)) {
+            if (!partial)
+                o->Draw(dc, nullptr);
+            else if (MeetsAny(*dirtyRects, o->m_rcBounds))
+                o->Draw(dc, &unionBox);
         }
+        if (afterEach)
+            afterEach(++done);
     }
     if (partial)
         dc->RestoreDC(-1);

@@ -15,6 +15,8 @@ class CMapEngine;
 // (belongs) and that is shown. Without dirty rectangles each draws whole;
 // with them only those whose bounds meet a rectangle draw, once each, with
 // the DC clipped to the union and the union's bounds as their clip. An
-// Escape press stops the pass.
+// Escape press stops the pass. afterEach, when given, hears after each of
+// the engine's objects, drawn or not, how many have been passed.
 void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
-                     const std::function<bool(const CGraphicObject&)>& belongs);
+                     const std::function<bool(const CGraphicObject&)>& belongs,
+                     const std::function<void(int done)>& afterEach = nullptr);

@@ -346,8 +346,10 @@ void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     if (index == -1)
         return;
     CObjectMenu popup = CObjectMenu::Popup(index);
-    // The sheets come from the user-interface library; without it, grey.
-    popup.EnableMenuItem(ID_OBJECT_PROPERTIES, ObjectPropertySheetMaker() ? FALSE : TRUE);
+    popup.GreyUnbuiltCommands();
+    // Delete is the thematic layer's command: from here it would reach
+    // whatever object that layer hit last.
+    popup.EnableMenuItem(ID_OBJECT_DELETE, TRUE);
     if (!o->BuildContextMenu(&popup, x, y))
         return;
     POINT screen{x, y};

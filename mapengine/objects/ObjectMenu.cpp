@@ -1,6 +1,7 @@
 #include "mapengine/objects/ObjectMenu.h"
 
 #include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/ui/wnd/wnd.h"
 
 CObjectMenu CObjectMenu::ObjectDesignPopup() { return Popup(MENU_GOBJECTDESIGN); }
@@ -15,6 +16,12 @@ CObjectMenu CObjectMenu::Popup(int index)
             menu.AppendMenu(item.flags, item.id, item.text);
     }
     return menu;
+}
+
+void CObjectMenu::GreyUnbuiltCommands()
+{
+    // The sheets come from the user-interface library; without it, grey.
+    EnableMenuItem(ID_OBJECT_PROPERTIES, ObjectPropertySheetMaker() ? FALSE : TRUE);
 }
 
 CObjectMenu::Tracker& CObjectMenu::TrackerHook()

@@ -27,6 +27,8 @@ public:
     // Popup index of menu 133 as an object popup (its separators kept);
     // empty for an index out of range.
     static CObjectMenu Popup(int index);
+    // Greys Properties while no property sheet is registered.
+    void GreyUnbuiltCommands();
 
     // Shows the popup at a screen point and gives the command chosen, 0
     // for none. Tests replace the tracker; the default runs a QMenu.

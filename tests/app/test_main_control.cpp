@@ -23,12 +23,14 @@
 #include "app/trays/TimeDifferenceTray.h"
 #include "app/trays/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/wnd/keys.h"
 
 namespace {
 
@@ -337,6 +339,40 @@ TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
     engine->GeoToClient(-130.0, -40.0, &pt);
     f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
     EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
+}
+
+TEST(MainControl, AHighlightedSiteThatALayerDeletesIsLetGo)
+{
+    Fixture f;
+    f.Make();
+    f.parent.show();
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
+    ASSERT_NE(wnd, nullptr);
+    wnd->Invalidate();
+    wnd->UpdateWindow();
+    f.ctrl->WindowProc(WM_MAPENGINE_PAINTED, 0, 0);
+    auto hover = [&](int32_t cityId) {
+        POINT pt;
+        engine->GeoToClient(f.ctrl->FindCity(cityId)->m_dLongitude, f.ctrl->FindCity(cityId)->m_dLatitude, &pt);
+        f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    };
+    hover(216);
+    CSiteObject* tokyo = f.ctrl->GetHighlightSite();
+    ASSERT_NE(tokyo, nullptr);
+    EXPECT_EQ(tokyo->m_lObjectID, 216);
+    // A layer with the Delete key (a map editor's) takes the selected site.
+    engine->InsertLayer(0, std::make_unique<CThematicMapLayer>());
+    engine->GetLayer(0)->m_pMapEngine = engine;
+    tokyo->m_dwFlags |= GOF_SELECTED;
+    wnd->WindowProc(WM_KEYDOWN, VK_DELETE, 1);
+    ASSERT_LT(engine->FindObject(tokyo), 0);
+    EXPECT_EQ(f.ctrl->GetHighlightSite(), nullptr);
+    // The hover goes on with the other sites.
+    hover(264);
+    ASSERT_NE(f.ctrl->GetHighlightSite(), nullptr);
+    EXPECT_EQ(f.ctrl->GetHighlightSite()->m_lObjectID, 264);
+    EXPECT_EQ(f.ctrl->GetHighlightSite()->m_crLabel, RGB(255, 255, 0));
 }
 
 TEST(MainControl, AnOversizedUserCityFileIsKeptAsideUnread)

@@ -351,7 +351,8 @@ TEST(SiteLayer, RightClicksNotifyTheOwnerAndShowTheDesignMenuOnly)
     EXPECT_EQ(shown[0].GetMenuItemCount(), 3);
     EXPECT_TRUE(shown[0].FindItem(ID_OBJECT_ADDFEATURE)->flags & MF_GRAYED);
     EXPECT_TRUE(shown[0].FindItem(ID_OBJECT_PROPERTIES)->flags & MF_GRAYED);
-    EXPECT_FALSE(shown[0].FindItem(ID_OBJECT_DELETE)->flags & MF_GRAYED);
+    // Delete belongs to the thematic layer, which did not open this popup.
+    EXPECT_TRUE(shown[0].FindItem(ID_OBJECT_DELETE)->flags & MF_GRAYED);
     EXPECT_EQ(owner.contextMenus.size(), 3u);
     // A left press elsewhere deselects the site.
     layer->OnLButtonDown(&dc, MK_LBUTTON, 5, 5);

@@ -15,6 +15,26 @@
 
 QPointer<CWnd> CWnd::s_capture;
 
+namespace {
+
+// Where the pointer was at the last mouse event of any of our windows.
+bool g_cursorSeen = false;
+QPoint g_cursorPos;
+
+void NoteCursor(const QMouseEvent* e)
+{
+    g_cursorPos = e->globalPosition().toPoint();
+    g_cursorSeen = true;
+}
+
+}  // namespace
+
+POINT plat::GetCursorPos()
+{
+    const QPoint p = g_cursorSeen ? g_cursorPos : QCursor::pos();
+    return POINT{p.x(), p.y()};
+}
+
 CWnd::CWnd(QWidget* parent, UINT classStyle) : QWidget(parent), m_classStyle(classStyle)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -350,6 +370,7 @@ static UINT MouseFlags(const QMouseEvent* e)
 
 void CWnd::MouseMessage(UINT msg, QMouseEvent* e)
 {
+    NoteCursor(e);
     const QPoint p = e->position().toPoint();
     const WPARAM flags = MouseFlags(e);
     plat::Guarded([&] { WindowProc(msg, flags, MAKELPARAM(p.x(), p.y())); });
@@ -384,9 +405,14 @@ void CWnd::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CWnd::mouseMoveEvent(QMouseEvent* e)
 {
-    plat::Guarded([&] {
-        WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(this), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    });
+    NoteCursor(e);
+    // A window that holds the mouse capture keeps the cursor it set, as
+    // Windows asks no WM_SETCURSOR then.
+    if (s_capture != this) {
+        plat::Guarded([&] {
+            WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(this), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        });
+    }
     MouseMessage(WM_MOUSEMOVE, e);
 }
 

@@ -154,6 +154,12 @@ private:
     static QPointer<CWnd> s_capture;
 };
 
+namespace plat {
+// The pointer's screen position: where it was at the last mouse event of
+// one of our windows, else what the platform reports.
+POINT GetCursorPos();
+}  // namespace plat
+
 // Draws on a window's surface during OnPaint: clipped to the region being
 // painted, with rcPaint its bounds.
 class CPaintDC : public CDC {

@@ -244,6 +244,18 @@ TEST(WndInput, MouseFlagsAndCursorQuery)
     EXPECT_EQ(w.log[1].msg, WM_MOUSEMOVE);
     EXPECT_EQ(w.log[1].wParam, 0u);
     EXPECT_EQ(w.log[1].pt.x, 5);
+    const QPoint global = w.mapToGlobal(QPoint(5, 6));
+    EXPECT_EQ(plat::GetCursorPos().x, global.x());
+    EXPECT_EQ(plat::GetCursorPos().y, global.y());
+
+    // While the window holds the capture the cursor it set stays: no query.
+    w.log.clear();
+    w.SetCapture();
+    Mouse(&w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(8, 9));
+    CWnd::ReleaseCapture();
+    ASSERT_EQ(w.log.size(), 1u);
+    EXPECT_EQ(w.log[0].msg, WM_MOUSEMOVE);
+    EXPECT_EQ(plat::GetCursorPos().x, w.mapToGlobal(QPoint(8, 9)).x());
 }
 
 TEST(WndInput, KeysBecomeVirtualKeys)
