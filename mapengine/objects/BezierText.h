@@ -13,9 +13,10 @@
 
 struct FeatureRecord;
 
-// Point sizes a curved text's font can be made at.
+// Point sizes a curved text's font can be made at; larger letters than a
+// window is high are not drawn.
 constexpr int kMinFontPoints = 1;
-constexpr int kMaxFontPoints = 1000;
+constexpr int kMaxFontPoints = 300;
 
 class CBezierText : public CBezierObject {
     DECLARE_SERIAL(CBezierText)

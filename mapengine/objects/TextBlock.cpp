@@ -210,8 +210,11 @@ bool CTextBlock::DragModeActs() const
 void CTextBlock::GetGeometry(RECT* box, POINT* anchor) const
 {
     if (!(m_dwFlags & GOF_AUTOSIZE) || !m_pMapEngine) {
-        *box = m_rcBox;
-        *anchor = m_ptAnchor;
+        // Pulled in like projected points, so that pixel sums cannot overflow.
+        const POINT tl = Clamped(POINT{m_rcBox.left, m_rcBox.top});
+        const POINT br = Clamped(POINT{m_rcBox.right, m_rcBox.bottom});
+        *box = RECT{tl.x, tl.y, br.x, br.y};
+        *anchor = Clamped(m_ptAnchor);
         return;
     }
     POINT tl, br, a;

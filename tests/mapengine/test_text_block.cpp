@@ -448,3 +448,22 @@ TEST(TextBlock, ThePlacingCursorsOfTheNewObjectsAreShipped)
         EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32)) << id;
     }
 }
+
+TEST(TextBlock, PixelsFromARecordAtTheEdgesOfIntStayUsable)
+{
+    SiteRig rig;
+    rig.engine.m_bDesignMode = TRUE;
+    auto b = PlacedBlock(rig);
+    b->SetAutomatic(false);
+    b->m_rcBox = RECT{-2147155968, 544434464, 2019906564, 1954047348};
+    b->m_ptAnchor = POINT{INT32_MIN, INT32_MAX};
+    b->m_dwFlags |= GOF_SELECTED;
+    b->Draw(&rig.dc);
+    EXPECT_EQ(b->HitTestPart(10, 10), kBlockPartNone);
+    Drag(*b, rig, POINT{10, 10}, POINT{20, 20});
+    RECT box;
+    POINT anchor;
+    b->GetGeometry(&box, &anchor);
+    EXPECT_LE(box.right, 1 << 28);
+    EXPECT_GE(anchor.x, -(1 << 28));
+}

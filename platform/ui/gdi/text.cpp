@@ -127,23 +127,35 @@ struct TextMask {
 };
 
 // The masks of one font, by text. Letters repeat: a map's curved names need
-// few distinct masks, so the cache is dropped whole when it grows large.
+// few distinct masks. The cache keeps to a byte budget (dropped whole when
+// over it) and never keeps a mask of a giant font.
 using MaskSet = std::unordered_map<QString, TextMask>;
+
+struct MaskCache {
+    std::unordered_map<QString, MaskSet> sets;
+    size_t bytes = 0;
+};
+
+constexpr size_t kMaskBudget = size_t{16} << 20;
+constexpr size_t kMaxKeptMask = size_t{1} << 20;
+
+MaskCache& Masks()
+{
+    static MaskCache cache;
+    return cache;
+}
 
 MaskSet& MasksOf(const QFont& font)
 {
-    static std::unordered_map<QString, MaskSet> cache;
-    static size_t masks = 0;
-    constexpr size_t kMaxMasks = 4096;
-    if (masks >= kMaxMasks) {
-        cache.clear();
-        masks = 0;
+    MaskCache& cache = Masks();
+    if (cache.bytes > kMaskBudget) {
+        cache.sets.clear();
+        cache.bytes = 0;
     }
-    ++masks;  // counted generously: one per look-up of a set
-    return cache[font.key()];
+    return cache.sets[font.key()];
 }
 
-const TextMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text)
+TextMask MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text)
 {
     auto found = set.find(text);
     if (found != set.end())
@@ -162,13 +174,17 @@ const TextMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, 
     p.setPen(Qt::white);
     p.drawText(mask.pad, mask.pad + fm.ascent(), text);
     p.end();
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = mask.coverage.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            if (row[x])
-                mask.ink |= QRect(x, y, 1, 1);
+    // The ink as the font reports it (a pixel more for rounding), within the
+    // mask; a blank has none.
+    if (!text.trimmed().isEmpty())
+        mask.ink = fm.boundingRect(text).translated(mask.pad, mask.pad + fm.ascent()).adjusted(-1, -1, 1, 1) &
+                   mask.coverage.rect();
+    const size_t bytes = static_cast<size_t>(mask.coverage.sizeInBytes());
+    if (bytes <= kMaxKeptMask) {
+        Masks().bytes += bytes;
+        set.emplace(text, mask);
     }
-    return set.emplace(text, std::move(mask)).first->second;
+    return mask;
 }
 
 }  // namespace
@@ -194,7 +210,7 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
         int x = item.x;
         int y = item.y;
         plat::ClampCoords(x, y);
-        const TextMask& mask = MaskOf(masks, font, fm, item.text);
+        const TextMask mask = MaskOf(masks, font, fm, item.text);
         const int width = mask.advance;
         const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
         const int ox = offset.x();
