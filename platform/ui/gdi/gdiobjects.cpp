@@ -1,17 +1,15 @@
 #include "platform/ui/gdi/gdiobjects.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include <QBitmap>
 #include <QPainter>
-#include <QPointF>
 #include <QPolygon>
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dib.h"
 #include "platform/ui/gdi/fontmap.h"
+#include "platform/ui/gdi/polyfill.h"
 
 BOOL CBrush::CreatePatternBrush(const QImage& pattern)
 {
@@ -129,69 +127,25 @@ BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b)
 
 namespace {
 
-// Qt rasterises a polygon region row by row: a polygon tens of thousands of
-// rows tall takes gigabytes, or leaks when Qt gives up. No window shows
-// anything beyond this many pixels from its origin, so polygons are clipped
-// to that square first; inside it the fill is unchanged.
-constexpr double kRegionLimit = 32767.0;
-
-// One Sutherland-Hodgman pass: keeps the side of a line where inside(p).
-template <class Inside, class Cross>
-std::vector<QPointF> ClipPass(const std::vector<QPointF>& in, Inside inside, Cross cross)
-{
-    std::vector<QPointF> out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        const QPointF& a = in[i];
-        const QPointF& b = in[(i + 1) % in.size()];
-        if (inside(a)) {
-            out.push_back(a);
-            if (!inside(b))
-                out.push_back(cross(a, b));
-        } else if (inside(b)) {
-            out.push_back(cross(a, b));
-        }
-    }
-    return out;
-}
-
-QPolygon ClippedPolygon(const POINT* points, int count)
-{
-    std::vector<QPointF> poly;
-    bool outside = false;
-    for (int i = 0; points && i < count; ++i) {
-        poly.emplace_back(points[i].x, points[i].y);
-        outside = outside || std::abs(double(points[i].x)) > kRegionLimit ||
-                  std::abs(double(points[i].y)) > kRegionLimit;
-    }
-    if (outside) {
-        const double lim = kRegionLimit;
-        auto atX = [](double x) {
-            return [x](const QPointF& a, const QPointF& b) {
-                return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
-            };
-        };
-        auto atY = [](double y) {
-            return [y](const QPointF& a, const QPointF& b) {
-                return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
-            };
-        };
-        poly = ClipPass(poly, [&](const QPointF& p) { return p.x() >= -lim; }, atX(-lim));
-        poly = ClipPass(poly, [&](const QPointF& p) { return p.x() <= lim; }, atX(lim));
-        poly = ClipPass(poly, [&](const QPointF& p) { return p.y() >= -lim; }, atY(-lim));
-        poly = ClipPass(poly, [&](const QPointF& p) { return p.y() <= lim; }, atY(lim));
-    }
-    QPolygon out;
-    out.reserve(static_cast<int>(poly.size()));
-    for (const QPointF& p : poly)
-        out << QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
-    return out;
-}
+// Qt builds a polygon region in time that grows with the square of its
+// rows, so a hostile polygon thousands of rows tall stalls the program, and
+// Qt leaks when it gives up. The region is made from our own pixel-centre
+// spans instead, walking only the rows no window (an 8K screen included)
+// reaches beyond.
+constexpr int kRegionLimit = 16384;
 
 }  // namespace
 
 BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
-    m_region = QRegion(ClippedPolygon(points, count), fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    std::vector<QRect> rects;
+    const INT counts[1] = {count};
+    const QRect area(-kRegionLimit, -kRegionLimit, 2 * kRegionLimit, 2 * kRegionLimit);
+    plat::ForEachPolygonSpan(points, counts, 1, fillMode == WINDING, area,
+                             [&](int y, int x0, int x1) { rects.emplace_back(x0, y, x1 - x0, 1); });
+    m_region = QRegion();
+    // One-row bands in y-x order, as setRects wants them.
+    m_region.setRects(rects.data(), static_cast<int>(rects.size()));
     return count >= 3 ? TRUE : FALSE;
 }
 

@@ -22,10 +22,10 @@ struct Crossing {
 
 }  // namespace
 
-void FillPolygonMask(QImage& mask, const QPoint& origin, const POINT* points, const INT* counts, int polygons,
-                     bool winding)
+void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area,
+                        const PolygonSpan& span)
 {
-    if (mask.isNull() || !points || !counts)
+    if (!points || !counts || area.isEmpty())
         return;
     std::vector<Edge> edges;
     int k = 0;
@@ -49,14 +49,24 @@ void FillPolygonMask(QImage& mask, const QPoint& origin, const POINT* points, co
         }
         k += std::max(n, 0);
     }
+    if (edges.empty())
+        return;
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
 
-    const int width = mask.width();
+    // Rows above the first edge or below the last hold nothing.
+    double lowest = edges[0].yBottom;
+    for (const Edge& e : edges)
+        lowest = std::max(lowest, e.yBottom);
+    const int firstRow = static_cast<int>(std::max<double>(area.top(), std::floor(edges[0].yTop - 0.5)));
+    const int endRow = static_cast<int>(std::min<double>(double(area.bottom()) + 1, std::ceil(lowest)));
+    const double left = area.left();
+    const double right = double(area.right()) + 1;
+
     std::vector<size_t> active;
     std::vector<Crossing> xs;
     size_t next = 0;
-    for (int row = 0; row < mask.height(); ++row) {
-        const double yc = origin.y() + row + 0.5;
+    for (int row = firstRow; row < endRow; ++row) {
+        const double yc = row + 0.5;
         while (next < edges.size() && edges[next].yTop <= yc)
             active.push_back(next++);
         active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].yBottom <= yc; }),
@@ -69,28 +79,49 @@ void FillPolygonMask(QImage& mask, const QPoint& origin, const POINT* points, co
             xs.push_back(Crossing{e.xTop + (yc - e.yTop) * e.slope, e.dir});
         }
         std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-        uchar* line = mask.scanLine(row);
-        auto span = [&](double xa, double xb) {
-            // Pixel centres x + 0.5 in [xa, xb), in mask columns.
-            const double lo = std::ceil(xa - 0.5) - origin.x();
-            const double hi = std::ceil(xb - 0.5) - origin.x();
-            const int c0 = static_cast<int>(std::max(0.0, std::min(lo, double(width))));
-            const int c1 = static_cast<int>(std::max(0.0, std::min(hi, double(width))));
-            if (c1 > c0)
-                std::memset(line + c0, 255, static_cast<size_t>(c1 - c0));
+        bool open = false;
+        int runFrom = 0, runTo = 0;
+        auto cover = [&](double xa, double xb) {
+            // Pixel centres x + 0.5 in [xa, xb), within the area.
+            const int c0 = static_cast<int>(std::clamp(std::ceil(xa - 0.5), left, right));
+            const int c1 = static_cast<int>(std::clamp(std::ceil(xb - 0.5), left, right));
+            if (c1 <= c0)
+                return;
+            if (open && c0 <= runTo) {
+                runTo = std::max(runTo, c1);
+                return;
+            }
+            if (open)
+                span(row, runFrom, runTo);
+            open = true;
+            runFrom = c0;
+            runTo = c1;
         };
         if (winding) {
             int w = 0;
             for (size_t i = 0; i + 1 < xs.size(); ++i) {
                 w += xs[i].dir;
                 if (w != 0)
-                    span(xs[i].x, xs[i + 1].x);
+                    cover(xs[i].x, xs[i + 1].x);
             }
         } else {
             for (size_t i = 0; i + 1 < xs.size(); i += 2)
-                span(xs[i].x, xs[i + 1].x);
+                cover(xs[i].x, xs[i + 1].x);
         }
+        if (open)
+            span(row, runFrom, runTo);
     }
+}
+
+void FillPolygonMask(QImage& mask, const QPoint& origin, const POINT* points, const INT* counts, int polygons,
+                     bool winding)
+{
+    if (mask.isNull())
+        return;
+    const QRect area(origin, mask.size());
+    ForEachPolygonSpan(points, counts, polygons, winding, area, [&](int y, int x0, int x1) {
+        std::memset(mask.scanLine(y - origin.y()) + (x0 - origin.x()), 255, static_cast<size_t>(x1 - x0));
+    });
 }
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/polyfill.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/gdi/sysmetrics.h"
 
@@ -97,15 +98,38 @@ TEST(Regions, AHugePolygonKeepsItsFillNearTheWindow)
     a.CreatePolygonRgn(huge, 3, WINDING);
     b.CreatePolygonRgn(wound, 7, ALTERNATE);
     EXPECT_TRUE(a.PtInRegion(-10, 10));
-    EXPECT_TRUE(a.PtInRegion(-30000, 30000 - 10));
+    EXPECT_TRUE(a.PtInRegion(-16000, 16000 - 10));
     EXPECT_FALSE(a.PtInRegion(10, -10));
-    EXPECT_FALSE(a.PtInRegion(30000, 30000 - 10));
+    EXPECT_FALSE(a.PtInRegion(16000, 16000 - 10));
     EXPECT_TRUE(b.PtInRegion(50, 50));
     EXPECT_FALSE(b.PtInRegion(150, 50));
     RECT box;
     a.GetRgnBox(&box);
-    EXPECT_GE(box.left, -32767);
-    EXPECT_LE(box.bottom, 32768);
+    EXPECT_GE(box.left, -16384);
+    EXPECT_LE(box.bottom, 16385);
+}
+
+// A region covers exactly the pixels that a polygon fill paints, under
+// both fill rules, for a self-crossing star.
+TEST(Regions, APolygonRegionHoldsThePixelsAFillPaints)
+{
+    const POINT star[] = {{20, 2}, {32, 38}, {2, 14}, {38, 14}, {8, 38}};
+    for (const bool winding : {true, false}) {
+        CRgn region;
+        region.CreatePolygonRgn(star, 5, winding ? WINDING : ALTERNATE);
+        QImage mask(40, 40, QImage::Format_Grayscale8);
+        mask.fill(0);
+        const INT counts[] = {5};
+        plat::FillPolygonMask(mask, QPoint(0, 0), star, counts, 1, winding);
+        int covered = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const bool painted = mask.constScanLine(y)[x] != 0;
+                covered += painted;
+                ASSERT_EQ(region.PtInRegion(x, y) != FALSE, painted) << x << "," << y << " winding " << winding;
+            }
+        EXPECT_GT(covered, 100);
+    }
 }
 
 }  // namespace
