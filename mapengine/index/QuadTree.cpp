@@ -6,30 +6,6 @@
 #include "mapengine/MapMessages.h"
 #include "platform/base/cnum.h"
 
-int QuadrantOf(const CGeoRect& box, const GeoPoint& point)
-{
-    const double mx = (box.x1 + box.x2) / 2.0;
-    const double my = (box.y1 + box.y2) / 2.0;
-    const bool north = point.y >= my;
-    const bool west = point.x < mx;
-    if (!west)
-        return north ? 0 : 1;
-    return north ? 3 : 2;
-}
-
-void ShrinkBox(CGeoRect* box, int quadrant)
-{
-    const double mx = (box->x1 + box->x2) / 2.0;
-    const double my = (box->y1 + box->y2) / 2.0;
-    switch (quadrant) {
-    case 0: box->x1 = mx; box->y2 = my; break;
-    case 1: box->x1 = mx; box->y1 = my; break;
-    case 2: box->x2 = mx; box->y1 = my; break;
-    case 3: box->x2 = mx; box->y2 = my; break;
-    default: break;
-    }
-}
-
 CGeoRect WorldBox() { return CGeoRect(-180.0, 90.0, 180.0, -90.0); }
 
 CQuadTree::~CQuadTree() = default;

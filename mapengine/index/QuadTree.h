@@ -26,9 +26,28 @@ struct QuadCell {
 // The quadrant of a cell box (west, north, east, south) that holds the
 // point: the north half takes its middle latitude, the east half its middle
 // longitude.
-int QuadrantOf(const CGeoRect& box, const GeoPoint& point);
+inline int QuadrantOf(const CGeoRect& box, const GeoPoint& point)
+{
+    const bool north = point.y >= (box.y1 + box.y2) / 2.0;
+    const bool east = !(point.x < (box.x1 + box.x2) / 2.0);
+    return east ? (north ? 0 : 1) : (north ? 3 : 2);
+}
 // Shrinks the box to one of its quadrants (0 to 3).
-void ShrinkBox(CGeoRect* box, int quadrant);
+inline void ShrinkBox(CGeoRect* box, int quadrant)
+{
+    const double mx = (box->x1 + box->x2) / 2.0;
+    const double my = (box->y1 + box->y2) / 2.0;
+    if (quadrant < 0 || quadrant > 3)
+        return;
+    if (quadrant <= 1)
+        box->x1 = mx;  // east
+    else
+        box->x2 = mx;
+    if (quadrant == 0 || quadrant == 3)
+        box->y2 = my;  // north
+    else
+        box->y1 = my;
+}
 // The world box, north first.
 CGeoRect WorldBox();
 

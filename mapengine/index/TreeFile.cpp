@@ -79,21 +79,24 @@ CTreeFile::~CTreeFile()
 
 CTreeNodeBlock* CTreeFile::CachedBlock(int number) const
 {
-    const auto it = m_BlockIndex.find(number);
-    return it == m_BlockIndex.end() ? nullptr : it->second;
+    return number >= 0 && static_cast<size_t>(number) < m_BlockIndex.size() ? m_BlockIndex[static_cast<size_t>(number)]
+                                                                             : nullptr;
 }
 
 CTreeNodeBlock* CTreeFile::AddBlock(std::unique_ptr<CTreeNodeBlock> block)
 {
     CTreeNodeBlock* raw = block.get();
     m_Blocks.push_back(std::move(block));
-    m_BlockIndex[raw->m_nFirst / CTreeNodeBlock::kNodes] = raw;
+    const auto number = static_cast<size_t>(raw->m_nFirst / CTreeNodeBlock::kNodes);
+    if (number >= m_BlockIndex.size())
+        m_BlockIndex.resize(number + 1, nullptr);
+    m_BlockIndex[number] = raw;
     return raw;
 }
 
 void CTreeFile::DropBlock(CTreeNodeBlock* block)
 {
-    m_BlockIndex.erase(block->m_nFirst / CTreeNodeBlock::kNodes);
+    m_BlockIndex[static_cast<size_t>(block->m_nFirst / CTreeNodeBlock::kNodes)] = nullptr;
     if (m_pCurrent == block) {
         m_pCurrent = nullptr;
         m_nCurrentFirst = -1;
@@ -328,7 +331,7 @@ QuadNode* CTreeFile::GetNode(int i)
     return &m_pCurrent->m_Nodes[i - m_pCurrent->m_nFirst];
 }
 
-BOOL CTreeFile::ReadNode(int i, QuadNode* node)
+BOOL CTreeFile::ReadUncachedNode(int i, QuadNode* node)
 {
     const QuadNode* found = GetNode(i);
     if (!found)

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/files.h"
@@ -83,8 +82,17 @@ public:
     // The node, valid until the next call; null when it cannot be read or i
     // is not below the node count.
     QuadNode* GetNode(int i);
-    // Copies of a node; FALSE as GetNode gives null.
-    BOOL ReadNode(int i, QuadNode* node);
+    // Copies of a node; FALSE as GetNode gives null. A cached node is read
+    // without making its block current.
+    BOOL ReadNode(int i, QuadNode* node)
+    {
+        const auto number = static_cast<size_t>(i / CTreeNodeBlock::kNodes);
+        if (i >= 0 && i < m_nNodes && number < m_BlockIndex.size() && m_BlockIndex[number]) {
+            *node = m_BlockIndex[number]->m_Nodes[i % CTreeNodeBlock::kNodes];
+            return TRUE;
+        }
+        return ReadUncachedNode(i, node);
+    }
     BOOL WriteNode(int i, const QuadNode& node);
     // The new node gets index i (0 to the node count); later ones move up.
     BOOL InsertNode(int i, const QuadNode& node);
@@ -96,6 +104,7 @@ public:
     const std::string& GetFilePath() const { return m_strPath; }
 
 private:
+    BOOL ReadUncachedNode(int i, QuadNode* node);
     BOOL LoadBlock(int i);
     CTreeNodeBlock* CachedBlock(int number) const;
     CTreeNodeBlock* AddBlock(std::unique_ptr<CTreeNodeBlock> block);
@@ -109,7 +118,7 @@ private:
     void WriteBack();
 
     std::vector<std::unique_ptr<CTreeNodeBlock>> m_Blocks;  // in the order loaded
-    std::unordered_map<int, CTreeNodeBlock*> m_BlockIndex;  // by block number
+    std::vector<CTreeNodeBlock*> m_BlockIndex;  // by block number, null when not cached
     QuadNode m_LeafTemplate;
     int m_nNodes = 0;
     CFile m_File;
