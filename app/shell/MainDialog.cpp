@@ -33,6 +33,8 @@ CMainDialog::CMainDialog(MainControlFactory factory, CSingleInstance* instance)
     m_notifyIcon = plat::LoadIconImage(135);
     setWindowTitle(QStringLiteral("Chronovista"));
     SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
+    // Its paint draws all it shows round the control: no pixels kept.
+    SetSurfaceRetained(false);
 }
 
 CMainDialog::~CMainDialog()

@@ -43,7 +43,8 @@ CTrayContainer::Layout CTrayContainer::ComputeLayout(const RECT& c, int n, int s
     return out;
 }
 
-CTrayContainer::CTrayContainer() : CWnd(nullptr, 0) {}
+// Its paint draws all it shows between the trays: no pixels kept.
+CTrayContainer::CTrayContainer() : CWnd(nullptr, 0) { SetSurfaceRetained(false); }
 
 CTrayContainer::~CTrayContainer()
 {

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include <sys/mman.h>
+
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"
@@ -90,34 +92,71 @@ void CWnd::MoveWindow(const RECT& rc)
 
 QImage& CWnd::Surface()
 {
+    // Outside its paint a window without a retained surface is asked for
+    // one: from now on it keeps it.
+    if (!m_retained && !m_inPaint)
+        RetainSurface();
     SyncSize();
     return m_surface;
 }
 
-const QImage& CWnd::Surface() const
+const QImage& CWnd::Surface() const { return const_cast<CWnd*>(this)->Surface(); }
+
+void CWnd::SetSurfaceRetained(bool retained)
 {
-    SyncSize();
-    return m_surface;
+    if (retained) {
+        RetainSurface();
+        return;
+    }
+    if (!m_retained || m_held)
+        return;
+    m_retained = false;
+    m_unretainedSize = m_surface.size();
+    m_surface = QImage();
+    // Nothing of the old picture is kept: all of it is painted again.
+    m_invalid = QRegion(rect());
+    m_erase = true;
+    update();
+}
+
+void CWnd::RetainSurface()
+{
+    if (m_retained)
+        return;
+    m_retained = true;
+    if (!m_inPaint) {
+        m_surface = plat::MakeImage(m_unretainedSize.width(), m_unretainedSize.height(), GetSysColor(COLOR_WINDOW));
+        // The fresh surface is painted whole at once, so that it holds what
+        // the window shows before anything is drawn on it or read from it.
+        m_invalid = QRegion(QRect(QPoint(0, 0), m_unretainedSize));
+        m_erase = true;
+        RunPaint();
+        update();
+    }
 }
 
 void CWnd::SyncSize() const
 {
-    if (m_surface.size() != size())
+    if (SurfaceSize() != size())
         const_cast<CWnd*>(this)->SyncSizeNow();
 }
 
 void CWnd::SyncSizeNow()
 {
-    if (m_syncing || m_surface.size() == size())
+    if (m_syncing || SurfaceSize() == size())
         return;
     m_syncing = true;
-    const QSize old = m_surface.size();
-    QImage next = plat::MakeImage(width(), height(), GetSysColor(COLOR_WINDOW));
-    if (!m_surface.isNull() && !next.isNull()) {
-        QPainter p(&next);
-        p.drawImage(0, 0, m_surface);
+    const QSize old = SurfaceSize();
+    if (m_retained) {
+        QImage next = plat::MakeImage(width(), height(), GetSysColor(COLOR_WINDOW));
+        if (!m_surface.isNull() && !next.isNull()) {
+            QPainter p(&next);
+            p.drawImage(0, 0, m_surface);
+        }
+        m_surface = next;
+    } else {
+        m_unretainedSize = size();
     }
-    m_surface = next;
     const QRegion client(rect());
     if (m_classStyle & (CS_HREDRAW | CS_VREDRAW))
         m_invalid = client;
@@ -190,6 +229,9 @@ BOOL CWnd::GetUpdateRect(RECT* rc) const
 
 void CWnd::SetPaintingHeld(bool held)
 {
+    // A held window shows what it last painted, so it must keep it.
+    if (held)
+        RetainSurface();
     m_held = held;
     if (!held && !m_invalid.isEmpty())
         update(m_invalid.boundingRect());
@@ -235,6 +277,12 @@ QRegion CWnd::BeginPaint(bool* erase)
 
 void CWnd::UpdateWindow()
 {
+    if (!m_retained) {
+        // Painted where it is shown, at once.
+        if (!m_invalid.isEmpty() && !m_held && isVisible())
+            repaint(m_invalid);
+        return;
+    }
     const QRegion before = m_invalid;
     if (RunPaint())
         update(before.boundingRect());
@@ -243,10 +291,71 @@ void CWnd::UpdateWindow()
 void CWnd::paintEvent(QPaintEvent* e)
 {
     plat::Guarded([&] {
+        if (!m_retained) {
+            PaintUnretained(e);
+            return;
+        }
         RunPaint();
         QPainter p(this);
         p.drawImage(e->rect(), m_surface, e->rect());
     });
+}
+
+namespace {
+
+// A picture for one paint whose memory goes straight back to the system
+// when it is dropped: it is made and freed at every paint.
+QImage PaintPicture(int width, int height, COLORREF fill)
+{
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    void* const p = bytes ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : MAP_FAILED;
+    if (p == MAP_FAILED)
+        return plat::MakeImage(width, height, fill);
+    struct Block {
+        void* p;
+        size_t bytes;
+    };
+    QImage image(static_cast<uchar*>(p), width, height, width * 4, QImage::Format_RGB32,
+                 [](void* info) {
+                     auto* b = static_cast<Block*>(info);
+                     ::munmap(b->p, b->bytes);
+                     delete b;
+                 },
+                 new Block{p, bytes});
+    image.setDotsPerMeterX(plat::kDotsPerMeter);
+    image.setDotsPerMeterY(plat::kDotsPerMeter);
+    return image;
+}
+
+}  // namespace
+
+void CWnd::PaintUnretained(QPaintEvent* e)
+{
+    SyncSize();
+    if (m_held || m_inPaint)
+        return;
+    // Nothing is kept from before: what the window system asks for is
+    // painted whole, on a picture that starts as a new surface would.
+    m_invalid |= e->region();
+    m_erase = true;
+    m_surface = PaintPicture(width(), height(), GetSysColor(COLOR_WINDOW));
+    if (m_surface.isNull())
+        return;
+    {
+        QPainter fill(&m_surface);
+        fill.setClipRegion(m_invalid);
+        fill.fillRect(m_invalid.boundingRect(), plat::ToQColor(GetSysColor(COLOR_WINDOW)));
+    }
+    RunPaint();
+    if (!m_surface.isNull()) {
+        QPainter p(this);
+        p.setClipRegion(e->region());
+        p.drawImage(e->rect(), m_surface, e->rect());
+    }
+    // Drawing outside paint may have made the window keep its surface.
+    if (!m_retained)
+        m_surface = QImage();
 }
 
 void CWnd::resizeEvent(QResizeEvent*)
@@ -256,6 +365,8 @@ void CWnd::resizeEvent(QResizeEvent*)
 
 void CWnd::ScrollWindow(int dx, int dy)
 {
+    // Moving pixels needs pixels kept.
+    RetainSurface();
     SyncSize();
     const QRect client = rect();
     dx = std::max(-client.width(), std::min(dx, client.width()));

@@ -41,6 +41,13 @@ public:
     // paintEvent copies it out.
     QImage& Surface();
     const QImage& Surface() const;
+    // A window whose OnPaint draws all it shows (a frame round child windows,
+    // say) can do without keeping its pixels between paints: each paint event
+    // paints into a picture made for it and freed after it. The first drawing
+    // outside a paint (a CClientDC, say) or a hold on painting makes the
+    // window keep its surface from then on, so nothing drawn is ever lost.
+    void SetSurfaceRetained(bool retained);
+    bool HoldsSurface() const { return !m_surface.isNull(); }
     void GetClientRect(RECT* rc) const;
     void InvalidateRect(const RECT* rc = nullptr, BOOL erase = TRUE);
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
@@ -127,6 +134,11 @@ private:
     // top-left, new area (all, for redraw-on-resize classes) is invalid.
     void SyncSize() const;
     void SyncSizeNow();
+    // The size the window's pixels were last brought to.
+    QSize SurfaceSize() const { return m_retained ? m_surface.size() : m_unretainedSize; }
+    // A window without a retained surface starts keeping one.
+    void RetainSurface();
+    void PaintUnretained(QPaintEvent* e);
     // Runs OnPaint on the invalid region; false when nothing was painted.
     bool RunPaint();
     // What a CPaintDC takes: the region being painted, now validated.
@@ -147,6 +159,8 @@ private:
     bool m_inSizeMove = false;
     bool m_hasBackground = false;
     bool m_contextMenuKeys = false;
+    bool m_retained = true;
+    QSize m_unretainedSize;
     COLORREF m_background = 0;
     QRegion m_paintRegion;
     std::map<UINT_PTR, std::unique_ptr<QBasicTimer>> m_timers;

@@ -129,6 +129,67 @@ TEST(WndSurface, PaintEventPaintsPendingRegionThenCopies)
     EXPECT_EQ(w.paints, 1);  // an expose with nothing invalid only copies
 }
 
+TEST(WndSurface, AWindowWithoutARetainedSurfacePaintsWhatIsAskedAndKeepsNothing)
+{
+    PaintWnd w;
+    w.SetSurfaceRetained(false);
+    w.Create(RECT{0, 0, 20, 20});
+    EXPECT_FALSE(w.HoldsSurface());
+    QImage shown = w.grab().toImage();
+    EXPECT_EQ(plat::FromQRgb(shown.pixel(10, 10)), kRed);
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_FALSE(w.HoldsSurface());
+    // With nothing kept, every expose paints.
+    w.colour = RGB(0, 0, 255);
+    shown = w.grab().toImage();
+    EXPECT_EQ(w.paints, 2);
+    EXPECT_EQ(plat::FromQRgb(shown.pixel(3, 3)), RGB(0, 0, 255));
+    EXPECT_FALSE(w.HoldsSurface());
+    // A resize needs no surface either.
+    w.resize(30, 25);
+    shown = w.grab().toImage();
+    EXPECT_EQ(plat::FromQRgb(shown.pixel(28, 23)), RGB(0, 0, 255));
+    EXPECT_FALSE(w.HoldsSurface());
+}
+
+TEST(WndSurface, DrawingOutsidePaintOrAHoldMakesTheWindowKeepItsSurface)
+{
+    struct Case {
+        const char* name;
+        bool hold;
+    } cases[] = {{"a client DC", false}, {"a hold", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintWnd w;
+        w.SetSurfaceRetained(false);
+        w.Create(RECT{0, 0, 20, 20});
+        w.grab();
+        if (c.hold) {
+            w.SetPaintingHeld(true);
+            EXPECT_TRUE(w.HoldsSurface());
+            w.SetPaintingHeld(false);
+        } else {
+            const int before = w.paints;
+            CClientDC dc(&w);
+            EXPECT_TRUE(w.HoldsSurface());
+            // The fresh surface is painted whole before anything is drawn.
+            EXPECT_EQ(w.paints, before + 1);
+            EXPECT_EQ(At(w, 10, 10), kRed);
+            dc.FillSolidRect(RECT{0, 0, 5, 5}, RGB(0, 255, 0));
+        }
+        const QImage shown = w.grab().toImage();
+        EXPECT_TRUE(w.HoldsSurface());
+        EXPECT_EQ(plat::FromQRgb(shown.pixel(10, 10)), kRed);
+        if (!c.hold) {
+            EXPECT_EQ(plat::FromQRgb(shown.pixel(2, 2)), RGB(0, 255, 0));
+        }
+        // Kept from now on: an expose only copies.
+        const int paints = w.paints;
+        w.grab();
+        EXPECT_EQ(w.paints, paints);
+    }
+}
+
 TEST(WndSurface, ResizeKeepsPixelsAndInvalidatesTheNewArea)
 {
     PaintWnd w;
