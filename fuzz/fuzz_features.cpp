@@ -2,7 +2,8 @@
 // how many of the rest form the record file, the others are the point-block
 // store. Every record is read and filtered as the feature list does, its
 // block chain is followed, and a curved name is made and drawn from it as
-// the map does. A database refused on opening is a pass.
+// the map does; then the site layer lays the database out. A database
+// refused on opening is a pass.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "mapengine/FeatureCodes.h"
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/BezierText.h"
 #include "platform/base/files.h"
 #include "platform/ui/gdi/dc.h"
@@ -86,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.m_pMapEngine = &engine;
         if (text.CreateFromFeature(record))
             text.Draw(&dc);
+    }
+
+    // The layer's Attach shows its categories; every period is on.
+    CSiteMapLayer* layer = engine.AddSiteLayer();
+    if (layer && engine.CreateMaskBitmap()) {
+        layer->Draw(&dc, nullptr, nullptr);
+        engine.DeleteMaskBitmap();
     }
     return 0;
 }

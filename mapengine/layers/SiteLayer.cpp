@@ -1,17 +1,24 @@
 #include "mapengine/layers/SiteLayer.h"
 
+#include <new>
+
+#include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
 
 IMPLEMENT_SERIAL(CSiteMapLayer, CMapLayer, 1)
+
+const char* const kCurvedNameMemoryText = "Ran out of memory allocating a new CBezierText object.";
 
 namespace {
 
@@ -19,6 +26,37 @@ constexpr DWORD kOwnFlags = GOF_TRANSIENT | GOF_DEFINITION;
 // Font 2 (9 pt) labels every definition site.
 constexpr int kDefinitionFont = 1;
 constexpr int kDefinitionPointSize = 9;
+constexpr int kLabelPointSizes[4] = {9, 9, 8, 7};
+// Half the side of the box a feature site's symbol needs free.
+constexpr int kSymbolHalfBox = 7;
+// Besides its categories, Attach shows mountains, camps and ruins.
+constexpr int kAttachCategories[] = {FCAT_POPULATED_PLACE, FCAT_ADMINISTRATIVE, FCAT_HYDROGRAPHIC};
+constexpr int kAttachCodes[] = {519, 254, 393};
+// The codes each of the first three place passes takes; the fourth takes
+// every code.
+constexpr int kPassCodes[3][2] = {{204, 201}, {205, 202}, {206, 203}};
+constexpr int kPlacePasses = 4;
+
+// The label font of a feature site's code: 0 to 3.
+int LabelFontOfCode(int code)
+{
+    switch (code) {
+    case 201:
+    case 204: return 0;
+    case 202:
+    case 205: return 1;
+    case 203:
+    case 206: return 2;
+    default: return 3;
+    }
+}
+
+bool PassTakes(int pass, int code)
+{
+    if (pass >= 3)
+        return true;
+    return code == kPassCodes[pass][0] || code == kPassCodes[pass][1];
+}
 
 }  // namespace
 
@@ -91,9 +129,30 @@ BOOL CSiteMapLayer::Attach(const std::string& name)
         m_pMapEngine->GeoRectToClient(m_Extent, &m_rcView);
         m_rcView2 = m_rcView;
     }
-    // This program opens no feature file, so there is no filter to build.
+    if (m_pMapEngine && m_pMapEngine->m_FeatureRecords.IsOpen()) {
+        CFeatureCodeSet& codes = m_pMapEngine->m_FeatureCodes;
+        for (int category : kAttachCategories)
+            codes.AddCategory(category);
+        for (int code : kAttachCodes)
+            codes.Add(code);
+        RebuildFilter();
+    }
     m_bAttached = TRUE;
     return TRUE;
+}
+
+void CSiteMapLayer::RebuildFilter()
+{
+    m_Filter.RemoveAll();
+    if (!m_pMapEngine)
+        return;
+    // The record file is taken at every rebuild, not only at Attach: a
+    // document's layer is never attached, and the database may open later.
+    m_Filter.m_pRecordFile = &m_pMapEngine->m_FeatureRecords;
+    m_dwPeriodMask = m_pMapEngine->m_dwPeriodMask;
+    m_Filter.m_dwPeriodMask = m_dwPeriodMask;
+    m_Filter.m_pCodeSet = &m_pMapEngine->m_FeatureCodes;
+    m_Filter.Rebuild();
 }
 
 void CSiteMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t*)
@@ -106,9 +165,16 @@ void CSiteMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t*)
         m_dwFlags |= SLF_REBUILD;
     m_rcView = view;
 
-    if (m_dwFlags & SLF_REBUILD)
+    if (m_dwFlags & SLF_REBUILD) {
+        // Every label of the last layout goes, also when the database has
+        // closed since: none would ever be laid out again.
+        m_pMapEngine->RemoveObjects(GOF_TRANSIENT);
+        if (m_pMapEngine->m_FeatureRecords.IsOpen())
+            RebuildFilter();
+        else
+            m_Filter.RemoveAll();
         LayOutLabels(pDC);
-    else
+    } else
         DrawObjectsOnce(pDC, *m_pMapEngine, dirtyRects, [this](const CGraphicObject& o) { return IsOwnObject(&o); });
     m_dwFlags &= ~SLF_REBUILD;
 }
@@ -131,11 +197,138 @@ void CSiteMapLayer::LayOutLabels(CDC* dc)
 {
     dc->SetBkMode(TRANSPARENT);
     CreateLabelFonts(dc);
-    // The definition sites are drawn in font 2, so they are measured in it.
     const CFont old = dc->SelectObject(m_LabelFonts[kDefinitionFont]);
-    // There is no feature file to label from: only the definition sites.
+    if (m_Filter.GetCount() > 0)
+        LayOutFeatures(dc);
+    // The definition sites are drawn in font 2, so they are measured in it.
+    dc->SelectObject(m_LabelFonts[kDefinitionFont]);
     LayOutDefinitionSites(dc);
     dc->SelectObject(old);
+}
+
+void CSiteMapLayer::LayOutFeatures(CDC* dc)
+{
+    CFeatureRecordFile* file = m_Filter.m_pRecordFile;
+    if (!file || !m_pMapEngine)
+        return;
+    for (int i = 0; i < m_Filter.GetCount(); ++i) {
+        const uint32_t index = m_Filter.GetAt(i);
+        FeatureRecord record;
+        if (!file->GetRecord(index, record))
+            break;
+        if (record.nCategory == FCAT_POPULATED_PLACE || IsRepresented(index) || !IsInsideExtent(record))
+            continue;
+        PlaceCurvedName(dc, record, index);
+    }
+    for (int pass = 0; pass < kPlacePasses; ++pass) {
+        dc->SelectObject(m_LabelFonts[pass]);
+        for (int i = 0; i < m_Filter.GetCount(); ++i) {
+            if (CGOUtility::IsEscapePressed())
+                break;
+            const uint32_t index = m_Filter.GetAt(i);
+            FeatureRecord record;
+            if (!file->GetRecord(index, record))
+                break;
+            if (record.nCategory != FCAT_POPULATED_PLACE || !PassTakes(pass, record.nCode & 0xFFFF) ||
+                IsRepresented(index) || !IsInsideExtent(record))
+                continue;
+            if (PlaceFeatureSite(dc, record, index, false) == kSiteOutOfMemory)
+                break;
+        }
+    }
+}
+
+bool CSiteMapLayer::IsInsideExtent(const FeatureRecord& record) const
+{
+    if (!m_pMapEngine)
+        return false;
+    CGeoRect e = m_pMapEngine->m_Extent;
+    e.Normalize();
+    const double lon = record.nLongitude * 1e-6;
+    const double lat = record.nLatitude * 1e-6;
+    return e.x1 <= lon && lon < e.x2 && e.y1 < lat && lat <= e.y2;
+}
+
+bool CSiteMapLayer::IsRepresented(uint32_t recordIndex) const
+{
+    if (!m_pMapEngine)
+        return false;
+    for (const auto& o : m_pMapEngine->m_GraphicObjectArray)
+        if ((o->m_dwFlags & GOF_USER) && static_cast<uint32_t>(o->m_lObjectID) == recordIndex)
+            return true;
+    return false;
+}
+
+int CSiteMapLayer::PlaceFeatureSite(CDC* dc, const FeatureRecord& record, uint32_t recordIndex, bool withBox)
+{
+    const POINT a = AnchorOf(*m_pMapEngine, record.nLongitude * 1e-6, record.nLatitude * 1e-6);
+    const RECT box{a.x - kSymbolHalfBox, a.y - kSymbolHalfBox, a.x + kSymbolHalfBox, a.y + kSymbolHalfBox};
+    if (IsSpaceTaken(MaskImage(), ClientArea(), box))
+        return kSiteNotPlaced;
+    RECT label;
+    if (ChooseLabelPosition(dc, &label, a, record.strName, true) != kLabelPlaced)
+        return kSiteNotPlaced;
+    GraphicObjectPtr object;
+    try {
+        object = GraphicObjectPtr(new CSiteObject);
+    } catch (const std::bad_alloc&) {
+        return kSiteOutOfMemory;
+    }
+    auto* site = static_cast<CSiteObject*>(object.get());
+    site->m_pMapEngine = m_pMapEngine;
+    site->m_nCode = record.nCode;
+    site->m_dwPeriods = record.dwPeriodMask;
+    site->m_nCategory = record.nCategory;
+    site->m_nFeatureWord = static_cast<int>(record.dwWord);
+    site->m_strText = record.strName;
+    site->m_dLongitude = record.nLongitude * 1e-6;
+    site->m_dLatitude = record.nLatitude * 1e-6;
+    site->m_nReserved = static_cast<int>(record.dwReserved);
+    site->BeginCreate(TRUE);
+    m_pMapEngine->InsertObject(0, std::move(object));
+    site->m_ptAnchor = a;
+    site->m_dwFlags |= GOF_TRANSIENT | GOF_SHOWN;
+    site->m_rcLabel = label;
+    site->m_rcSymbol = box;
+    site->m_nLabelOffsetX = CGOUtility::PixelsToTwipsX(label.left - a.x);
+    site->m_nLabelOffsetY = CGOUtility::PixelsToTwipsY(label.top - a.y);
+    const int font = LabelFontOfCode(record.nCode & 0xFFFF);
+    site->m_nLabelPointSize = kLabelPointSizes[font];
+    site->m_LabelFont = m_LabelLogFonts[font];
+    const int cell = CFeatureCodeInfo::GetSymbolIndex(record.nCode & 0xFFFF);
+    site->m_nSymbolCell = cell >= 0 ? cell : 0;
+    if (withBox)
+        site->m_dwFlags |= GOF_LABELBOX;
+    site->m_lObjectID = static_cast<int32_t>(recordIndex);
+    site->Draw(dc, nullptr);
+    return kSitePlaced;
+}
+
+void CSiteMapLayer::PlaceCurvedName(CDC* dc, const FeatureRecord& record, uint32_t recordIndex)
+{
+    try {
+        if (m_pMapEngine->m_FeatureRecords.GetBlockType(record.dwBlockPosition) != CFeatureBlockStore::blockPoints)
+            return;
+    } catch (const CFileException&) {
+        // No store, or no block there: nothing to draw the name along.
+        return;
+    }
+    GraphicObjectPtr object;
+    try {
+        object = GraphicObjectPtr(new CBezierText);
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(kCurvedNameMemoryText);
+        return;
+    }
+    auto* text = static_cast<CBezierText*>(object.get());
+    text->m_pMapEngine = m_pMapEngine;
+    if (!text->CreateFromFeature(record))
+        return;
+    text->m_dwFlags |= GOF_TRANSIENT | GOF_SHOWN;
+    text->m_lObjectID = static_cast<int32_t>(recordIndex);
+    text->Draw(dc, nullptr);
+    if (text->m_dwFlags & GOF_SHOWN)
+        m_pMapEngine->InsertObject(0, std::move(object));
 }
 
 void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)

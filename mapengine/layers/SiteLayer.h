@@ -1,20 +1,29 @@
 // The layer that puts place names on the map without letting labels
-// overlap. At each rebuild it lays out the labels of the sites made from
-// definitions (the clock cities) against the engine's mask: a place is
-// free only where the mask is still black. Between rebuilds it redraws its
-// sites and hands them the mouse.
+// overlap. At each rebuild it lays out, against the engine's mask (a place
+// is free only where the mask is still black), the curved names and the
+// populated places of the feature file that its filter lets through, then
+// the labels of the sites made from definitions (the clock cities).
+// Between rebuilds it redraws its sites and hands them the mouse.
 #pragma once
 
 #include <QImage>
 
+#include "mapengine/FeatureCodes.h"
 #include "mapengine/MapLayer.h"
 #include "platform/ui/gdi/gdiobjects.h"
 
 class CGraphicObject;
+struct FeatureRecord;
 
 // Results of ChooseLabelPosition.
 constexpr int kLabelPlaced = 2;
 constexpr int kLabelNoPlace = 1;
+// Results of PlaceFeatureSite.
+constexpr int kSiteOutOfMemory = 0;
+constexpr int kSiteNotPlaced = 1;
+constexpr int kSitePlaced = 3;
+
+extern const char* const kCurvedNameMemoryText;
 
 // Layer flags of the site layer.
 constexpr DWORD SLF_REBUILD = 0x1;
@@ -55,6 +64,19 @@ public:
 
     void LayOutLabels(CDC* dc);
     void LayOutDefinitionSites(CDC* dc);
+    // A transient site for a populated place, labelled only in the near
+    // ring: kSitePlaced, kSiteNotPlaced (its symbol box or every label
+    // place is taken) or kSiteOutOfMemory.
+    int PlaceFeatureSite(CDC* dc, const FeatureRecord& record, uint32_t recordIndex, bool withBox);
+    // A transient curved name along the record's point block, kept only
+    // when it is still shown once drawn (Auto Hide drops one that does not
+    // fit).
+    void PlaceCurvedName(CDC* dc, const FeatureRecord& record, uint32_t recordIndex);
+    // West <= longitude < east and south < latitude <= north of the
+    // engine's current extent.
+    bool IsInsideExtent(const FeatureRecord& record) const;
+    // A user object of the engine (flag 0x2000) stands for the record.
+    bool IsRepresented(uint32_t recordIndex) const;
     // The four label fonts for the DC's resolution: 9 pt bold, 9, 8, 7 pt.
     void CreateLabelFonts(CDC* dc);
 
@@ -63,6 +85,9 @@ public:
     CGraphicObject* HitObject() const { return Live(m_pHit); }
 
     std::string m_strSource;
+    // The feature records to label: the engine's record file, code set and
+    // period mask, and the passing record indices.
+    CFeatureFilter m_Filter;
     DWORD m_dwPeriodMask = 0;
     int m_nUnplaced = 0;
     CFont m_LabelFonts[4];
@@ -71,6 +96,12 @@ public:
     int m_nReserved = 0;
 
 private:
+    // The filter takes the engine's record file, codes and period mask, and
+    // lists the records that pass.
+    void RebuildFilter();
+    // The feature passes of a layout: curved names, then the populated
+    // places in four passes of falling rank.
+    void LayOutFeatures(CDC* dc);
     bool IsOwnObject(const CGraphicObject* o) const;
     CGraphicObject* Live(CGraphicObject* o) const;
     void Deselect(CGraphicObject* except);
