@@ -58,7 +58,12 @@ int MinuteOfHour(const CTimePoint& t) { return t.GetAsSystemTime().wMinute; }
 }  // namespace
 
 // A size change repaints all of the control: the frame round the map moves.
-CChronovistaCtrl::CChronovistaCtrl() : CWnd(nullptr, CS_HREDRAW | CS_VREDRAW) { SetBackgroundColor(GetSysColor(COLOR_BTNFACE)); }
+CChronovistaCtrl::CChronovistaCtrl() : CWnd(nullptr, CS_HREDRAW | CS_VREDRAW)
+{
+    SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
+    // Its paint draws all it shows round the map and the tray strip.
+    SetSurfaceRetained(false);
+}
 
 CChronovistaCtrl::~CChronovistaCtrl()
 {
@@ -857,10 +862,11 @@ BOOL CChronovistaCtrl::CreateTrays()
         }
     }
 
-    // Measure the widest clock with one scratch clock.
+    // Measure the widest clock with one scratch clock. Text measures the
+    // same on any DC, and a memory DC leaves the control's own pixels alone.
     int widest = 0;
     {
-        CClientDC dc(this);
+        CDC dc;
         CClock scratch;
         for (size_t n = 0; n < cities.size(); ++n) {
             if (n == 0)
@@ -938,7 +944,7 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
     if (left && right)
         timeDiff->SetClocks(left, right);
 
-    CClientDC dc(this);
+    CDC dc;  // for measuring only
     auto* moreInfo = new CMoreInformationTray;
     moreInfo->SetControl(this);
     moreInfo->SetHost(this);
