@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/shell/MainApp.h"
+#include "mapui/GOProperties.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/firstpaint.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     app.setWindowIcon(plat::LoadIconImage(128));
     plat::ApplySystemPalette();
     plat::InstallEscapeFilter();
+    RegisterObjectPropertySheets();
 
     CMainApp mainApp(&MakeChronovistaControl);
     if (!mainApp.InitInstance(QCoreApplication::arguments()))

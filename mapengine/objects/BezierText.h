@@ -45,9 +45,9 @@ public:
     BOOL TextFits(CDC* dc);
 
     // What the "Text Attributes" dialog gives a new curved text. The dialog
-    // belongs to the object pages, which are not part of the program yet: a
-    // new curved text asks this prompt (tests install their own), and
-    // without one its creation is cancelled.
+    // belongs to the object pages above the engine, which register it as
+    // this prompt (tests install their own); without one the creation is
+    // cancelled.
     struct Attributes {
         std::string text;
         COLORREF colour = 0;

@@ -19,7 +19,7 @@ std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObje
     const ObjectPropertySheetFactory& maker = ObjectPropertySheetMaker();
     if (!maker)
         return nullptr;
-    return maker(caption, object.EngineWindow(), 0);
+    return maker(caption, object.m_pMapEngine, 0);
 }
 
 void GiveSizeControl(IObjectPropertySheet& sheet, const CGraphicObject& object)

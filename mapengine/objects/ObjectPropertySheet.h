@@ -31,8 +31,8 @@
 
 class CGraphicObject;
 class CInformationLink;
+class CMapEngine;
 class CSiteObject;
-class CWnd;
 
 using ObjectLinks = std::vector<std::unique_ptr<CInformationLink>>;
 
@@ -83,14 +83,15 @@ public:
     virtual int DoModal() = 0;
 };
 
-// Makes a sheet with its caption, its owner window (the one told of Apply)
-// and the index of the page shown first.
-using ObjectPropertySheetFactory =
-    std::function<std::unique_ptr<IObjectPropertySheet>(const std::string& caption, CWnd* owner, UINT firstPage)>;
+// Makes a sheet with its caption, its owner (the engine, whose window is
+// told of Apply and whose feature codes name the codes) and the index of
+// the page shown first.
+using ObjectPropertySheetFactory = std::function<std::unique_ptr<IObjectPropertySheet>(
+    const std::string& caption, CMapEngine* owner, UINT firstPage)>;
 ObjectPropertySheetFactory& ObjectPropertySheetMaker();
 
-// The sheet for an object, owned by its engine's window and opening on
-// page 0; nullptr when no maker is registered.
+// The sheet for an object, owned by its engine and opening on page 0;
+// nullptr when no maker is registered.
 std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObject& object,
                                                               const std::string& caption);
 

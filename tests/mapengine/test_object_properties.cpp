@@ -179,12 +179,12 @@ struct FakeSheet : IObjectPropertySheet {
 struct SheetMaker {
     std::vector<FakeSheet*> made;
     std::function<int(FakeSheet&)> run;
-    CWnd* owner = reinterpret_cast<CWnd*>(1);
+    CMapEngine* owner = nullptr;
     UINT firstPage = 99;
 
     SheetMaker()
     {
-        ObjectPropertySheetMaker() = [this](const std::string& caption, CWnd* o, UINT page) {
+        ObjectPropertySheetMaker() = [this](const std::string& caption, CMapEngine* o, UINT page) {
             auto sheet = std::make_unique<KeptSheet>(this);
             sheet->caption = caption;
             sheet->run = run;
@@ -285,6 +285,7 @@ TEST(ObjectProperties, EachKindAsksForItsTabsAndValuesInOrder)
     EXPECT_EQ(maker.captions,
               (std::vector<std::string>{"Bezier Text", "Bezier Arrow", "Text Block Properties", "Site Object"}));
     EXPECT_EQ(maker.firstPage, 0u);
+    EXPECT_EQ(maker.owner, &rig.engine);
 }
 
 TEST(ObjectProperties, CancelLeavesEveryKindsRecordByteForByte)

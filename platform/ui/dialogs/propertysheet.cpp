@@ -38,7 +38,7 @@ BOOL CPropertyPage::Activate()
 void CPropertyPage::SetModified(BOOL bChanged)
 {
     // Showing the members is no change, even when an edit reports one.
-    if (!WasShown() || (bChanged && m_bShowing))
+    if (!WasShown() || (bChanged && m_bShowing && !m_bCountShowingChanges))
         return;
     m_bModified = bChanged ? TRUE : FALSE;
     if (m_pSheet)

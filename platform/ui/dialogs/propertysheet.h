@@ -25,7 +25,9 @@
 //   whether that happened. A page never shown keeps exactly the members it
 //   was given, and ignores SetModified. Change notices that showing the
 //   members causes (an edit's text set by OnInitDialog or OnSetActive) do
-//   not mark the page modified.
+//   not mark the page modified, unless the page asked for Windows' own
+//   rule (CountChangesWhileShowing): then a single-line edit filled by the
+//   exchange reports its change, and the page shows modified at once.
 // - OnSetActive runs each time the page becomes the current tab (after the
 //   first time it shows the members again); OnKillActive (default:
 //   UpdateData(TRUE)) runs when the user leaves it, and FALSE keeps the user
@@ -73,6 +75,9 @@ public:
     // Ignored by a page that was never shown.
     void SetModified(BOOL bChanged = TRUE);
     BOOL IsModified() const { return m_bModified; }
+    // Change notices caused by showing the members count as changes (see
+    // the header comment); call before the page is first shown.
+    void CountChangesWhileShowing(bool on = true) { m_bCountShowingChanges = on; }
 
     // The sheet or wizard hosting the page (nullptr for the other kind).
     CPropertySheet* GetSheet() const { return m_pSheet; }
@@ -105,6 +110,7 @@ private:
     BOOL m_bModified = FALSE;
     bool m_bFirstSetActive = true;
     bool m_bShowing = false;
+    bool m_bCountShowingChanges = false;
     CPropertySheet* m_pSheet = nullptr;
     CWizard* m_pWizard = nullptr;
 };

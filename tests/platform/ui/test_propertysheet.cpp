@@ -140,6 +140,45 @@ TEST_F(PropertySheet, ApplyFollowsTheModifiedFlags)
     EXPECT_EQ(sheet.log, (std::vector<std::string>{"One:cancel", "Two:cancel"}));
 }
 
+// An edit whose change notice is connected before the members are shown.
+class NoticingPage : public CPropertyPage {
+public:
+    explicit NoticingPage(bool countShowing) : CPropertyPage(120, 60, "Noticing")
+    {
+        CountChangesWhileShowing(countShowing);
+    }
+    int m_nValue = 3;
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override
+    {
+        auto* edit = t.Add(IDC_VALUE, 7, 7, 40, 14, new QLineEdit);
+        QObject::connect(edit, &QLineEdit::textChanged, [this] { SetModified(TRUE); });
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_VALUE, m_nValue); }
+};
+
+TEST_F(PropertySheet, APageMayCountTheChangesThatShowingItsMembersCauses)
+{
+    for (bool count : {false, true}) {
+        std::vector<std::string> log;
+        CPropertySheet sheet("Noticing");
+        NoticingPage page(count);
+        NumberPage other("Other", &log);
+        sheet.AddPage(&other);
+        sheet.AddPage(&page);
+        plat::ScopedModalRunner runner([&](QDialog&) {
+            EXPECT_FALSE(sheet.IsApplyEnabled());
+            // The edit, empty until shown, reports the text the exchange put there.
+            sheet.SetActivePage(1);
+            EXPECT_EQ(page.IsModified(), count ? TRUE : FALSE);
+            EXPECT_EQ(sheet.IsApplyEnabled(), count);
+            return IDCANCEL;
+        });
+        sheet.DoModal();
+    }
+}
+
 TEST_F(PropertySheet, APageThatFailsValidationKeepsTheUserAndTheFocus)
 {
     TestSheet sheet;

@@ -1,0 +1,11 @@
+#include "mapui/ContextHelp.h"
+
+int HelpTopicFor(const HelpPair* table, int controlId)
+{
+    if (!table)
+        return 0;
+    for (const HelpPair* p = table; p->control != 0 || p->help != 0; ++p)
+        if (p->control == controlId)
+            return p->help;
+    return 0;
+}

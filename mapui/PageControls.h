@@ -1,0 +1,35 @@
+// Builders for the controls of the object pages and dialogs: each places
+// one control by its template rectangle and id, and a button gets its
+// click handler (guarded, so an error is reported, never thrown at Qt).
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/dialogs/dialogtemplate.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace mapui {
+
+QPushButton* AddButton(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text,
+                       std::function<void()> onClick);
+QCheckBox* AddCheck(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text,
+                    std::function<void()> onClick = {});
+QLineEdit* AddEdit(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy);
+// Multi-line, with a vertical scroll bar; Enter starts a new line and Tab
+// moves on, as in a dialog's multi-line edit.
+QPlainTextEdit* AddTextBox(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy);
+// A static text; with a buddy its mnemonic moves the focus there.
+QLabel* AddLabel(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text,
+                 QWidget* buddy = nullptr, bool rightAligned = false);
+// The empty static a colour swatch is later created over.
+QLabel* AddPlaceholder(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy);
+
+// Focus to the edit with all its text selected and the caret in view.
+void FocusWithAllSelected(QWidget* edit);
+
+}  // namespace mapui
