@@ -37,13 +37,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    const size_t recordBytes = std::min<size_t>(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
     const std::string records = fuzzsupport::ScratchDir() + "/features.sdf";
     const std::string blocks = fuzzsupport::ScratchDir() + "/features.sdx";
-    plat::AtomicWriteFile(records, data + 2, recordBytes);
-    plat::AtomicWriteFile(blocks, data + 2 + recordBytes, size - 2 - recordBytes);
+    if (!fuzzsupport::WriteTwoFiles(data, size, records, blocks))
+        return 0;
 
     CMapEngine engine;
     fuzzsupport::ShowLinearWorld(engine);

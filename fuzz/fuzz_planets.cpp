@@ -24,12 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    const size_t indexBytes = std::min<size_t>(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
     const std::string folder = fuzzsupport::ScratchDir();
-    plat::AtomicWriteFile(folder + "/PLANETS.NDX", data + 2, indexBytes);
-    plat::AtomicWriteFile(folder + "/PLANETS.DAT", data + 2 + indexBytes, size - 2 - indexBytes);
+    if (!fuzzsupport::WriteTwoFiles(data, size, folder + "/PLANETS.NDX", folder + "/PLANETS.DAT"))
+        return 0;
 
     // The files are read from the current folder; the caller's comes back.
     const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -5,7 +5,6 @@
 // data the build must succeed. Data refused on opening is a pass.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,12 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    const size_t dataBytes = std::min<size_t>(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
     const std::string folder = fuzzsupport::ScratchDir();
-    plat::AtomicWriteFile(folder + "/outline.sdf", data + 2, dataBytes);
-    plat::AtomicWriteFile(folder + "/outline.sdx", data + 2 + dataBytes, size - 2 - dataBytes);
+    if (!fuzzsupport::WriteTwoFiles(data, size, folder + "/outline.sdf", folder + "/outline.sdx"))
+        return 0;
 
     CCIAMapLayer reader;
     if (!reader.Open(folder + "/outline.sdf", (data[0] & 1) != 0))

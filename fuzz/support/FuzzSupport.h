@@ -3,11 +3,15 @@
 // reads or writes the real home folder.
 #pragma once
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#include "platform/base/files.h"
 
 namespace fuzzsupport {
 
@@ -30,6 +34,19 @@ inline const std::string& ScratchDir()
         return made;
     }();
     return *dir;
+}
+
+// Writes an input as the two files that a two-file reader opens: the first
+// two bytes (little-endian) give how many of the rest form the first file,
+// the others are the second. False for an input too short to say.
+inline bool WriteTwoFiles(const uint8_t* data, size_t size, const std::string& first, const std::string& second)
+{
+    if (size < 2)
+        return false;
+    const size_t firstBytes = std::min<size_t>(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
+    plat::AtomicWriteFile(first, data + 2, firstBytes);
+    plat::AtomicWriteFile(second, data + 2 + firstBytes, size - 2 - firstBytes);
+    return true;
 }
 
 inline void InitHeadless()

@@ -147,13 +147,17 @@ BOOL CQuadTree::SubdivideAt(const GeoPoint& point)
     split.m_dwFlags &= ~QNF_LEAF;
     if (!m_pTreeFile->WriteNode(leaf, split))
         return FALSE;
-    // The subtrees after the split one start four nodes later.
+    return MoveLaterSubtrees(path, 4);
+}
+
+BOOL CQuadTree::MoveLaterSubtrees(const std::vector<Step>& path, int by)
+{
     for (const Step& step : path) {
         QuadNode node;
         if (!m_pTreeFile->ReadNode(step.node, &node))
             return FALSE;
         for (int q = step.quadrant + 1; q < 4; ++q)
-            node.m_nChild[q] += 4;
+            node.m_nChild[q] += by;
         if (!m_pTreeFile->WriteNode(step.node, node))
             return FALSE;
     }
@@ -200,16 +204,7 @@ BOOL CQuadTree::MergeAt(const GeoPoint& point)
     if (!m_pTreeFile->WriteNode(parentIndex, parent))
         return FALSE;
     path.pop_back();
-    for (const Step& step : path) {
-        QuadNode node;
-        if (!m_pTreeFile->ReadNode(step.node, &node))
-            return FALSE;
-        for (int q = step.quadrant + 1; q < 4; ++q)
-            node.m_nChild[q] -= 4;
-        if (!m_pTreeFile->WriteNode(step.node, node))
-            return FALSE;
-    }
-    return TRUE;
+    return MoveLaterSubtrees(path, -4);
 }
 
 BOOL CQuadTree::SetNodeWord(int node, DWORD value, int word)

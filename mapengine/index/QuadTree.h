@@ -119,6 +119,9 @@ private:
         int quadrant;
     };
     BOOL Descend(const GeoPoint& point, std::vector<Step>* path, int* leaf, CGeoRect* box);
+    // Along the path, the subtrees after the one taken start `by` nodes
+    // later (a split below them) or earlier (a merge).
+    BOOL MoveLaterSubtrees(const std::vector<Step>& path, int by);
     void WalkCells(int node, DWORD path, int depth, int quadrant, bool* stop, bool* failed);
 
     std::string m_strPath = "Tree.dat";
