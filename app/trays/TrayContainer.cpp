@@ -43,8 +43,7 @@ CTrayContainer::Layout CTrayContainer::ComputeLayout(const RECT& c, int n, int s
     return out;
 }
 
-// Its paint draws all it shows between the trays: no pixels kept.
-CTrayContainer::CTrayContainer() : CWnd(nullptr, 0) { SetSurfaceRetained(false); }
+CTrayContainer::CTrayContainer() : CWnd(nullptr, 0) {}
 
 CTrayContainer::~CTrayContainer()
 {
