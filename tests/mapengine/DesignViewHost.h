@@ -150,6 +150,9 @@ public:
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
+        // The map takes the keys its window gets (the Delete key).
+        if (msg == WM_KEYDOWN && Map())
+            return plat::SendMessage(Map(), msg, wParam, lParam);
         if (msg >= WM_MAPENGINE_PROGRESS_BEGIN && msg <= WM_MAPENGINE_PROGRESS_END) {
             const char* text = msg == WM_MAPENGINE_PROGRESS_BEGIN ? reinterpret_cast<const char*>(lParam) : nullptr;
             progress.push_back(Notice{msg, wParam, text ? text : ""});
