@@ -6,6 +6,7 @@
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/layers/ObjectPopup.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/SiteObject.h"
@@ -523,18 +524,11 @@ void CSiteMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
 
 void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 {
-    CGraphicObject* o = Live(m_pMenu);
+    if (!m_pMapEngine)
+        return;
+    CGraphicObject* o = ReleaseBeforePopup(*m_pMapEngine, m_pMenu, pDC, keyFlags, x, y, &m_dwFlags, SLF_MENUOPEN);
     if (!o)
         return;
-    o->OnRButtonUp(pDC, keyFlags, x, y);
-    // The owner's answer to the release may have removed the object.
-    o = Live(o);
-    if (!o)
-        return;
-    m_dwFlags |= SLF_MENUOPEN;
-    CWnd* wnd = dynamic_cast<CWnd*>(m_pMapEngine->GetWindow());
-    if (wnd)
-        wnd->setCursor(Qt::ArrowCursor);
     const int index = o->GetContextMenuIndex();
     if (index == -1)
         return;
@@ -543,16 +537,7 @@ void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     // Delete is the thematic layer's command: from here it would reach
     // whatever object that layer hit last.
     popup.EnableMenuItem(ID_OBJECT_DELETE, TRUE);
-    if (!o->BuildContextMenu(&popup, x, y))
-        return;
-    POINT screen{x, y};
-    if (wnd) {
-        const QPoint g = wnd->mapToGlobal(QPoint(x, y));
-        screen = POINT{g.x(), g.y()};
-    }
-    const UINT command = popup.Track(screen, wnd);
-    if (command && wnd)
-        plat::SendMessage(wnd, WM_COMMAND, command, 0);
+    RunObjectPopup(*m_pMapEngine, *o, popup, x, y);
 }
 
 BOOL CSiteMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT* lastRButtonUp)

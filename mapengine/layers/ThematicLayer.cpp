@@ -7,6 +7,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/layers/ObjectPopup.h"
 #include "mapengine/objects/BezierArrow.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/LinkMenu.h"
@@ -186,18 +187,11 @@ void CThematicMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
 
 void CThematicMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 {
-    CGraphicObject* o = Live(m_pMenu);
+    if (!m_pMapEngine)
+        return;
+    CGraphicObject* o = ReleaseBeforePopup(*m_pMapEngine, m_pMenu, pDC, keyFlags, x, y, &m_dwFlags, TLF_MENUOPEN);
     if (!o)
         return;
-    o->OnRButtonUp(pDC, keyFlags, x, y);
-    // The owner's answer to the release may have removed the object.
-    o = Live(o);
-    if (!o)
-        return;
-    m_dwFlags |= TLF_MENUOPEN;
-    CWnd* wnd = dynamic_cast<CWnd*>(m_pMapEngine->GetWindow());
-    if (wnd)
-        wnd->setCursor(Qt::ArrowCursor);
     const int index = o->GetContextMenuIndex();
     std::unique_ptr<CObjectMenu> popup;
     if (index == -1) {
@@ -208,21 +202,7 @@ void CThematicMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     }
     // The popup's commands are for the object it is shown for.
     m_pHit = o;
-    const bool shown = o->BuildContextMenu(popup.get(), x, y) != FALSE;
-    UINT command = 0;
-    if (shown) {
-        POINT screen{x, y};
-        if (wnd) {
-            const QPoint g = wnd->mapToGlobal(QPoint(x, y));
-            screen = POINT{g.x(), g.y()};
-        }
-        command = popup->Track(screen, wnd);
-    }
-    // The object keeps the popup it filled only while it is shown.
-    if (Live(o) && o->m_pLinkMenu == popup.get())
-        o->m_pLinkMenu = nullptr;
-    if (command && wnd)
-        plat::SendMessage(wnd, WM_COMMAND, command, 0);
+    RunObjectPopup(*m_pMapEngine, *o, *popup, x, y);
 }
 
 BOOL CThematicMapLayer::OnSetCursor(CWnd* pWnd, UINT hitTest, UINT message)
