@@ -240,6 +240,20 @@ std::unique_ptr<CBezierText> Text(SiteRig& rig)
     return t;
 }
 
+// A region of the engine placed by a click at (180, 90): the 100 x 40
+// rectangle around it, drawn once.
+CRegionObject* PlacedRegion(SiteRig& rig)
+{
+    rig.surface.fill(0xFFFFFFFFu);
+    auto owned = GraphicObjectPtr(new CRegionObject);
+    auto* region = static_cast<CRegionObject*>(rig.engine.InsertObject(0, std::move(owned)));
+    region->m_pMapEngine = &rig.engine;
+    region->BeginCreate(FALSE);
+    region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 90);
+    region->Draw(&rig.dc, nullptr);
+    return region;
+}
+
 }  // namespace
 
 TEST(ObjectProperties, WithoutARegisteredSheetPropertiesIsGreyAndOpensNothing)
@@ -496,14 +510,8 @@ TEST(ObjectProperties, ASiteTakesTheEditedCopyThenTheHighlightOfTheLinksPage)
 TEST(ObjectProperties, ARegionLeadsWithThePointOrLineOfTheLastRightClick)
 {
     SiteRig rig;
-    rig.surface.fill(0xFFFFFFFFu);
     SheetMaker maker;
-    auto owned = GraphicObjectPtr(new CRegionObject);
-    auto* region = static_cast<CRegionObject*>(rig.engine.InsertObject(0, std::move(owned)));
-    region->m_pMapEngine = &rig.engine;
-    region->BeginCreate(FALSE);
-    region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 90);
-    region->Draw(&rig.dc, nullptr);
+    CRegionObject* region = PlacedRegion(rig);
     CRegion* outline = region->GetRegion(0);
     ASSERT_NE(outline, nullptr);
     const RegionVertex first = outline->m_Vertices[0];
@@ -554,12 +562,7 @@ TEST(ObjectProperties, ALineChangeReachesEverySegmentOnlyWhenAskedTo)
 {
     SiteRig rig;
     SheetMaker maker;
-    auto owned = GraphicObjectPtr(new CRegionObject);
-    auto* region = static_cast<CRegionObject*>(rig.engine.InsertObject(0, std::move(owned)));
-    region->m_pMapEngine = &rig.engine;
-    region->BeginCreate(FALSE);
-    region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 90);
-    region->Draw(&rig.dc, nullptr);
+    CRegionObject* region = PlacedRegion(rig);
     // The bottom edge of the 100 x 40 rectangle around (180, 90).
     rig.engine.m_ptLastRButtonUp = POINT{180, 110};
     for (BOOL all : {FALSE, TRUE}) {

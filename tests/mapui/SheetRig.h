@@ -1,5 +1,5 @@
-// What the tests of the object sheets share: a window-less engine over the
-// world at one pixel a degree, the registered sheets, a recording message
+// What the tests of the object sheets share: the window-less engine of the
+// object tests (one pixel a degree), the registered sheets, a recording message
 // box, and a dialog runner that hands each dialog to the step written for
 // its kind (the sheet, the colour chooser, the font chooser).
 #pragma once
@@ -20,11 +20,9 @@
 #include "platform/ui/dialogs/fontdialog.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
-#include "tests/support/ScopedXdgDirs.h"
+#include "tests/mapengine/SiteRig.h"
 
-struct SheetRig {
-    testsupport::ScopedXdgDirs dirs;
-    CMapEngine engine;
+struct SheetRig : SiteRig {
     std::shared_ptr<plat::RecordingSink> sink = std::make_shared<plat::RecordingSink>();
     plat::ScopedMessageSink scopedSink{sink};
 
@@ -46,17 +44,7 @@ struct SheetRig {
         return onOther ? onOther(d) : IDCANCEL;
     }};
 
-    SheetRig()
-    {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.m_rcDraw = RECT{0, 0, 360, 180};
-        engine.SetClientRect(RECT{0, 0, 360, 180});
-        engine.RecalcScale();
-        RegisterObjectPropertySheets();
-    }
+    SheetRig() { RegisterObjectPropertySheets(); }
     ~SheetRig()
     {
         ObjectPropertySheetMaker() = nullptr;

@@ -2,7 +2,9 @@
 // the object property sheets by hand: a right click on an object opens its
 // popup, whose "P&roperties" opens the sheet; a double click opens it too.
 // The sites belong to the site layer; the other objects to a small layer of
-// this host that stands in for the thematic layer.
+// this host that stands in for the thematic layer. With the argument
+// "new-text" the "Text Attributes" dialog of a new curved text opens first,
+// and the text it gives is placed on the map.
 #include <clocale>
 #include <memory>
 
@@ -197,6 +199,17 @@ int main(int argc, char** argv)
     // The site layer takes the activity for itself; both get the mouse here.
     engine.SetLayerActive(-1, TRUE, -1);
     AddObjects(engine);
+    if (QCoreApplication::arguments().contains(QStringLiteral("new-text"))) {
+        auto text = std::make_unique<CBezierText>();
+        text->m_pMapEngine = &engine;
+        if (text->BeginCreate(FALSE)) {
+            CWnd::ReleaseCapture();
+            const double curve[4][2] = {{-20, -40}, {0, -30}, {20, -30}, {40, -40}};
+            SetCurve(*text, curve);
+            text->m_dwFlags &= ~static_cast<DWORD>(GOF_PLACING);
+            Add(engine, std::move(text));
+        }
+    }
     engine.m_bDesignMode = TRUE;
     frame.show();
     engine.Refresh();
