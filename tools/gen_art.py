@@ -763,6 +763,102 @@ PICTURES.update({
 })
 
 
+# ---------------------------------------------------------------------------
+# Bitmap 131: the kinds of information links, 16 x 16 each: article, web
+# page, map, viewport, message. Bitmap 140: the feature list's state
+# glyphs: unused, shown, not shown, user object, not a user object.
+
+def article_cell():
+    c = Canvas(STRIP, STRIP)
+    page = [(3, 1), (10, 1), (13, 4), (13, 15), (3, 15)]
+    c.polygon(page, WHITE)
+    c.outline(page, BLACK)
+    c.line(10, 1, 10, 4, BLACK)
+    c.line(10, 4, 13, 4, BLACK)
+    for y in (6, 8, 10, 12):
+        c.line(5, y, 11, y, GREY)
+    return c
+
+
+def web_cell():
+    c = Canvas(STRIP, STRIP)
+    c.disc(7.5, 7.5, 6.5, (96, 160, 255))
+    c.ring(7.5, 7.5, 6.5, NAVY, width=0.8)
+    c.line(1, 7, 14, 7, NAVY)
+    c.line(7, 1, 7, 14, NAVY)
+    c.ring(7.5, 7.5, 3.2, NAVY, width=0.6)
+    return c
+
+
+def map_cell():
+    c = Canvas(STRIP, STRIP)
+    c.fill_rect(1, 3, 15, 14, (120, 180, 255))
+    c.polygon([(3, 5), (9, 4), (11, 8), (6, 12), (2, 11)], (60, 160, 70))
+    c.frame_rect(1, 3, 15, 14, BLACK)
+    c.line(5, 3, 5, 13, GREY)
+    c.line(10, 3, 10, 13, GREY)
+    c.disc(11.5, 10.5, 1.6, RED)
+    return c
+
+
+def viewport_cell():
+    c = Canvas(STRIP, STRIP)
+    c.fill_rect(1, 2, 15, 14, WHITE)
+    c.frame_rect(1, 2, 15, 14, NAVY)
+    c.frame_rect(4, 5, 12, 11, RED)
+    c.line(8, 3, 8, 13, GREY)
+    c.line(2, 8, 14, 8, GREY)
+    return c
+
+
+def message_cell():
+    c = Canvas(STRIP, STRIP)
+    c.fill_rect(1, 4, 15, 13, YELLOW)
+    c.frame_rect(1, 4, 15, 13, BLACK)
+    c.line(1, 4, 8, 9, BLACK)
+    c.line(14, 4, 7, 9, BLACK)
+    return c
+
+
+def check_cell(checked):
+    c = Canvas(STRIP, STRIP)
+    c.fill_rect(3, 3, 13, 13, WHITE)
+    c.frame_rect(3, 3, 13, 13, GREY if not checked else BLACK)
+    if checked:
+        for x0, y0, x1, y1 in ((5, 8, 7, 10), (7, 10, 11, 5)):
+            c.line(x0, y0, x1, y1, GREEN)
+            c.line(x0, y0 + 1, x1, y1 + 1, GREEN)
+    return c
+
+
+def person_cell(colour):
+    c = Canvas(STRIP, STRIP)
+    c.disc(7.5, 4.5, 2.6, colour)
+    c.polygon([(3, 14), (4, 9), (11, 9), (12, 14)], colour)
+    return c
+
+
+def make_links131():
+    strip = Canvas(STRIP * 5, STRIP)
+    for i, cell in enumerate([article_cell(), web_cell(), map_cell(), viewport_cell(), message_cell()]):
+        strip.paste(cell, i * STRIP, 0)
+    return strip
+
+
+def make_states140():
+    strip = Canvas(STRIP * 5, STRIP)
+    cells = [Canvas(STRIP, STRIP), check_cell(True), check_cell(False), person_cell(NAVY), person_cell(SILVER)]
+    for i, cell in enumerate(cells):
+        strip.paste(cell, i * STRIP, 0)
+    return strip
+
+
+PICTURES.update({
+    "links131": ("BITMAP", 131, "art/links131.bmp", make_links131),
+    "states140": ("BITMAP", 140, "art/states140.bmp", make_states140),
+})
+
+
 def main(argv):
     names = argv[1:] or list(PICTURES)
     for name in names:
