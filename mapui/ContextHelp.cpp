@@ -1,5 +1,7 @@
 #include "mapui/ContextHelp.h"
 
+#include <QWidget>
+
 int HelpTopicFor(const HelpPair* table, int controlId)
 {
     if (!table)
@@ -8,4 +10,10 @@ int HelpTopicFor(const HelpPair* table, int controlId)
         if (p->control == controlId)
             return p->help;
     return 0;
+}
+
+void ShowCaptionHelpButton(QWidget* window)
+{
+    if (window)
+        window->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 }

@@ -4,6 +4,8 @@
 // so the topic is looked up and nothing is shown.
 #pragma once
 
+class QWidget;
+
 struct HelpPair {
     int control;
     int help;
@@ -11,3 +13,8 @@ struct HelpPair {
 
 // The help id of the control in the table, 0 when the table has none.
 int HelpTopicFor(const HelpPair* table, int controlId);
+
+// The "?" button in the caption of a sheet or dialog (the window managers
+// that know it show it). The object sheet and the graticule and scale
+// sheet share this initialisation.
+void ShowCaptionHelpButton(QWidget* window);

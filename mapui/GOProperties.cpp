@@ -4,6 +4,7 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
+#include "mapui/ContextHelp.h"
 #include "mapui/TextAttributesDlg.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
@@ -325,7 +326,7 @@ void CGOProperties::GetSite(CSiteObject& site)
 BOOL CGOProperties::OnInitDialog()
 {
     CPropertySheet::OnInitDialog();
-    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    ShowCaptionHelpButton(this);
     return TRUE;
 }
 

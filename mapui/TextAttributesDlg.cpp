@@ -18,7 +18,7 @@ CTextAttributesDlg::CTextAttributesDlg(QWidget* parent) : CDialog(217, 84, "Text
     m_LogFont.lfHeight = -14;
     m_LogFont.lfWeight = FW_NORMAL;
     plat::SetFaceName(m_LogFont, "Arial");
-    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    ShowCaptionHelpButton(this);
 }
 
 void CTextAttributesDlg::BuildControls(plat::DialogTemplate& t)
