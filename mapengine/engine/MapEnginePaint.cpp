@@ -388,6 +388,8 @@ BOOL CMapEngine::BuildOutline()
             grid->m_OutlinePoints = points;
             grid->m_OutlineGeo = geo;
             grid->m_dwFlags |= MSF_OUTLINE;
+            // The outline's band has no scale bands or corners.
+            grid->m_nStyle = MSS_SIMPLE;
         }
     } else if (n > 0) {
         m_OutlineRgn.CreatePolygonRgn(points.data(), n, WINDING);

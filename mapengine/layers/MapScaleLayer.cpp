@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "mapengine/MapMessages.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/cnum.h"
@@ -23,6 +25,20 @@ constexpr COLORREF kIndexCellColour = 0xFF0000;  // blue
 constexpr double kMaxLinePoints = 20000.0;
 // Lines per loop beyond which only the visible ones are drawn.
 constexpr double kMaxLines = 2000.0;
+// Points of a line closer than this many pixels add nothing but time.
+constexpr double kMinPointPixels = 4.0;
+constexpr double kMinStraightPointPixels = 16.0;
+constexpr const char* kLowMemoryText = "Windows is low on memory.";
+
+// c goes on from b the way b went on from a, along one row or column.
+bool ContinuesStraight(const POINT& a, const POINT& b, const POINT& c)
+{
+    if (a.x == b.x && b.x == c.x)
+        return (b.y > a.y) == (c.y > b.y);
+    if (a.y == b.y && b.y == c.y)
+        return (b.x > a.x) == (c.x > b.x);
+    return false;
+}
 
 RECT Inflated(RECT r, int d)
 {
@@ -103,8 +119,24 @@ double FitSpacing(double spacing, int outerWidth, int labelWidth, double engineW
     return spacing;
 }
 
-// Lines of one direction across the view that a fixed spacing may draw.
-constexpr double kMaxGraticuleLines = 1000;
+double CapGraticuleSpacing(double spacing, double lonSpan, double latSpan)
+{
+    if (!(spacing > 0) || !std::isfinite(spacing))
+        return spacing;
+    const double span = std::max(std::min(std::fabs(lonSpan), 360.0), std::min(std::fabs(latSpan), 180.0));
+    const double lines = span / spacing;
+    if (!(lines > kMaxGraticuleLinesPerAxis))
+        return spacing;
+    // The rounding guard keeps an exact fit (4000 lines -> twice the spacing)
+    // from taking one step more.
+    return spacing * std::ceil(lines / kMaxGraticuleLinesPerAxis - 1e-9);
+}
+
+std::function<void(size_t)>& CMapScaleLayer::LineAllocationHook()
+{
+    static std::function<void(size_t)> hook;
+    return hook;
+}
 
 bool SanitizeSpacing(double* spacing)
 {
@@ -228,14 +260,21 @@ void CMapScaleLayer::ComputeRectangles()
     m_rcOuter = Inflated(m_pMapEngine->m_rcDraw, m_pMapEngine->m_nBorderWidth);
 }
 
+RECT CMapScaleLayer::BandFrame() const { return Inflated(m_rcOuter, -m_nFrameInset); }
+
 void CMapScaleLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t*)
 {
     if (!pDC || !m_pMapEngine)
         return;
-    if (m_dwFlags & MSF_OUTLINE)
-        DrawOutline(pDC);
-    else
-        DrawFrame(pDC);
+    // Running out of memory ends this drawing; it never leaves the paint.
+    try {
+        if (m_dwFlags & MSF_OUTLINE)
+            DrawOutline(pDC);
+        else
+            DrawFrame(pDC);
+    } catch (const std::bad_alloc&) {
+        mapmsg::Show(kLowMemoryText, mapmsg::kIconError);
+    }
 }
 
 void CMapScaleLayer::DrawFrame(CDC* dc)
@@ -276,12 +315,13 @@ double CMapScaleLayer::CurrentSpacing(CDC* dc) const
 {
     CGeoRect visible = m_pMapEngine->m_Extent;
     visible.Normalize();
-    // A stored spacing that would draw thousands of lines and labels across
-    // the view (one second over the world) gives way to the automatic one.
-    const double span = std::max(visible.x2 - visible.x1, visible.y2 - visible.y1);
-    if (!(m_dwFlags & MSF_AUTOSPACING) && span / m_dSpacing <= kMaxGraticuleLines)
-        return m_dSpacing;
-    double spacing = AutomaticSpacing(std::fabs(visible.x2 - visible.x1));
+    const double lonSpan = visible.x2 - visible.x1, latSpan = visible.y2 - visible.y1;
+    // A stored spacing finer than one pass can draw (one second over the
+    // world) is drawn at its finest multiple that fits; the stored value
+    // stays.
+    if (!(m_dwFlags & MSF_AUTOSPACING))
+        return CapGraticuleSpacing(m_dSpacing, lonSpan, latSpan);
+    double spacing = AutomaticSpacing(std::fabs(lonSpan));
     int labelWidth = 0;
     if (dc) {
         const CFont old = dc->SelectObject(m_HorzFont);
@@ -289,8 +329,9 @@ double CMapScaleLayer::CurrentSpacing(CDC* dc) const
         dc->SelectObject(old);
     }
     const RECT outer = Inflated(m_pMapEngine->m_rcDraw, m_pMapEngine->m_nBorderWidth);
-    return FitSpacing(spacing, RectWidth(outer), labelWidth,
-                      m_pMapEngine->m_Extent.x2 - m_pMapEngine->m_Extent.x1);
+    spacing = FitSpacing(spacing, RectWidth(outer), labelWidth,
+                         m_pMapEngine->m_Extent.x2 - m_pMapEngine->m_Extent.x1);
+    return CapGraticuleSpacing(spacing, lonSpan, latSpan);
 }
 
 void CMapScaleLayer::FillLongitudeBox(CDC* dc, double x1, double x2, double lat, int y1, int y2, bool bottom,
@@ -323,12 +364,27 @@ void CMapScaleLayer::FillLatitudeBox(CDC* dc, double lat1, double lat2, double l
     dc->FillSolidRect(RECT{std::min(x1, x2), std::min(a.y, b.y), std::max(x1, x2), std::max(a.y, b.y)}, colour);
 }
 
+bool CMapScaleLayer::LabelRun::Admit(int from, int to)
+{
+    // Labels closer than this many pixels would read as one.
+    constexpr int kGap = 2;
+    if (m_bAny && from <= m_nHi && to >= m_nLo)
+        return false;
+    m_bAny = true;
+    m_nLo = from - kGap;
+    m_nHi = to + kGap;
+    m_nHalf = (to - from) / 2;
+    return true;
+}
+
 void CMapScaleLayer::DrawLongitudeLabel(CDC* dc, double x, double lat, int b, int c, bool top,
-                                        double) const
+                                        LabelRun* run) const
 {
     POINT p;
     m_pMapEngine->GeoToClient(x, lat, &p);
     const int X = p.x;
+    if (run && run->Covers(X))
+        return;
     const bool zone = !top && (m_dwFlags & MSF_TIMEZONES);
     bool whole = false;
     std::string text;
@@ -347,6 +403,11 @@ void CMapScaleLayer::DrawLongitudeLabel(CDC* dc, double x, double lat, int b, in
     }
     const SIZE ext = dc->GetTextExtent(text);
     const int cx = ext.cx, cy = ext.cy;
+    if (run && !run->Admit(X - cx / 2, X - cx / 2 + cx)) {
+        dc->SetBkMode(oldMode);
+        dc->SelectObject(oldFont);
+        return;
+    }
     if (whole && m_nStyle != MSS_SIMPLE) {
         if (top) {
             dc->TextOut(X - cx / 2, b - cy - 2, text);
@@ -371,20 +432,26 @@ void CMapScaleLayer::DrawLongitudeLabel(CDC* dc, double x, double lat, int b, in
 }
 
 void CMapScaleLayer::DrawLatitudeLabel(CDC* dc, double lat, double lon, int b, int c, bool left,
-                                       double) const
+                                       LabelRun* run) const
 {
     POINT p;
     m_pMapEngine->GeoToClient(lon, lat, &p);
     const int Y = p.y;
+    if (run && run->Covers(Y))
+        return;
     bool whole = false;
     const std::string text = FormatGraticuleLabel(lat, false, (m_dwFlags & MSF_HEMISPHERE) != 0, &whole);
-    const CFont oldFont = dc->SelectObject(left ? m_UpFont : m_DownFont);
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
     // Extents are measured upright: the label runs along the edge.
     const CFont measure = dc->SelectObject(m_HorzFont);
     const SIZE ext = dc->GetTextExtent(text);
     dc->SelectObject(measure);
     const int h = ext.cx / 2, cy = ext.cy;
+    // Reading upward the text ends at Y + h, reading downward it starts at
+    // Y - h.
+    if (run && !(left ? run->Admit(Y + h - ext.cx, Y + h) : run->Admit(Y - h, Y - h + ext.cx)))
+        return;
+    const CFont oldFont = dc->SelectObject(left ? m_UpFont : m_DownFont);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
     if (whole && m_nStyle != MSS_SIMPLE) {
         if (left) {
             dc->TextOut(b - cy - 3, Y + h, text);
@@ -404,74 +471,138 @@ void CMapScaleLayer::DrawLatitudeLabel(CDC* dc, double lat, double lon, int b, i
     dc->SelectObject(oldFont);
 }
 
-bool CMapScaleLayer::DrawPolyline(CDC* dc, const std::vector<GeoPoint>& points) const
+bool CMapScaleLayer::DrawPolyline(CDC* dc) const
 {
-    if (points.empty())
+    const std::vector<double>& pairs = m_LinePairs;
+    const size_t n = pairs.size() / 2;
+    if (n == 0)
         return true;
-    std::vector<double> pairs;
-    pairs.reserve(points.size() * 2);
-    for (const GeoPoint& g : points) {
-        pairs.push_back(g.x);
-        pairs.push_back(g.y);
-    }
-    std::vector<POINT> px(points.size());
-    m_pMapEngine->GeoArrayToClient(pairs.data(), px.data(), static_cast<int>(points.size()));
-    dc->MoveTo(px[0]);
-    for (size_t i = 1; i < px.size(); ++i) {
-        const bool jump = std::abs(px[i].x - px[i - 1].x) >= kJumpPixels ||
-                          std::abs(px[i].y - px[i - 1].y) >= kJumpPixels;
-        if (jump)
-            dc->MoveTo(px[i]);
+    std::vector<POINT>& px = m_LinePixels;
+    px.resize(n);
+    m_pMapEngine->GeoArrayToClient(pairs.data(), px.data(), static_cast<int>(n));
+    // Strokes run between jumps; each goes out as one polyline with the
+    // pixels a MoveTo and LineTo walk would give. Points that continue a
+    // straight row or column in the same direction add no pixel and go.
+    std::vector<POINT>& stroke = m_LineStroke;
+    stroke.clear();
+    auto flush = [&] {
+        if (stroke.size() >= 2)
+            dc->Polyline(stroke.data(), static_cast<int>(stroke.size()));
+        stroke.clear();
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const POINT& p = px[i];
+        if (i > 0 && (std::abs(p.x - px[i - 1].x) >= kJumpPixels || std::abs(p.y - px[i - 1].y) >= kJumpPixels))
+            flush();
+        if (!stroke.empty() && stroke.back().x == p.x && stroke.back().y == p.y)
+            continue;
+        const size_t k = stroke.size();
+        if (k >= 2 && ContinuesStraight(stroke[k - 2], stroke[k - 1], p))
+            stroke.back() = p;
         else
-            dc->LineTo(px[i]);
+            stroke.push_back(p);
     }
+    flush();
+    dc->MoveTo(px.back());
     return !CGOUtility::IsEscapePressed();
+}
+
+double CMapScaleLayer::PointStep(double spacing) const
+{
+    // A fifteenth of the spacing, but never points closer than a few
+    // pixels: the finest spacings would otherwise need millions of them.
+    // Unprojected lines are straight, so their points only need to stay
+    // closer than a jump.
+    double step = spacing / 15.0;
+    CGeoRect visible = m_pMapEngine->m_Extent;
+    visible.Normalize();
+    const RECT& rc = m_pMapEngine->m_rcDraw;
+    const double w = visible.x2 - visible.x1, h = visible.y2 - visible.y1;
+    double perDegree = 0;
+    if (w > 0)
+        perDegree = std::max(perDegree, RectWidth(rc) / w);
+    if (h > 0)
+        perDegree = std::max(perDegree, RectHeight(rc) / h);
+    const double pixels = (m_pMapEngine->m_dwFlags & MEF_PROJECTED) ? kMinPointPixels : kMinStraightPointPixels;
+    if (perDegree > 0 && std::isfinite(perDegree))
+        step = std::max(step, pixels / perDegree);
+    return step;
+}
+
+void CMapScaleLayer::StartLine(double from, double to, double step) const
+{
+    const double n = std::fabs(to - from) / step;
+    const size_t points = static_cast<size_t>(std::min(n, kMaxLinePoints * 4)) + 4;
+    if (const auto& hook = LineAllocationHook())
+        hook(points);
+    m_LinePairs.clear();
+    m_LinePairs.reserve(2 * points);
+}
+
+void CMapScaleLayer::AddPoint(double lon, double lat) const
+{
+    m_LinePairs.push_back(lon);
+    m_LinePairs.push_back(lat);
 }
 
 bool CMapScaleLayer::DrawParallel(CDC* dc, double lat, double west, double east, bool whole,
                                   double spacing) const
 {
-    const double step = spacing / 15.0;
-    std::vector<GeoPoint> pts;
+    const double step = PointStep(spacing);
     if (whole) {
+        StartLine(-180.0, 180.0, step);
         for (double lon = 0; lon < 180.0; lon += step)
-            pts.push_back({lon, lat});
-        pts.push_back({180.0, lat});
+            AddPoint(lon, lat);
+        AddPoint(180.0, lat);
         for (double lon = -180.0; lon < 0.0; lon += step)
-            pts.push_back({lon, lat});
-        pts.push_back({0.0, lat});
+            AddPoint(lon, lat);
+        AddPoint(0.0, lat);
     } else {
+        StartLine(west, east, step);
         for (double lon = west; lon < east; lon += step)
-            pts.push_back({lon, lat});
-        pts.push_back({east, lat});
+            AddPoint(lon, lat);
+        AddPoint(east, lat);
     }
-    return DrawPolyline(dc, pts);
+    return DrawPolyline(dc);
 }
 
 bool CMapScaleLayer::DrawMeridian(CDC* dc, double lon, double south, double north, bool whole,
                                   double spacing) const
 {
-    const double step = spacing / 15.0;
-    std::vector<GeoPoint> pts;
+    const double step = PointStep(spacing);
     if (whole) {
         const bool quarter = std::fabs(std::fmod(lon, 90.0)) < 1e-9;
         const double top = quarter ? 90.0 : 90.0 - spacing;
         const double mirror = lon == -180.0 ? 0.0 : -lon;
+        StartLine(-2 * top, 2 * top, step);
         for (double lat = 0; lat < top; lat += step)
-            pts.push_back({lon, lat});
-        pts.push_back({lon, top});
+            AddPoint(lon, lat);
+        AddPoint(lon, top);
         for (double lat = top; lat > -top; lat -= step)
-            pts.push_back({mirror, lat});
-        pts.push_back({mirror, -top});
+            AddPoint(mirror, lat);
+        AddPoint(mirror, -top);
         for (double lat = -top; lat < 0; lat += step)
-            pts.push_back({lon, lat});
-        pts.push_back({lon, 0.0});
+            AddPoint(lon, lat);
+        AddPoint(lon, 0.0);
     } else {
+        StartLine(south, north, step);
         for (double lat = south; lat < north; lat += step)
-            pts.push_back({lon, lat});
-        pts.push_back({lon, north});
+            AddPoint(lon, lat);
+        AddPoint(lon, north);
     }
-    return DrawPolyline(dc, pts);
+    return DrawPolyline(dc);
+}
+
+bool CMapScaleLayer::DrawLine(CDC* dc, bool parallel, double at, double from, double to, bool whole,
+                              double spacing) const
+{
+    try {
+        return parallel ? DrawParallel(dc, at, from, to, whole, spacing)
+                        : DrawMeridian(dc, at, from, to, whole, spacing);
+    } catch (const std::bad_alloc&) {
+        mapmsg::Show(kLowMemoryText, mapmsg::kIconError);
+        return false;
+    }
 }
 
 void CMapScaleLayer::DrawGraticule(CDC* dc)
@@ -492,7 +623,10 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
     if (east + spacing < home.x2)
         eastEnd = east - std::fmod(east, spacing) + spacing;
     const int in = m_nBandInner, out = m_nBandOuter, inset = m_nFrameInset;
-    const RECT& o = m_rcOuter;
+    // Bands and labels are laid out from the inner frame edge: labels stand
+    // between the window's edge and their band, and the band clips reach
+    // back to the window's edge.
+    const RECT o = BandFrame();
 
     if (ShowsScales()) {
         if (m_nStyle != MSS_SIMPLE) {
@@ -503,9 +637,12 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
                 FillLongitudeBox(dc, x, x + spacing, north, o.top + in, o.top + out, false, &toggle);
             dc->RestoreDC(saved);
         }
+        // Labels finer than their own width are thinned: each one that
+        // would overlap the last drawn on its side is left out.
+        LabelRun topRun;
         for (double x = westEnd; x <= eastEnd; x += spacing)
             if (x >= west && x <= east)
-                DrawLongitudeLabel(dc, x, north, o.top + in, o.top + out, true, spacing);
+                DrawLongitudeLabel(dc, x, north, o.top + in, o.top + out, true, &topRun);
 
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(o.left + in, o.top, o.right - in, o.bottom + inset);
@@ -524,7 +661,7 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
             dc->RestoreDC(saved);
             for (double z = z0; z <= z1; z += 15.0)
                 if (z >= west && z <= east)
-                    DrawLongitudeLabel(dc, z, south, o.bottom - out, o.bottom - in, false, spacing);
+                    DrawLongitudeLabel(dc, z, south, o.bottom - out, o.bottom - in, false, nullptr);
         } else {
             if (m_nStyle != MSS_SIMPLE) {
                 bool toggle = true;
@@ -532,9 +669,10 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
                     FillLongitudeBox(dc, x, x + spacing, south, o.bottom - out, o.bottom - in, true, &toggle);
             }
             dc->RestoreDC(saved);
+            LabelRun bottomRun;
             for (double x = westEnd; x <= eastEnd; x += spacing)
                 if (x >= west && x <= east)
-                    DrawLongitudeLabel(dc, x, south, o.bottom - out, o.bottom - in, false, spacing);
+                    DrawLongitudeLabel(dc, x, south, o.bottom - out, o.bottom - in, false, &bottomRun);
         }
     }
 
@@ -557,7 +695,9 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         whole = false;
     }
     // Grid lines are drawn clipped to the map, in the grid colour, until
-    // one cannot be drawn.
+    // one cannot be drawn (low memory) or Escape is pressed: that ends the
+    // pass.
+    bool stopped = false;
     auto clipToMap = [&] {
         const int saved = dc->SaveDC();
         if (ShowsScales())
@@ -567,18 +707,16 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         return saved;
     };
     auto drawLines = [&](bool parallels) {
-        if (!(m_dwFlags & MSF_GRID))
+        if (!(m_dwFlags & MSF_GRID) || stopped)
             return;
         const int saved = clipToMap();
         const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
         if (parallels) {
-            for (double lat = gridSouth; lat <= gridNorth + 1e-9; lat += spacing)
-                if (!DrawParallel(dc, lat, gridWest, gridEast, whole, spacing))
-                    break;
+            for (double lat = gridSouth; !stopped && lat <= gridNorth + 1e-9; lat += spacing)
+                stopped = !DrawLine(dc, true, lat, gridWest, gridEast, whole, spacing);
         } else {
-            for (double lon = gridWest; lon <= gridEast + 1e-9; lon += spacing)
-                if (!DrawMeridian(dc, lon, gridSouth, gridNorth, whole, spacing))
-                    break;
+            for (double lon = gridWest; !stopped && lon <= gridEast + 1e-9; lon += spacing)
+                stopped = !DrawLine(dc, false, lon, gridSouth, gridNorth, whole, spacing);
         }
         dc->SelectObject(oldPen);
         dc->RestoreDC(saved);
@@ -614,13 +752,14 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
                 }
                 dc->RestoreDC(saved);
             }
+            LabelRun run;
             for (double lat = latSouth; lat <= latNorth; lat += spacing) {
                 if (lat < south || lat > north)
                     continue;
                 if (left)
-                    DrawLatitudeLabel(dc, lat, west, o.left + in, o.left + out, true, spacing);
+                    DrawLatitudeLabel(dc, lat, west, o.left + in, o.left + out, true, &run);
                 else
-                    DrawLatitudeLabel(dc, lat, east, o.right - out, o.right - in, false, spacing);
+                    DrawLatitudeLabel(dc, lat, east, o.right - out, o.right - in, false, &run);
             }
         }
     }
@@ -633,7 +772,7 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
 
 void CMapScaleLayer::DrawCorners(CDC* dc) const
 {
-    const RECT& o = m_rcOuter;
+    const RECT o = BandFrame();
     const int in = m_nBandInner, out = m_nBandOuter;
     struct Corner {
         int x, y, sx, sy;  // corner point and inward direction
@@ -718,12 +857,11 @@ void CMapScaleLayer::DrawOutline(CDC* dc)
         dc->SelectClipRgn(&rgn);
         if (m_dwFlags & MSF_GRID) {
             const CPen oldPen = dc->SelectObject(CPen(PS_SOLID, 1, m_crGrid));
-            for (double lat = -90.0; lat <= 90.0 + 1e-9; lat += spacing)
-                if (!DrawParallel(dc, lat, -180.0, 180.0, true, spacing))
-                    break;
-            for (double lon = -180.0; lon <= 0.0 + 1e-9; lon += spacing)
-                if (!DrawMeridian(dc, lon, -90.0, 90.0, true, spacing))
-                    break;
+            bool stopped = false;
+            for (double lat = -90.0; !stopped && lat <= 90.0 + 1e-9; lat += spacing)
+                stopped = !DrawLine(dc, true, lat, -180.0, 180.0, true, spacing);
+            for (double lon = -180.0; !stopped && lon <= 0.0 + 1e-9; lon += spacing)
+                stopped = !DrawLine(dc, false, lon, -90.0, 90.0, true, spacing);
             dc->SelectObject(oldPen);
         }
         if (m_dwFlags & MSF_INDEXCELLS)
@@ -748,9 +886,9 @@ bool CMapScaleLayer::DrawCellCross(CDC* dc, const CGeoRect& cell, const CGeoRect
         south = std::max(south, view.y1 - spacing);
         north = std::min(north, view.y2 + spacing);
     }
-    if (west < east && !DrawParallel(dc, midLat, west, east, false, spacing))
+    if (west < east && !DrawLine(dc, true, midLat, west, east, false, spacing))
         return false;
-    return !(south < north) || DrawMeridian(dc, midLon, south, north, false, spacing);
+    return !(south < north) || DrawLine(dc, false, midLon, south, north, false, spacing);
 }
 
 void CMapScaleLayer::DrawIndexCells(CDC* dc, double spacing) const

@@ -3,6 +3,7 @@
 // and meridians over the map.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ double AutomaticSpacing(double visibleWidth);
 // Doubles the spacing until n labels fit (n = outer width / label width)
 // over the engine's longitude width; never beyond 180 degrees.
 double FitSpacing(double spacing, int outerWidth, int labelWidth, double engineWidth);
+// Lines of one direction that one drawing pass draws at most.
+constexpr double kMaxGraticuleLinesPerAxis = 2000.0;
+// The spacing a pass draws at: the finest multiple of spacing that gives at
+// most kMaxGraticuleLinesPerAxis lines over the spans (degrees; at most the
+// world's).
+double CapGraticuleSpacing(double spacing, double lonSpan, double latSpan);
 // A spacing a user or a record gave: false for 0, negative or not finite;
 // otherwise clamped to 1 second .. 90 degrees.
 bool SanitizeSpacing(double* spacing);
@@ -53,6 +60,12 @@ public:
     void LayOutBorder();
     // The spacing in use for the current view.
     double CurrentSpacing(CDC* dc) const;
+    // The band rectangle: the outer rectangle inside the frame inset. Bands
+    // lie just inside it, their labels between it and the window's edge.
+    RECT BandFrame() const;
+    // Called with a line's point count before its storage is taken; a test
+    // makes it throw std::bad_alloc to stand for a failed allocation.
+    static std::function<void(size_t points)>& LineAllocationHook();
 
     CFont m_HorzFont;
     CFont m_UpFont;
@@ -74,19 +87,45 @@ public:
     std::vector<GeoPoint> m_OutlineGeo;
 
 private:
-    struct Bands;
+    // The stretch of a scale edge that the last label drawn on it covers.
+    class LabelRun {
+    public:
+        // A label centred here would overlap the last one if it were as
+        // wide: it need not be measured.
+        bool Covers(int centre) const { return m_bAny && centre + m_nHalf >= m_nLo && centre - m_nHalf <= m_nHi; }
+        // Takes a label over [from, to] unless it overlaps the last one.
+        bool Admit(int from, int to);
+
+    private:
+        bool m_bAny = false;
+        int m_nLo = 0;
+        int m_nHi = 0;
+        int m_nHalf = 0;
+    };
+
     void DrawFrame(CDC* dc);
     void DrawGraticule(CDC* dc);
     void DrawOutline(CDC* dc);
     void FillLongitudeBox(CDC* dc, double x1, double x2, double lat, int y1, int y2, bool bottom,
                           bool* toggle) const;
     void FillLatitudeBox(CDC* dc, double lat1, double lat2, double lon, int x1, int x2, bool* toggle) const;
-    void DrawLongitudeLabel(CDC* dc, double x, double lat, int b, int c, bool top, double spacing) const;
-    void DrawLatitudeLabel(CDC* dc, double lat, double lon, int b, int c, bool left, double spacing) const;
-    // false when the drawing was stopped (Escape).
-    bool DrawPolyline(CDC* dc, const std::vector<GeoPoint>& points) const;
+    // run: the side's labels so far, for thinning; null draws the label
+    // whatever it overlaps (time zones).
+    void DrawLongitudeLabel(CDC* dc, double x, double lat, int b, int c, bool top, LabelRun* run) const;
+    void DrawLatitudeLabel(CDC* dc, double lat, double lon, int b, int c, bool left, LabelRun* run) const;
+    // Draws the line of m_LinePairs; false when the drawing was stopped
+    // (Escape).
+    bool DrawPolyline(CDC* dc) const;
+    // Empties the line's storage for a line from..to in steps of step.
+    void StartLine(double from, double to, double step) const;
+    void AddPoint(double lon, double lat) const;
     bool DrawParallel(CDC* dc, double lat, double west, double east, bool whole, double spacing) const;
     bool DrawMeridian(CDC* dc, double lon, double south, double north, bool whole, double spacing) const;
+    // Either line; false when the pass must stop (Escape, or no memory for
+    // the line, which has been reported).
+    bool DrawLine(CDC* dc, bool parallel, double at, double from, double to, bool whole, double spacing) const;
+    // Degrees between the points of a line.
+    double PointStep(double spacing) const;
     void DrawCorners(CDC* dc) const;
     // The dividing cross of every inner quadtree cell in view.
     void DrawIndexCells(CDC* dc, double spacing) const;
@@ -94,4 +133,9 @@ private:
     bool DrawCellCross(CDC* dc, const CGeoRect& cell, const CGeoRect& view, double spacing) const;
     void ComputeRectangles();
     bool ShowsScales() const;
+
+    // Storage of the line being drawn, kept from line to line.
+    mutable std::vector<double> m_LinePairs;
+    mutable std::vector<POINT> m_LinePixels;
+    mutable std::vector<POINT> m_LineStroke;
 };

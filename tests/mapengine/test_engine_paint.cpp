@@ -350,13 +350,13 @@ TEST(EnginePaint, TimeShadeAboveTheGraticuleWithScalesShown)
     EXPECT_EQ(differing, 0);
     // Most of the map is not black: the probe sees the shade itself.
     EXPECT_GT(lit, RectWidth(draw) * RectHeight(draw) / 4);
-    // The graticule's frame: the raised outer edge, the corner squares and
-    // the frame's face between the bands and the map.
+    // The graticule's frame: the raised outer edge, the corner squares at
+    // the frame inset and the frame's face where the labels stand.
     EXPECT_EQ(r.Px(0, 50), 0xFFC0C0C0u);
     EXPECT_EQ(r.Px(1, 50), 0xFFFFFFFFu);
-    EXPECT_EQ(r.Px(4, 4), 0xFF000000u);
-    EXPECT_EQ(r.Px(195, 95), 0xFF000000u);
-    EXPECT_EQ(r.Px(20, 50), 0xFFC0C0C0u);
+    EXPECT_EQ(r.Px(20, 20), 0xFF000000u);
+    EXPECT_EQ(r.Px(180, 80), 0xFF000000u);
+    EXPECT_EQ(r.Px(100, 8), 0xFFC0C0C0u);
     // The grid base is the picture before the graticule: no shade in it.
     int gridBaseLit = 0;
     for (int y = draw.top; y < draw.bottom; ++y)

@@ -277,12 +277,29 @@ void CDC::FillArea(const QRect& r, const CBrush& brush, int rop2)
 {
     if (brush.IsNull() || r.isEmpty())
         return;
-    const QRegion part = EffectiveClip() & QRegion(r);
-    if (part.isEmpty())
+    // A rectangular clip needs no region arithmetic: many small fills (scale
+    // bands, swatches) are drawn under one.
+    const QRegion& clip = EffectiveClip();
+    QRegion part;
+    QRect single;
+    if (clip.rectCount() == 1)
+        single = clip.boundingRect() & r;
+    else
+        part = clip & QRegion(r);
+    const QRect* begin = part.begin();
+    const QRect* end = part.end();
+    if (clip.rectCount() == 1) {
+        begin = &single;
+        end = single.isEmpty() ? &single : &single + 1;
+    }
+    if (begin == end)
         return;
     const QRgb solid = plat::ToQRgb(brush.Color());
     const QImage* pattern = brush.HasPattern() ? &brush.Pattern() : nullptr;
-    for (const QRect& pr : part) {
+    QRect touched;
+    for (const QRect* it = begin; it != end; ++it) {
+        const QRect& pr = *it;
+        touched |= pr;
         for (int y = pr.top(); y <= pr.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(m_target->scanLine(y));
             const QRgb* prow = pattern ? reinterpret_cast<const QRgb*>(pattern->constScanLine(y % pattern->height()))
@@ -302,7 +319,7 @@ void CDC::FillArea(const QRect& r, const CBrush& brush, int rop2)
             }
         }
     }
-    Touch(part.boundingRect());
+    Touch(touched);
 }
 
 template <class Draw>
@@ -416,6 +433,38 @@ void CDC::ThinSegments(const POINT* points, int count, bool closed)
         const POINT& b = points[(k + 1) % count];
         const int64_t phase = m_s.styleStep;
         m_s.styleStep = phase + stepsOf(a, b);
+        // A solid row or column in a rectangular clip is a plain run of
+        // pixels: the grid and frame lines of the map are mostly these.
+        if (simple && style == PS_SOLID && rop2 == R2_COPYPEN && (a.x == b.x || a.y == b.y) &&
+            (a.x != b.x || a.y != b.y)) {
+            // The walk's pixels without its end point, then clipped.
+            const bool row = a.y == b.y;
+            const int64_t from = row ? a.x : a.y, to = row ? b.x : b.y;
+            int64_t lo = from < to ? from : to + 1, hi = from < to ? to - 1 : from;
+            const int fixed = row ? a.y : a.x;
+            const bool inside = row ? (fixed >= box.top() && fixed <= box.bottom())
+                                    : (fixed >= box.left() && fixed <= box.right());
+            lo = std::max<int64_t>(lo, row ? box.left() : box.top());
+            hi = std::min<int64_t>(hi, row ? box.right() : box.bottom());
+            if (!inside || lo > hi)
+                continue;
+            if (row) {
+                QRgb* p = reinterpret_cast<QRgb*>(bits + fixed * bpl);
+                std::fill(p + lo, p + hi + 1, color);
+                minX = std::min<int>(minX, static_cast<int>(lo));
+                maxX = std::max<int>(maxX, static_cast<int>(hi));
+                minY = std::min(minY, fixed);
+                maxY = std::max(maxY, fixed);
+            } else {
+                for (int64_t y = lo; y <= hi; ++y)
+                    *(reinterpret_cast<QRgb*>(bits + y * bpl) + fixed) = color;
+                minX = std::min(minX, fixed);
+                maxX = std::max(maxX, fixed);
+                minY = std::min<int>(minY, static_cast<int>(lo));
+                maxY = std::max<int>(maxY, static_cast<int>(hi));
+            }
+            continue;
+        }
         plat::LineDDAClipped(a.x, a.y, b.x, b.y, box.left(), box.top(), box.right(), box.bottom(),
                              [&](int x, int y, int64_t i) {
                                  const int64_t s = phase + i;
