@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
@@ -19,17 +20,6 @@ namespace {
 
 // Enough for every object kind; more only repeats the same work.
 constexpr uint32_t kMaxObjects = 16;
-
-void SetUpWorld(CMapEngine& engine)
-{
-    engine.SetProjection("");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.m_rcDraw = RECT{0, 0, 180, 90};
-    engine.SetClientRect(RECT{0, 0, 180, 90});
-    engine.RecalcScale();
-}
 
 std::vector<uint8_t> Store(const CGraphicObject& object)
 {
@@ -87,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const CArchiveException&) {
     }
     CMapEngine engine;
-    SetUpWorld(engine);
+    fuzzsupport::ShowLinearWorld(engine, 180, 90);
     QImage surface(180, 90, QImage::Format_RGB32);
     surface.fill(0xFF204080u);
     CDC dc(&surface);
