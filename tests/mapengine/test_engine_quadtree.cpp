@@ -251,6 +251,16 @@ TEST(EngineQuadTree, TheGraticuleLayerDrawsTheDividingCrossOfEveryCell)
     EXPECT_EQ(img.pixel(315, 10), blue);   // 67.5 N ... 135 E in the cell below
     EXPECT_EQ(img.pixel(325, 22), blue);
 
+    // Drawn as an outline band, the cells show inside the outline only.
+    r.scale->m_dwFlags |= MSF_OUTLINE;
+    r.scale->m_OutlinePoints = {{20, 20}, {340, 20}, {340, 160}, {20, 160}};
+    r.scale->m_OutlineGeo = {{-160, 70}, {160, 70}, {160, -70}, {-160, -70}};
+    img = draw();
+    EXPECT_EQ(img.pixel(100, 90), blue);
+    EXPECT_EQ(img.pixel(300, 45), blue);
+    EXPECT_NE(img.pixel(10, 90), blue);  // outside the outline
+    r.scale->m_dwFlags &= ~static_cast<DWORD>(MSF_OUTLINE);
+
     // Zoomed into the north-east quarter: it encloses the view.
     r.engine.m_Extent.Set(0, 90, 180, 0);
     r.engine.RecalcScale();
