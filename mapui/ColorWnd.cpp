@@ -16,8 +16,9 @@ BOOL CColorWnd::Create(const RECT& rc, QWidget* parent, int id)
     return TRUE;
 }
 
-BOOL CColorWnd::CreateOver(QWidget* placeholder)
+BOOL CColorWnd::CreateOver(QWidget* placeholder, COLORREF colour)
 {
+    m_crColor = colour;
     if (!placeholder || !placeholder->parentWidget())
         return FALSE;
     const QRect g = placeholder->geometry();

@@ -2,8 +2,7 @@
 // in another. Pages create it over an empty static placeholder and, after
 // a colour choice, set its colour and invalidate it.
 //
-//   m_wndFill.m_crColor = m_crFill;
-//   m_wndFill.CreateOver(GetDlgItem(1026));        // the placeholder's place and id
+//   m_wndFill.CreateOver(GetDlgItem(1026), m_crFill);   // the placeholder's place and id
 //   ... m_wndFill.m_crColor = chosen; m_wndFill.Invalidate(FALSE);
 #pragma once
 
@@ -17,9 +16,9 @@ public:
     // A child of the parent at the rectangle (parent pixels), filed under
     // the id; its window text is "ColorWnd".
     BOOL Create(const RECT& rc, QWidget* parent, int id);
-    // Over a placeholder control: its parent, rectangle and id. FALSE when
-    // there is none.
-    BOOL CreateOver(QWidget* placeholder);
+    // Over a placeholder control (its parent, rectangle and id), in the
+    // colour. FALSE when there is none.
+    BOOL CreateOver(QWidget* placeholder, COLORREF colour);
     // Sets the colour and repaints.
     void SetColor(COLORREF colour);
 

@@ -19,13 +19,13 @@ CPPGBezierArrow::CPPGBezierArrow() : CPropertyPage(195, 127, "Arrow")
 void CPPGBezierArrow::BuildControls(plat::DialogTemplate& t)
 {
     using namespace mapui;
-    AddButton(t, IDC_ARROW_START, 4, 4, 50, 14, "&Start Color...", [this] { ChooseColour(m_crStart, m_wndStart); });
+    AddButton(t, IDC_ARROW_START, 4, 4, 50, 14, "&Start Color...", ColourButton(this, &m_crStart, &m_wndStart));
     AddButton(t, IDC_ARROW_BORDER, 4, 44, 50, 14, "&Border Color...",
-              [this] { ChooseColour(m_crBorder, m_wndBorder); });
+              ColourButton(this, &m_crBorder, &m_wndBorder));
     QLineEdit* width = AddEdit(t, IDC_ARROW_WIDTH, 56, 60, 40, 14);
     QObject::connect(width, &QLineEdit::textChanged, this, [this] { SetModified(TRUE); });
     AddLabel(t, IDC_ARROW_WIDTH_LABEL, 4, 64, 48, 8, "Border &Width:", width);
-    AddButton(t, IDC_ARROW_STOP, 4, 20, 50, 14, "Sto&p Color...", [this] { ChooseColour(m_crStop, m_wndStop); });
+    AddButton(t, IDC_ARROW_STOP, 4, 20, 50, 14, "Sto&p Color...", ColourButton(this, &m_crStop, &m_wndStop));
     AddPlaceholder(t, IDC_ARROW_START_SWATCH, 56, 4, 12, 12);
     AddPlaceholder(t, IDC_ARROW_STOP_SWATCH, 56, 20, 12, 12);
     AddPlaceholder(t, IDC_ARROW_BORDER_SWATCH, 56, 44, 12, 12);
@@ -50,17 +50,8 @@ void CPPGBezierArrow::DoDataExchange(CDataExchange* pDX)
 BOOL CPPGBezierArrow::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_wndStart.m_crColor = m_crStart;
-    m_wndStart.CreateOver(GetDlgItem(IDC_ARROW_START_SWATCH));
-    m_wndStop.m_crColor = m_crStop;
-    m_wndStop.CreateOver(GetDlgItem(IDC_ARROW_STOP_SWATCH));
-    m_wndBorder.m_crColor = m_crBorder;
-    m_wndBorder.CreateOver(GetDlgItem(IDC_ARROW_BORDER_SWATCH));
+    m_wndStart.CreateOver(GetDlgItem(IDC_ARROW_START_SWATCH), m_crStart);
+    m_wndStop.CreateOver(GetDlgItem(IDC_ARROW_STOP_SWATCH), m_crStop);
+    m_wndBorder.CreateOver(GetDlgItem(IDC_ARROW_BORDER_SWATCH), m_crBorder);
     return TRUE;
-}
-
-void CPPGBezierArrow::ChooseColour(COLORREF& colour, CColorWnd& swatch)
-{
-    if (ChooseSwatchColor(colour, &swatch))
-        SetModified(TRUE);
 }

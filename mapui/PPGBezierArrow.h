@@ -42,7 +42,4 @@ public:
 protected:
     void BuildControls(plat::DialogTemplate& t) override;
     void DoDataExchange(CDataExchange* pDX) override;
-
-private:
-    void ChooseColour(COLORREF& colour, CColorWnd& swatch);
 };

@@ -24,7 +24,7 @@ void CPPGBezierText::BuildControls(plat::DialogTemplate& t)
     // Typing is a change; the text the page shows on opening is none.
     QObject::connect(text, &QPlainTextEdit::textChanged, this, [this] { SetModified(TRUE); });
     AddButton(t, IDC_BEZIERTEXT_FONT, 8, 76, 50, 14, "&Font...", [this] { OnFont(); });
-    AddButton(t, IDC_BEZIERTEXT_COLOR, 8, 92, 50, 14, "&Color...", [this] { OnColor(); });
+    AddButton(t, IDC_BEZIERTEXT_COLOR, 8, 92, 50, 14, "&Color...", ColourButton(this, &m_crText, &m_wndColor));
     AddLabel(t, IDC_BEZIERTEXT_LABEL, 7, 7, 50, 8, "Displayed &Text:", text);
     AddPlaceholder(t, IDC_BEZIERTEXT_SWATCH, 60, 92, 12, 12);
 }
@@ -34,8 +34,7 @@ void CPPGBezierText::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_BEZI
 BOOL CPPGBezierText::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_wndColor.m_crColor = m_crText;
-    m_wndColor.CreateOver(GetDlgItem(IDC_BEZIERTEXT_SWATCH));
+    m_wndColor.CreateOver(GetDlgItem(IDC_BEZIERTEXT_SWATCH), m_crText);
     mapui::FocusWithAllSelected(GetDlgItem(IDC_BEZIERTEXT_TEXT));
     return FALSE;
 }
@@ -46,10 +45,4 @@ void CPPGBezierText::OnFont()
         return;
     m_wndColor.SetColor(m_crText);
     SetModified(TRUE);
-}
-
-void CPPGBezierText::OnColor()
-{
-    if (ChooseSwatchColor(m_crText, &m_wndColor))
-        SetModified(TRUE);
 }

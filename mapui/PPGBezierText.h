@@ -33,5 +33,4 @@ protected:
 
 private:
     void OnFont();
-    void OnColor();
 };

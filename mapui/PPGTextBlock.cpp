@@ -22,13 +22,13 @@ void CPPGTextBlock::BuildControls(plat::DialogTemplate& t)
     label->setBuddy(AddTextBox(t, IDC_TEXTBLOCK_TEXT, 4, 16, 208, 60));
     AddButton(t, IDC_TEXTBLOCK_FONT, 4, 80, 60, 14, "Font...", [this] { OnFont(); });
     AddButton(t, IDC_TEXTBLOCK_TEXT_COLOR, 4, 96, 60, 14, "Text Color...",
-              [this] { ChooseColour(m_crText, m_wndText); });
+              ColourButton(this, &m_crText, &m_wndText));
     AddPlaceholder(t, IDC_TEXTBLOCK_TEXT_SWATCH, 68, 97, 12, 12);
     AddButton(t, IDC_TEXTBLOCK_BORDER_COLOR, 4, 112, 60, 14, "Border Color...",
-              [this] { ChooseColour(m_crBorder, m_wndBorder); });
+              ColourButton(this, &m_crBorder, &m_wndBorder));
     AddPlaceholder(t, IDC_TEXTBLOCK_BORDER_SWATCH, 68, 112, 12, 12);
     AddButton(t, IDC_TEXTBLOCK_FILL_COLOR, 4, 128, 60, 14, "Fill Color...",
-              [this] { ChooseColour(m_crFill, m_wndFill); });
+              ColourButton(this, &m_crFill, &m_wndFill));
     AddPlaceholder(t, IDC_TEXTBLOCK_FILL_SWATCH, 68, 128, 12, 12);
     AddCheck(t, IDC_TEXTBLOCK_ANCHOR, 100, 80, 43, 10, "Anchor");
     AddCheck(t, IDC_TEXTBLOCK_BORDER, 100, 92, 44, 10, "Border");
@@ -59,20 +59,11 @@ BOOL CPPGTextBlock::OnInitDialog()
     CPropertyPage::OnInitDialog();
     auto* combo = GetDlgItemAs<QComboBox>(IDC_TEXTBLOCK_ALIGNMENT);
     combo->setCurrentIndex(m_nAlignment >= 0 && m_nAlignment < combo->count() ? m_nAlignment : -1);
-    m_wndText.m_crColor = m_crText;
-    m_wndText.CreateOver(GetDlgItem(IDC_TEXTBLOCK_TEXT_SWATCH));
-    m_wndFill.m_crColor = m_crFill;
-    m_wndFill.CreateOver(GetDlgItem(IDC_TEXTBLOCK_FILL_SWATCH));
-    m_wndBorder.m_crColor = m_crBorder;
-    m_wndBorder.CreateOver(GetDlgItem(IDC_TEXTBLOCK_BORDER_SWATCH));
+    m_wndText.CreateOver(GetDlgItem(IDC_TEXTBLOCK_TEXT_SWATCH), m_crText);
+    m_wndFill.CreateOver(GetDlgItem(IDC_TEXTBLOCK_FILL_SWATCH), m_crFill);
+    m_wndBorder.CreateOver(GetDlgItem(IDC_TEXTBLOCK_BORDER_SWATCH), m_crBorder);
     mapui::FocusWithAllSelected(GetDlgItem(IDC_TEXTBLOCK_TEXT));
     return FALSE;
-}
-
-void CPPGTextBlock::ChooseColour(COLORREF& colour, CColorWnd& swatch)
-{
-    if (ChooseSwatchColor(colour, &swatch))
-        SetModified(TRUE);
 }
 
 void CPPGTextBlock::OnFont()

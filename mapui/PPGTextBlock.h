@@ -54,6 +54,5 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    void ChooseColour(COLORREF& colour, CColorWnd& swatch);
     void OnFont();
 };

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "mapui/ColorWnd.h"
+#include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/messagebox.h"
 
 namespace mapui {
@@ -84,6 +86,14 @@ QLabel* AddLabel(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, 
 QLabel* AddPlaceholder(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy)
 {
     return t.Add(id, x, y, cx, cy, new QLabel);
+}
+
+std::function<void()> ColourButton(CPropertyPage* page, COLORREF* colour, CColorWnd* swatch)
+{
+    return [page, colour, swatch] {
+        if (ChooseSwatchColor(*colour, swatch))
+            page->SetModified(TRUE);
+    };
 }
 
 void FocusWithAllSelected(QWidget* edit)

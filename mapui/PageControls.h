@@ -5,8 +5,11 @@
 
 #include <functional>
 
+#include "platform/base/wintypes.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
 
+class CColorWnd;
+class CPropertyPage;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +31,10 @@ QLabel* AddLabel(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, 
                  QWidget* buddy = nullptr, bool rightAligned = false);
 // The empty static a colour swatch is later created over.
 QLabel* AddPlaceholder(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy);
+
+// What a colour button of a page does: the colour chooser on the colour;
+// after OK the swatch shows the choice and the page is modified.
+std::function<void()> ColourButton(CPropertyPage* page, COLORREF* colour, CColorWnd* swatch);
 
 // Focus to the edit with all its text selected and the caret in view.
 void FocusWithAllSelected(QWidget* edit);
