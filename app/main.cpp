@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/shell/MainApp.h"
+#include "mapui/FeatureSelector.h"
 #include "mapui/GOProperties.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     plat::ApplySystemPalette();
     plat::InstallEscapeFilter();
     RegisterObjectPropertySheets();
+    RegisterFeatureSelector();
 
     CMainApp mainApp(&MakeChronovistaControl);
     if (!mainApp.InitInstance(QCoreApplication::arguments()))

@@ -3,6 +3,7 @@
 // activation; progress notices to the owner.
 #include <algorithm>
 
+#include "mapengine/engine/FeatureSelectorSheet.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/layers/MapScaleLayer.h"
@@ -24,7 +25,6 @@ bool IsUnbuilt(UINT id)
     switch (id) {
     case ID_GRID_PROPERTIES:         // the graticule and scale sheet
     case ID_PROJECTION_PROPERTIES:   // the projection sheet
-    case ID_SHOW_SITE:               // the map feature selection sheet
     case ID_NEW_LINE:                // shapes the thematic layer cannot make
     case ID_NEW_ARC:
     case ID_NEW_ELLIPSE:
@@ -241,6 +241,9 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
                 theme->ShowSelectedProperties();
         }
         return TRUE;
+    case ID_SHOW_SITE:
+        ShowFeatureSelector(*this);
+        return TRUE;
     case ID_GRID_PROPERTIES:
         if (CMapLayer* top = FindTopLayer(MAPLAYER_SCALE))
             top->ShowProperties();
@@ -287,6 +290,9 @@ CMapEngine::CommandState CMapEngine::GetCommandState(UINT id) const
     }
     if ((id >= ID_NEW_CURVED_ARROW && id <= ID_NEW_RECTANGLE) || id == ID_SHOW_SITE)
         state.enabled = theme && theme->m_bActive;
+    // The sheet comes from the user-interface library; without it, grey.
+    if (id == ID_SHOW_SITE && !FeatureSelectorMaker())
+        state.enabled = false;
     if (id == ID_OBJECT_DELETE || id == ID_OBJECT_ADDFEATURE)
         state.enabled = theme != nullptr;
     if (IsUnbuilt(id))

@@ -1,0 +1,14 @@
+// The "Colors" page of the "Map Features" sheet: a page without controls
+// that only knows the engine.
+#pragma once
+
+#include "platform/ui/dialogs/propertysheet.h"
+
+class CMapEngine;
+
+class CPPGColorSelector : public CPropertyPage {
+public:
+    CPPGColorSelector() : CPropertyPage(196, 157, "Colors") {}
+
+    CMapEngine* m_pMapEngine = nullptr;
+};
