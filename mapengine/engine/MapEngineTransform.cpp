@@ -24,6 +24,7 @@ inline int ToPixel(double v, int offset)
     return static_cast<int>(p);
 }
 
+#if !defined(__SSE2__)
 // ToPixel for the linear array loop, written so that the compiler can
 // vectorise it: the same result as TruncToInt(v) + offset, saturated, for
 // offsets of 0 and more (NaN gives the offset).
@@ -35,6 +36,7 @@ inline int ToPixelFast(double v, int offset)
     c = c > hi ? hi : c;
     return static_cast<int>(c) + offset;
 }
+#endif
 
 }  // namespace
 
