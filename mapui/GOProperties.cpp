@@ -84,10 +84,13 @@ std::vector<CPropertyPage*> CGOProperties::MemberPages()
             &m_InfoLink,     &m_FeatureCode,  &m_TimeSelector};
 }
 
-// Registration point: a page joins this list once its controls are built.
+// Every page has its controls now; a page added later joins this list once
+// its controls are built.
 bool CGOProperties::HasControls(const CPropertyPage* page) const
 {
-    return page == &m_SizeControl || page == &m_BezierText || page == &m_BezierArrow || page == &m_TextBlock;
+    return page == &m_SizeControl || page == &m_BezierText || page == &m_BezierArrow || page == &m_TextBlock ||
+           page == &m_SiteEditLabel || page == &m_SiteNamePos || page == &m_SiteTypePriority ||
+           page == &m_RgnObjLine || page == &m_RgnObjRegion || page == &m_RgnObjPoint;
 }
 
 void CGOProperties::AddPages(const std::vector<CPropertyPage*>& pages)
@@ -311,9 +314,8 @@ void CGOProperties::SetSite(const CSiteObject& site)
 
 void CGOProperties::GetSite(CSiteObject& site)
 {
-    // Registration point: the Appearance page turns the label dragged in
-    // its preview into the label offset here (StoreLabelOffset), once it
-    // has a preview.
+    if (m_SiteEditLabel.WasShown())
+        m_SiteEditLabel.StoreLabelOffset();
     CopySiteFields(m_SiteEditLabel.m_Site, site);
     site.m_dLongitude = ParseDegrees(m_SiteNamePos.m_strLongitude);
     site.m_dLatitude = ParseDegrees(m_SiteNamePos.m_strLatitude);
@@ -340,8 +342,8 @@ void CGOProperties::OnApplyNow()
         plat::SendMessage(m_pApplyNotify, WM_GOPROPERTIES_APPLY, 0, 0);
     for (CPropertyPage* page : MemberPages()) {
         page->SetModified(FALSE);
-        // Registration point: the Appearance page recomputes its label
-        // preview here (UpdateLabelPreview), once it has one.
+        if (page == &m_SiteEditLabel && m_SiteEditLabel.WasShown())
+            m_SiteEditLabel.UpdateLabelPreview();
     }
 }
 

@@ -24,15 +24,16 @@
 // Set and Get operations below already move them. A page that is built:
 // 1. gets its controls, exchange and handlers in its own files;
 // 2. is listed in CGOProperties::HasControls, which gives it its tab;
-// 3. if the sheet must call it, at the marked places in GOProperties.cpp:
-//    - Appearance: UpdateLabelPreview after Apply clears its flag, and
-//      StoreLabelOffset first thing in GetSite, when the page was shown;
-//    - Links: already loaded by SetLinks and saved by GetLinks (only when
-//      shown), as the page's list will need.
+// 3. if the sheet must call it, in GOProperties.cpp, as the Appearance
+//    page is: UpdateLabelPreview after Apply clears its flag, and
+//    StoreLabelOffset first thing in GetSite, when the page was shown;
+//    Links is already loaded by SetLinks and saved by GetLinks (only when
+//    shown), as the page's list will need.
 // The thirteen pages in member order (that of Apply's clearing):
-//   m_SizeControl, m_BezierText, m_BezierArrow (built), m_SiteEditLabel,
-//   m_SiteNamePos, m_SiteTypePriority, m_TextBlock (built), m_RgnObjLine,
-//   m_RgnObjRegion, m_RgnObjPoint, m_InfoLink, m_FeatureCode, m_TimeSelector.
+//   m_SizeControl, m_BezierText, m_BezierArrow, m_SiteEditLabel,
+//   m_SiteNamePos, m_SiteTypePriority, m_TextBlock, m_RgnObjLine,
+//   m_RgnObjRegion, m_RgnObjPoint (all built), m_InfoLink, m_FeatureCode,
+//   m_TimeSelector.
 #pragma once
 
 #include <string>

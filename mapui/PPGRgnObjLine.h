@@ -1,20 +1,43 @@
 // The "Line" page of a region's sheet: the colour, line style and width of
 // the clicked segment, and whether they go to every segment of its outline.
-//
-// Its controls are not built yet, so the sheet gives it no tab (see
-// GOProperties.h); the values go from SetRegionLine to GetRegionLine
-// unchanged, with "Apply to all line segments" cleared.
+// The width is the up-down control's position: a typed width outside 1..20
+// leaves the position it had.
 #pragma once
 
 #include "platform/ui/dialogs/propertysheet.h"
+
+class CLineStyleCombo;
+class CUpDownCtl;
+
+constexpr int IDC_LINE_STYLE = 1021;
+constexpr int IDC_LINE_WIDTH = 1024;
+constexpr int IDC_LINE_SPIN = 1023;
+constexpr int IDC_LINE_COLOR = 1029;
+constexpr int IDC_LINE_PREVIEW = 1031;
+constexpr int IDC_LINE_APPLY_ALL = 1136;
 
 class CPPGRgnObjLine : public CPropertyPage {
 public:
     CPPGRgnObjLine() : CPropertyPage(140, 127, "Line") {}
 
     COLORREF m_crSegment = 0;
+    // The segment colour as last chosen; nothing draws with it yet.
     COLORREF m_crPreview = 0;
     int m_nLineStyle = 0;
     int m_nWidth = 0;
     BOOL m_bApplyToAll = FALSE;
+
+    BOOL OnInitDialog() override;
+    void OnColor();
+
+    CLineStyleCombo* StyleCombo() const { return m_pStyles; }
+    CUpDownCtl* Spin() const { return m_pSpin; }
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    CLineStyleCombo* m_pStyles = nullptr;
+    CUpDownCtl* m_pSpin = nullptr;
 };

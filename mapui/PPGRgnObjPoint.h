@@ -1,14 +1,14 @@
 // The "Point" page of a region's sheet: the clicked vertex's position as
-// degree texts.
-//
-// Its edits are not built yet, so the sheet gives it no tab (see
-// GOProperties.h); the texts SetRegionPoint writes are what GetRegionPoint
-// reads.
+// degree texts with hemisphere letters, which the sheet writes and reads.
+// Editing them does not enable Apply.
 #pragma once
 
 #include <string>
 
 #include "platform/ui/dialogs/propertysheet.h"
+
+constexpr int IDC_POINT_LATITUDE = 1035;
+constexpr int IDC_POINT_LONGITUDE = 1036;
 
 class CPPGRgnObjPoint : public CPropertyPage {
 public:
@@ -16,4 +16,8 @@ public:
 
     std::string m_strLatitude;
     std::string m_strLongitude;
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 };

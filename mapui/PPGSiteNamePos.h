@@ -1,13 +1,17 @@
 // The "Name & Position" page of a site's sheet: the name and the position
-// as degree texts (the two Israel-grid texts are never filled or read).
-//
-// Its edits are not built yet, so the sheet gives it no tab (see
-// GOProperties.h); the texts SetSite writes are what GetSite reads.
+// as degree texts. The two Israel-grid texts are shown but never filled or
+// read by the sheet. Typing does not enable Apply; OK takes the texts.
 #pragma once
 
 #include <string>
 
 #include "platform/ui/dialogs/propertysheet.h"
+
+constexpr int IDC_SITE_NAME = 1002;
+constexpr int IDC_SITE_LATITUDE = 1056;
+constexpr int IDC_SITE_LONGITUDE = 1057;
+constexpr int IDC_SITE_ISRAEL_X = 1080;
+constexpr int IDC_SITE_ISRAEL_Y = 1081;
 
 class CPPGSiteNamePos : public CPropertyPage {
 public:
@@ -18,4 +22,8 @@ public:
     std::string m_strLatitude;
     std::string m_strLongitude;
     std::string m_strName;
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 };

@@ -1,11 +1,11 @@
 // The "Type & Size" page of a site's sheet: a capital type and a size
 // class, offered but never stored in the site.
-//
-// Its radios are not built yet, so the sheet gives it no tab (see
-// GOProperties.h).
 #pragma once
 
 #include "platform/ui/dialogs/propertysheet.h"
+
+constexpr int IDC_SITE_CAPITAL_FIRST = 1065;
+constexpr int IDC_SITE_SIZE_FIRST = 1058;
 
 class CPPGSiteTypePriority : public CPropertyPage {
 public:
@@ -14,4 +14,8 @@ public:
     // -1: none chosen.
     int m_nCapital = -1;
     int m_nSize = -1;
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 };

@@ -77,9 +77,10 @@ TEST(ObjectSheet, EachKindShowsTheTabsOfItsBuiltPagesInOrder)
     cases.push_back({Text(rig.engine), "Bezier Text", {"Text Attributes", "Size Control"}});
     cases.push_back({std::make_unique<CBezierArrow>(), "Bezier Arrow", {"Arrow", "Size Control"}});
     cases.push_back({std::make_unique<CTextBlock>(), "Text Block Properties", {"Attributes", "Size Control"}});
-    // Their pages are still to come: the sheet opens without tabs.
-    cases.push_back({std::make_unique<CSiteObject>(), "Site Object", {}});
-    cases.push_back({std::make_unique<CRegionObject>(), "Region Properties", {}});
+    cases.push_back(
+        {std::make_unique<CSiteObject>(), "Site Object", {"Appearance", "Name && Position", "Type && Size"}});
+    // Nothing was clicked: neither the Point nor the Line page.
+    cases.push_back({std::make_unique<CRegionObject>(), "Region Properties", {"Region"}});
     for (Case& c : cases) {
         c.object->m_pMapEngine = &rig.engine;
         Tabs_ shown;
