@@ -50,6 +50,7 @@ void CPPGRgnObjLine::DoDataExchange(CDataExchange* pDX)
 
 void CPPGRgnObjLine::OnColor()
 {
+    // The page shows no swatch of the segment colour.
     if (ChooseSwatchColor(m_crSegment)) {
         m_crPreview = m_crSegment;
         SetModified(TRUE);

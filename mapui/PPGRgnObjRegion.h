@@ -18,7 +18,6 @@ public:
     BOOL m_bTransparent = FALSE;
 
     BOOL OnInitDialog() override;
-    void OnColor();
 
 protected:
     void BuildControls(plat::DialogTemplate& t) override;
