@@ -501,46 +501,60 @@ void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int t
     }
 }
 
-// The usual row: every curve's night side one run [L_k, R_k) (or every one
-// the runs [L_k, width) and [0, R_k) across the map's edge), each inside
+// The usual row: the narrowest curves may have no night in the row and the
+// widest may be night all along; those between have one run [L_k, R_k) each
+// (or the runs [L_k, width) and [0, R_k) across the map's edge), each inside
 // the next. Then the bands lie in order on both sides of the night and
 // nothing needs sorting. False when the row is not of that form.
 bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
                     const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry)
 {
-    int L[kShadeCurveCount], R[kShadeCurveCount];
-    const ShadeSpan& s0 = spans[0][entry];
-    const bool wrapped = s0.left > s0.right;
-    for (int k = 0; k < kShadeCurveCount; ++k) {
-        const ShadeSpan& s = spans[k][entry];
+    constexpr int K = kShadeCurveCount;
+    int first = 0;
+    while (first < K && spans[first][entry].left == spans[first][entry].right && spans[first][entry].left != -1)
+        ++first;
+    int L[K], R[K];
+    int end = first;
+    const bool wrapped = first < K && spans[first][entry].left > spans[first][entry].right;
+    for (; end < K; ++end) {
+        const ShadeSpan& s = spans[end][entry];
         if (wrapped ? !(s.left > s.right) : !(s.left < s.right))
-            return false;
+            break;
         if (s.left < 0 || s.right < 0 || s.left > width || s.right > width)
             return false;
-        L[k] = s.left;
-        R[k] = s.right;
-        if (k > 0 && (L[k] > L[k - 1] || R[k] < R[k - 1]))
+        L[end] = s.left;
+        R[end] = s.right;
+        if (end > first && (L[end] > L[end - 1] || R[end] < R[end - 1]))
             return false;
     }
-    constexpr int last = kShadeCurveCount - 1;
+    for (int k = end; k < K; ++k)
+        if (spans[k][entry].left != -1 || spans[k][entry].right != -1)
+            return false;
+    // Outside every run: night of the first whole-night curve, else day.
+    const int outside = end < K ? end : kShadeCurveCount;
+    if (first == end) {
+        BlendRun(o, d, n, 0, width, outside);
+        return true;
+    }
+    const int last = end - 1;
     if (!wrapped) {
-        BlendRun(o, d, n, 0, L[last], kShadeCurveCount);
-        for (int k = last; k > 0; --k)
+        BlendRun(o, d, n, 0, L[last], outside);
+        for (int k = last; k > first; --k)
             BlendRun(o, d, n, L[k], L[k - 1], k);
-        BlendRun(o, d, n, L[0], R[0], 0);
-        for (int k = 1; k <= last; ++k)
+        BlendRun(o, d, n, L[first], R[first], first);
+        for (int k = first + 1; k <= last; ++k)
             BlendRun(o, d, n, R[k - 1], R[k], k);
-        BlendRun(o, d, n, R[last], width, kShadeCurveCount);
+        BlendRun(o, d, n, R[last], width, outside);
     } else {
         if (R[last] > L[last])
             return false;
-        BlendRun(o, d, n, 0, R[0], 0);
-        for (int k = 1; k <= last; ++k)
+        BlendRun(o, d, n, 0, R[first], first);
+        for (int k = first + 1; k <= last; ++k)
             BlendRun(o, d, n, R[k - 1], R[k], k);
-        BlendRun(o, d, n, R[last], L[last], kShadeCurveCount);
-        for (int k = last; k > 0; --k)
+        BlendRun(o, d, n, R[last], L[last], outside);
+        for (int k = last; k > first; --k)
             BlendRun(o, d, n, L[k], L[k - 1], k);
-        BlendRun(o, d, n, L[0], width, 0);
+        BlendRun(o, d, n, L[first], width, first);
     }
     return true;
 }
