@@ -145,7 +145,9 @@ void CPPGPlaceSelector::FillCodeList()
 void CPPGPlaceSelector::FillFeatureList(bool withColumns)
 {
     if (withColumns) {
-        const int usable = m_FeatureList->width() - GetSystemMetrics(SM_CXVSCROLL) - 4;
+        // Inside the list's frame, which a Windows list's width leaves out.
+        const int usable =
+            m_FeatureList->width() - 2 * m_FeatureList->frameWidth() - GetSystemMetrics(SM_CXVSCROLL) - 4;
         m_FeatureList->setHeaderLabels(
             {QStringLiteral("V"), QStringLiteral("U"), QStringLiteral("Feature Name"), QStringLiteral("Time")});
         const int name = usable - 4 * kGlyphColumn;

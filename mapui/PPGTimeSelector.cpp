@@ -37,12 +37,15 @@ void CPPGTimeSelector::BuildControls(plat::DialogTemplate& t)
 {
     // Each group's own box stands in the caption of its frame.
     t.Add(-1, 7, 7, 180, 91, new QGroupBox);
-    mapui::AddCheck(t, IDC_OT_PERIOD, 14, 7, 84, 10, "Old Testament Period", [this] { OnOTPeriod(); });
+    // The caption box covers the frame's line behind its text.
+    mapui::AddCheck(t, IDC_OT_PERIOD, 14, 7, 84, 10, "Old Testament Period", [this] { OnOTPeriod(); })
+        ->setAutoFillBackground(true);
     for (int i = 0; i <= kLastOT; ++i)
         mapui::AddCheck(t, kPeriodBoxIds[i], 14, kOTBoxTops[i], 166, 10, kPeriodTexts[i],
                         [this, i] { OnPeriodClicked(i); });
     t.Add(-1, 7, 102, 180, 36, new QGroupBox);
-    mapui::AddCheck(t, IDC_NT_PERIOD, 14, 102, 88, 10, "New Testament Period", [this] { OnNTPeriod(); });
+    mapui::AddCheck(t, IDC_NT_PERIOD, 14, 102, 88, 10, "New Testament Period", [this] { OnNTPeriod(); })
+        ->setAutoFillBackground(true);
     for (int i = kFirstNT; i <= kLastNT; ++i)
         mapui::AddCheck(t, kPeriodBoxIds[i], 14, kNTBoxTops[i - kFirstNT], 166, 10, kPeriodTexts[i],
                         [this, i] { OnPeriodClicked(i); });
