@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "mapengine/draw/GOUtility.h"
+#include "mapui/PageControls.h"
 #include "mapui/SymbolListBoxes.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/dialogs/paintarea.h"
@@ -35,11 +36,11 @@ void CBitmapSymbolDialog::BuildControls(plat::DialogTemplate& t)
     t.Add(-1, 242, 7, 151, 93, new QGroupBox("External Bitmap"));
     t.Add(-1, 88, 100, 305, 80, new QGroupBox("Icon"));
     t.NewGroup();
-    auto* internal = t.Add(IDC_BITMAP_TYPE_INTERNAL, 12, 20, 63, 10, new QRadioButton("&Internal Bitmap"));
-    auto* external = t.Add(IDC_BITMAP_TYPE_EXTERNAL, 12, 32, 64, 10, new QRadioButton("&External Bitmap"));
-    auto* icon = t.Add(IDC_BITMAP_TYPE_ICON, 12, 44, 30, 10, new QRadioButton("I&con"));
+    auto* internal = mapui::AddRadio(t, IDC_BITMAP_TYPE_INTERNAL, 12, 20, 63, 10, "&Internal Bitmap");
+    auto* external = mapui::AddRadio(t, IDC_BITMAP_TYPE_EXTERNAL, 12, 32, 64, 10, "&External Bitmap");
+    auto* icon = mapui::AddRadio(t, IDC_BITMAP_TYPE_ICON, 12, 44, 30, 10, "I&con");
     t.Add(IDC_BITMAP_PREVIEW, 16, 76, 60, 96, new QLabel);
-    t.Add(IDC_BITMAP_CHOOSE_LABEL, 93, 20, 63, 8, new QLabel("Choose bitmap:"));
+    mapui::AddLabel(t, IDC_BITMAP_CHOOSE_LABEL, 93, 20, 63, 8, "Choose bitmap:");
     m_pStrip = t.Add(IDC_BITMAP_STRIP, 93, 29, 141, 67, new CBitmapStripListBox);
     auto* browseBitmap = t.Add(IDC_BITMAP_BROWSE, 246, 20, 50, 14, new QPushButton("&Browse..."));
     auto* bitmapName = t.Add(IDC_BITMAP_FILE_NAME, 246, 37, 142, 59, new QLabel);
@@ -47,11 +48,11 @@ void CBitmapSymbolDialog::BuildControls(plat::DialogTemplate& t)
     bitmapName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* browseIcon = t.Add(IDC_ICON_BROWSE, 93, 112, 50, 14, new QPushButton("B&rowse..."));
     t.Add(IDC_ICON_FILE_NAME, 152, 116, 196, 8, new QLabel);
-    t.Add(IDC_ICON_SIZE_LABEL, 352, 108, 20, 8, new QLabel("Size:"));
+    mapui::AddLabel(t, IDC_ICON_SIZE_LABEL, 352, 108, 20, 8, "Size:");
     t.NewGroup();
-    auto* small = t.Add(IDC_ICON_SMALL, 352, 118, 33, 10, new QRadioButton("Small"));
-    auto* large = t.Add(IDC_ICON_LARGE, 352, 128, 34, 10, new QRadioButton("Large"));
-    t.Add(IDC_ICON_CHOOSE_LABEL, 93, 132, 48, 8, new QLabel("Choose Icon:"));
+    auto* small = mapui::AddRadio(t, IDC_ICON_SMALL, 352, 118, 33, 10, "Small");
+    auto* large = mapui::AddRadio(t, IDC_ICON_LARGE, 352, 128, 34, 10, "Large");
+    mapui::AddLabel(t, IDC_ICON_CHOOSE_LABEL, 93, 132, 48, 8, "Choose Icon:");
     m_pIcons = t.Add(IDC_ICON_LIST, 93, 140, 295, 37, new CIconListBox);
     t.Add(IDOK, 285, 184, 52, 14, new QPushButton("OK"));
     t.Add(IDCANCEL, 341, 184, 52, 14, new QPushButton("Cancel"));

@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QRadioButton>
 
+#include "mapui/PageControls.h"
+
 void CPPGSiteTypePriority::BuildControls(plat::DialogTemplate& t)
 {
     t.Add(-1, 7, 7, 82, 44, new QGroupBox("Type:"));
@@ -14,7 +16,7 @@ void CPPGSiteTypePriority::BuildControls(plat::DialogTemplate& t)
         const char* text;
     } capitals[] = {{1065, 17, "Not a Capital"}, {1064, 27, "Pro&vincial Capital"}, {1063, 37, "Countr&y Capital"}};
     for (const auto& c : capitals)
-        t.Add(c.id, 13, c.y, 70, 10, new QRadioButton(c.text));
+        mapui::AddRadio(t, c.id, 13, c.y, 70, 10, c.text);
     t.NewGroup();
     const struct {
         int id;
@@ -26,7 +28,7 @@ void CPPGSiteTypePriority::BuildControls(plat::DialogTemplate& t)
                  {1061, 47, "Villiage / Other (&4)"},
                  {1082, 57, "&Mountain"}};
     for (const auto& s : sizes)
-        t.Add(s.id, 112, s.y, 72, 10, new QRadioButton(s.text));
+        mapui::AddRadio(t, s.id, 112, s.y, 72, 10, s.text);
 }
 
 void CPPGSiteTypePriority::DoDataExchange(CDataExchange* pDX)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "mapui/ColorWnd.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -56,6 +57,13 @@ QCheckBox* AddCheck(plat::DialogTemplate& t, int id, int x, int y, int cx, int c
     FitText(check);
     OnClick(check, std::move(onClick));
     return check;
+}
+
+QRadioButton* AddRadio(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text)
+{
+    auto* radio = t.Add(id, x, y, cx, cy, new QRadioButton(QString::fromUtf8(text)));
+    FitText(radio);
+    return radio;
 }
 
 QLineEdit* AddEdit(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy)

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace mapui {
 
@@ -22,6 +23,8 @@ QPushButton* AddButton(plat::DialogTemplate& t, int id, int x, int y, int cx, in
                        std::function<void()> onClick);
 QCheckBox* AddCheck(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text,
                     std::function<void()> onClick = {});
+// A radio button; one placed right after another joins its group.
+QRadioButton* AddRadio(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text);
 QLineEdit* AddEdit(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy);
 // Multi-line, with a vertical scroll bar; Enter starts a new line and Tab
 // moves on, as in a dialog's multi-line edit.

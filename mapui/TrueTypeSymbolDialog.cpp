@@ -9,6 +9,7 @@
 #include "mapengine/objects/SiteObject.h"
 #include "mapui/DialogCanvas.h"
 #include "mapui/FontCombos.h"
+#include "mapui/PageControls.h"
 #include "platform/base/cnum.h"
 #include "platform/base/codepage.h"
 #include "platform/base/winmath.h"
@@ -49,19 +50,19 @@ CTrueTypeSymbolDialog::CTrueTypeSymbolDialog(QWidget* parent) : CDialog(334, 191
 
 void CTrueTypeSymbolDialog::BuildControls(plat::DialogTemplate& t)
 {
-    t.Add(-1, 8, 10, 17, 8, new QLabel("&Font:"));
     m_pFonts = t.Add(IDC_SYMBOL_FONT, 27, 7, 150, 14, new CFontNameCombo);
-    t.Add(-1, 185, 10, 16, 8, new QLabel("&Size:"));
+    mapui::AddLabel(t, -1, 8, 10, 17, 8, "&Font:", m_pFonts, true);
     m_pSizes = t.Add(IDC_SYMBOL_SIZE, 204, 7, 30, 14, new CFontSizeCombo);
-    auto* symbolOnly = t.Add(IDC_SYMBOL_SYMBOL_ONLY, 244, 9, 74, 10, new QCheckBox("&Symbol Fonts Only"));
+    mapui::AddLabel(t, -1, 185, 10, 16, 8, "&Size:", m_pSizes, true);
+    auto* symbolOnly = mapui::AddCheck(t, IDC_SYMBOL_SYMBOL_ONLY, 244, 9, 74, 10, "&Symbol Fonts Only");
     auto* grid = t.Add(IDC_SYMBOL_GRID, 7, 25, 320, 98, new QFrame);
     grid->hide();
-    t.Add(-1, 7, 127, 110, 8, new QLabel("Click a preview image, or click OK:"));
+    mapui::AddLabel(t, -1, 7, 127, 110, 8, "Click a preview image, or click OK:");
     auto* preview = t.Add(IDC_SYMBOL_PREVIEW, 7, 136, 151, 48, new QFrame);
     preview->hide();
-    auto* border = t.Add(IDC_SYMBOL_BORDER, 195, 134, 37, 10, new QCheckBox("&Border"));
-    t.Add(-1, 165, 151, 44, 8, new QLabel("Border &Width:"));
-    auto* width = t.Add(IDC_SYMBOL_BORDER_WIDTH, 210, 147, 22, 14, new QLineEdit);
+    auto* border = mapui::AddCheck(t, IDC_SYMBOL_BORDER, 195, 134, 37, 10, "&Border");
+    auto* width = mapui::AddEdit(t, IDC_SYMBOL_BORDER_WIDTH, 210, 147, 22, 14);
+    mapui::AddLabel(t, -1, 165, 151, 44, 8, "Border &Width:", width, true);
     auto* borderColor = t.Add(IDC_SYMBOL_BORDER_COLOR, 239, 131, 50, 14, new QPushButton("B&order Color..."));
     auto* fillColor = t.Add(IDC_SYMBOL_FILL_COLOR, 239, 148, 50, 14, new QPushButton("&Fill Color..."));
     t.Add(IDOK, 165, 170, 50, 14, new QPushButton("OK"));
