@@ -491,6 +491,13 @@ void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int t
                                              divide19(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), wd)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
         }
+        // The rest (most bands are a pixel or two wide) one at a time.
+        for (; i < to; ++i) {
+            const __m128i nv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n[i])), zero);
+            const __m128i dv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d[i])), zero);
+            const __m128i px = _mm_add_epi16(divide19(_mm_mullo_epi16(nv, wn)), divide19(_mm_mullo_epi16(dv, wd)));
+            o[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(px, zero), alpha)));
+        }
 #endif
         for (; i < to; ++i) {
             const uint32_t np = n[i], dp = d[i];
