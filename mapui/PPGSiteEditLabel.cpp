@@ -33,6 +33,8 @@ void CPPGSiteEditLabel::BuildControls(plat::DialogTemplate& t)
     AddLabel(t, -1, 7, 7, 28, 8, "Preview:");
     auto* frame = t.Add(IDC_APPEARANCE_PREVIEW, 7, 16, 124, 100, new QFrame);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    // The drags in the preview go to the painted area beneath.
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     t.Add(-1, 139, 12, 124, 50, new QGroupBox("Object Type:"));
     t.Add(-1, 139, 67, 124, 49, new QGroupBox("Symbol:"));
     t.NewGroup();
