@@ -62,16 +62,7 @@ QImage Sized(QImage image, int cx, int cy)
         return image;
     if (image.width() != cx || image.height() != cy)
         image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Transparent pixels become the key colour, which blits skip.
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    QImage keyed(argb.size(), QImage::Format_RGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        QRgb* out = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            out[x] = qAlpha(in[x]) < 128 ? 0xFFFF00FFu : (in[x] | 0xFF000000u);
-    }
-    return keyed;
+    return WithKeyForAlpha(image);
 }
 
 }  // namespace

@@ -56,20 +56,6 @@ QImage DecodePicture(const std::vector<uint8_t>& bytes)
     return image;
 }
 
-// A picture with its key-coloured pixels skipped is how icons and
-// transparent pictures reach our opaque surfaces.
-QImage WithKeyForAlpha(const QImage& src)
-{
-    QImage argb = src.convertToFormat(QImage::Format_ARGB32);
-    QImage out(argb.size(), QImage::Format_RGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            o[x] = qAlpha(in[x]) < 128 ? 0xFFFF00FFu : (in[x] | 0xFF000000u);
-    }
-    return out;
-}
 
 void BlitImage(CDC* dc, const QImage& image, int x, int y, bool keyed)
 {
@@ -699,4 +685,17 @@ void CSiteObject::CopyFrom(const CSiteObject& other)
     m_nPictureCell = other.m_nPictureCell;
     m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
     m_dwFlags |= GOF_USER;
+}
+
+QImage WithKeyForAlpha(const QImage& src)
+{
+    QImage argb = src.convertToFormat(QImage::Format_ARGB32);
+    QImage out(argb.size(), QImage::Format_RGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            o[x] = qAlpha(in[x]) < 128 ? 0xFFFF00FFu : (in[x] | 0xFF000000u);
+    }
+    return out;
 }

@@ -120,3 +120,6 @@ POINT AnchorOf(const CMapEngine& engine, double longitude, double latitude);
 // The bytes of a regular file below the size cap; false for anything else
 // (missing, a device or pipe, too large, unreadable).
 bool ReadSmallRegularFile(const std::string& utf8Path, std::vector<uint8_t>& out);
+// A picture with its transparent pixels in the key colour, which blits
+// skip: how icons and transparent pictures reach our opaque surfaces.
+QImage WithKeyForAlpha(const QImage& src);

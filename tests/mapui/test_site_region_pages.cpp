@@ -18,6 +18,7 @@
 #include "mapui/TrueTypeSymbolDialog.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/dialogs/updown.h"
+#include "tests/mapui/PixelProbe.h"
 #include "tests/mapui/SheetRig.h"
 
 namespace {
@@ -35,6 +36,17 @@ std::unique_ptr<CSiteObject> PlacedSite(CMapEngine& engine)
     return site;
 }
 
+// A new region placed by a click at (180, 90): the rectangle from (130, 70)
+// to (230, 110).
+CRegionObject* PlacedRegion(SheetRig& rig)
+{
+    auto* region = static_cast<CRegionObject*>(rig.engine.InsertObject(0, GraphicObjectPtr(new CRegionObject)));
+    region->m_pMapEngine = &rig.engine;
+    region->BeginCreate(FALSE);
+    region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 90);
+    return region;
+}
+
 void Click(CPropertyPage& page, int id)
 {
     auto* button = page.GetDlgItemAs<QAbstractButton>(id);
@@ -46,15 +58,6 @@ void PaintPreview(CPPGSiteEditLabel& page)
 {
     page.Canvas()->InvalidateRect(nullptr);
     page.Canvas()->UpdateWindow();
-}
-
-bool RectHolds(const QImage& image, const RECT& rc, QRgb colour)
-{
-    for (int y = std::max(0, int(rc.top)); y < std::min(image.height(), int(rc.bottom)); ++y)
-        for (int x = std::max(0, int(rc.left)); x < std::min(image.width(), int(rc.right)); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu))
-                return true;
-    return false;
 }
 
 }  // namespace
@@ -235,11 +238,7 @@ TEST(SitePages, OnlySomeChoicesEnableApplyAndAnUnknownKindOffersTheSymbolPicker)
 TEST(RegionPages, WidthStyleAndFillReachTheRegionAndAWidthOutOfRangeKeepsTheSpinPosition)
 {
     SheetRig rig;
-    auto o = GraphicObjectPtr(new CRegionObject);
-    auto* region = static_cast<CRegionObject*>(rig.engine.InsertObject(0, std::move(o)));
-    region->m_pMapEngine = &rig.engine;
-    region->BeginCreate(FALSE);
-    region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 90);
+    CRegionObject* region = PlacedRegion(rig);
     CRegion& outline = *region->GetRegion(0);
     for (RegionVertex& v : outline.m_Vertices)
         v.width = 3;
@@ -276,11 +275,7 @@ TEST(RegionPages, WidthStyleAndFillReachTheRegionAndAWidthOutOfRangeKeepsTheSpin
 TEST(RegionPages, ThePointPageEditsTheClickedVertexAsDegreeTexts)
 {
     SheetRig rig;
-    auto o = GraphicObjectPtr(new CRegionObject);
-    auto* region = static_cast<CRegionObject*>(rig.engine.InsertObject(0, std::move(o)));
-    region->m_pMapEngine = &rig.engine;
-    region->BeginCreate(FALSE);
-    region->OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 90);
+    CRegionObject* region = PlacedRegion(rig);
     const RegionVertex first = region->GetRegion(0)->m_Vertices[0];
     const POINT at = AnchorOf(rig.engine, first.longitude, first.latitude);
     rig.engine.m_ptLastRButtonUp = at;

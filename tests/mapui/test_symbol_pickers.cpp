@@ -23,6 +23,7 @@
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
 #include "tests/mapengine/SiteRig.h"
+#include "tests/mapui/PixelProbe.h"
 
 namespace {
 
@@ -79,15 +80,6 @@ std::string WriteBitmap(const std::string& path, uint8_t b, uint8_t g, uint8_t r
 }
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-bool RectHolds(const QImage& image, const RECT& rc, QRgb colour)
-{
-    for (int y = std::max(0, int(rc.top)); y < std::min(image.height(), int(rc.bottom)); ++y)
-        for (int x = std::max(0, int(rc.left)); x < std::min(image.width(), int(rc.right)); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu))
-                return true;
-    return false;
-}
 
 void PressAt(QWidget* widget, POINT pt)
 {
