@@ -1,0 +1,220 @@
+// The region's drawing is made fast without moving a pixel: a table of
+// regions in view and design mode (tint, transparent, curves, dashes, wide
+// lines, holes, clips, a projection) is drawn over a patterned map and its
+// pixels checked against fingerprints taken from the straightforward
+// drawing, and redrawing after the view or the outline changed must match a
+// region drawn for the first time.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/objects/RegionObject.h"
+#include "platform/ui/gdi/dc.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 180;
+
+struct Look {
+    bool design = false;
+    bool selected = false;
+    bool transparent = false;
+    bool mixedColours = false;
+    int lineStyle = 0;
+    int width = 1;
+    bool hole = false;
+    bool clipped = false;
+    bool projected = false;
+    double zoom = 1.0;  // > 1 shows a part of the world, the region running off the map
+};
+
+struct DrawCase {
+    const char* name;
+    Look look;
+    uint64_t fingerprint;
+};
+
+void SetView(CMapEngine& engine, const Look& look)
+{
+    engine.SetProjection(look.projected ? "+proj=robin" : "");
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    engine.m_Extent.Set(-180 / look.zoom, 90 / look.zoom, 180 / look.zoom, -90 / look.zoom);
+    engine.m_rcDraw = RECT{0, 0, kWidth, kHeight};
+    engine.SetClientRect(RECT{0, 0, kWidth, kHeight});
+    engine.RecalcScale();
+    engine.m_bDesignMode = look.design ? TRUE : FALSE;
+}
+
+// A wobbly ring of curves and lines around (cx, cy).
+std::unique_ptr<CRegion> Ring(CRegionObject* owner, const Look& look, double cx, double cy, double radius, int count)
+{
+    auto outline = std::make_unique<CRegion>(owner);
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * 3.14159265358979 * i / count;
+        const double r = radius * (0.75 + 0.25 * std::sin(5.0 * a));
+        RegionVertex v;
+        v.longitude = cx + r * std::cos(a);
+        v.latitude = cy + r * std::sin(a);
+        v.flags = (i % 3 != 1) ? (RVF_CURVE | RVF_SMOOTH) : 0;
+        // Some controls far out, so curves loop and cross.
+        const double pull = (i % 4 == 0) ? 0.9 : 0.3;
+        v.outLongitude = v.longitude - pull * r * std::sin(a);
+        v.outLatitude = v.latitude + pull * r * std::cos(a);
+        v.inLongitude = v.longitude + pull * r * std::sin(a);
+        v.inLatitude = v.latitude - pull * r * std::cos(a);
+        v.colour = look.mixedColours && i % 2 ? RGB(250, 20, 20) : RGB(10, 10, 10);
+        v.lineStyle = (look.lineStyle && i % 2 == 0) ? look.lineStyle : 0;
+        v.width = (look.width > 1 && i % 2 == 0) ? look.width : 1;
+        outline->AddVertex(v);
+    }
+    return outline;
+}
+
+CRegionObject* AddRegion(CMapEngine& engine, const Look& look)
+{
+    auto object = GraphicObjectPtr(new CRegionObject);
+    auto* region = static_cast<CRegionObject*>(engine.InsertObject(engine.GetObjectCount(), std::move(object)));
+    region->m_pMapEngine = &engine;
+    region->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
+    if (look.selected)
+        region->m_dwFlags |= GOF_SELECTED;
+    region->m_bTransparent = look.transparent;
+    region->m_crFill = RGB(200, 120, 60);
+    region->BuildTintTables();
+    region->AppendRegion(Ring(region, look, 10, 5, 60, 23));
+    if (look.hole)
+        region->AppendRegion(Ring(region, look, 15, 0, 25, 9));
+    // A second, small region close to a pixel: its curve steps repeat.
+    region->AppendRegion(Ring(region, look, -120, -50, 1.5, 6));
+    if (look.selected) {
+        region->m_nSelectedRegion = 0;
+        region->m_nSelectedVertex = 3;
+    }
+    return region;
+}
+
+QImage Map()
+{
+    QImage map(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            map.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
+    return map;
+}
+
+void DrawOn(QImage& surface, CRegionObject& region, const Look& look)
+{
+    CDC dc(&surface);
+    const RECT clip{40, 30, 250, 140};
+    region.Draw(&dc, look.clipped ? &clip : nullptr);
+}
+
+uint64_t Fingerprint(const QImage& image)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            h = (h ^ (line[x] & 0xFFFFFFu)) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+struct Scene {
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    CRegionObject* region = nullptr;
+    explicit Scene(const Look& look)
+    {
+        SetView(engine, look);
+        region = AddRegion(engine, look);
+    }
+};
+
+const DrawCase kCases[] = {
+    {"ViewTint", {}, 0x5e1f37374624ad9aull},
+    {"ViewTintColours", {false, false, false, true}, 0x0510b247db1aaca0ull},
+    {"ViewDashed", {false, false, false, false, 2}, 0xb951166ab47b1ecbull},
+    {"ViewWide", {false, false, false, false, 0, 4}, 0x913d09ea29fd93a2ull},
+    {"ViewHole", {false, false, false, false, 0, 1, true}, 0x420da89cec1cfe17ull},
+    {"ViewClipped", {false, false, false, false, 0, 1, true, true}, 0x94cc98700a1f9d59ull},
+    {"ViewProjected", {false, false, false, false, 0, 1, true, false, true}, 0xc245224ccd4b5ec9ull},
+    {"ViewZoomed", {false, false, false, false, 1, 3, false, false, false, 4.0}, 0xa23a1316977fa380ull},
+    {"ViewTransparent", {false, false, true, true, 3}, 0x553c367a9159af90ull},
+    {"DesignHatch", {true}, 0x8c9aa985eee0e728ull},
+    {"DesignSelected", {true, true, false, true, 0, 1, true}, 0x9e4e0e8287b829e2ull},
+    {"DesignDashedWide", {true, false, false, false, 4, 5}, 0xf8509c5aa90a4f36ull},
+    {"DesignTransparent", {true, true, true}, 0x9c46c1927d142b12ull},
+    {"DesignClippedProjected", {true, false, false, false, 0, 1, true, true, true}, 0xecb15ff1c42ef6ffull},
+};
+
+}  // namespace
+
+TEST(RegionDrawing, EveryPixelIsTheStraightforwardDrawingsOwn)
+{
+    for (const DrawCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.look);
+        QImage surface = Map();
+        DrawOn(surface, *scene.region, c.look);
+        const uint64_t got = Fingerprint(surface);
+        EXPECT_EQ(got, c.fingerprint) << std::hex << got;
+        // Drawn again, on a fresh map, the same.
+        QImage again = Map();
+        DrawOn(again, *scene.region, c.look);
+        EXPECT_TRUE(again == surface);
+    }
+}
+
+TEST(RegionDrawing, ARedrawAfterTheViewOrTheOutlineChangedIsAFirstDrawing)
+{
+    for (const DrawCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Look other = c.look;
+        other.zoom = c.look.zoom * 1.5;
+        other.projected = !c.look.projected;
+        Scene scene(c.look);
+        QImage first = Map();
+        DrawOn(first, *scene.region, c.look);
+
+        // The view changes under the drawn region.
+        SetView(scene.engine, other);
+        QImage moved = Map();
+        DrawOn(moved, *scene.region, other);
+        Scene fresh(other);
+        QImage expected = Map();
+        DrawOn(expected, *fresh.region, other);
+        EXPECT_TRUE(moved == expected);
+
+        // A vertex moves, a colour and a width change.
+        for (CRegionObject* r : {scene.region, fresh.region}) {
+            RegionVertex& v = r->GetRegion(0)->m_Vertices[2];
+            v.longitude += 7.25;
+            v.outLatitude -= 3.5;
+            v.colour = RGB(0, 200, 0);
+            v.width = 2;
+        }
+        QImage edited = Map();
+        DrawOn(edited, *scene.region, other);
+        Scene refresh(other);
+        {
+            RegionVertex& v = refresh.region->GetRegion(0)->m_Vertices[2];
+            v.longitude += 7.25;
+            v.outLatitude -= 3.5;
+            v.colour = RGB(0, 200, 0);
+            v.width = 2;
+        }
+        QImage expectedEdit = Map();
+        DrawOn(expectedEdit, *refresh.region, other);
+        EXPECT_TRUE(edited == expectedEdit);
+    }
+}
