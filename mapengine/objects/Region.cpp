@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
@@ -217,13 +218,87 @@ void CRegion::FlattenSegments(std::vector<FlatPoint>& list, int first, int last,
     }
 }
 
+CRegion::PlacingView CRegion::CurrentView() const
+{
+    PlacingView view;
+    view.engine = Engine();
+    if (const CMapEngine* e = view.engine) {
+        view.projected = e->m_dwFlags & MEF_PROJECTED;
+        view.border = e->BorderOffset();
+        if (view.projected) {
+            view.projection = e->m_strProjection;
+            view.numbers[0] = e->m_dProjOriginX;
+            view.numbers[1] = e->m_dProjOriginY;
+            view.numbers[2] = e->m_dProjScaleX;
+            view.numbers[3] = e->m_dProjScaleY;
+        } else {
+            view.numbers[4] = e->m_Extent.x1;
+            view.numbers[5] = e->m_Extent.y1;
+            view.numbers[6] = e->m_dScaleX;
+            view.numbers[7] = e->m_dScaleY;
+        }
+    }
+    return view;
+}
+
+bool CRegion::SameView(const PlacingView& a, const PlacingView& b)
+{
+    // Bit for bit: equal bits give equal pixels, NaN included.
+    return a.engine == b.engine && a.projected == b.projected && a.border == b.border &&
+           std::memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0 && a.projection == b.projection;
+}
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameVertex(const RegionVertex& a, const RegionVertex& b)
+{
+    return SameBits(a.longitude, b.longitude) && SameBits(a.latitude, b.latitude) && a.flags == b.flags &&
+           a.colour == b.colour && a.lineStyle == b.lineStyle && a.width == b.width &&
+           SameBits(a.outLongitude, b.outLongitude) && SameBits(a.outLatitude, b.outLatitude) &&
+           SameBits(a.inLongitude, b.inLongitude) && SameBits(a.inLatitude, b.inLatitude);
+}
+
+}  // namespace
+
+bool CRegion::FlatPointsCurrent(const PlacingView& view) const
+{
+    return m_bFlatKnown && m_FlatVertices.size() == m_Vertices.size() && SameView(view, m_FlatView) &&
+           std::equal(m_Vertices.begin(), m_Vertices.end(), m_FlatVertices.begin(), SameVertex);
+}
+
 void CRegion::FlattenOutline()
 {
     if (m_Vertices.empty()) {
         m_FlatPoints.clear();
+        m_FlatRing.clear();
+        m_bFlatKnown = false;
+        return;
+    }
+    // A map repaint flattens every region again in the same view: the
+    // points of the last flattening still hold.
+    PlacingView view = CurrentView();
+    if (FlatPointsCurrent(view)) {
+        m_rcBounds = m_rcFlatBounds;
         return;
     }
     FlattenSegments(m_FlatPoints, 0, GetVertexCount() - 1, true);
+    // Repeated points (the steps of a short curve) neither enclose nor
+    // stroke a pixel, so they are left out.
+    m_FlatRing.clear();
+    m_FlatRing.reserve(m_FlatPoints.size());
+    for (const FlatPoint& p : m_FlatPoints) {
+        if (m_FlatRing.empty() || p.x != m_FlatRing.back().x || p.y != m_FlatRing.back().y)
+            m_FlatRing.push_back(POINT{p.x, p.y});
+    }
+    while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
+           m_FlatRing.back().y == m_FlatRing.front().y)
+        m_FlatRing.pop_back();
+    m_FlatView = std::move(view);
+    m_FlatVertices = m_Vertices;
+    m_rcFlatBounds = m_rcBounds;
+    m_bFlatKnown = true;
 }
 
 void CRegion::AddPath(RegionPath& path, int dx, int dy)
@@ -235,25 +310,15 @@ void CRegion::AddPath(RegionPath& path, int dx, int dy)
 void CRegion::AddFlatPath(RegionPath& path, int dx, int dy) const
 {
     // A figure needs two points to enclose anything.
-    if (m_FlatPoints.size() < 2)
+    if (m_FlatPoints.size() < 2 || m_FlatRing.size() < 2)
         return;
-    // Repeated points (the steps of a short curve) neither enclose nor
-    // stroke a pixel, so they are left out.
-    const size_t start = path.points.size();
-    for (const FlatPoint& p : m_FlatPoints) {
-        const POINT q{p.x - dx, p.y - dy};
-        if (path.points.size() == start || q.x != path.points.back().x || q.y != path.points.back().y)
-            path.points.push_back(q);
+    if (dx == 0 && dy == 0) {
+        path.points.insert(path.points.end(), m_FlatRing.begin(), m_FlatRing.end());
+    } else {
+        for (const POINT& p : m_FlatRing)
+            path.points.push_back(POINT{p.x - dx, p.y - dy});
     }
-    while (path.points.size() - start > 1 && path.points.back().x == path.points[start].x &&
-           path.points.back().y == path.points[start].y)
-        path.points.pop_back();
-    const size_t count = path.points.size() - start;
-    if (count < 2) {
-        path.points.resize(start);
-        return;
-    }
-    path.counts.push_back(static_cast<INT>(count));
+    path.counts.push_back(static_cast<INT>(m_FlatRing.size()));
 }
 
 void CRegion::DrawOutline(CDC* dc, int dx, int dy)
@@ -872,5 +937,7 @@ void CRegion::Serialize(CArchive& ar)
     m_dwFlags = flags & ~RGF_DRAGGING;
     m_Vertices = std::move(vertices);
     m_FlatPoints.clear();
+    m_FlatRing.clear();
+    m_bFlatKnown = false;
     m_nSelectedVertex = -1;
 }

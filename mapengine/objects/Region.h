@@ -8,6 +8,7 @@
 // geographic values truncated, so the geometry works on its own.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "mapengine/draw/GOUtility.h"
@@ -212,8 +213,27 @@ private:
     void MakeSmooth(int vertex, bool symmetrical);
     void InsertPoint(int start, int x, int y);
 
+    // What places the flat points: a flattening is redone only when the
+    // vertices or the view they were placed in changed.
+    struct PlacingView {
+        const CMapEngine* engine = nullptr;
+        DWORD projected = 0;
+        int border = 0;
+        std::string projection;
+        double numbers[8] = {};
+    };
+    PlacingView CurrentView() const;
+    static bool SameView(const PlacingView& a, const PlacingView& b);
+    bool FlatPointsCurrent(const PlacingView& view) const;
+
     const CMapEngine* m_pEngine = nullptr;
     std::vector<FlatPoint> m_FlatPoints;
+    // The flat points without repeats, as the path and the lines take them.
+    std::vector<POINT> m_FlatRing;
+    bool m_bFlatKnown = false;
+    PlacingView m_FlatView;
+    std::vector<RegionVertex> m_FlatVertices;
+    RECT m_rcFlatBounds{0, 0, 0, 0};
     std::vector<FlatPoint> m_DragPoints;
     bool m_bFeedbackShown = false;
     Feedback m_Feedback;
