@@ -11,7 +11,7 @@
 // no window handles) and clears every page's modified flag: the object
 // takes the values only after OK.
 //
-// Tabs by kind, in order (a page not built yet gets no tab):
+// Tabs by kind, in order:
 //   curved text   Text Attributes, Links, Size Control, Feature Code, Time Periods
 //   curved arrow  Arrow, Links, Size Control
 //   text block    Attributes, Links, Size Control
@@ -19,20 +19,15 @@
 //   site          Appearance, Name & Position, Type & Size, Links, Feature Code,
 //                 Time Periods
 //
-// Registration points for the pages still to come. Every page is already a
-// member, with the members the sheet moves (their headers say so), and the
-// Set and Get operations below already move them. A page that is built:
-// 1. gets its controls, exchange and handlers in its own files;
-// 2. is listed in CGOProperties::HasControls, which gives it its tab;
-// 3. if the sheet must call it, in GOProperties.cpp, as the Appearance
-//    page is: UpdateLabelPreview after Apply clears its flag, and
-//    StoreLabelOffset first thing in GetSite, when the page was shown;
-//    Links is already loaded by SetLinks and saved by GetLinks (only when
-//    shown), as the page's list will need.
+// A page gets its tab once it is listed in CGOProperties::HasControls (all
+// thirteen are). The sheet calls into two pages: the Appearance page
+// (UpdateLabelPreview after Apply clears its flag, StoreLabelOffset first
+// thing in GetSite, when the page was shown) and Links (loaded by SetLinks,
+// saved by GetLinks only when shown).
 // The thirteen pages in member order (that of Apply's clearing):
 //   m_SizeControl, m_BezierText, m_BezierArrow, m_SiteEditLabel,
 //   m_SiteNamePos, m_SiteTypePriority, m_TextBlock, m_RgnObjLine,
-//   m_RgnObjRegion, m_RgnObjPoint (all built), m_InfoLink, m_FeatureCode,
+//   m_RgnObjRegion, m_RgnObjPoint, m_InfoLink, m_FeatureCode,
 //   m_TimeSelector.
 #pragma once
 

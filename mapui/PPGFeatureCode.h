@@ -1,20 +1,34 @@
 // The "Feature Code" page of the object sheets: a feature category (one
-// bit, 1 to 256) and a feature code named from the engine's feature codes.
-//
-// Its two lists are not built yet, so the sheet gives it no tab (see
-// GOProperties.h); its members carry the values of the Set operations
-// through to the Get operations unchanged.
+// bit, 1 to 256) and a feature code of that category, both chosen from
+// lists named from the string table.
 #pragma once
 
 #include "platform/ui/dialogs/propertysheet.h"
 
 class CMapEngine;
+class QListWidget;
+
+constexpr int IDC_FEATURE_CATEGORY_LIST = 1044;
+constexpr int IDC_FEATURE_CODE_LIST = 1138;
 
 class CPPGFeatureCode : public CPropertyPage {
 public:
     CPPGFeatureCode() : CPropertyPage(174, 127, "Feature Code") {}
 
+    BOOL OnInitDialog() override;
+    // The selections become the category and code; a list without one
+    // leaves its member as it was.
+    void OnOK() override;
+    // The codes of the selected category (of the first one when none is
+    // selected) that have names.
+    void FillCodeList();
+
+    QListWidget* m_CodeList = nullptr;
+    QListWidget* m_CategoryList = nullptr;
     CMapEngine* m_pMapEngine = nullptr;
     int m_nCategory = 0;
     int m_nCode = 0;
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
 };

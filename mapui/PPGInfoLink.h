@@ -2,11 +2,11 @@
 // a table of at most 30 records, "First is Default Link", the object id and
 // the highlight effect (0 Glow, 1 Jump, 2 Darken, 3 Show).
 //
-// Its controls (the link list, the "Information Link" dialog) are not built
-// yet, so the sheet gives it no tab (see GOProperties.h); what it holds
-// already is what the sheet moves: SetLinks loads the records and the three
-// values, and GetLinks rebuilds the links from the records only when the
-// page was shown.
+// The sheet loads the records before the page exists (SetLinks), the page
+// lists them and adds, edits, removes, sorts, reorders and relabels them
+// (CLinkListCtrl, CInfoLinkDialog), and after OK the sheet rebuilds the
+// object's links from the records, only when the page was shown (GetLinks).
+// No handler marks the page modified.
 #pragma once
 
 #include <array>
@@ -16,11 +16,27 @@
 
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
+#include "mapui/ContextHelp.h"
 #include "platform/ui/dialogs/propertysheet.h"
+
+class CLinkListCtrl;
 
 constexpr int kMaxPageLinks = 30;
 // Descriptions and data texts are cut to this many characters.
 constexpr int kMaxLinkText = 99;
+
+constexpr int IDC_LINK_LIST = 1052;
+constexpr int IDC_LINK_ADD = 1053;
+constexpr int IDC_LINK_EDIT = 1054;
+constexpr int IDC_LINK_REMOVE = 1055;
+constexpr int IDC_LINK_UP = 1060;
+constexpr int IDC_LINK_DOWN = 1061;
+constexpr int IDC_LINK_FIRST_DEFAULT = 1068;
+constexpr int IDC_LINK_OBJECT_ID = 1064;
+constexpr int IDC_LINK_GLOW = 1151;
+
+// At most 99 characters of the text's stored (1252) form.
+std::string CutLinkText(const std::string& utf8);
 
 struct LinkRecord {
     std::string description;
@@ -49,4 +65,24 @@ public:
     // Replaces the links with new ones made from the records in use, by
     // display order.
     void SaveLinks(ObjectLinks& links) const;
+    // The name of the kind in the kind table, empty for none.
+    std::string KindName(int kind) const;
+
+    BOOL OnInitDialog() override;
+    // A new record from the "Information Link" dialog, in the first free
+    // slot; nothing when all 30 are in use.
+    void OnAdd();
+    // The selected row's record in the dialog.
+    void OnEdit();
+    void OnRemove();
+    void OnMoveUp();
+    void OnMoveDown();
+
+    CLinkListCtrl* m_LinkList = nullptr;
+
+    static const HelpPair kHelp[];
+
+protected:
+    void BuildControls(plat::DialogTemplate& t) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 };

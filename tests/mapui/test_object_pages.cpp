@@ -152,11 +152,11 @@ TEST(ObjectPages, ArrowTakesItsEightValuesAndChecksTheGrowthFactor)
         // The range holds at its ends and fails just outside them.
         for (const char* bad : {"0", "101", "x"}) {
             TypeText(page, IDC_ARROW_FACTOR, bad);
-            EXPECT_FALSE(sheet.SetActivePage(1)) << bad;
+            EXPECT_FALSE(sheet.SetActivePage(&sheet.m_SizeControl)) << bad;
         }
         for (const char* good : {"1", "100"}) {
             TypeText(page, IDC_ARROW_FACTOR, good);
-            EXPECT_TRUE(sheet.SetActivePage(1)) << good;
+            EXPECT_TRUE(sheet.SetActivePage(&sheet.m_SizeControl)) << good;
             sheet.SetActivePage(0);
         }
         TypeText(page, IDC_ARROW_FACTOR, "12");
@@ -256,7 +256,7 @@ TEST(ObjectPages, SizeControlEnablesTheRangeOnlyForSizesItHas)
         t->m_nMaxSize = c.max;
         t->m_dwFlags |= GOF_AUTOSIZE;
         rig.onSheet = [&](CGOProperties& sheet) {
-            sheet.SetActivePage(1);
+            sheet.SetActivePage(&sheet.m_SizeControl);
             CPPGSizeControl& page = sheet.m_SizeControl;
             EXPECT_EQ(page.GetDlgItem(IDC_SIZE_POINT)->isEnabled(), c.pointOn);
             EXPECT_EQ(page.GetDlgItem(IDC_SIZE_MIN)->isEnabled(), c.minOn);
@@ -280,7 +280,7 @@ TEST(ObjectPages, SizeControlEnablesTheRangeOnlyForSizesItHas)
     t->m_nMaxSize = 20;
     t->m_dwFlags |= GOF_AUTOHIDE;
     rig.onSheet = [&](CGOProperties& sheet) {
-        sheet.SetActivePage(1);
+        sheet.SetActivePage(&sheet.m_SizeControl);
         CPPGSizeControl& page = sheet.m_SizeControl;
         EXPECT_TRUE(sheet.IsApplyEnabled());
         TypeText(page, IDC_SIZE_MIN, "12abc");

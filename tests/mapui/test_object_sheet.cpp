@@ -65,7 +65,7 @@ public:
 
 }  // namespace
 
-TEST(ObjectSheet, EachKindShowsTheTabsOfItsBuiltPagesInOrder)
+TEST(ObjectSheet, EachKindShowsItsTabsInOrder)
 {
     SheetRig rig;
     struct Case {
@@ -74,13 +74,18 @@ TEST(ObjectSheet, EachKindShowsTheTabsOfItsBuiltPagesInOrder)
         Tabs_ tabs;
     };
     std::vector<Case> cases;
-    cases.push_back({Text(rig.engine), "Bezier Text", {"Text Attributes", "Size Control"}});
-    cases.push_back({std::make_unique<CBezierArrow>(), "Bezier Arrow", {"Arrow", "Size Control"}});
-    cases.push_back({std::make_unique<CTextBlock>(), "Text Block Properties", {"Attributes", "Size Control"}});
+    cases.push_back({Text(rig.engine),
+                     "Bezier Text",
+                     {"Text Attributes", "Links", "Size Control", "Feature Code", "Time Periods"}});
+    cases.push_back({std::make_unique<CBezierArrow>(), "Bezier Arrow", {"Arrow", "Links", "Size Control"}});
     cases.push_back(
-        {std::make_unique<CSiteObject>(), "Site Object", {"Appearance", "Name && Position", "Type && Size"}});
+        {std::make_unique<CTextBlock>(), "Text Block Properties", {"Attributes", "Links", "Size Control"}});
+    cases.push_back({std::make_unique<CSiteObject>(),
+                     "Site Object",
+                     {"Appearance", "Name && Position", "Type && Size", "Links", "Feature Code", "Time Periods"}});
     // Nothing was clicked: neither the Point nor the Line page.
-    cases.push_back({std::make_unique<CRegionObject>(), "Region Properties", {"Region"}});
+    cases.push_back(
+        {std::make_unique<CRegionObject>(), "Region Properties", {"Region", "Links", "Feature Code", "Time Periods"}});
     for (Case& c : cases) {
         c.object->m_pMapEngine = &rig.engine;
         Tabs_ shown;
@@ -142,7 +147,7 @@ TEST(ObjectSheet, ApplyClearsEveryShownPagesFlagAndARefusedValueKeepsItsPage)
     rig.onSheet = [&](CGOProperties& sheet) {
         // Both pages report the values they were filled with as changes.
         EXPECT_TRUE(sheet.m_BezierArrow.IsModified());
-        sheet.SetActivePage(1);
+        sheet.SetActivePage(&sheet.m_SizeControl);
         EXPECT_TRUE(sheet.m_SizeControl.IsModified());
         sheet.SetActivePage(0);
         TypeText(sheet.m_BezierArrow, IDC_ARROW_FACTOR, "0");
@@ -183,7 +188,7 @@ TEST(ObjectSheet, CancelLeavesTheRecordByteForByteAfterChangesOnEveryPage)
                 if (auto* button = first->GetDlgItemAs<QPushButton>(id))
                     button->click();
             }
-            sheet.SetActivePage(1);
+            sheet.SetActivePage(&sheet.m_SizeControl);
             TypeText(sheet.m_SizeControl, IDC_SIZE_POINT, "40");
             Control<QCheckBox>(sheet.m_SizeControl, IDC_SIZE_AUTOHIDE)->click();
             sheet.PressApply();

@@ -251,7 +251,7 @@ TEST(RegionPages, WidthStyleAndFillReachTheRegionAndAWidthOutOfRangeKeepsTheSpin
         rig.ChooseColour(RGB(10, 20, 30));
         bool styleAlone = true;
         rig.onSheet = [&](CGOProperties& sheet) {
-            EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"Line", "Region"}));
+            EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"Line", "Region", "Links", "Feature Code", "Time Periods"}));
             CPPGRgnObjLine& line = sheet.m_RgnObjLine;
             line.StyleCombo()->setCurrentIndex(5);
             styleAlone = sheet.IsApplyEnabled();
@@ -281,7 +281,7 @@ TEST(RegionPages, ThePointPageEditsTheClickedVertexAsDegreeTexts)
     rig.engine.m_ptLastRButtonUp = at;
     std::string shown;
     rig.onSheet = [&](CGOProperties& sheet) {
-        EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"Point", "Region"}));
+        EXPECT_EQ(Tabs(sheet), (std::vector<std::string>{"Point", "Region", "Links", "Feature Code", "Time Periods"}));
         shown = sheet.m_RgnObjPoint.GetDlgItemAs<QLineEdit>(IDC_POINT_LONGITUDE)->text().toStdString();
         std::string typed;
         FormatDegrees(-12.25, typed, kLatitudeTextFlags);
