@@ -67,6 +67,25 @@ void CCityListCtrl::SetUpColumns()
     }
 }
 
+void CCityListCtrl::FitColumnsToTexts()
+{
+    int shortfall = 0;
+    for (int c = 1; c < 4; ++c) {
+        const int need = NeededWidth(c);
+        if (need > header()->sectionSize(c)) {
+            shortfall += need - header()->sectionSize(c);
+            header()->resizeSection(c, need);
+        }
+    }
+    const int spare = std::max(0, header()->sectionSize(0) - NeededWidth(0));
+    header()->resizeSection(0, header()->sectionSize(0) - std::min(spare, shortfall));
+}
+
+int CCityListCtrl::NeededWidth(int column) const
+{
+    return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+}
+
 int CCityListCtrl::InsertCity(int row, CCity* city)
 {
     auto* item = new QTreeWidgetItem;

@@ -17,6 +17,12 @@ public:
     // Four left-aligned columns, "City" twice as wide as the others, over
     // the width less a vertical scroll bar.
     void SetUpColumns();
+    // Widens the zone, date and time columns that their texts or captions
+    // do not fit (a long short-date form would be cut off), taking the room
+    // from "City" while its own texts still fit.
+    void FitColumnsToTexts();
+    // The width the column needs to show its caption and every text whole.
+    int NeededWidth(int column) const;
     // Inserts a row for the city from its list texts at the row; gives the
     // row it took.
     int InsertCity(int row, CCity* city);

@@ -111,6 +111,7 @@ void CCitySelectionDialog::FillCityList()
     for (const auto& [id, city] : m_pCtrl->Cities().GetMap())
         AddCityRow(city.get(), row, utc);
     m_CityList->Sort(TRUE);
+    m_CityList->FitColumnsToTexts();
 }
 
 void CCitySelectionDialog::AddCityRow(CCity* city, int& row, const CTimePoint& utc)

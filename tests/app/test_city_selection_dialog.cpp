@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -125,6 +126,30 @@ TEST_F(CitySelectionDialogTest, OpensOnEveryCitySortedByNameWithItsRowTexts)
     EXPECT_FALSE(comboEnabled);
     EXPECT_EQ(filter, 0);
     EXPECT_EQ(dlg.m_CityList->m_nSortColumn, 0);
+}
+
+TEST_F(CitySelectionDialogTest, EveryDateTimeAndZoneTextFitsItsColumn)
+{
+    // The C locale's short date ("15 Jun 2026") is wider than a fifth of the
+    // list; it must be shown whole, not cut off.
+    const QLocale old;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        CCitySelectionDialog dlg(&m_places.ctrl);
+        Run(dlg, [&](CCitySelectionDialog& d) {
+            CCityListCtrl& list = *d.m_CityList;
+            int used = 0;
+            for (int c = 0; c < 4; ++c) {
+                used += list.header()->sectionSize(c);
+                // What the view itself needs to show the column's texts whole.
+                EXPECT_GE(list.header()->sectionSize(c), list.NeededWidth(c))
+                    << locale.name().toStdString() << " column " << c;
+            }
+            EXPECT_LE(used, list.width()) << locale.name().toStdString();
+            return IDCANCEL;
+        });
+    }
+    QLocale::setDefault(old);
 }
 
 TEST_F(CitySelectionDialogTest, EachColumnSortsAscendingThenDescendingOnItsSecondClick)
