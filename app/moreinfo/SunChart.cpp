@@ -1,5 +1,7 @@
 #include "app/moreinfo/SunChart.h"
 
+#include <algorithm>
+
 #include "app/moreinfo/LunarPanel.h"
 #include "app/moreinfo/StripIcons.h"
 #include "app/trays/InfoTrayHost.h"
@@ -14,6 +16,8 @@ constexpr COLORREF kTodayRed = RGB(255, 0, 0);
 constexpr int kPixelsPerHour = 6;
 // A year has at most 366 days; the loop never runs longer.
 constexpr int kMaxColumns = 366;
+// The frame's raised edge and a pixel of black beside it.
+constexpr int kEdge = 3;
 
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
@@ -170,7 +174,10 @@ void CSunChart::DrawChart(CDC* dc, const RECT& frame)
             VerticalLine(dc, x + 1, plot.top, plot.bottom);
             const std::string date = plat::GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, today);
             const SIZE size = dc->GetTextExtent(date);
-            dc->TextOut(x - size.cx / 2, plot.top - 1 - size.cy, date);
+            // Centred on the line, but kept inside the frame's edge: at the
+            // ends of the year a centred date would run off the chart.
+            const int left = std::max(frame.left + kEdge, std::min(x - size.cx / 2, frame.right - kEdge - size.cx));
+            dc->TextOut(left, plot.top - 1 - size.cy, date);
         }
         if (changes) {
             if (SameMonthDay(st, daylightDate))

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QImage>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include "FakeNow.h"
@@ -178,6 +179,29 @@ TEST(SunChart, ColumnsOfTheYearAndTodaysLine)
 }
 
 // Late in the evening east of Greenwich the chart is the one of the morning.
+// The C locale's short date ("30 Dec 2026") is about 60 pixels wide: on
+// the first and last days of the year it stays whole inside the frame.
+TEST(SunChart, TodaysDateStaysInsideTheFrameAtTheEndsOfTheYear)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale::c());
+    for (const CTimePoint& now : {At(2026, 1, 1, 12), At(2026, 12, 30, 12)}) {
+        const ChartImage c(Site(Zone("Europe/London"), 51.5, -0.13, now));
+        int left = kSunChartWidth, right = -1;
+        for (int y = 2; y < c.plot.top - 1; ++y)
+            for (int x = 2; x < kSunChartWidth - 2; ++x)  // inside the raised edge
+                if (c.At(x, y) == kWhite) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << now.GetAsSystemTime().wMonth;
+        EXPECT_GE(left, 3) << now.GetAsSystemTime().wMonth;
+        EXPECT_LE(right, kSunChartWidth - 4) << now.GetAsSystemTime().wMonth;
+        EXPECT_GT(right - left, 40) << now.GetAsSystemTime().wMonth;
+    }
+    QLocale::setDefault(old);
+}
+
 TEST(SunChart, SameColumnsAtAnyHourOfTheDay)
 {
     const ChartImage morning(Site(Zone("Asia/Tokyo"), 35.7, 139.7, At(2026, 6, 14, 23)));  // 08:00
