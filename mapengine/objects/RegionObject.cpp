@@ -252,13 +252,6 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     const int w = RectWidth(area);
     const int h = RectHeight(area);
     const QPoint origin(area.left, area.top);
-    // The area the outlines enclose, with their one-pixel stroke.
-    QImage cover(w, h, QImage::Format_Grayscale8);
-    if (cover.isNull())
-        return;
-    cover.fill(0);
-    plat::FillPolygonMask(cover, origin, path.points.data(), path.counts.data(), static_cast<int>(path.counts.size()),
-                          false);
     bool thinSolid = true;
     bool oneColour = true;
     const COLORREF colour = m_Regions.empty() || m_Regions[0]->FlatPoints().empty()
@@ -270,8 +263,20 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
             oneColour = oneColour && p.colour == colour;
         }
     }
-    // Solid one-pixel outlines cover their stroke: its tint would not show.
-    if (!thinSolid) {
+    const int rings = static_cast<int>(path.counts.size());
+    QImage cover;
+    if (thinSolid) {
+        // Solid one-pixel outlines cover their stroke: its tint would not
+        // show, and the enclosed area is tinted straight from the path.
+        dc->MapChannelsInPolygons(QRect(origin, QSize(w, h)), path.points.data(), path.counts.data(), rings,
+                                  m_TintRed.data(), m_TintGreen.data(), m_TintBlue.data());
+    } else {
+        // The area the outlines enclose, with their stroke.
+        cover = QImage(w, h, QImage::Format_Grayscale8);
+        if (cover.isNull())
+            return;
+        cover.fill(0);
+        plat::FillPolygonMask(cover, origin, path.points.data(), path.counts.data(), rings, false);
         uchar* coverBits = cover.bits();
         const qsizetype coverLine = cover.bytesPerLine();
         size_t first = 0;
@@ -287,8 +292,8 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
             }
             first += static_cast<size_t>(count);
         }
+        dc->MapChannels(cover, origin, m_TintRed.data(), m_TintGreen.data(), m_TintBlue.data());
     }
-    dc->MapChannels(cover, origin, m_TintRed.data(), m_TintGreen.data(), m_TintBlue.data());
 
     // The outlines lie on the tinted map, seen only through the area.
     if (thinSolid) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/objects/RegionObject.h"
 #include "platform/ui/gdi/dc.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -33,6 +34,7 @@ struct Look {
     bool clipped = false;
     bool projected = false;
     double zoom = 1.0;  // > 1 shows a part of the world, the region running off the map
+    bool dirty = false;  // drawn in a repaint of two overlapping dirty rectangles
 };
 
 struct DrawCase {
@@ -113,6 +115,12 @@ QImage Map()
 void DrawOn(QImage& surface, CRegionObject& region, const Look& look)
 {
     CDC dc(&surface);
+    if (look.dirty) {
+        const DirtyRectList rects{RECT{30, 20, 120, 90}, RECT{100, 60, 300, 170}};
+        region.UpdateBounds();  // as its placing or reading leaves it
+        DrawObjectsOnce(&dc, *region.m_pMapEngine, &rects, [](const CGraphicObject&) { return true; });
+        return;
+    }
     const RECT clip{40, 30, 250, 140};
     region.Draw(&dc, look.clipped ? &clip : nullptr);
 }
@@ -150,11 +158,14 @@ const DrawCase kCases[] = {
     {"ViewProjected", {false, false, false, false, 0, 1, true, false, true}, 0xc245224ccd4b5ec9ull},
     {"ViewZoomed", {false, false, false, false, 1, 3, false, false, false, 4.0}, 0xa23a1316977fa380ull},
     {"ViewTransparent", {false, false, true, true, 3}, 0x553c367a9159af90ull},
+    {"ViewDirtyRectangles", {false, false, false, false, 0, 1, true, false, false, 1.0, true}, 0xe6051e9fb41a9741ull},
+    {"ViewDirtyRectanglesDashed", {false, false, false, true, 2, 1, true, false, false, 1.0, true}, 0x8c4f24541f715a67ull},
     {"DesignHatch", {true}, 0x8c9aa985eee0e728ull},
     {"DesignSelected", {true, true, false, true, 0, 1, true}, 0x9e4e0e8287b829e2ull},
     {"DesignDashedWide", {true, false, false, false, 4, 5}, 0xf8509c5aa90a4f36ull},
     {"DesignTransparent", {true, true, true}, 0x9c46c1927d142b12ull},
     {"DesignClippedProjected", {true, false, false, false, 0, 1, true, true, true}, 0xecb15ff1c42ef6ffull},
+    {"DesignDirtyRectangles", {true, true, false, false, 0, 1, true, false, false, 1.0, true}, 0x597dda3d42768429ull},
 };
 
 }  // namespace

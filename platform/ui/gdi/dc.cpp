@@ -389,6 +389,42 @@ void CDC::MapChannels(const QImage& mask, const QPoint& origin, const BYTE* red,
     Touch(part.boundingRect());
 }
 
+void CDC::MapChannelsInPolygons(const QRect& area, const POINT* points, const INT* counts, int polygons,
+                                const BYTE* red, const BYTE* green, const BYTE* blue)
+{
+    if (!red || !green || !blue || area.isEmpty())
+        return;
+    const QRegion part = EffectiveClip() & QRegion(area);
+    if (part.isEmpty())
+        return;
+    uchar* bits = m_target->bits();
+    const qsizetype bpl = m_target->bytesPerLine();
+    // The spans of one row never overlap, so each pixel is mapped once.
+    auto map = [&](int y, int x0, int x1) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
+        for (int x = x0; x < x1; ++x) {
+            const QRgb p = row[x];
+            row[x] = qRgb(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)]);
+        }
+    };
+    if (part.rectCount() == 1) {
+        const QRect box = part.boundingRect();
+        plat::ForEachPolygonSpan(points, counts, polygons, false, area, [&](int y, int x0, int x1) {
+            if (y < box.top() || y > box.bottom())
+                return;
+            map(y, std::max(x0, box.left()), std::min(x1, box.right() + 1));
+        });
+    } else {
+        plat::ForEachPolygonSpan(points, counts, polygons, false, area, [&](int y, int x0, int x1) {
+            for (const QRect& r : part) {
+                if (y >= r.top() && y <= r.bottom())
+                    map(y, std::max(x0, r.left()), std::min(x1, r.right() + 1));
+            }
+        });
+    }
+    Touch(part.boundingRect());
+}
+
 // ---- lines ----
 
 POINT CDC::MoveTo(int x, int y)

@@ -153,6 +153,10 @@ public:
     // of 256 entries: a tint, as through coloured glass.
     void MapChannels(const QImage& mask, const QPoint& origin, const BYTE* red, const BYTE* green,
                      const BYTE* blue);
+    // The same for the pixels inside polygons (alternate rule) within the
+    // area: what MapChannels does through their filled mask, without one.
+    void MapChannelsInPolygons(const QRect& area, const POINT* points, const INT* counts, int polygons,
+                               const BYTE* red, const BYTE* green, const BYTE* blue);
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
