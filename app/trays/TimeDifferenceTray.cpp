@@ -73,6 +73,10 @@ void CTimeDifferenceTray::RecalcLayout(UINT type, int cx, int cy)
 {
     CTray::RecalcLayout(type, cx, cy);
     GetClientRect(&m_rcClient);
+    // The chart and the right clock move with the width: the part of the
+    // tray that was already shown is stale too, not only the uncovered one.
+    if (type != kDirectLayout && IsCreated())
+        Invalidate(FALSE);
     if (IsCreated()) {
         m_nScrollOffset = 0;
         m_rcContent = m_rcClient;

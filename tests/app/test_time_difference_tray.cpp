@@ -1,3 +1,4 @@
+#include <QRegion>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -131,6 +132,20 @@ TEST_F(TimeDifferenceTrayTest, ANarrowTrayScrollsTheWholeOverflow)
     EXPECT_EQ(tray.GetContentRect().right, right);
     EXPECT_EQ(tray.GetContentRight(), right);
     EXPECT_EQ(tray.GetScrollStep(), right - 400);
+}
+
+// Maximising the window moved the chart and the right clock while the old
+// picture stayed in the part already shown.
+TEST_F(TimeDifferenceTrayTest, ResizingRedrawsTheWholeTray)
+{
+    for (const int width : {1300, 600}) {
+        Make(900, 140);
+        tray.UpdateWindow();
+        ASSERT_TRUE(tray.InvalidRegion().isEmpty());
+        tray.MoveWindow(RECT{0, 0, width, 140});
+        EXPECT_EQ(tray.InvalidRegion(), QRegion(0, 0, width, 140)) << width;
+        tray.DestroyWindow();
+    }
 }
 
 TEST_F(TimeDifferenceTrayTest, TheMenuOfAClockReplacesOnlyItsSide)
