@@ -23,6 +23,7 @@
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/reportlist.h"
 
 const char* const kNewSiteMemoryText = "Ran out of memory allocating a new CSiteObject.";
 const char* const kNewCurvedTextMemoryText = "Ran out of memory allocating a new CBezierText object.";
@@ -62,15 +63,9 @@ const CFont& ListFont()
 
 CFeatureListCtrl::CFeatureListCtrl()
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSortingEnabled(false);
-    header()->setSectionsClickable(true);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
+    plat::SetUpReportList(this);
+    // The rows draw their own focus round the name cell only.
+    setAllColumnsShowFocus(false);
     setColumnCount(kFeatureListColumns);
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int column) { plat::Guarded([this, column] { OnColumnClick(column); }); });
@@ -249,14 +244,7 @@ CGraphicObject* CFeatureListCtrl::MakeObject(uint32_t recordIndex, const Feature
             return nullptr;
         }
         auto* site = static_cast<CSiteObject*>(object.get());
-        site->m_nCode = record.nCode;
-        site->m_dwPeriods = record.dwPeriodMask;
-        site->m_nCategory = record.nCategory;
-        site->m_nFeatureWord = static_cast<int>(record.dwWord);
-        site->m_strText = record.strName;
-        site->m_dLongitude = record.nLongitude * 1e-6;
-        site->m_dLatitude = record.nLatitude * 1e-6;
-        site->m_nReserved = static_cast<int>(record.dwReserved);
+        TakeFeatureRecord(*site, record);
         site->m_pMapEngine = m_pMapEngine;
         site->m_nSymbolCell = CFeatureCodeInfo::GetSymbolIndex(record.nCode);
         // A nameless place becomes a hidden "Test" site waiting to be placed.
@@ -397,26 +385,11 @@ int CFeatureListCtrl::CompareRecords(uint32_t a, uint32_t b, int column) const
 
 void CFeatureListCtrl::Sort(int column, bool ascending)
 {
-    const QSignalBlocker block(this);
-    std::vector<QTreeWidgetItem*> rows;
-    while (topLevelItemCount() > 0)
-        rows.push_back(takeTopLevelItem(0));
     auto recordOf = [](const QTreeWidgetItem* item) { return item->data(0, kRecordRole).value<quint32>(); };
-    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
+    plat::SortReportRows(this, [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
         const int c = CompareRecords(recordOf(x), recordOf(y), column);
         return ascending ? c < 0 : c > 0;
     });
-    for (QTreeWidgetItem* item : rows)
-        addTopLevelItem(item);
 }
 
-void CFeatureListCtrl::OnColumnClick(int column)
-{
-    if (column == g_nLastSortColumn) {
-        Sort(column, false);
-        g_nLastSortColumn = -1;
-    } else {
-        Sort(column, true);
-        g_nLastSortColumn = column;
-    }
-}
+void CFeatureListCtrl::OnColumnClick(int column) { Sort(column, plat::NextSortAscending(g_nLastSortColumn, column)); }

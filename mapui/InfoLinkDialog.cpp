@@ -23,14 +23,16 @@ CInfoLinkDialog::CInfoLinkDialog(LinkRecord* record, const std::vector<LinkKindE
 void CInfoLinkDialog::BuildControls(plat::DialogTemplate& t)
 {
     using namespace mapui;
+    // The labels end where their templates end: this system's font is
+    // wider, and they grow to the left, away from their fields.
     QLineEdit* description = AddEdit(t, IDC_LINK_DESCRIPTION, 48, 8, 116, 14);
-    AddLabel(t, 1071, 8, 12, 38, 8, "&Description:", description);
+    AddLabel(t, 1071, 8, 12, 38, 8, "&Description:", description, true);
     auto* kinds = t.Add(IDC_LINK_KIND, 48, 24, 116, 14, new QComboBox);
     // The template's 32 units are the open list's height.
     kinds->setMaxVisibleItems(5);
-    AddLabel(t, 1072, 8, 28, 36, 8, "Link &Type:", kinds);
+    AddLabel(t, 1072, 8, 28, 36, 8, "Link &Type:", kinds, true);
     QLineEdit* data = AddEdit(t, IDC_LINK_DATA, 48, 40, 116, 14);
-    AddLabel(t, 1073, 8, 44, 40, 8, "Link D&ata:", data);
+    AddLabel(t, 1073, 8, 44, 40, 8, "Link D&ata:", data, true);
     t.Add(IDOK, 168, 8, 50, 14, new QPushButton(QStringLiteral("OK")));
     t.Add(IDCANCEL, 168, 25, 50, 14, new QPushButton(QStringLiteral("Cancel")));
 }

@@ -12,6 +12,7 @@
 #include "mapui/PPGInfoLink.h"
 #include "platform/base/codepage.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/reportlist.h"
 
 namespace {
 
@@ -35,17 +36,8 @@ int CompareBytes(const std::string& aUtf8, const std::string& bUtf8)
 
 CLinkListCtrl::CLinkListCtrl()
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
-    setSortingEnabled(false);
+    plat::SetUpReportList(this);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    header()->setSectionsClickable(true);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int column) { plat::Guarded([this, column] { OnColumnClick(column); }); });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
@@ -122,36 +114,18 @@ int CLinkListCtrl::CompareRecords(const LinkRecord& a, const LinkRecord& b, int 
 
 void CLinkListCtrl::Sort(int column, bool ascending)
 {
-    const QSignalBlocker block(this);
-    QTreeWidgetItem* current = currentItem();
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    std::vector<QTreeWidgetItem*> rows;
-    while (topLevelItemCount() > 0)
-        rows.push_back(takeTopLevelItem(0));
     auto recordOf = [](const QTreeWidgetItem* item) {
         return reinterpret_cast<const LinkRecord*>(item->data(0, kRecordRole).value<quintptr>());
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
+    plat::SortReportRows(this, [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
         const int c = CompareRecords(*recordOf(x), *recordOf(y), column);
         return ascending ? c < 0 : c > 0;
     });
-    for (QTreeWidgetItem* item : rows)
-        addTopLevelItem(item);
-    for (QTreeWidgetItem* item : selected)
-        item->setSelected(true);
-    if (current)
-        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
 }
 
 void CLinkListCtrl::OnColumnClick(int column)
 {
-    if (column == g_nLastSortColumn) {
-        Sort(column, false);
-        g_nLastSortColumn = -1;
-    } else {
-        Sort(column, true);
-        g_nLastSortColumn = column;
-    }
+    Sort(column, plat::NextSortAscending(g_nLastSortColumn, column));
     Renumber();
 }
 

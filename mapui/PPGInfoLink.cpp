@@ -84,7 +84,7 @@ void CPPGInfoLink::BuildControls(plat::DialogTemplate& t)
     AddButton(t, IDC_LINK_DOWN, 55, 94, 50, 14, "Move &Down", [this] { OnMoveDown(); });
     AddCheck(t, IDC_LINK_FIRST_DEFAULT, 4, 111, 75, 10, "&First is Default Link");
     QLineEdit* id = AddEdit(t, IDC_LINK_OBJECT_ID, 152, 107, 40, 14);
-    AddLabel(t, -1, 117, 111, 33, 8, "&Object ID:", id);
+    AddLabel(t, -1, 117, 111, 33, 8, "&Object ID:", id, true);
     t.NewGroup();
     t.Add(IDC_LINK_GLOW, 4, 124, 32, 10, new QRadioButton(QStringLiteral("&Glow")));
     t.Add(1150, 37, 124, 33, 10, new QRadioButton(QStringLiteral("&Jump")));

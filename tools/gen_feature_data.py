@@ -44,6 +44,8 @@ import os
 import struct
 import sys
 
+from lcg import Lcg
+
 GENERATED_PER_CATEGORY = 30
 REGION = (30.0, 36.0, 40.0, 28.0)  # west, north, east, south
 NO_BLOCK = 0xFFFFFFFF
@@ -82,21 +84,6 @@ PREFIX = {
 }
 SYLLABLES = ["ar", "bel", "dan", "el", "gib", "hor", "iz", "jab", "kel", "lod", "mar", "nob",
              "on", "pen", "ram", "shi", "tir", "ur", "zeb", "ash", "keph", "mel", "ro", "tal"]
-
-
-class Lcg:
-    def __init__(self, seed):
-        self.state = seed
-
-    def next(self):
-        self.state = (self.state * 1664525 + 1013904223) & 0xFFFFFFFF
-        return (self.state >> 8) / 16777216.0
-
-    def between(self, lo, hi):
-        return lo + (hi - lo) * self.next()
-
-    def pick(self, items):
-        return items[int(self.next() * len(items)) % len(items)]
 
 
 def micro(value):

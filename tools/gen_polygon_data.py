@@ -25,23 +25,13 @@ import os
 import struct
 import sys
 
+from lcg import Lcg
+
 GENERATED = 300
 # Cells split after the first split of the world; the test splits the same.
 SPLITS = [(10.0, 10.0), (100.0, 80.0), (-60.0, -30.0), (100.0, 60.0)]
 MAX_RUN = 0xFFFF
 WORLD = (-180.0, 90.0, 180.0, -90.0)  # west, north, east, south
-
-
-class Lcg:
-    def __init__(self, seed):
-        self.state = seed
-
-    def next(self):
-        self.state = (self.state * 1664525 + 1013904223) & 0xFFFFFFFF
-        return (self.state >> 8) / 16777216.0
-
-    def between(self, lo, hi):
-        return lo + (hi - lo) * self.next()
 
 
 def micro(value, limit):

@@ -11,6 +11,7 @@
 #include "platform/ui/gdi/gdiconst.h"
 #include "platform/ui/gdi/sysmetrics.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/reportlist.h"
 #include "timecore/City.h"
 #include "timecore/TimeZone.h"
 
@@ -40,16 +41,7 @@ std::string AbbreviationAt(const CCity* city, const CTimePoint& utc)
 
 CCityListCtrl::CCityListCtrl()
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
-    setSortingEnabled(false);
-    header()->setSectionsClickable(true);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
+    plat::SetUpReportList(this);
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int column) { plat::Guarded([this, column] { OnColumnClick(column); }); });
 }
@@ -140,36 +132,18 @@ int CCityListCtrl::CompareCities(const CCity* a, const CCity* b, int column, con
 
 void CCityListCtrl::Sort(BOOL ascending, int column)
 {
-    // A sort moves rows without changing them: no selection change is told.
-    const QSignalBlocker block(this);
-    QTreeWidgetItem* current = currentItem();
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    std::vector<QTreeWidgetItem*> rows;
-    while (topLevelItemCount() > 0)
-        rows.push_back(takeTopLevelItem(0));
     const CTimePoint utc = CTimePoint::GetCurrentTime();
     auto cityOf = [](const QTreeWidgetItem* item) {
         return reinterpret_cast<const CCity*>(item->data(0, kCityRole).value<quintptr>());
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
+    plat::SortReportRows(this, [&](const QTreeWidgetItem* x, const QTreeWidgetItem* y) {
         const int c = CompareCities(cityOf(x), cityOf(y), column, utc);
         return ascending ? c < 0 : c > 0;
     });
-    for (QTreeWidgetItem* item : rows)
-        addTopLevelItem(item);
-    for (QTreeWidgetItem* item : selected)
-        item->setSelected(true);
-    if (current)
-        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
 }
 
 void CCityListCtrl::OnColumnClick(int column)
 {
-    if (column == m_nSortColumn) {
-        Sort(FALSE, column);
-        m_nSortColumn = -1;
-    } else {
-        Sort(TRUE, column);
-        m_nSortColumn = column;
-    }
+    const bool ascending = plat::NextSortAscending(m_nSortColumn, column);
+    Sort(ascending ? TRUE : FALSE, column);
 }

@@ -277,14 +277,7 @@ int CSiteMapLayer::PlaceFeatureSite(CDC* dc, const FeatureRecord& record, uint32
     }
     auto* site = static_cast<CSiteObject*>(object.get());
     site->m_pMapEngine = m_pMapEngine;
-    site->m_nCode = record.nCode;
-    site->m_dwPeriods = record.dwPeriodMask;
-    site->m_nCategory = record.nCategory;
-    site->m_nFeatureWord = static_cast<int>(record.dwWord);
-    site->m_strText = record.strName;
-    site->m_dLongitude = record.nLongitude * 1e-6;
-    site->m_dLatitude = record.nLatitude * 1e-6;
-    site->m_nReserved = static_cast<int>(record.dwReserved);
+    TakeFeatureRecord(*site, record);
     site->BeginCreate(TRUE);
     m_pMapEngine->InsertObject(0, std::move(object));
     site->m_ptAnchor = a;

@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/codepage.h"
@@ -698,4 +699,16 @@ QImage WithKeyForAlpha(const QImage& src)
             o[x] = qAlpha(in[x]) < 128 ? 0xFFFF00FFu : (in[x] | 0xFF000000u);
     }
     return out;
+}
+
+void TakeFeatureRecord(CSiteObject& site, const FeatureRecord& record)
+{
+    site.m_nCode = record.nCode;
+    site.m_dwPeriods = record.dwPeriodMask;
+    site.m_nCategory = record.nCategory;
+    site.m_nFeatureWord = static_cast<int>(record.dwWord);
+    site.m_strText = record.strName;
+    site.m_dLongitude = record.nLongitude * 1e-6;
+    site.m_dLatitude = record.nLatitude * 1e-6;
+    site.m_nReserved = static_cast<int>(record.dwReserved);
 }

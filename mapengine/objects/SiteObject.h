@@ -14,6 +14,7 @@
 #include "mapengine/objects/ObjectPropertySheet.h"
 
 class CRgn;
+struct FeatureRecord;
 
 enum SiteSymbolKind : int {
     SITE_SYMBOL_CELL = 0,
@@ -111,6 +112,9 @@ private:
     mutable QImage m_Icon;
 };
 
+// A site for a feature record: its code, periods, category, word, name,
+// position and reserved value.
+void TakeFeatureRecord(CSiteObject& site, const FeatureRecord& record);
 // The 60-byte font record, field by field; a face name read back always
 // ends within its 32 bytes.
 void ArchiveLogFont(CArchive& ar, LOGFONTA& lf);

@@ -175,41 +175,36 @@ TEST(FeatureList, APlaceSiteCarriesItsRecord)
 
 TEST(FeatureList, RunningOutOfMemoryEndsTheClickAndLeavesNothing)
 {
-    {
+    // Objects the engine holds before the click; with 37 its array is full
+    // to its capacity, and adding grows it to 74.
+    constexpr int kFull = 37;
+    struct Case {
+        uint32_t record;
+        size_t failingSize;
+        int before;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {kJerusalem, sizeof(CSiteObject), 0, kNewSiteMemoryText},
+        {kJordan, sizeof(CBezierText), 0, kNewCurvedTextMemoryText},
+        {kJerusalem, 2 * kFull * sizeof(GraphicObjectPtr), kFull, kAddObjectMemoryText},
+    };
+    for (const Case& c : cases) {
         ListRig rig;
-        g_failAllocationOfSize = sizeof(CSiteObject);
-        rig.list.ClickShownColumn(rig.Row(kJerusalem));
-        g_failAllocationOfSize = 0;
-        EXPECT_EQ(rig.engine.GetObjectCount(), 0);
-        ASSERT_EQ(rig.sink->boxes.size(), 1u);
-        EXPECT_EQ(rig.sink->boxes[0].text, kNewSiteMemoryText);
-    }
-    {
-        ListRig rig;
-        g_failAllocationOfSize = sizeof(CBezierText);
-        rig.list.ClickShownColumn(rig.Row(kJordan));
-        g_failAllocationOfSize = 0;
-        EXPECT_EQ(rig.engine.GetObjectCount(), 0);
-        ASSERT_EQ(rig.sink->boxes.size(), 1u);
-        EXPECT_EQ(rig.sink->boxes[0].text, kNewCurvedTextMemoryText);
-    }
-    {
-        // The engine's array is full to its capacity: adding grows it.
-        ListRig rig;
-        for (int i = 0; i < 37; ++i) {
+        for (int i = 0; i < c.before; ++i) {
             auto other = GraphicObjectPtr(new CSiteObject);
             other->m_lObjectID = -1;
             rig.engine.InsertObject(i, std::move(other));
         }
         rig.engine.m_GraphicObjectArray.shrink_to_fit();
-        ASSERT_EQ(rig.engine.m_GraphicObjectArray.capacity(), 37u);
-        g_failAllocationOfSize = 74 * sizeof(GraphicObjectPtr);
-        rig.list.ClickShownColumn(rig.Row(kJerusalem));
+        ASSERT_EQ(rig.engine.m_GraphicObjectArray.capacity(), static_cast<size_t>(c.before));
+        g_failAllocationOfSize = c.failingSize;
+        rig.list.ClickShownColumn(rig.Row(c.record));
         g_failAllocationOfSize = 0;
-        EXPECT_EQ(rig.engine.GetObjectCount(), 37);
-        EXPECT_EQ(rig.list.ObjectOfRecord(kJerusalem), nullptr);
-        ASSERT_EQ(rig.sink->boxes.size(), 1u);
-        EXPECT_EQ(rig.sink->boxes[0].text, kAddObjectMemoryText);
+        EXPECT_EQ(rig.engine.GetObjectCount(), c.before) << c.message;
+        EXPECT_EQ(rig.list.ObjectOfRecord(c.record), nullptr) << c.message;
+        ASSERT_EQ(rig.sink->boxes.size(), 1u) << c.message;
+        EXPECT_EQ(rig.sink->boxes[0].text, c.message);
     }
 }
 
