@@ -27,13 +27,17 @@ void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bo
 {
     if (!points || !counts || area.isEmpty())
         return;
+    size_t total = 0;
+    for (int p = 0; p < polygons; ++p)
+        total += static_cast<size_t>(std::max(counts[p], 0));
     std::vector<Edge> edges;
+    edges.reserve(total);
     int k = 0;
     for (int p = 0; p < polygons; ++p) {
         const int n = counts[p];
         for (int i = 0; i < n; ++i) {
             const POINT& a = points[k + i];
-            const POINT& b = points[k + (i + 1) % n];
+            const POINT& b = points[i + 1 < n ? k + i + 1 : k];
             if (a.y == b.y)
                 continue;
             Edge e;
@@ -119,8 +123,10 @@ void FillPolygonMask(QImage& mask, const QPoint& origin, const POINT* points, co
     if (mask.isNull())
         return;
     const QRect area(origin, mask.size());
+    uchar* bits = mask.bits();
+    const qsizetype line = mask.bytesPerLine();
     ForEachPolygonSpan(points, counts, polygons, winding, area, [&](int y, int x0, int x1) {
-        std::memset(mask.scanLine(y - origin.y()) + (x0 - origin.x()), 255, static_cast<size_t>(x1 - x0));
+        std::memset(bits + (y - origin.y()) * line + (x0 - origin.x()), 255, static_cast<size_t>(x1 - x0));
     });
 }
 
