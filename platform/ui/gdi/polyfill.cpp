@@ -20,6 +20,34 @@ struct Crossing {
     int dir;
 };
 
+// Orders the edges by their top row. The spans do not depend on the order
+// of edges that start on one row, so edges of a short span of rows (a
+// region a few hundred pixels high) are counted into place.
+void SortByTop(std::vector<Edge>& edges)
+{
+    double lo = edges[0].yTop;
+    double hi = lo;
+    for (const Edge& e : edges) {
+        lo = std::min(lo, e.yTop);
+        hi = std::max(hi, e.yTop);
+    }
+    const double range = hi - lo;
+    if (!(range <= 4.0 * double(edges.size()) + 1024.0)) {
+        std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
+        return;
+    }
+    const size_t rows = static_cast<size_t>(range) + 1;
+    std::vector<size_t> start(rows + 1, 0);
+    for (const Edge& e : edges)
+        ++start[static_cast<size_t>(e.yTop - lo) + 1];
+    for (size_t r = 1; r <= rows; ++r)
+        start[r] += start[r - 1];
+    std::vector<Edge> sorted(edges.size());
+    for (const Edge& e : edges)
+        sorted[start[static_cast<size_t>(e.yTop - lo)]++] = e;
+    edges.swap(sorted);
+}
+
 }  // namespace
 
 void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area,
@@ -55,7 +83,7 @@ void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bo
     }
     if (edges.empty())
         return;
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
+    SortByTop(edges);
 
     // Rows above the first edge or below the last hold nothing.
     double lowest = edges[0].yBottom;
