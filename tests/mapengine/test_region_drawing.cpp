@@ -207,23 +207,18 @@ TEST(RegionDrawing, ARedrawAfterTheViewOrTheOutlineChangedIsAFirstDrawing)
         EXPECT_TRUE(moved == expected);
 
         // A vertex moves, a colour and a width change.
-        for (CRegionObject* r : {scene.region, fresh.region}) {
+        auto edit = [](CRegionObject* r) {
             RegionVertex& v = r->GetRegion(0)->m_Vertices[2];
             v.longitude += 7.25;
             v.outLatitude -= 3.5;
             v.colour = RGB(0, 200, 0);
             v.width = 2;
-        }
+        };
+        edit(scene.region);
         QImage edited = Map();
         DrawOn(edited, *scene.region, other);
         Scene refresh(other);
-        {
-            RegionVertex& v = refresh.region->GetRegion(0)->m_Vertices[2];
-            v.longitude += 7.25;
-            v.outLatitude -= 3.5;
-            v.colour = RGB(0, 200, 0);
-            v.width = 2;
-        }
+        edit(refresh.region);
         QImage expectedEdit = Map();
         DrawOn(expectedEdit, *refresh.region, other);
         EXPECT_TRUE(edited == expectedEdit);
