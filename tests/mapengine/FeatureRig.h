@@ -14,6 +14,7 @@
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/mapengine/SiteRig.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedXdgDirs.h"
 
@@ -58,14 +59,7 @@ struct FeatureRig {
     // its Attach takes the database.
     explicit FeatureRig(bool withLayer = true)
     {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(30, 36, 40, 28);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.m_rcDraw = RECT{0, 0, 1000, 800};
-        engine.SetClientRect(RECT{0, 0, 1000, 800});
-        engine.RecalcScale();
-        engine.m_SymbolStrip.LoadBitmap(119);
+        ShowLinearView(engine, CGeoRect(30, 36, 40, 28), 1000, 800);
         surface.fill(0xFF0000FFu);
         const std::string records = dirs.Root() + "/features.rec";
         const std::string blocks = dirs.Root() + "/features.blk";

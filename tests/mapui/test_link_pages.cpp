@@ -93,17 +93,23 @@ int AnswerLinkDialog(QDialog& d, const LinkAnswer& a, std::string* kindShown = n
     return IDOK;
 }
 
+std::unique_ptr<CBezierText> CurvedText(SheetRig& rig, const char* text, int category, int code)
+{
+    auto t = std::make_unique<CBezierText>();
+    t->m_pMapEngine = &rig.engine;
+    t->m_strText = text;
+    t->m_nPoints = kBezierPoints;
+    t->m_nCategory = category;
+    t->m_nCode = code;
+    return t;
+}
+
 }  // namespace
 
 TEST(FeatureCodePage, ListsTheCategoriesAndTheNamedCodesOfTheChosenOne)
 {
     SheetRig rig;
-    auto text = std::make_unique<CBezierText>();
-    text->m_pMapEngine = &rig.engine;
-    text->m_strText = "Jordan";
-    text->m_nPoints = kBezierPoints;
-    text->m_nCategory = 2;
-    text->m_nCode = 129;
+    auto text = CurvedText(rig, "Jordan", 2, 129);
     rig.onSheet = [&](CGOProperties& sheet) {
         EXPECT_TRUE(sheet.SetActivePage(&sheet.m_FeatureCode));
         CPPGFeatureCode& page = sheet.m_FeatureCode;
@@ -127,12 +133,7 @@ TEST(FeatureCodePage, ListsTheCategoriesAndTheNamedCodesOfTheChosenOne)
 TEST(FeatureCodePage, ACategoryOfNoneShowsTheFirstCategorysCodesAndKeepsTheValues)
 {
     SheetRig rig;
-    auto text = std::make_unique<CBezierText>();
-    text->m_pMapEngine = &rig.engine;
-    text->m_strText = "Nowhere";
-    text->m_nPoints = kBezierPoints;
-    text->m_nCategory = -1;
-    text->m_nCode = -1;
+    auto text = CurvedText(rig, "Nowhere", -1, -1);
     rig.onSheet = [&](CGOProperties& sheet) {
         sheet.SetActivePage(&sheet.m_FeatureCode);
         CPPGFeatureCode& page = sheet.m_FeatureCode;
