@@ -1,7 +1,8 @@
-// The Feature Code and Links pages of the object sheets through the dialog
-// runner: the category and code lists, the link list with its sorting,
-// moves and in-place names, the "Information Link" dialog, and what OK
-// does to the object's links (and what a Links tab never opened does not).
+// The Feature Code, Links and Time Periods pages of the object sheets
+// through the dialog runner: the category and code lists, the link list
+// with its sorting, moves and in-place names, the "Information Link"
+// dialog, what OK does to the object's links (and what a Links tab never
+// opened does not), and the periods the boxes give back.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "mapui/LinkListCtrl.h"
 #include "mapui/PPGFeatureCode.h"
 #include "mapui/PPGInfoLink.h"
+#include "mapui/PPGTimeSelector.h"
 #include "tests/mapui/SheetRig.h"
 
 namespace {
@@ -369,4 +371,27 @@ TEST(LinksPage, TheFirstIsDefaultObjectIdAndHighlightReachTheObject)
     };
     arrow->ShowProperties();
     EXPECT_EQ(arrow->m_lObjectID, 4242);
+}
+
+TEST(TimePeriodsPage, AnObjectsPeriodsComeBackAsTheBoxesSay)
+{
+    SheetRig rig;
+    auto text = CurvedText(rig, "Jordan", 2, 129);
+    text->m_dwPeriods = 0x10;
+    // Opened and OK'd: the group box of Canaanite adds no other period.
+    rig.onSheet = [](CGOProperties& sheet) {
+        sheet.SetActivePage(&sheet.m_TimeSelector);
+        EXPECT_TRUE(Control<QCheckBox>(sheet.m_TimeSelector, IDC_OT_PERIOD)->isChecked());
+        return IDOK;
+    };
+    text->ShowProperties();
+    EXPECT_EQ(text->m_dwPeriods, 0x10u);
+    rig.onSheet = [](CGOProperties& sheet) {
+        sheet.SetActivePage(&sheet.m_TimeSelector);
+        Control<QCheckBox>(sheet.m_TimeSelector, kPeriodBoxIds[9])->click();
+        Control<QCheckBox>(sheet.m_TimeSelector, IDC_NT_PERIOD)->click();
+        return IDOK;
+    };
+    text->ShowProperties();
+    EXPECT_EQ(text->m_dwPeriods, 0x10u | 0x140000u | 0x400000u);
 }
