@@ -6,6 +6,8 @@
 #include "app/shell/MainApp.h"
 #include "mapui/FeatureSelector.h"
 #include "mapui/GOProperties.h"
+#include "mapui/GridScaleProperties.h"
+#include "mapui/ProjectionInitProperties.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/firstpaint.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
     plat::InstallEscapeFilter();
     RegisterObjectPropertySheets();
     RegisterFeatureSelector();
+    RegisterGridScalePropertySheet();
+    RegisterProjectionPropertySheet();
 
     CMainApp mainApp(&MakeChronovistaControl);
     if (!mainApp.InitInstance(QCoreApplication::arguments()))

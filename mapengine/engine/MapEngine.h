@@ -240,6 +240,9 @@ public:
     CGeoRect ClickZoomExtent(POINT pt) const;
     // Zoom Out: the home extent with ctrl, else twice the extent.
     void ZoomOut(bool ctrl);
+    // "&Properties..." (40038): the projection sheet, then its projection,
+    // viewport and window shape.
+    void ShowProjectionProperties();
     // Index -1 and kind -1: every layer; a kind: the topmost layer of that
     // kind (else the one at index); else the one at index.
     void SetLayerActive(int index, BOOL active, int kind);

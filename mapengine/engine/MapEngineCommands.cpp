@@ -6,6 +6,8 @@
 #include "mapengine/engine/FeatureSelectorSheet.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/engine/ProjectionPropertySheet.h"
+#include "mapengine/layers/GridScalePropertySheet.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/layers/ThematicLayer.h"
@@ -23,8 +25,6 @@ namespace {
 bool IsUnbuilt(UINT id)
 {
     switch (id) {
-    case ID_GRID_PROPERTIES:         // the graticule and scale sheet
-    case ID_PROJECTION_PROPERTIES:   // the projection sheet
     case ID_NEW_LINE:                // shapes the thematic layer cannot make
     case ID_NEW_ARC:
     case ID_NEW_ELLIPSE:
@@ -248,6 +248,9 @@ BOOL CMapEngine::OnCommand(WPARAM wParam, LPARAM lParam)
         if (CMapLayer* top = FindTopLayer(MAPLAYER_SCALE))
             top->ShowProperties();
         return TRUE;
+    case ID_PROJECTION_PROPERTIES:
+        ShowProjectionProperties();
+        return TRUE;
     case ID_QT_SUBDIVIDE:
     case ID_QT_MERGE:
         ToggleQuadTreeMode(id == ID_QT_SUBDIVIDE ? MEF_QTSUBDIVIDE : MEF_QTMERGE);
@@ -286,6 +289,8 @@ CMapEngine::CommandState CMapEngine::GetCommandState(UINT id) const
     case ID_QT_MERGE: state.checked = (m_dwFlags & MEF_QTMERGE) != 0; break;
     case ID_POLYGON_INDEX: state.enabled = (m_dwFlags & (MEF_QTSUBDIVIDE | MEF_QTMERGE)) != 0; break;
     case ID_OBJECT_PROPERTIES: state.enabled = static_cast<bool>(ObjectPropertySheetMaker()); break;
+    case ID_GRID_PROPERTIES: state.enabled = scale && GridScalePropertySheetMaker(); break;
+    case ID_PROJECTION_PROPERTIES: state.enabled = static_cast<bool>(ProjectionPropertySheetMaker()); break;
     default: break;
     }
     if ((id >= ID_NEW_CURVED_ARROW && id <= ID_NEW_RECTANGLE) || id == ID_SHOW_SITE)

@@ -797,10 +797,29 @@ void CMapScaleLayer::DrawOutline(CDC* dc)
     if (n < 3)
         return;
     const int border = m_pMapEngine->m_nBorderWidth;
-    const std::vector<POINT> inflated = CGOUtility::InflatePolygon(m_OutlinePoints.data(), n, border);
-    const CBrush oldBrush = dc->SelectObject(CBrush(m_crBackground));
-    dc->Polygon(inflated.data(), n);
-    dc->SelectObject(oldBrush);
+    std::vector<POINT> inflated;
+    try {
+        inflated = CGOUtility::InflatePolygon(m_OutlinePoints.data(), n, border);
+    } catch (const std::bad_alloc&) {
+        mapmsg::Show("Ran out of memory calling CGOUtility::InflatePolygon.");
+        return;
+    }
+    if (static_cast<int>(inflated.size()) != n)
+        return;
+    {
+        // Only the band around the outline: inside it lies the map that the
+        // layers below have drawn.
+        CRgn wide, inner, band;
+        wide.CreatePolygonRgn(inflated.data(), n, ALTERNATE);
+        inner.CreatePolygonRgn(m_OutlinePoints.data(), n, ALTERNATE);
+        band.CombineRgn(wide, inner, RGN_DIFF);
+        const int saved = dc->SaveDC();
+        dc->ExtSelectClipRgn(&band, RGN_AND);
+        const CBrush oldBrush = dc->SelectObject(CBrush(m_crBackground));
+        dc->Polygon(inflated.data(), n);
+        dc->SelectObject(oldBrush);
+        dc->RestoreDC(saved);
+    }
 
     const double spacing = CurrentSpacing(dc);
     const int whole = TruncToInt(spacing);

@@ -53,6 +53,9 @@ public:
     void Serialize(CArchive& ar) override;
     BOOL Attach(const std::string& name) override;
     void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override;
+    // The graticule and scale sheet (GridScalePropertySheet.h); after OK
+    // the layer takes its values and the map repaints.
+    void ShowProperties() override;
 
     void CreateFonts();
     // Sets the engine's border width (and, while the engine shows its

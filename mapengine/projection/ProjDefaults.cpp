@@ -12,6 +12,44 @@
 namespace {
 
 constexpr const char* kFileName = "proj_def.dat";
+
+// The program's own defaults file. PROJ 9 no longer adds defaults of its
+// own, so projections that need a standard parallel, a height or a
+// shape parameter would fail to set up without them.
+constexpr const char* kBuiltInDefaults =
+    "<aea> lat_1=29.5 lat_2=45.5\n"
+    "<bonne> lat_1=45\n"
+    "<chamb> lat_1=10 lon_1=30 lon_2=40\n"
+    "<euler> lat_1=20 lat_2=60\n"
+    "<gn_sinu> m=2 n=3\n"
+    "<imw_p> lat_1=20 lat_2=60\n"
+    "<labrd> lat_0=-18.9 k_0=0.9995\n"
+    "<lagrng> W=2\n"
+    "<lcc> lat_1=33 lat_2=45\n"
+    "<lsat> lsat=2 path=2\n"
+    "<murd1> lat_1=20 lat_2=60\n"
+    "<murd2> lat_1=20 lat_2=60\n"
+    "<murd3> lat_1=20 lat_2=60\n"
+    "<nsper> h=3000000\n"
+    "<ob_tran> o_proj=moll o_lon_p=40 o_lat_p=50\n"
+    "<oea> m=1 n=2\n"
+    "<omerc> lat_1=45 lat_2=55\n"
+    "<pconic> lat_1=20 lat_2=60\n"
+    "<tissot> lat_1=20 lat_2=60\n"
+    "<tpeqd> lat_1=60 lat_2=65\n"
+    "<tpers> h=5500000\n"
+    "<urm5> n=0.9 alpha=2 q=4\n"
+    "<urmfps> n=0.5\n"
+    "<vitk1> lat_1=20 lat_2=60\n";
+
+// Projections PROJ 9 dropped, each with the one it keeps under another
+// name: the Modified Polyconic is the polyconic of the International Map
+// of the World.
+struct Renamed {
+    const char* from;
+    const char* to;
+};
+constexpr Renamed kRenamed[] = {{"mpoly", "imw_p"}};
 // A defaults file is a few lines; anything this large is not one.
 constexpr uint64_t kMaxFileSize = 1 << 20;
 
@@ -133,7 +171,27 @@ void ProjApplyDefaults(const std::string& text, std::vector<std::string>& params
         ApplySection(words, proj, params);
 }
 
+const char* ProjBuiltInDefaults() { return kBuiltInDefaults; }
+
+void ProjRenameRetired(std::vector<std::string>& params)
+{
+    for (std::string& p : params) {
+        if (KeyOf(p) != "proj")
+            continue;
+        for (const Renamed& r : kRenamed)
+            if (p == std::string("proj=") + r.from)
+                p = std::string("proj=") + r.to;
+    }
+}
+
 void ProjApplyDefaultsFile(std::vector<std::string>& params)
+{
+    ProjApplyFileDefaults(params);
+    // The user's file first: what it sets stays.
+    ProjApplyDefaults(kBuiltInDefaults, params);
+}
+
+void ProjApplyFileDefaults(std::vector<std::string>& params)
 {
     const std::string path = ProjDefaultsPath();
     if (path.empty())

@@ -289,6 +289,7 @@ int SetUp()
 {
     Driver& d = D();
     ProjDriverFreeProjection(0);
+    ProjRenameRetired(d.params);
     ProjApplyDefaultsFile(d.params);
     if (d.params.empty())
         return Fail("projection initialization failure\ncause: no arguments in initialization list");

@@ -7,10 +7,14 @@
 
 #include "mapengine/MapMessages.h"
 #include "mapengine/projection/ProjDriver.h"
+#include "platform/base/cnum.h"
 
 namespace {
 
 char g_szProgramName[] = "ProjectionLib";
+// The key of the wrapper that checks typed strings: no engine has it, so
+// an engine's next run sets its own projection up again.
+constexpr int kCheckKey = -2;
 
 }  // namespace
 
@@ -105,4 +109,37 @@ BOOL CProjectionLib::ProjectBox(const char* parameters, const CGeoRect* box, dou
     size[0] = maxX - minX;
     size[1] = maxY - minY;
     return TRUE;
+}
+
+std::string CProjectionLib::ProblemWith(const std::string& parameters, const CGeoRect* box)
+{
+    if (parameters.size() > static_cast<size_t>(kMaxParameters))
+        return plat::FormatC("The projection string is longer than %d characters.", kMaxParameters);
+    for (size_t i = 0; i < parameters.size();) {
+        while (i < parameters.size() && parameters[i] == ' ')
+            ++i;
+        const size_t end = std::min(parameters.find(' ', i), parameters.size());
+        if (end > i && parameters[i] != '+')
+            return "The projection string can hold only \"+\" parameters: \"" + parameters.substr(i, end - i) +
+                   "\" is not one.";
+        i = end;
+    }
+    CProjectionLib check;
+    check.SetKey(kCheckKey);
+    double in[16] = {0, 0};
+    int count = 1;
+    if (box) {
+        const double mx = (box->x1 + box->x2) / 2.0, my = (box->y1 + box->y2) / 2.0;
+        const double points[16] = {box->x1, box->y1, box->x2, box->y1, box->x2, box->y2, box->x1, box->y2,
+                                   mx,      box->y1, box->x2, my,      mx,      box->y2, box->x1, my};
+        std::copy(points, points + 16, in);
+        count = 8;
+    }
+    double out[16];
+    if (!check.Run(parameters.c_str(), in, out, count))
+        return "The projection cannot be set up.\n" + ProjDriverLastError();
+    for (int i = 0; box && i < 2 * count; ++i)
+        if (!std::isfinite(out[i]))
+            return "The projection cannot show the whole of the coordinate limits.";
+    return std::string();
 }

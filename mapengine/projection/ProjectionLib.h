@@ -2,6 +2,7 @@
 // parameter string into an argument vector and projects arrays of points.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "mapengine/GeoRect.h"
@@ -30,6 +31,14 @@ public:
     // (minimum x, maximum y), size (width, height) of the result. A failure
     // is shown to the user and closes this wrapper's hold on the driver.
     BOOL ProjectBox(const char* parameters, const CGeoRect* box, double* origin, double* size);
+
+    // What keeps a typed parameter string from being a projection the
+    // engine can use: a word that is not a '+' parameter (an option such
+    // as "-V"), more than kMaxParameters characters, a projection the
+    // library cannot set up, or, with box, a corner or edge middle of the
+    // box it cannot project. Empty when there is nothing. The engines'
+    // own projections are set up again at their next run.
+    static std::string ProblemWith(const std::string& parameters, const CGeoRect* box);
 
     static constexpr int kMaxParameters = 255;
 

@@ -440,6 +440,8 @@ TEST(MapScaleLayerDraw, OutlineModeDrawsInTheSimpleStyle)
     // The band around the outline has the background colour; the grid is
     // drawn inside it (the equator), not outside.
     EXPECT_EQ(img.pixel(nw.x - 5, nw.y + 20), Rgb(layer->m_crBackground));
+    // Inside the outline the map the layers below drew stays.
+    EXPECT_EQ(img.pixel(nw.x + 7, nw.y + 7), 0xFFFFFFFFu);
     EXPECT_EQ(img.pixel(nw.x + 20, engine.m_rcDraw.top + 90), Rgb(layer->m_crGrid));
     EXPECT_EQ(img.pixel(nw.x - b - 5, engine.m_rcDraw.top + 90), 0xFFFFFFFFu);
 }
