@@ -30,7 +30,9 @@ TEST(SysTime, RealClockGivesWholeMillisecondsSince1601)
 {
     const int64_t before = CountOfUnixSeconds(std::time(nullptr));
     const int64_t now = plat::NowUtc();
-    const int64_t after = CountOfUnixSeconds(std::time(nullptr) + 1);
+    // time() may read a coarse clock that lags the precise one by a tick,
+    // so near a second boundary it can still show the previous second.
+    const int64_t after = CountOfUnixSeconds(std::time(nullptr) + 2);
     EXPECT_GE(now, before);
     EXPECT_LT(now, after);
     EXPECT_EQ(now % plat::kCountsPerMillisecond, 0);
