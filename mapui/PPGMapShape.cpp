@@ -1,9 +1,6 @@
 #include "mapui/PPGMapShape.h"
 
-#include <algorithm>
-
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QRadioButton>
 
 #include "mapui/PageControls.h"
@@ -25,8 +22,7 @@ void CPPGMapShape::BuildControls(plat::DialogTemplate& t)
         {IDC_SHAPE_MAP_BOUNDARY, 45, 111, "Clip Window to &Map Boundary"},
     };
     for (const Choice& c : choices) {
-        auto* radio = t.Add(c.id, 15, c.y, c.cx, 10, new QRadioButton(QString::fromUtf8(c.text)));
-        radio->resize(std::max(radio->width(), radio->sizeHint().width()), radio->height());
+        QRadioButton* radio = AddRadio(t, c.id, 15, c.y, c.cx, 10, c.text);
         QObject::connect(radio, &QRadioButton::clicked, this, [this, id = c.id] {
             plat::Guarded([this, id] {
                 if (id == IDC_SHAPE_BOUNDARY)
@@ -36,19 +32,12 @@ void CPPGMapShape::BuildControls(plat::DialogTemplate& t)
             });
         });
     }
-    struct Field {
-        int id, x, y;
-        const char* label;
-        int labelX, labelWidth;
-    };
-    const Field fields[] = {
-        {IDC_SHAPE_LEFT, 34, 60, "&Left:", 11, 21},
-        {IDC_SHAPE_RIGHT, 131, 60, "&Right:", 104, 25},
-        {IDC_SHAPE_TOP, 34, 79, "&Top:", 11, 21},
-        {IDC_SHAPE_BOTTOM, 131, 79, "&Bottom:", 104, 25},
-    };
-    for (const Field& f : fields)
-        AddLabel(t, -1, f.labelX, f.y + 3, f.labelWidth, 8, f.label, AddEdit(t, f.id, f.x, f.y, 65, 14), true);
+    AddLabelledEdits(t,
+                     {{IDC_SHAPE_LEFT, 34, 60, "&Left:", 11, 21},
+                      {IDC_SHAPE_RIGHT, 131, 60, "&Right:", 104, 25},
+                      {IDC_SHAPE_TOP, 34, 79, "&Top:", 11, 21},
+                      {IDC_SHAPE_BOTTOM, 131, 79, "&Bottom:", 104, 25}},
+                     65, 14);
 }
 
 void CPPGMapShape::DoDataExchange(CDataExchange* pDX)

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 
 #include "mapui/PageControls.h"
 #include "platform/ui/dialogs/dialogunits.h"
@@ -36,10 +35,8 @@ void CPPGScaleBorder::BuildControls(plat::DialogTemplate& t)
         {IDC_BORDER_FLAT, 30, 27, "&Flat"},
         {IDC_BORDER_SIMPLE, 42, 37, "&Simple"},
     };
-    for (const Choice& c : styles) {
-        auto* radio = t.Add(c.id, 144, c.y, c.cx, 10, new QRadioButton(QString::fromUtf8(c.text)));
-        radio->resize(std::max(radio->width(), radio->sizeHint().width()), radio->height());
-    }
+    for (const Choice& c : styles)
+        AddRadio(t, c.id, 144, c.y, c.cx, 10, c.text);
     struct Colour {
         int button, swatch, y;
         const char* text;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLineEdit>
 
 #include "mapui/PageControls.h"
 
@@ -12,29 +11,20 @@ void CPPGViewport::BuildControls(plat::DialogTemplate& t)
 {
     using namespace mapui;
     t.Add(-1, 7, 7, 196, 51, new QGroupBox("Coordinate Limits"));
-    struct Field {
-        int id, x, y;
-        const char* label;
-        int labelX, labelWidth;
-    };
-    const Field limits[] = {
-        {IDC_VIEWPORT_LEFT, 32, 18, "&Left:", 11, 19},
-        {IDC_VIEWPORT_TOP, 32, 37, "&Top:", 11, 19},
-        {IDC_VIEWPORT_RIGHT, 131, 17, "&Right:", 104, 25},
-        {IDC_VIEWPORT_BOTTOM, 131, 36, "&Bottom:", 104, 25},
-    };
-    for (const Field& f : limits)
-        AddLabel(t, -1, f.labelX, f.y + 3, f.labelWidth, 8, f.label, AddEdit(t, f.id, f.x, f.y, 65, 14), true);
+    AddLabelledEdits(t,
+                     {{IDC_VIEWPORT_LEFT, 32, 18, "&Left:", 11, 19},
+                      {IDC_VIEWPORT_TOP, 32, 37, "&Top:", 11, 19},
+                      {IDC_VIEWPORT_RIGHT, 131, 17, "&Right:", 104, 25},
+                      {IDC_VIEWPORT_BOTTOM, 131, 36, "&Bottom:", 104, 25}},
+                     65, 14);
     t.Add(-1, 7, 79, 196, 68, new QGroupBox("Scale Factors and Offsets"));
     AddCheck(t, IDC_VIEWPORT_MANUAL, 15, 91, 80, 10, "&Manual Scaling", [this] { OnManualScaling(); });
-    const Field numbers[] = {
-        {IDC_VIEWPORT_X_FACTOR, 34, 106, "&X Fct:", 11, 21},
-        {IDC_VIEWPORT_Y_FACTOR, 131, 106, "&Y Fct:", 104, 25},
-        {IDC_VIEWPORT_X_OFFSET, 34, 125, "X &Off:", 11, 21},
-        {IDC_VIEWPORT_Y_OFFSET, 131, 125, "Y O&ff:", 104, 25},
-    };
-    for (const Field& f : numbers)
-        AddLabel(t, -1, f.labelX, f.y + 3, f.labelWidth, 8, f.label, AddEdit(t, f.id, f.x, f.y, 65, 14), true);
+    AddLabelledEdits(t,
+                     {{IDC_VIEWPORT_X_FACTOR, 34, 106, "&X Fct:", 11, 21},
+                      {IDC_VIEWPORT_Y_FACTOR, 131, 106, "&Y Fct:", 104, 25},
+                      {IDC_VIEWPORT_X_OFFSET, 34, 125, "X &Off:", 11, 21},
+                      {IDC_VIEWPORT_Y_OFFSET, 131, 125, "Y O&ff:", 104, 25}},
+                     65, 14);
 }
 
 void CPPGViewport::DoDataExchange(CDataExchange* pDX)

@@ -71,6 +71,12 @@ QLineEdit* AddEdit(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy
     return t.Add(id, x, y, cx, cy, new QLineEdit);
 }
 
+void AddLabelledEdits(plat::DialogTemplate& t, std::initializer_list<LabelledEdit> edits, int cx, int cy)
+{
+    for (const LabelledEdit& e : edits)
+        AddLabel(t, -1, e.labelX, e.y + 3, e.labelWidth, 8, e.label, AddEdit(t, e.id, e.x, e.y, cx, cy), true);
+}
+
 QPlainTextEdit* AddTextBox(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy)
 {
     auto* box = t.Add(id, x, y, cx, cy, new QPlainTextEdit);

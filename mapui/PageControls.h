@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "platform/base/wintypes.h"
 #include "platform/ui/dialogs/dialogtemplate.h"
@@ -32,6 +33,15 @@ QPlainTextEdit* AddTextBox(plat::DialogTemplate& t, int id, int x, int y, int cx
 // A static text; with a buddy its mnemonic moves the focus there.
 QLabel* AddLabel(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy, const char* text,
                  QWidget* buddy = nullptr, bool rightAligned = false);
+// An edit with its right-aligned label on its text line, left of it: the
+// label from labelX, labelWidth wide (growing leftwards when its text
+// needs more).
+struct LabelledEdit {
+    int id, x, y;
+    const char* label;
+    int labelX, labelWidth;
+};
+void AddLabelledEdits(plat::DialogTemplate& t, std::initializer_list<LabelledEdit> edits, int cx, int cy);
 // The empty static a colour swatch is later created over.
 QLabel* AddPlaceholder(plat::DialogTemplate& t, int id, int x, int y, int cx, int cy);
 
