@@ -24,11 +24,20 @@
 using namespace featurerig;
 
 // Allocations of one size fail once while armed: the out-of-memory paths
-// of a click, which must leave nothing behind.
+// of a click, which must leave nothing behind. AddressSanitizer owns the
+// allocation functions (and pairs them across every library, lazily opened
+// ones too), so under it the replacement is left out and the test skipped.
+#if defined(__SANITIZE_ADDRESS__)
+#define FEATURE_LIST_FAILING_NEW 0
+#else
+#define FEATURE_LIST_FAILING_NEW 1
+#endif
+
 namespace {
 thread_local size_t g_failAllocationOfSize = 0;
 }  // namespace
 
+#if FEATURE_LIST_FAILING_NEW
 void* operator new(size_t n)
 {
     if (g_failAllocationOfSize != 0 && n == g_failAllocationOfSize) {
@@ -41,6 +50,7 @@ void* operator new(size_t n)
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -175,6 +185,8 @@ TEST(FeatureList, APlaceSiteCarriesItsRecord)
 
 TEST(FeatureList, RunningOutOfMemoryEndsTheClickAndLeavesNothing)
 {
+    if (!FEATURE_LIST_FAILING_NEW)
+        GTEST_SKIP() << "allocation failures cannot be injected under AddressSanitizer";
     // Objects the engine holds before the click; with 37 its array is full
     // to its capacity, and adding grows it to 74.
     constexpr int kFull = 37;
