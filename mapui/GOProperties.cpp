@@ -84,21 +84,10 @@ std::vector<CPropertyPage*> CGOProperties::MemberPages()
             &m_InfoLink,     &m_FeatureCode,  &m_TimeSelector};
 }
 
-// Every page has its controls now; a page added later joins this list once
-// its controls are built.
-bool CGOProperties::HasControls(const CPropertyPage* page) const
-{
-    return page == &m_SizeControl || page == &m_BezierText || page == &m_BezierArrow || page == &m_TextBlock ||
-           page == &m_SiteEditLabel || page == &m_SiteNamePos || page == &m_SiteTypePriority ||
-           page == &m_RgnObjLine || page == &m_RgnObjRegion || page == &m_RgnObjPoint || page == &m_InfoLink ||
-           page == &m_FeatureCode || page == &m_TimeSelector;
-}
-
 void CGOProperties::AddPages(const std::vector<CPropertyPage*>& pages)
 {
     for (CPropertyPage* page : pages)
-        if (HasControls(page))
-            AddPage(page);
+        AddPage(page);
 }
 
 void CGOProperties::AddBezierTextPages()

@@ -19,8 +19,7 @@
 //   site          Appearance, Name & Position, Type & Size, Links, Feature Code,
 //                 Time Periods
 //
-// A page gets its tab once it is listed in CGOProperties::HasControls (all
-// thirteen are). The sheet calls into two pages: the Appearance page
+// The sheet calls into two pages: the Appearance page
 // (UpdateLabelPreview after Apply clears its flag, StoreLabelOffset first
 // thing in GetSite, when the page was shown) and Links (loaded by SetLinks,
 // saved by GetLinks only when shown).
@@ -111,9 +110,6 @@ public:
     // cleared; an index outside 0..3 leaves them as they are.
     static DWORD WithHighlight(DWORD flags, int index);
 
-    // Whether the page has controls and so gets a tab.
-    bool HasControls(const CPropertyPage* page) const;
-
     CPPGSizeControl m_SizeControl;
     CPPGBezierText m_BezierText;
     CPPGBezierArrow m_BezierArrow;
@@ -132,7 +128,7 @@ public:
     CWnd* m_pApplyNotify;
 
 private:
-    // Adds the pages that have controls, in order.
+    // Adds the pages as tabs, in order.
     void AddPages(const std::vector<CPropertyPage*>& pages);
     // The thirteen pages in member order.
     std::vector<CPropertyPage*> MemberPages();
