@@ -36,10 +36,6 @@ bool HttpNameEquals(const std::string& a, const std::string& b)
     return true;
 }
 
-namespace {
-
-}  // namespace
-
 int ParseHttpStatusLine(const std::string& line)
 {
     if (line.compare(0, 5, "HTTP/") != 0)
