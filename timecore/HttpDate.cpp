@@ -36,15 +36,6 @@ WORD NumberAt(const std::string& s, size_t pos, size_t n)
 
 bool FitsWord(int v) { return v >= 0 && v <= 0xFFFF; }
 
-std::string TrimBlanks(const std::string& s)
-{
-    const char* blanks = " \t\r\n";
-    const size_t b = s.find_first_not_of(blanks);
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
-
 }  // namespace
 
 BOOL CHttpDate::ParseNumeric(const std::string& text)
@@ -149,7 +140,7 @@ bool FindLastModified(const std::string& rawHeaders, int64_t* time)
     // Without "GMT" the length comes out as 2, as it always has.
     const size_t gmt = rest.find("GMT");
     const size_t length = gmt == std::string::npos ? 2 : gmt + 3;
-    const std::string text = TrimBlanks(rest.substr(0, length));
+    const std::string text = plat::TrimHttpBlanks(rest.substr(0, length));
     CHttpDate date;
     if (!date.ParseNumeric(text))
         date.Parse(text);

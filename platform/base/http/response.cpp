@@ -10,7 +10,13 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trim(const std::string& s)
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string TrimHttpBlanks(const std::string& s)
 {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b]))
@@ -19,12 +25,6 @@ std::string Trim(const std::string& s)
         --e;
     return s.substr(b, e - b);
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool HttpNameEquals(const std::string& a, const std::string& b)
 {
@@ -123,8 +123,8 @@ std::string HttpResponseReader::HeaderValue(const std::string& name) const
             eol = m_rawHeaders.size();
         const std::string line = m_rawHeaders.substr(pos, eol - pos);
         const size_t colon = line.find(':');
-        if (colon != std::string::npos && HttpNameEquals(Trim(line.substr(0, colon)), name))
-            return Trim(line.substr(colon + 1));
+        if (colon != std::string::npos && HttpNameEquals(TrimHttpBlanks(line.substr(0, colon)), name))
+            return TrimHttpBlanks(line.substr(colon + 1));
         pos = eol + 1;
     }
     return {};

@@ -75,5 +75,7 @@ private:
 int ParseHttpStatusLine(const std::string& line);
 // Header names and media types compare without ASCII case.
 bool HttpNameEquals(const std::string& a, const std::string& b);
+// A header field with the blanks and line ends around it removed.
+std::string TrimHttpBlanks(const std::string& s);
 
 }  // namespace plat
