@@ -5,6 +5,7 @@
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/LayerObjects.h"
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/layers/ObjectPopup.h"
 #include "mapengine/objects/BezierText.h"
@@ -99,9 +100,11 @@ void CSiteMapLayer::Serialize(CArchive& ar)
 
 bool CSiteMapLayer::IsOwnObject(const CGraphicObject* o) const { return o && (o->m_dwFlags & kOwnFlags); }
 
-CGraphicObject* CSiteMapLayer::Live(CGraphicObject* o) const
+CGraphicObject* CSiteMapLayer::Live(CGraphicObject* o) const { return LiveObject(m_pMapEngine, o); }
+
+CGraphicObject* CSiteMapLayer::FirstOwnWith(DWORD flags) const
 {
-    return (o && m_pMapEngine && m_pMapEngine->FindObject(o) >= 0) ? o : nullptr;
+    return FirstObjectWith(m_pMapEngine, flags, [this](const CGraphicObject* o) { return IsOwnObject(o); });
 }
 
 const QImage* CSiteMapLayer::MaskImage() const
@@ -457,13 +460,7 @@ void CSiteMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
 {
     if (!m_pMapEngine)
         return;
-    CGraphicObject* target = nullptr;
-    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
-        if (IsOwnObject(ptr.get()) && (ptr->m_dwFlags & (GOF_DRAGGING | GOF_HIGHLIGHTED))) {
-            target = ptr.get();
-            break;
-        }
-    }
+    CGraphicObject* target = FirstOwnWith(GOF_DRAGGING | GOF_HIGHLIGHTED);
     if (!target && HitTest(x, y))
         target = m_pHit;
     if (target)
@@ -490,13 +487,7 @@ void CSiteMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     m_pPressed = nullptr;
     if (!m_pMapEngine)
         return;
-    CGraphicObject* target = nullptr;
-    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
-        if (IsOwnObject(ptr.get()) && (ptr->m_dwFlags & GOF_DRAGGING)) {
-            target = ptr.get();
-            break;
-        }
-    }
+    CGraphicObject* target = FirstOwnWith(GOF_DRAGGING);
     if (!target && HitTest(x, y))
         target = m_pHit;
     if (target)

@@ -104,6 +104,8 @@ private:
     void LayOutFeatures(CDC* dc);
     bool IsOwnObject(const CGraphicObject* o) const;
     CGraphicObject* Live(CGraphicObject* o) const;
+    // The first own object with any of the flags, in array order.
+    CGraphicObject* FirstOwnWith(DWORD flags) const;
     void Deselect(CGraphicObject* except);
     const QImage* MaskImage() const;
     RECT ClientArea() const;

@@ -6,6 +6,7 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/layers/LayerObjects.h"
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/layers/ObjectPopup.h"
 #include "mapengine/objects/BezierArrow.h"
@@ -47,20 +48,11 @@ std::unique_ptr<CMapLayer> CThematicMapLayer::Make() { return std::make_unique<C
 
 bool CThematicMapLayer::IsOwnObject(const CGraphicObject* o) const { return o && (o->m_dwFlags & GOF_USER); }
 
-CGraphicObject* CThematicMapLayer::Live(CGraphicObject* o) const
-{
-    return (o && m_pMapEngine && m_pMapEngine->FindObject(o) >= 0) ? o : nullptr;
-}
+CGraphicObject* CThematicMapLayer::Live(CGraphicObject* o) const { return LiveObject(m_pMapEngine, o); }
 
 CGraphicObject* CThematicMapLayer::FirstOwnWith(DWORD flags) const
 {
-    if (!m_pMapEngine)
-        return nullptr;
-    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
-        if (IsOwnObject(ptr.get()) && (ptr->m_dwFlags & flags))
-            return ptr.get();
-    }
-    return nullptr;
+    return FirstObjectWith(m_pMapEngine, flags, [this](const CGraphicObject* o) { return IsOwnObject(o); });
 }
 
 void CThematicMapLayer::DeselectOther(const CGraphicObject* keep)
