@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/cities/CitySite.h"
 #include "app/cities/NewCityAssistant.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
-#include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/cnum.h"
 #include "platform/base/winmath.h"
@@ -181,16 +181,7 @@ void CCitySelectionDialog::ShowSelectedCity()
         m_pShownCity = selected;
     if (!m_pShownCity)
         return;
-    // The fields go in as they are: a name may hold commas.
-    SiteDefinition fields;
-    fields.longitude = m_pShownCity->m_dLongitude;
-    fields.latitude = m_pShownCity->m_dLatitude;
-    fields.name = m_pShownCity->m_strName;
-    fields.linkKind = 5;
-    fields.linkCaption = "More Information";
-    fields.linkData = plat::FormatC("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(m_pShownCity)));
-    fields.symbol = 1;
-    CSiteObject* site = engine->AddSite(fields);
+    CSiteObject* site = engine->AddSite(CitySiteFields(*m_pShownCity, 5, "More Information"));
     if (!site)
         return;
     site->m_dwOwnerData = reinterpret_cast<uintptr_t>(m_pShownCity);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "app/cities/CitySelectionDialog.h"
+#include "app/cities/CitySite.h"
 #include "app/clocks/Clock.h"
 #include "app/clocks/ClockFaceSettings.h"
 #include "app/clocks/ClocksTray.h"
@@ -21,7 +22,6 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/TimeShadeLayer.h"
-#include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/archive.h"
 #include "platform/base/cnum.h"
@@ -633,15 +633,7 @@ void CChronovistaCtrl::AddCitySite(CCity* city, BOOL redraw)
 {
     if (!m_pMapEngine || !city)
         return;
-    SiteDefinition fields;
-    fields.longitude = city->m_dLongitude;
-    fields.latitude = city->m_dLatitude;
-    fields.name = city->m_strName;
-    fields.linkKind = 0;
-    fields.linkCaption = "Default";
-    fields.linkData = plat::FormatC("%lld", static_cast<long long>(reinterpret_cast<intptr_t>(city)));
-    fields.symbol = 1;
-    CSiteObject* site = m_pMapEngine->AddSite(fields);
+    CSiteObject* site = m_pMapEngine->AddSite(CitySiteFields(*city, 0, "Default"));
     if (!site)
         return;
     site->m_dwOwnerData = reinterpret_cast<uintptr_t>(city);
