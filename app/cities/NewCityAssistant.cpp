@@ -115,6 +115,15 @@ protected:
         const CCountry* country = Country();
         return country ? country->m_TimeZoneIds : std::vector<int32_t>();
     }
+    // A place of one zone has nothing to choose on the zone page, so the
+    // assistant takes that zone and goes straight on to the city.
+    bool TakeOnlyZone(const std::vector<int32_t>& zones)
+    {
+        if (zones.size() != 1)
+            return false;
+        m_info.m_nTimeZoneId = zones.front();
+        return true;
+    }
     // Each page's OnSetActive also puts the keyboard on the page's list or
     // the name, so that typing picks an entry at once.
     void SetButtons(DWORD flags)
@@ -165,11 +174,7 @@ protected:
         if (country->m_bHasStates)
             return 0;
         m_info.m_nStateId = 0;
-        if (country->m_TimeZoneIds.size() == 1) {
-            m_info.m_nTimeZoneId = country->m_TimeZoneIds.front();
-            return IDD_NEWCITY_CITY;
-        }
-        return IDD_NEWCITY_TIMEZONE;
+        return TakeOnlyZone(country->m_TimeZoneIds) ? IDD_NEWCITY_CITY : IDD_NEWCITY_TIMEZONE;
     }
 
 private:
@@ -207,11 +212,7 @@ protected:
         if (!state)
             return -1;
         m_info.m_nStateId = id;
-        if (state->m_TimeZoneIds.size() == 1) {
-            m_info.m_nTimeZoneId = state->m_TimeZoneIds.front();
-            return IDD_NEWCITY_CITY;
-        }
-        return 0;
+        return TakeOnlyZone(state->m_TimeZoneIds) ? IDD_NEWCITY_CITY : 0;
     }
 
 private:
