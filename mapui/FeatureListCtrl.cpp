@@ -20,6 +20,7 @@
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/codepage.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"
@@ -221,9 +222,7 @@ void CFeatureListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& op
     const QRect r = option.rect;
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    QImage image(r.width(), r.height(), QImage::Format_RGB32);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
+    QImage image = plat::MakeImage(r.width(), r.height());
     {
         CDC dc(&image);
         const bool selected = option.state & QStyle::State_Selected;

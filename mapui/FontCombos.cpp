@@ -80,11 +80,9 @@ public:
         const QRect area = option.rect;
         if (area.isEmpty())
             return;
-        QImage image(area.size(), QImage::Format_RGB32);
-        image.setDotsPerMeterX(3780);
-        image.setDotsPerMeterY(3780);
         const bool selected = option.state & QStyle::State_Selected;
-        image.fill(plat::ToQColor(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW)));
+        QImage image =
+            plat::MakeImage(area.width(), area.height(), GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         {
             CDC dc(&image);
             dc.SetBkMode(TRANSPARENT);

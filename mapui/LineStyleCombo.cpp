@@ -18,10 +18,7 @@ void PaintRow(QPainter* painter, const QRect& area, int style, UINT state)
 {
     if (area.isEmpty())
         return;
-    QImage image(area.size(), QImage::Format_RGB32);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
-    image.fill(plat::ToQColor(GetSysColor(COLOR_WINDOW)));
+    QImage image = plat::MakeImage(area.width(), area.height(), GetSysColor(COLOR_WINDOW));
     {
         CDC dc(&image);
         CLineStyleCombo::DrawItem(&dc, RECT{0, 0, area.width(), area.height()}, style, state);

@@ -28,10 +28,7 @@ public:
         const QRect area = option.rect;
         if (area.isEmpty())
             return;
-        QImage image(area.size(), QImage::Format_RGB32);
-        image.setDotsPerMeterX(3780);
-        image.setDotsPerMeterY(3780);
-        image.fill(Qt::white);
+        QImage image = plat::MakeImage(area.width(), area.height(), RGB(255, 255, 255));
         {
             CDC dc(&image);
             m_list->DrawItem(&dc, RECT{0, 0, area.width(), area.height()}, index.row(),
