@@ -171,11 +171,10 @@ bool ParseDialogInt(const std::string& text, int& value)
         ++i;
     if (i == t.size())
         return false;
-    for (size_t k = i; k < t.size(); ++k)
-        if (t[k] < '0' || t[k] > '9')
-            return false;
     long long v = 0;
     for (size_t k = i; k < t.size(); ++k) {
+        if (t[k] < '0' || t[k] > '9')
+            return false;
         v = v * 10 + (t[k] - '0');
         if (v > static_cast<long long>(INT_MAX) + 1)
             return false;
