@@ -362,8 +362,17 @@ void CTextBlock::Draw(CDC* dc, const RECT*)
     dc->SelectObject(CBrush(m_crFill));
     const int mx = TruncToInt(dc->GetDeviceCaps(LOGPIXELSX) * kTwoMillimetresPerDot);
     const int my = TruncToInt(dc->GetDeviceCaps(LOGPIXELSY) * kTwoMillimetresPerDot);
-    int textHeight = 0;
-    FitText(m_strDisplayText, m_LogFont, l + mx, t + my, r - mx, b - my, nullptr, &textHeight);
+    const RECT area{l + mx, t + my, r - mx, b - my};
+    LOGFONTA font = m_LogFont;
+    font.lfHeight = 0;
+    if (!m_Fit.valid || m_Fit.text != m_strDisplayText || std::memcmp(&m_Fit.font, &font, sizeof font) != 0 ||
+        !EqualRect(m_Fit.area, area)) {
+        int fitted = 0;
+        FitText(m_strDisplayText, m_LogFont, area.left, area.top, area.right, area.bottom, nullptr, &fitted);
+        m_Fit = FitMemo{true, m_strDisplayText, font, area, m_LogFont.lfHeight, fitted};
+    }
+    m_LogFont.lfHeight = m_Fit.fontHeight;
+    const int textHeight = m_Fit.textHeight;
     m_Font.CreateFontIndirect(m_LogFont);
     dc->SelectObject(m_Font);
 

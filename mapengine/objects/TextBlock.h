@@ -113,4 +113,15 @@ private:
     void TakeProperties(IObjectPropertySheet& sheet);
 
     bool m_bMaskPass = false;
+    // The last fit the paint made: the mask pass and repaints of an
+    // unchanged block reuse it instead of searching the font sizes again.
+    struct FitMemo {
+        bool valid = false;
+        std::string text;
+        LOGFONTA font;  // with the height left out, since the fit sets it
+        RECT area{0, 0, 0, 0};
+        LONG fontHeight = 0;
+        int textHeight = 0;
+    };
+    FitMemo m_Fit;
 };
