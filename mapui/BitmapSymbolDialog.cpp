@@ -12,6 +12,7 @@
 #include "mapui/SymbolListBoxes.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/dialogs/paintarea.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/gdi/sysmetrics.h"
@@ -179,8 +180,7 @@ RECT CBitmapSymbolDialog::PreviewRect() const
     const QWidget* preview = GetDlgItem(IDC_BITMAP_PREVIEW);
     if (!preview)
         return RECT{0, 0, 0, 0};
-    const QRect r = preview->geometry();
-    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return plat::FromQRect(preview->geometry());
 }
 
 void CBitmapSymbolDialog::RedrawPreview()

@@ -13,6 +13,7 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/colordialog.h"
 #include "platform/ui/dialogs/fontdialog.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/messagebox.h"
@@ -66,7 +67,7 @@ BOOL CPPGSiteEditLabel::OnInitDialog()
     CPropertyPage::OnInitDialog();
     m_bDragging = FALSE;
     const QRect frame = GetDlgItem(IDC_APPEARANCE_PREVIEW)->geometry();
-    m_rcPreview = RECT{frame.left(), frame.top(), frame.left() + frame.width() - 4, frame.top() + frame.height() - 4};
+    m_rcPreview = plat::FromQRect(frame.adjusted(0, 0, -4, -4));
     m_rcLabelAtOpen = m_Site.m_rcLabel;
     m_rcSymbolAtOpen = m_Site.m_rcSymbol;
     m_ptAnchorAtOpen = m_Site.m_ptAnchor;

@@ -15,6 +15,7 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/dialogs/colordialog.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/gdi/syscolors.h"
@@ -34,8 +35,7 @@ RECT InnerRect(const QWidget* control)
 {
     if (!control)
         return RECT{0, 0, 0, 0};
-    const QRect r = control->geometry();
-    return RECT{r.left(), r.top(), r.left() + r.width() - 4, r.top() + r.height() - 4};
+    return plat::FromQRect(control->geometry().adjusted(0, 0, -4, -4));
 }
 
 }  // namespace
