@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -103,15 +104,21 @@ void AfterFirstPaint(std::function<void()> fn)
 
 void ReportFirstPaintWhenAsked()
 {
-    if (!std::getenv("CHRONOVISTA_REPORT_FIRST_PAINT"))
+    const char* mode = std::getenv("CHRONOVISTA_REPORT_FIRST_PAINT");
+    if (!mode)
         return;
+    // "exit" ends the process right after the report, so that a profiler
+    // sees start-up alone.
+    const bool exitAfter = std::strcmp(mode, "exit") == 0;
     if (FirstPaintWatch* watch = TheWatch())
-        watch->report.push_back([] {
+        watch->report.push_back([exitAfter] {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             std::fprintf(stderr, "first-paint %lld rss-kib %ld\n",
                          static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, ResidentKib());
             std::fflush(stderr);
+            if (exitAfter)
+                std::_Exit(0);
         });
 }
 

@@ -15,7 +15,8 @@ void AfterFirstPaint(std::function<void()> fn);
 // line to standard error right after the first paint, before what waited
 // for it:
 //   first-paint <CLOCK_REALTIME in ns> rss-kib <resident memory>
-// bench/measure_process.sh reads it. Without the variable nothing happens.
+// bench/measure_process.sh reads it. Set to "exit", the process then ends
+// at once, without saving anything. Without the variable nothing happens.
 void ReportFirstPaintWhenAsked();
 
 }  // namespace plat
