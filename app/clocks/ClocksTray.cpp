@@ -164,7 +164,7 @@ CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, in
         m_nContentRight += w;
     }
     m_nScrollStep = m_nSlotWidth;
-    RecreateRowImage();
+    DropRowImage();
     return added;
 }
 
@@ -195,7 +195,7 @@ void CClocksTray::RemoveClock(int index)
         m_pHost->SetLocalClockIndex(m_nLocalClock);
     }
     ReportMarkersToControl();
-    RecreateRowImage();
+    DropRowImage();
     UpdateContainerArrows();
     InvalidateContainer();
     Invalidate(TRUE);
@@ -272,7 +272,7 @@ void CClocksTray::ApplyClockSettings(const ClockFaceSettings* settings, BOOL all
     LayOutRow();
     m_nContentRight = m_rcContent.right;
     m_nScrollOffset = 0;
-    RecreateRowImage();
+    DropRowImage();
     UpdateContainerArrows();
     InvalidateContainer();
     Invalidate(TRUE);
@@ -294,7 +294,11 @@ void CClocksTray::LayOutRow()
 // The row stays in row coordinates; only the window's view of it moved.
 void CClocksTray::ScrollContents(int) { Invalidate(FALSE); }
 
-void CClocksTray::RecreateRowImage()
+// The row image is made at the next paint, at the row's size then: a run of
+// changes (the clocks added at start-up) makes one image, not one each.
+void CClocksTray::DropRowImage() { m_bmRow.DeleteObject(); }
+
+void CClocksTray::MakeRowImage()
 {
     const int w = std::max<LONG>(1, Width(m_rcContent));
     const int h = std::max<LONG>(1, m_rcContent.bottom - m_rcContent.top);
@@ -306,13 +310,15 @@ void CClocksTray::OnPaint()
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
-    if (m_bmRow.IsNull())
-        RecreateRowImage();
+    const bool fresh = m_bmRow.IsNull();
+    if (fresh)
+        MakeRowImage();
     CDC mem;
     mem.CreateCompatibleDC(&dc);
     mem.SelectObject(&m_bmRow);
     const SIZE size = m_bmRow.GetSize();
-    if (!m_bSlideRunning) {
+    // A sliding tray shows the row as it stands, unless there is none yet.
+    if (!m_bSlideRunning || fresh) {
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
         for (auto& c : m_clocks)
             c->Draw(&mem);

@@ -141,7 +141,8 @@ private:
     void NotifyClockChanged(CClock* clock);
     bool IsOverCaptionButton(POINT screen) const;
     void InvalidateContainer();
-    void RecreateRowImage();
+    void DropRowImage();
+    void MakeRowImage();
     // Slot i is {i x slot width, 0, (i + 1) x slot width, the clock's own
     // height}: the faces share their top whatever the captions below them.
     void LayOutRow();
