@@ -89,8 +89,10 @@ void CWeblikeNavigator::Push(const QImage& base, const RECT* clientRect)
     if (clientRect && !base.isNull()) {
         const int w = clientRect->right - clientRect->left;
         const int h = clientRect->bottom - clientRect->top;
+        // A base of the client's size is shared, not copied: it is never
+        // drawn on in place, so both keep the same pixels.
         if (w > 0 && h > 0)
-            s->m_Image = base.copy(0, 0, w, h);
+            s->m_Image = base.size() == QSize(w, h) ? base : base.copy(0, 0, w, h);
     }
 
     // A new view drops the forward entries.

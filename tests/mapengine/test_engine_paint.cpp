@@ -405,6 +405,14 @@ TEST(EnginePaint, DirtyRectanglesMergeOnceAndRepaintOnTheSurface)
     EXPECT_EQ(r.owner.painted, painted);
     // The saved view is not updated.
     EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(15, 15), kGreenPx);
+    // Nor is the object-layer base, nor the history's picture of the view,
+    // which holds the same pixels as the base.
+    EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(15, 15), kRedPx);
+    ASSERT_EQ(r.engine.m_Navigator.GetCount(), 1);
+    const QImage& kept = r.engine.m_Navigator.GetAt(0)->m_Image;
+    ASSERT_EQ(kept.size(), QSize(200, 100));
+    EXPECT_EQ(kept.pixel(15, 15), kRedPx);
+    EXPECT_EQ(kept.constBits(), r.engine.m_ObjectLayerBase.Image()->constBits());
 }
 
 namespace {
