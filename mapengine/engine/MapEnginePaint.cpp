@@ -299,9 +299,9 @@ BOOL CMapEngine::CreateMaskBitmap()
     auto bitmap = std::make_unique<CBitmap>();
     const int width = std::max<LONG>(1, RectWidth(m_rcClient));
     const int height = std::max<LONG>(1, RectHeight(m_rcClient));
+    // A new bitmap starts black, as the mask must.
     if (!bitmap->CreateBitmap(width, height))
         return FALSE;
-    bitmap->Image()->fill(0xFF000000u);
     auto dc = std::make_unique<CDC>();
     dc->CreateCompatibleDC();
     dc->SelectObject(bitmap.get());
