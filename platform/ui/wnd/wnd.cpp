@@ -5,7 +5,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
+
+#include <cstring>
 
 #include <sys/mman.h>
 
@@ -303,29 +306,92 @@ void CWnd::paintEvent(QPaintEvent* e)
 
 namespace {
 
-// A picture for one paint whose memory goes straight back to the system
-// when it is dropped: it is made and freed at every paint.
+// The pictures of unretained windows. The windows of one paint pass paint
+// one after another, so they share one block: its pages are touched once a
+// pass, not once a window. The block goes straight back to the system when
+// the pass is over.
+class PaintScratch {
+public:
+    // A picture that starts as fresh memory would: all zero.
+    QImage Take(int width, int height)
+    {
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        if (!bytes)
+            return QImage();
+        if (m_inUse)
+            return Fresh(width, height, bytes);
+        if (bytes > m_bytes) {
+            Release();
+            void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return QImage();
+            m_block = p;
+            m_bytes = bytes;
+        } else if (m_dirty) {
+            std::memset(m_block, 0, bytes);
+        }
+        m_inUse = true;
+        m_dirty = true;
+        if (!m_releaseQueued) {
+            m_releaseQueued = true;
+            QTimer::singleShot(0, [this] {
+                m_releaseQueued = false;
+                if (!m_inUse)
+                    Release();
+            });
+        }
+        return Wrap(static_cast<uchar*>(m_block), width, height, [](void* info) {
+            static_cast<PaintScratch*>(info)->m_inUse = false;
+        }, this);
+    }
+
+private:
+    static QImage Wrap(uchar* data, int width, int height, QImageCleanupFunction done, void* info)
+    {
+        QImage image(data, width, height, width * 4, QImage::Format_RGB32, done, info);
+        image.setDotsPerMeterX(plat::kDotsPerMeter);
+        image.setDotsPerMeterY(plat::kDotsPerMeter);
+        return image;
+    }
+
+    // A paint inside a paint gets a block of its own.
+    static QImage Fresh(int width, int height, size_t bytes)
+    {
+        void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return QImage();
+        struct Block {
+            void* p;
+            size_t bytes;
+        };
+        return Wrap(static_cast<uchar*>(p), width, height, [](void* info) {
+            auto* b = static_cast<Block*>(info);
+            ::munmap(b->p, b->bytes);
+            delete b;
+        }, new Block{p, bytes});
+    }
+
+    void Release()
+    {
+        if (m_block)
+            ::munmap(m_block, m_bytes);
+        m_block = nullptr;
+        m_bytes = 0;
+        m_dirty = false;
+    }
+
+    void* m_block = nullptr;
+    size_t m_bytes = 0;
+    bool m_inUse = false;
+    bool m_dirty = false;
+    bool m_releaseQueued = false;
+};
+
 QImage PaintPicture(int width, int height, COLORREF fill)
 {
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    void* const p = bytes ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                          : MAP_FAILED;
-    if (p == MAP_FAILED)
-        return plat::MakeImage(width, height, fill);
-    struct Block {
-        void* p;
-        size_t bytes;
-    };
-    QImage image(static_cast<uchar*>(p), width, height, width * 4, QImage::Format_RGB32,
-                 [](void* info) {
-                     auto* b = static_cast<Block*>(info);
-                     ::munmap(b->p, b->bytes);
-                     delete b;
-                 },
-                 new Block{p, bytes});
-    image.setDotsPerMeterX(plat::kDotsPerMeter);
-    image.setDotsPerMeterY(plat::kDotsPerMeter);
-    return image;
+    static PaintScratch scratch;
+    QImage image = scratch.Take(width, height);
+    return image.isNull() ? plat::MakeImage(width, height, fill) : image;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/gdi/convert.h"
+#include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/wnd/keys.h"
 #include "platform/ui/wnd/wnd.h"
@@ -150,6 +151,52 @@ TEST(WndSurface, AWindowWithoutARetainedSurfacePaintsWhatIsAskedAndKeepsNothing)
     shown = w.grab().toImage();
     EXPECT_EQ(plat::FromQRgb(shown.pixel(28, 23)), RGB(0, 0, 255));
     EXPECT_FALSE(w.HoldsSurface());
+}
+
+namespace {
+
+// Notes two pixels of its picture as its paint finds them, and can have
+// another window painted from inside its paint.
+class ProbeWnd : public PaintWnd {
+public:
+    QRgb corner = 0, middle = 0;
+    CWnd* nested = nullptr;
+    QImage nestedShown;
+
+protected:
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        corner = dc.Image().pixel(2, 2);
+        middle = dc.Image().pixel(10, 10);
+        if (nested)
+            nestedShown = nested->grab().toImage();
+        dc.FillSolidRect(RECT{0, 0, 5, 5}, RGB(0, 0, 255));
+    }
+};
+
+}  // namespace
+
+TEST(WndSurface, UnretainedWindowsPaintedOneAfterAnotherEachStartFromAFreshPicture)
+{
+    PaintWnd red;
+    red.SetSurfaceRetained(false);
+    red.Create(RECT{0, 0, 20, 20});
+    ProbeWnd probe;
+    probe.SetSurfaceRetained(false);
+    probe.Create(RECT{0, 0, 20, 20});
+    probe.nested = &red;
+    EXPECT_EQ(plat::FromQRgb(red.grab().toImage().pixel(10, 10)), kRed);
+    // The second window's picture starts blank, not with the first's red.
+    const QImage shown = probe.grab().toImage();
+    EXPECT_EQ(plat::FromQRgb(probe.corner), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(plat::FromQRgb(shown.pixel(2, 2)), RGB(0, 0, 255));
+    EXPECT_EQ(plat::FromQRgb(shown.pixel(10, 10)), GetSysColor(COLOR_WINDOW));
+    // The window painted from corner the paint got a picture of its own.
+    ASSERT_FALSE(probe.nestedShown.isNull());
+    EXPECT_EQ(plat::FromQRgb(probe.nestedShown.pixel(10, 10)), kRed);
+    EXPECT_EQ(plat::FromQRgb(red.grab().toImage().pixel(3, 3)), kRed);
 }
 
 TEST(WndSurface, DrawingOutsidePaintOrAHoldMakesTheWindowKeepItsSurface)
