@@ -98,6 +98,15 @@ DecodedImage DecodeImage(const uint8_t* bytes, size_t size, const std::string& h
     throw CImageException("The image format is not recognised.");
 }
 
+DecodedImage DecodePngWithAlpha(const uint8_t* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0)
+        throw CImageException("The image is empty.");
+    if (size > kMaxImageInputBytes)
+        throw CImageException("The image is larger than 64 MB.");
+    return DecodePng(bytes, size, true);
+}
+
 bool ReadImageSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height, const std::string& hint)
 {
     if (bytes == nullptr || size == 0 || size > kMaxImageInputBytes)

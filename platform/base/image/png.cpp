@@ -17,7 +17,7 @@ struct PngGuard {
 
 }  // namespace
 
-DecodedImage DecodePng(const uint8_t* bytes, size_t size)
+DecodedImage DecodePng(const uint8_t* bytes, size_t size, bool keepAlpha)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -26,14 +26,16 @@ DecodedImage DecodePng(const uint8_t* bytes, size_t size)
         Fail(kFormat, png.message);
     DecodedImage image;
     Allocate(image, png.width, png.height, kFormat);
-    // BGRA matches our layout; the alpha byte is then overwritten, which
-    // shows transparent parts over nothing rather than blending them.
+    // BGRA matches our layout; unless kept, the alpha byte is then
+    // overwritten, which shows transparent parts over nothing rather than
+    // blending them.
     png.format = PNG_FORMAT_BGRA;
     if (!png_image_finish_read(&png, nullptr, image.pixels.data(), static_cast<png_int_32>(image.Stride()),
                                nullptr))
         Fail(kFormat, png.message);
-    for (size_t i = 3; i < image.pixels.size(); i += 4)
-        image.pixels[i] = 0xFF;
+    if (!keepAlpha)
+        for (size_t i = 3; i < image.pixels.size(); i += 4)
+            image.pixels[i] = 0xFF;
     return image;
 }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "platform/base/exceptions.h"
+#include "platform/base/image/image.h"
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/dib.h"
 
@@ -20,13 +22,25 @@ uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uin
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// Our own decoder rather than Qt's reader, which would look through every
+// image plugin first. Null when the PNG cannot be read.
+QImage PngImage(const uint8_t* p, size_t n)
+{
+    try {
+        const DecodedImage decoded = DecodePngWithAlpha(p, n);
+        // B, G, R, A bytes are the ARGB32 word.
+        return QImage(decoded.pixels.data(), decoded.width, decoded.height, static_cast<qsizetype>(decoded.Stride()),
+                      QImage::Format_ARGB32)
+            .copy();
+    } catch (const CImageException&) {
+        return QImage();
+    }
+}
+
 QImage EntryImage(const uint8_t* p, size_t n)
 {
-    if (n >= 8 && std::memcmp(p, kPngSignature, 8) == 0) {
-        QImage img;
-        img.loadFromData(p, static_cast<int>(n), "PNG");
-        return img;
-    }
+    if (n >= 8 && std::memcmp(p, kPngSignature, 8) == 0)
+        return PngImage(p, n);
     // A bitmap entry's header counts the colour and the mask rows together.
     if (n < 40 || U32(p) != 40)
         return QImage();
@@ -86,8 +100,8 @@ bool LoadCursor(int resourceId, QCursor* cursor)
     const ResourceSpan span = FindResource("CURSOR", resourceId);
     if (span.empty())
         return false;
-    QImage img;
-    if (!img.loadFromData(span.data, static_cast<int>(span.size), "PNG") || img.isNull())
+    const QImage img = PngImage(span.data, span.size);
+    if (img.isNull())
         return false;
     if (cursor) {
         const QPoint hot = CursorHotSpot(resourceId);

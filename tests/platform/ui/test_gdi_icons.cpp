@@ -4,16 +4,16 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include "platform/ui/gdi/icons.h"
 
 namespace {
 
-std::vector<uint8_t> IcoWithPng(int side)
+std::vector<uint8_t> IcoWithPng(const QImage& img)
 {
-    QImage img(side, side, QImage::Format_ARGB32);
-    img.fill(Qt::red);
+    const int side = img.width();
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
@@ -32,12 +32,42 @@ std::vector<uint8_t> IcoWithPng(int side)
     return out;
 }
 
+std::vector<uint8_t> IcoWithPng(int side)
+{
+    QImage img(side, side, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    return IcoWithPng(img);
+}
+
 TEST(Icons, PngEntriesOfAnIcoContainer)
 {
     const auto ico = IcoWithPng(16);
     const QIcon icon = plat::IconFromIcoBytes(ico.data(), ico.size());
     ASSERT_FALSE(icon.isNull());
     EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+}
+
+TEST(Icons, TranslucentPngEntriesKeepEveryColourAndOpacity)
+{
+    QImage img(24, 24, QImage::Format_ARGB32);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            img.setPixel(x, y, qRgba(x * 11, y * 10, (x * y) % 256, (x + y) * 5));
+    const auto ico = IcoWithPng(img);
+    const QIcon icon = plat::IconFromIcoBytes(ico.data(), ico.size());
+    ASSERT_FALSE(icon.isNull());
+    // Shown as Qt's own reader would have shown the picture.
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(ico.data() + 22, static_cast<int>(ico.size() - 22), "PNG"));
+    const QImage expected = QPixmap::fromImage(read).toImage();
+    const QImage shown = icon.pixmap(QSize(24, 24)).toImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    ASSERT_EQ(shown.format(), expected.format());
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Icons, DamagedContainersAndMissingArtFail)
