@@ -6,6 +6,7 @@
 // region drawn for the first time.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -222,5 +223,66 @@ TEST(RegionDrawing, ARedrawAfterTheViewOrTheOutlineChangedIsAFirstDrawing)
         QImage expectedEdit = Map();
         DrawOn(expectedEdit, *refresh.region, other);
         EXPECT_TRUE(edited == expectedEdit);
+    }
+}
+
+TEST(RegionDrawing, ARedrawAfterAThinOutlineChangedOrThroughAnotherClipIsAFirstDrawing)
+{
+    // Edits that keep every outline solid and one pixel wide.
+    struct Edit {
+        const char* name;
+        std::function<void(CRegionObject*)> edit;
+    };
+    const Edit edits[] = {
+        {"vertex moved", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[5].latitude += 4.5; }},
+        {"control moved", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[0].outLongitude += 0.75; }},
+        {"other outline moved", [](CRegionObject* r) { r->GetRegion(1)->m_Vertices[1].longitude -= 1.0; }},
+        {"vertex appended",
+         [](CRegionObject* r) {
+             RegionVertex v = r->GetRegion(0)->m_Vertices[3];
+             v.latitude -= 9;
+             r->GetRegion(0)->AddVertex(v);
+         }},
+        {"hole added", [](CRegionObject* r) { r->AppendRegion(Ring(r, Look{}, 0, 10, 20, 7)); }},
+        {"colour", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[1].colour = RGB(0, 0, 230); }},
+        {"nothing", [](CRegionObject*) {}},
+    };
+    const Look looks[] = {Look{}, Look{false, false, false, false, 0, 1, false, true},
+                          Look{false, false, false, false, 0, 1, true},
+                          Look{false, false, false, false, 0, 1, true, true},
+                          Look{false, false, false, false, 0, 1, true, false, false, 1.0, true},
+                          Look{false, false, false, false, 0, 1, false, false, false, 4.0}};
+    for (const Look& look : looks) {
+        const std::string view = std::string(look.clipped ? "clipped" : "whole") + (look.dirty ? ", dirty" : "") +
+                                 (look.zoom > 1 ? ", zoomed" : "");
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(view + ", " + e.name);
+            Scene scene(look);
+            QImage first = Map();
+            DrawOn(first, *scene.region, look);
+            e.edit(scene.region);
+            QImage edited = Map();
+            DrawOn(edited, *scene.region, look);
+            Scene fresh(look);
+            e.edit(fresh.region);
+            QImage expected = Map();
+            DrawOn(expected, *fresh.region, look);
+            EXPECT_TRUE(edited == expected);
+        }
+        // Drawn through one clip, then through another or none.
+        for (const Look& second : looks) {
+            if (second.zoom != look.zoom || second.hole != look.hole)
+                continue;
+            SCOPED_TRACE(view + ", then another clip");
+            Scene scene(look);
+            QImage first = Map();
+            DrawOn(first, *scene.region, look);
+            QImage again = Map();
+            DrawOn(again, *scene.region, second);
+            Scene fresh(second);
+            QImage expected = Map();
+            DrawOn(expected, *fresh.region, second);
+            EXPECT_TRUE(again == expected);
+        }
     }
 }
