@@ -36,6 +36,8 @@ struct Look {
     bool projected = false;
     double zoom = 1.0;  // > 1 shows a part of the world, the region running off the map
     bool dirty = false;  // drawn in a repaint of two overlapping dirty rectangles
+    double lookAtLongitude = 0;  // the middle of the map when zoomed in
+    double lookAtLatitude = 0;
 };
 
 struct DrawCase {
@@ -49,7 +51,9 @@ void SetView(CMapEngine& engine, const Look& look)
     engine.SetProjection(look.projected ? "+proj=robin" : "");
     engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
     engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent.Set(-180 / look.zoom, 90 / look.zoom, 180 / look.zoom, -90 / look.zoom);
+    const double x = look.lookAtLongitude;
+    const double y = look.lookAtLatitude;
+    engine.m_Extent.Set(x - 180 / look.zoom, y + 90 / look.zoom, x + 180 / look.zoom, y - 90 / look.zoom);
     engine.m_rcDraw = RECT{0, 0, kWidth, kHeight};
     engine.SetClientRect(RECT{0, 0, kWidth, kHeight});
     engine.RecalcScale();
@@ -158,6 +162,8 @@ const DrawCase kCases[] = {
     {"ViewClipped", {false, false, false, false, 0, 1, true, true}, 0x94cc98700a1f9d59ull},
     {"ViewProjected", {false, false, false, false, 0, 1, true, false, true}, 0xc245224ccd4b5ec9ull},
     {"ViewZoomed", {false, false, false, false, 1, 3, false, false, false, 4.0}, 0xa23a1316977fa380ull},
+    // So far in that the outline runs thousands of pixels off the map.
+    {"ViewZoomedFar", {false, false, false, false, 0, 1, true, false, false, 40.0, false, 55, 5}, 0x383e40c3efed18b6ull},
     {"ViewTransparent", {false, false, true, true, 3}, 0x553c367a9159af90ull},
     {"ViewDirtyRectangles", {false, false, false, false, 0, 1, true, false, false, 1.0, true}, 0xe6051e9fb41a9741ull},
     {"ViewDirtyRectanglesDashed", {false, false, false, true, 2, 1, true, false, false, 1.0, true}, 0x8c4f24541f715a67ull},
@@ -251,7 +257,8 @@ TEST(RegionDrawing, ARedrawAfterAThinOutlineChangedOrThroughAnotherClipIsAFirstD
                           Look{false, false, false, false, 0, 1, true},
                           Look{false, false, false, false, 0, 1, true, true},
                           Look{false, false, false, false, 0, 1, true, false, false, 1.0, true},
-                          Look{false, false, false, false, 0, 1, false, false, false, 4.0}};
+                          Look{false, false, false, false, 0, 1, false, false, false, 4.0},
+                          Look{false, false, false, false, 0, 1, false, false, false, 40.0, false, 55, 5}};
     for (const Look& look : looks) {
         const std::string view = std::string(look.clipped ? "clipped" : "whole") + (look.dirty ? ", dirty" : "") +
                                  (look.zoom > 1 ? ", zoomed" : "");
