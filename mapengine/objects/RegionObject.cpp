@@ -264,8 +264,14 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         }
     }
     const int rings = static_cast<int>(path.counts.size());
+    // A repaint in the same view finds its pixels where the last one left
+    // them.
+    const bool kept = thinSolid && KeepPathRuns(path);
     QImage cover;
-    if (thinSolid) {
+    if (kept) {
+        dc->MapChannelsInRuns(QRect(origin, QSize(w, h)), m_PathRuns.inside, m_TintRed.data(), m_TintGreen.data(),
+                              m_TintBlue.data());
+    } else if (thinSolid) {
         // Solid one-pixel outlines cover their stroke: its tint would not
         // show, and the enclosed area is tinted straight from the path.
         dc->MapChannelsInPolygons(QRect(origin, QSize(w, h)), path.points.data(), path.counts.data(), rings,
@@ -301,7 +307,9 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         dc->SaveDC();
         dc->SetROP2(R2_COPYPEN);
         dc->IntersectClipRect(area);
-        if (oneColour) {
+        if (oneColour && kept) {
+            dc->SetPixelRuns(m_PathRuns.outline, colour);
+        } else if (oneColour) {
             // The path's rings are the outlines' segments.
             dc->SelectObject(CPen(PS_SOLID, 1, colour));
             dc->SelectObject(CBrush::Null());
@@ -330,6 +338,37 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         r->DrawFlatOutline(&copyDC, area.left, area.top);
     CGOUtility::DrawMasked(dc, area.left, area.top, w, h, &copyDC, 0, 0, &mask, 0, 0);
     copyDC.SelectObject(static_cast<CBitmap*>(nullptr));
+}
+
+bool CRegionObject::KeepPathRuns(const RegionPath& path)
+{
+    auto samePoint = [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; };
+    const RegionPath& kept = m_PathRuns.path;
+    if (m_PathRuns.known && kept.counts == path.counts &&
+        std::equal(path.points.begin(), path.points.end(), kept.points.begin(), kept.points.end(), samePoint))
+        return true;
+    m_PathRuns = PathRuns();
+    // Zoomed far in, a path may run millions of pixels off the map: only
+    // what shows is worth walking then.
+    constexpr int64_t kMaxKeptSide = 4096;
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (const POINT& p : path.points) {
+        left = std::min<int64_t>(left, p.x);
+        right = std::max<int64_t>(right, p.x);
+        top = std::min<int64_t>(top, p.y);
+        bottom = std::max<int64_t>(bottom, p.y);
+    }
+    if (path.points.empty() || right - left >= kMaxKeptSide || bottom - top >= kMaxKeptSide)
+        return false;
+    // The whole of the path's pixels, so any later clip takes its part.
+    const QRect whole(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                      QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+    const int rings = static_cast<int>(path.counts.size());
+    m_PathRuns.inside = plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole);
+    m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings);
+    m_PathRuns.path = path;
+    m_PathRuns.known = true;
+    return true;
 }
 
 void CRegionObject::FillMask(CDC* dc, COLORREF colour)

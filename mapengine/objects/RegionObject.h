@@ -11,6 +11,7 @@
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/Region.h"
+#include "platform/ui/gdi/pixelruns.h"
 
 class CRegionObject : public CGraphicObject {
     DECLARE_SERIAL(CRegionObject)
@@ -75,6 +76,10 @@ public:
 private:
     // Multiplies the map under the outlines by the fill colour.
     void DrawTint(CDC* dc, const RECT* clip);
+    // The pixels inside the path and those of its one-pixel outline, kept
+    // from the last drawing while the path is the same; false when the
+    // path reaches too far to keep them.
+    bool KeepPathRuns(const RegionPath& path);
     void Place(CDC* dc, int x, int y);
     void SelectHit(const RegionHit& hit);
     void AddBoundsToDirty();
@@ -82,4 +87,12 @@ private:
     // outline; kind none unless it names a vertex of that outline.
     RegionHit PropertiesHit();
     void TakeProperties(IObjectPropertySheet& sheet, const RegionHit& hit);
+
+    struct PathRuns {
+        bool known = false;
+        RegionPath path;
+        plat::PixelRuns inside;
+        plat::PixelRuns outline;
+    };
+    PathRuns m_PathRuns;
 };

@@ -163,7 +163,9 @@ const DrawCase kCases[] = {
     {"ViewProjected", {false, false, false, false, 0, 1, true, false, true}, 0xc245224ccd4b5ec9ull},
     {"ViewZoomed", {false, false, false, false, 1, 3, false, false, false, 4.0}, 0xa23a1316977fa380ull},
     // So far in that the outline runs thousands of pixels off the map.
-    {"ViewZoomedFar", {false, false, false, false, 0, 1, true, false, false, 40.0, false, 55, 5}, 0x383e40c3efed18b6ull},
+    {"ViewZoomedFar",
+     {false, false, false, false, 0, 1, true, false, false, 40.0, false, 55, 5},
+     0x383e40c3efed18b6ull},
     {"ViewTransparent", {false, false, true, true, 3}, 0x553c367a9159af90ull},
     {"ViewDirtyRectangles", {false, false, false, false, 0, 1, true, false, false, 1.0, true}, 0xe6051e9fb41a9741ull},
     {"ViewDirtyRectanglesDashed", {false, false, false, true, 2, 1, true, false, false, 1.0, true}, 0x8c4f24541f715a67ull},

@@ -394,12 +394,19 @@ void CDC::MapChannelsInPolygons(const QRect& area, const POINT* points, const IN
 {
     if (!red || !green || !blue || area.isEmpty())
         return;
+    MapChannelsInRuns(area, plat::PolygonRuns(points, counts, polygons, false, area), red, green, blue);
+}
+
+void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
+                            const BYTE* blue)
+{
+    if (!red || !green || !blue || area.isEmpty())
+        return;
     const QRegion part = EffectiveClip() & QRegion(area);
     if (part.isEmpty())
         return;
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
-    // The spans of one row never overlap, so each pixel is mapped once.
     auto map = [&](int y, int x0, int x1) {
         auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
         for (int x = x0; x < x1; ++x) {
@@ -407,22 +414,44 @@ void CDC::MapChannelsInPolygons(const QRect& area, const POINT* points, const IN
             row[x] = qRgb(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)]);
         }
     };
-    if (part.rectCount() == 1) {
-        const QRect box = part.boundingRect();
-        plat::ForEachPolygonSpan(points, counts, polygons, false, area, [&](int y, int x0, int x1) {
-            if (y < box.top() || y > box.bottom())
-                return;
-            map(y, std::max(x0, box.left()), std::min(x1, box.right() + 1));
-        });
-    } else {
-        plat::ForEachPolygonSpan(points, counts, polygons, false, area, [&](int y, int x0, int x1) {
-            for (const QRect& r : part) {
-                if (y >= r.top() && y <= r.bottom())
-                    map(y, std::max(x0, r.left()), std::min(x1, r.right() + 1));
-            }
-        });
+    // Each pixel is mapped once: runs do not overlap, nor do the clip's
+    // rectangles.
+    for (const QRect& r : part) {
+        for (const plat::PixelRun& run : runs) {
+            if (run.y >= r.top() && run.y <= r.bottom())
+                map(run.y, std::max(run.x0, r.left()), std::min(run.x1, r.right() + 1));
+        }
     }
     Touch(part.boundingRect());
+}
+
+void CDC::SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour)
+{
+    const QRegion& clip = EffectiveClip();
+    if (clip.isEmpty() || runs.empty())
+        return;
+    const QRgb color = plat::ToQRgb(colour);
+    uchar* bits = m_target->bits();
+    const qsizetype bpl = m_target->bytesPerLine();
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (const QRect& r : clip) {
+        for (const plat::PixelRun& run : runs) {
+            if (run.y < r.top() || run.y > r.bottom())
+                continue;
+            const int x0 = std::max(run.x0, r.left());
+            const int x1 = std::min(run.x1, r.right() + 1);
+            if (x0 >= x1)
+                continue;
+            QRgb* p = reinterpret_cast<QRgb*>(bits + run.y * bpl);
+            std::fill(p + x0, p + x1, color);
+            minX = std::min(minX, x0);
+            maxX = std::max(maxX, x1 - 1);
+            minY = std::min(minY, run.y);
+            maxY = std::max(maxY, run.y);
+        }
+    }
+    if (minX <= maxX)
+        Touch(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
 }
 
 // ---- lines ----

@@ -15,6 +15,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/gdiconst.h"
 #include "platform/ui/gdi/gdiobjects.h"
+#include "platform/ui/gdi/pixelruns.h"
 
 struct TEXTMETRICA {
     LONG tmHeight = 0;
@@ -157,6 +158,14 @@ public:
     // area: what MapChannels does through their filled mask, without one.
     void MapChannelsInPolygons(const QRect& area, const POINT* points, const INT* counts, int polygons,
                                const BYTE* red, const BYTE* green, const BYTE* blue);
+    // The same for the pixels of runs (of one row each, never overlapping)
+    // within the area: a shape filled before, again without its edges.
+    void MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
+                           const BYTE* blue);
+    // Sets the visible pixels of the runs to the colour: what a solid
+    // one-pixel pen copying its colour does along the lines the runs were
+    // taken from (plat::ThinRingRuns).
+    void SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour);
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);

@@ -520,3 +520,55 @@ TEST(GdiPixels, MapChannelsTintsTheLitVisiblePartOfAMask)
     c.dc.MapChannels(wrong, QPoint(0, 10), half, half, half);
     EXPECT_EQ(c.At(0, 10), kWhite);
 }
+
+// Runs kept from a shape draw what the shape drew: the fill's through the
+// tint tables, the outline's as a thin solid pen, through one clip
+// rectangle or several, with the same touched bounds.
+TEST(GdiPixels, KeptRunsDrawWhatTheirShapeDrew)
+{
+    // A self-crossing star with a hole, a sliver and a two-point ring.
+    const POINT points[] = {{20, 2},  {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18},
+                            {22, 22}, {18, 22}, {5, 30}, {6, 31},  {7, 30}, {30, 3},  {36, 9}};
+    const INT counts[] = {5, 4, 3, 2};
+    BYTE dark[256];
+    for (int v = 0; v < 256; ++v)
+        dark[v] = static_cast<BYTE>(v * 3 / 4);
+    const QRect area(4, 0, 30, 36);
+    auto pattern = [](Canvas& c) {
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                c.image.setPixel(x, y, qRgb(x * 6, y * 6, (x ^ y) * 4));
+    };
+    const plat::PixelRuns inside = plat::PolygonRuns(points, counts, 4, false, QRect(0, 0, 40, 40));
+    const plat::PixelRuns outline = plat::ThinRingRuns(points, counts, 4);
+    const RECT clips[][2] = {
+        {{0, 0, 40, 40}, {0, 0, 0, 0}}, {{3, 5, 27, 33}, {0, 0, 0, 0}}, {{0, 0, 15, 20}, {12, 10, 40, 30}}};
+    for (const auto& clip : clips) {
+        Canvas drawn(40, 40);
+        Canvas kept(40, 40);
+        for (Canvas* c : {&drawn, &kept}) {
+            pattern(*c);
+            CRgn rgn;
+            rgn.CreateRectRgnIndirect(clip[0]);
+            if (clip[1].right > clip[1].left) {
+                CRgn second;
+                second.CreateRectRgnIndirect(clip[1]);
+                rgn.CombineRgn(rgn, second, RGN_OR);
+            }
+            c->dc.SelectClipRgn(&rgn);
+            c->dc.TakeTouchedBounds();
+        }
+        drawn.dc.MapChannelsInPolygons(area, points, counts, 4, dark, dark, dark);
+        kept.dc.MapChannelsInRuns(area, inside, dark, dark, dark);
+        EXPECT_EQ(kept.dc.TakeTouchedBounds(), drawn.dc.TakeTouchedBounds());
+        drawn.dc.SelectObject(CPen(PS_SOLID, 1, kRed));
+        drawn.dc.SelectObject(CBrush::Null());
+        drawn.dc.PolyPolygon(points, counts, 4);
+        kept.dc.SetPixelRuns(outline, kRed);
+        EXPECT_EQ(kept.dc.TakeTouchedBounds(), drawn.dc.TakeTouchedBounds());
+        EXPECT_TRUE(kept.image == drawn.image) << clip[0].left << "," << clip[0].top;
+    }
+    // A ring of one point draws nothing, so none of the rings draws.
+    const INT single[] = {5, 1};
+    EXPECT_TRUE(plat::ThinRingRuns(points, single, 2).empty());
+}

@@ -1,0 +1,30 @@
+// Runs of pixels laid down by a fill or by thin lines, kept so that a
+// shape drawn again unchanged needs no walk of its edges or lines.
+#pragma once
+
+#include <vector>
+
+#include <QRect>
+
+#include "platform/base/wintypes.h"
+
+namespace plat {
+
+// The columns [x0, x1) of row y.
+struct PixelRun {
+    int y;
+    int x0;
+    int x1;
+};
+using PixelRuns = std::vector<PixelRun>;
+
+// The pixels the polygons cover under the fill rule, within area, as
+// ForEachPolygonSpan gives them.
+PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area);
+
+// The pixels a one-pixel solid pen sets drawing each of the closed rings,
+// unclipped, rows top to bottom and runs left to right. None when a ring
+// has fewer than two points (such rings draw nothing).
+PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons);
+
+}  // namespace plat
