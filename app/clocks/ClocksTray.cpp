@@ -330,8 +330,10 @@ void CClocksTray::OnPaint()
 
 LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
-    if (m_bmRow.IsNull() || m_clocks.empty())
+    if (m_clocks.empty())
         return 0;
+    if (m_bmRow.IsNull())
+        MakeRowImage();
     CDC mem;
     mem.SelectObject(&m_bmRow);
     for (auto& c : m_clocks)

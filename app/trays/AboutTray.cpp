@@ -16,7 +16,6 @@
 namespace {
 
 LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
 
 }  // namespace
 
@@ -48,10 +47,7 @@ RECT CAboutTray::InfoRect() const
     return r;
 }
 
-void CAboutTray::RecreateBitmap()
-{
-    m_bmTray.CreateBitmap(std::max<LONG>(1, Width(m_rcContent)), std::max<LONG>(1, Height(m_rcContent)));
-}
+void CAboutTray::DropBitmap() { infotray::DropBitmapUnlessFits(m_bmTray, m_rcContent); }
 
 int CAboutTray::OnCreate()
 {
@@ -77,7 +73,6 @@ int CAboutTray::OnCreate()
     m_pLink->Create(address, CLinkLabel::kStyleLeft | CLinkLabel::kStyleCenterImage,
                     RECT{m_rcClient.left + 72, 45, m_rcClient.right, 65}, this, IDC_ABOUT_LINK);
 
-    RecreateBitmap();
     m_icon = plat::LoadIconImage(IDI_ABOUT);
     return 0;
 }
@@ -145,12 +140,14 @@ void CAboutTray::DrawTips(CDC* dc, const RECT* rc)
 void CAboutTray::OnPaint()
 {
     CPaintDC dc(this);
+    const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
     if (m_bmTray.IsNull())
         return;
     CDC mem;
     mem.CreateCompatibleDC(&dc);
     mem.SelectObject(&m_bmTray);
-    if (!m_bSlideRunning) {
+    // A sliding tray shows its picture as it stands, unless there is none.
+    if (!m_bSlideRunning || fresh) {
         const SIZE size = m_bmTray.GetSize();
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
         MeasureTips(&mem);
@@ -189,7 +186,7 @@ void CAboutTray::RecalcLayout(UINT type, int cx, int cy)
         m_pLink->setGeometry(m_rcClient.left + 72, 45, m_pLink->width(), 20);
         m_pLink->show();
     }
-    RecreateBitmap();
+    DropBitmap();
     Invalidate(FALSE);
 }
 

@@ -72,7 +72,7 @@ private:
     RECT HelpRect() const;
     RECT InfoRect() const;
     void PlaceButtons(bool show);
-    void RecreateBitmap();
+    void DropBitmap();
 
     CBitmap m_bmTray;
     QIcon m_icon;

@@ -74,13 +74,31 @@ UINT PickCity(CWnd* tray, const CInfoTrayHost* host, POINT client)
     return TrackMenu(tray, BuildCityMenu(host), POINT{screen.x(), screen.y()});
 }
 
-void FitBitmap(CBitmap& bitmap, const RECT& content)
+namespace {
+
+SIZE ContentSize(const RECT& content)
 {
-    const int w = std::max<LONG>(1, content.right - content.left);
-    const int h = std::max<LONG>(1, content.bottom - content.top);
+    return SIZE{std::max<LONG>(1, content.right - content.left), std::max<LONG>(1, content.bottom - content.top)};
+}
+
+}  // namespace
+
+bool FitBitmap(CBitmap& bitmap, const RECT& content)
+{
+    const SIZE want = ContentSize(content);
     const SIZE now = bitmap.GetSize();
-    if (bitmap.IsNull() || now.cx != w || now.cy != h)
-        bitmap.CreateBitmap(w, h);
+    if (!bitmap.IsNull() && now.cx == want.cx && now.cy == want.cy)
+        return false;
+    bitmap.CreateBitmap(want.cx, want.cy);
+    return true;
+}
+
+void DropBitmapUnlessFits(CBitmap& bitmap, const RECT& content)
+{
+    const SIZE want = ContentSize(content);
+    const SIZE now = bitmap.GetSize();
+    if (!bitmap.IsNull() && (now.cx != want.cx || now.cy != want.cy))
+        bitmap.DeleteObject();
 }
 
 QPushButton* MakeButton(CWnd* tray, UINT id, const std::string& text, const CFont& font, bool visible)

@@ -55,8 +55,11 @@ UINT TrackMenu(CWnd* owner, const CMenu& menu, POINT screen);
 UINT PickCity(CWnd* tray, const CInfoTrayHost* host, POINT client);
 
 // Gives the tray's bitmap the size of its content, at least 1 x 1; a bitmap
-// of that size already is kept with what it holds.
-void FitBitmap(CBitmap& bitmap, const RECT& content);
+// of that size already is kept with what it holds. True when it is new.
+bool FitBitmap(CBitmap& bitmap, const RECT& content);
+// A layout drops a bitmap of another size; the next paint makes one of the
+// size then, so a run of layouts makes one bitmap, not one each.
+void DropBitmapUnlessFits(CBitmap& bitmap, const RECT& content);
 
 // A push button child of the tray that sends WM_COMMAND id to it.
 QPushButton* MakeButton(CWnd* tray, UINT id, const std::string& text, const CFont& font, bool visible);

@@ -79,7 +79,7 @@ RECT CMoreInformationTray::Shown(const RECT& r) const
                 r.bottom + m_rcContent.top};
 }
 
-void CMoreInformationTray::RecreateBitmap() { infotray::FitBitmap(m_bmTray, m_rcContent); }
+void CMoreInformationTray::DropBitmap() { infotray::DropBitmapUnlessFits(m_bmTray, m_rcContent); }
 
 int CMoreInformationTray::OnCreate()
 {
@@ -174,7 +174,7 @@ void CMoreInformationTray::MeasureRows(CDC* dc)
         m_rcContent.right = needed;
     m_nContentRight = Width(m_rcContent) + m_nScrollOffset;
     m_nScrollStep = m_nColumnWidth;
-    RecreateBitmap();
+    DropBitmap();
 }
 
 void CMoreInformationTray::SetClock(const CClock* clock)
@@ -206,7 +206,7 @@ void CMoreInformationTray::RecalcLayout(UINT type, int cx, int cy)
     m_rcContent.right = m_rcContent.left + m_clock.GetRect().right + 3 * m_nColumnWidth + 10;
     m_nContentRight = Width(m_rcContent) + m_nScrollOffset;
     m_nScrollStep = std::max<LONG>(0, Width(m_rcContent) - Width(m_rcClient));
-    RecreateBitmap();
+    DropBitmap();
 }
 
 void CMoreInformationTray::OnClockChanged(CClock* clock)
@@ -267,14 +267,14 @@ void CMoreInformationTray::Recompute(const CSiteTime& site)
 void CMoreInformationTray::OnPaint()
 {
     CPaintDC dc(this);
-    if (m_bmTray.IsNull())
-        RecreateBitmap();
+    const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;
     if (!mem.CreateCompatibleDC(&dc))
         return;
     mem.SelectObject(&m_bmTray);
     const SIZE size = m_bmTray.GetSize();
-    if (!m_bSlideRunning) {
+    // A sliding tray shows its picture as it stands, unless there is none.
+    if (!m_bSlideRunning || fresh) {
         const CFont oldFont = mem.SelectObject(m_font);
         mem.SetTextColor(RGB(255, 255, 255));
         mem.SetBkMode(TRANSPARENT);
@@ -356,8 +356,9 @@ void CMoreInformationTray::OnPaint()
 
 LRESULT CMoreInformationTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
-    if (m_bmTray.IsNull() || !IsCreated())
+    if (!IsCreated())
         return 0;
+    infotray::FitBitmap(m_bmTray, m_rcContent);
     {
         CDC mem;
         mem.SelectObject(&m_bmTray);

@@ -90,7 +90,7 @@ private:
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
     void PlaceButtons(bool show);
     void Recompute(const CSiteTime& site);
-    void RecreateBitmap();
+    void DropBitmap();
     // The city's site time at the shown instant.
     CSiteTime ShownSiteTime() const;
     RECT Shown(const RECT& content) const;

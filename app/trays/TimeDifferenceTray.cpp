@@ -44,7 +44,7 @@ void CTimeDifferenceTray::SetCreditsPair(const std::string& first, const std::st
     Credits() = CreditsPair{first, second, url};
 }
 
-void CTimeDifferenceTray::RecreateBitmap() { infotray::FitBitmap(m_bmTray, m_rcContent); }
+void CTimeDifferenceTray::DropBitmap() { infotray::DropBitmapUnlessFits(m_bmTray, m_rcContent); }
 
 int CTimeDifferenceTray::OnCreate()
 {
@@ -56,7 +56,6 @@ int CTimeDifferenceTray::OnCreate()
     m_nScrollOffset = 0;
     m_nContentRight = m_rcClient.right;
     m_nScrollStep = std::max<LONG>(0, Width(m_rcContent) - Width(m_rcClient));
-    RecreateBitmap();
     return 0;
 }
 
@@ -99,7 +98,7 @@ void CTimeDifferenceTray::RecalcLayout(UINT type, int cx, int cy)
     m_nScrollStep = std::max<LONG>(0, Width(m_rcContent) - Width(m_rcClient));
     if (m_pCreditsLink)
         m_pCreditsLink->setGeometry(chart.left + m_nScrollOffset, chart.top, Width(chart), Height(chart));
-    RecreateBitmap();
+    DropBitmap();
 }
 
 void CTimeDifferenceTray::Update()
@@ -200,14 +199,14 @@ std::string CTimeDifferenceTray::DifferenceSentence(const CCity& left, const CCi
 void CTimeDifferenceTray::OnPaint()
 {
     CPaintDC dc(this);
-    if (m_bmTray.IsNull())
-        RecreateBitmap();
+    const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;
     if (!mem.CreateCompatibleDC(&dc))
         return;
     mem.SelectObject(&m_bmTray);
     const SIZE size = m_bmTray.GetSize();
-    if (!m_bSlideRunning) {
+    // A sliding tray shows its picture as it stands, unless there is none.
+    if (!m_bSlideRunning || fresh) {
         ++m_nFullRepaints;
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
         m_left.Draw(&mem);
@@ -239,8 +238,9 @@ void CTimeDifferenceTray::OnPaint()
 
 LRESULT CTimeDifferenceTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
-    if (m_bmTray.IsNull() || !IsCreated())
+    if (!IsCreated())
         return 0;
+    infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;
     mem.SelectObject(&m_bmTray);
     m_left.OnTick(&mem, wParam, lParam);

@@ -72,7 +72,7 @@ protected:
 
 private:
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
-    void RecreateBitmap();
+    void DropBitmap();
     void UpdateCreditsLink();
 
     CInfoTrayHost* m_pHost = nullptr;

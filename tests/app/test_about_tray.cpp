@@ -92,6 +92,9 @@ TEST_F(AboutTrayTest, ANarrowTrayScrollsTheWholeOverflowInOneStep)
     EXPECT_EQ(tray.GetContentRect().right, content);
     EXPECT_EQ(tray.GetContentRight(), content);
     EXPECT_EQ(tray.GetScrollStep(), content - 300);
+    // The picture is made at the paint, at the content's width.
+    tray.InvalidateRect(nullptr, FALSE);
+    tray.UpdateWindow();
     EXPECT_EQ(tray.TrayBitmap().GetSize().cx, content);
 }
 
