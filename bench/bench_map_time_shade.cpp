@@ -92,8 +92,7 @@ void BM_TimeShadeCurves(benchmark::State& state)
     };
     ShadeCurve curves[kShadeCurveCount];
     for (auto _ : state) {
-        for (int k = 0; k < kShadeCurveCount; ++k)
-            ComputeTerminator(curves[k], h, w, ShadeCurveAngle(k), 23.4, -45.0, toClient, true);
+        ComputeShadeCurves(curves, h, w, 23.4, -45.0, toClient, true);
         benchmark::DoNotOptimize(curves[0].data());
     }
 }
@@ -106,8 +105,7 @@ void BM_TimeShadeBlendOnly(benchmark::State& state)
         world.engine.GeoArrayToClient(pairs, out, n);
     };
     ShadeCurve curves[kShadeCurveCount];
-    for (int k = 0; k < kShadeCurveCount; ++k)
-        ComputeTerminator(curves[k], h, w, ShadeCurveAngle(k), 23.4, -45.0, toClient, true);
+    ComputeShadeCurves(curves, h, w, 23.4, -45.0, toClient, true);
     QImage day(w, h, QImage::Format_RGB32), night(w, h, QImage::Format_RGB32);
     day.fill(0xFF3070A0u);
     night.fill(0xFF050510u);

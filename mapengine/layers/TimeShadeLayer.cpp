@@ -156,8 +156,7 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
     // Unprojected, a row follows the latitude and a column the longitude.
     const bool linearMap = !(m_pMapEngine->m_dwFlags & MEF_PROJECTED);
     ShadeCurve curves[kShadeCurveCount];
-    for (int k = 0; k < kShadeCurveCount; ++k)
-        ComputeTerminator(curves[k], h, w, ShadeCurveAngle(k), sun.declination, subLon, toClient, linearMap);
+    ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, linearMap);
     auto rows = [](std::vector<uint32_t>& px, int width) {
         return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(width) * 4};
     };

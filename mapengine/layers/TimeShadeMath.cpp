@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -80,21 +82,6 @@ double SubSolarLongitude(double jd, const SolarCoordinates& sun)
 
 namespace {
 
-inline double AsinQuick(double z)
-{
-    // Abramowitz and Stegun 4.4.46: asin x = pi/2 - sqrt(1 - x) P(x) on
-    // 0..1, error below 2e-8.
-    const double x = std::fabs(z);
-    const double p =
-        1.5707963050 +
-        x * (-0.2145988016 +
-             x * (0.0889789874 +
-                  x * (-0.0501743046 +
-                       x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911))))));
-    const double r = M_PI / 2 - std::sqrt(1.0 - x) * p;
-    return z < 0 ? -r : r;
-}
-
 inline double Atan2Quick(double y, double x)
 {
     // Abramowitz and Stegun 4.4.49 on 0..1 (error below 2e-8), widened to
@@ -120,25 +107,8 @@ inline double Atan2Quick(double y, double x)
 }
 
 #if defined(__SSE2__)
-// Two lanes of AsinQuick and Atan2Quick; their results may differ from the
-// scalar ones in the last bits, which the margin covers.
-inline __m128d AsinQuick2(__m128d z)
-{
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d x = _mm_andnot_pd(sign, z);
-    auto step = [&x](__m128d p, double c) { return _mm_add_pd(_mm_mul_pd(p, x), _mm_set1_pd(c)); };
-    __m128d p = _mm_set1_pd(-0.0012624911);
-    p = step(p, 0.0066700901);
-    p = step(p, -0.0170881256);
-    p = step(p, 0.0308918810);
-    p = step(p, -0.0501743046);
-    p = step(p, 0.0889789874);
-    p = step(p, -0.2145988016);
-    p = step(p, 1.5707963050);
-    const __m128d r = _mm_sub_pd(_mm_set1_pd(M_PI / 2), _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(1.0), x)), p));
-    return _mm_or_pd(r, _mm_and_pd(z, sign));
-}
-
+// Two lanes of Atan2Quick; their results may differ from the scalar ones
+// in the last bits, which the margin covers.
 // y > 0 in both lanes, as on every kept step after the first.
 inline __m128d Atan2QuickUpper2(__m128d y, __m128d x)
 {
@@ -166,7 +136,6 @@ inline __m128d Atan2QuickUpper2(__m128d y, __m128d x)
 
 }  // namespace
 
-double ApproximateAsin(double z) { return AsinQuick(z); }
 double ApproximateAtan2(double y, double x) { return Atan2Quick(y, x); }
 
 bool IsOnNightSide(const ShadeSpan& span, int32_t x)
@@ -182,33 +151,28 @@ bool IsOnNightSide(const ShadeSpan& span, int32_t x)
 
 double ShadeCurveAngle(int k) { return (0.8333333 - 0.125 * k) * DEG_TO_RAD; }
 
-void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double decDeg,
-                       double subLonDeg, const GeoArrayToClientFn& toClient, bool linearMap)
+namespace {
+
+// The evening and morning longitudes of a step are the vector (X, Y) turned
+// by the sub-solar longitude one way and its mirror the other, so one atan2
+// gives both; each is brought back into (-180, 180].
+double WrapLongitude(double deg)
 {
-    curve.assign(static_cast<size_t>(std::max(rows, 0)), ShadeSpan{});
-    if (rows <= 0)
-        return;
-    const double dec = decDeg * DEG_TO_RAD;
-    const double sinA = std::sin(a), cosA = std::cos(a);
-    const double sinD = std::sin(dec), cosD = std::cos(dec);
-    const double step = M_PI / (2.0 * rows);
-    auto clampX = [width](LONG x) { return std::clamp<int32_t>(x, 0, width); };
-    // The evening and morning points are the vector (X, Y) turned by the
-    // sub-solar longitude one way and its mirror the other, so one atan2
-    // gives both.
-    auto wrap = [](double deg) {
-        if (deg > 180.0)
-            return deg - 360.0;
-        if (deg <= -180.0)
-            return deg + 360.0;
-        return deg;
-    };
-    const double subLon = subLonDeg;
-    // The 20 curves of a render walk the same steps: their sines and
-    // cosines are worked out once per map height.
+    if (deg > 180.0)
+        return deg - 360.0;
+    if (deg <= -180.0)
+        return deg + 360.0;
+    return deg;
+}
+
+// cos t and sin t of the steps t = i pi / (2 rows) over 0 <= t < pi, which
+// every curve of a map walks.
+const std::vector<std::pair<double, double>>& CurveSteps(int rows)
+{
     thread_local int cachedRows = -1;
     thread_local std::vector<std::pair<double, double>> steps;
     if (cachedRows != rows) {
+        const double step = M_PI / (2.0 * rows);
         steps.clear();
         for (int i = 0;; ++i) {
             const double t = i * step;
@@ -218,161 +182,324 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
         }
         cachedRows = rows;
     }
-    thread_local std::vector<double> pairs;
-    thread_local std::vector<POINT> points;
-    thread_local std::vector<int> lastStep;
-    thread_local std::vector<uint8_t> wrapsNear;
-    thread_local std::vector<int> keptStepList;
-    thread_local std::vector<double> keptAngleList;
-    const size_t n = steps.size();
-    if (linearMap) {
-        // Each row keeps the last step that lands in it; a step's row
-        // follows its latitude alone and a point's column its longitude
-        // alone, both monotonically. So the latitudes go through the
-        // transform first and the longitudes only for the steps a row keeps,
-        // and both come from quick approximations: a value whose pixel is
-        // the same a margin either side of the approximation (far wider
-        // than its error) has that pixel; only the rare one near a pixel's
-        // edge is worked out with asin or atan2, as the curve always was.
-        constexpr double m = kApproximationMarginDegrees;
-        pairs.resize(std::max(n, static_cast<size_t>(rows)) * 8);
-        points.resize(std::max(n, static_cast<size_t>(rows)) * 4);
-        lastStep.assign(static_cast<size_t>(rows), -1);
-        wrapsNear.assign(static_cast<size_t>(rows), 0);
-        keptStepList.resize(static_cast<size_t>(rows));
-        keptAngleList.resize(static_cast<size_t>(rows));
-        int* keptSteps = keptStepList.data();
-        double* keptAngles = keptAngleList.data();
-        double* P = pairs.data();
-        POINT* Q = points.data();
-        int* last = lastStep.data();
-        uint8_t* wraps = wrapsNear.data();
-        const std::pair<double, double>* S = steps.data();
+    return steps;
+}
 
-        size_t first = 0;
-#if defined(__SSE2__)
-        {
-            const __m128d ca = _mm_set1_pd(cosA * cosD), sd = _mm_set1_pd(sinA * sinD);
-            const __m128d lo = _mm_set1_pd(-1.0), hi = _mm_set1_pd(1.0), deg = _mm_set1_pd(RAD_TO_DEG);
-            const __m128d margin = _mm_set_pd(m, -m);
-            for (; first + 2 <= n; first += 2) {
-                const __m128d cosT = _mm_set_pd(S[first + 1].first, S[first].first);
-                const __m128d Z = _mm_min_pd(_mm_max_pd(_mm_sub_pd(_mm_mul_pd(ca, cosT), sd), lo), hi);
-                const __m128d lat = _mm_mul_pd(AsinQuick2(Z), deg);
-                // (0, lat - m), (0, lat + m) for each of the two steps.
-                const __m128d a = _mm_unpacklo_pd(lat, lat), b = _mm_unpackhi_pd(lat, lat);
-                double* out = P + 4 * first;
-                _mm_storeu_pd(out, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_add_pd(a, margin)));
-                _mm_storeu_pd(out + 2, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_unpackhi_pd(_mm_add_pd(a, margin),
-                                                                                        _mm_add_pd(a, margin))));
-                _mm_storeu_pd(out + 4, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_add_pd(b, margin)));
-                _mm_storeu_pd(out + 6, _mm_unpacklo_pd(_mm_setzero_pd(), _mm_unpackhi_pd(_mm_add_pd(b, margin),
-                                                                                        _mm_add_pd(b, margin))));
-            }
+// One axis of a map along which the pixel follows one coordinate alone and
+// monotonically. Its pixel edges are where a straight line through the
+// transform's own edges 0|1 and count-1|count puts them, and the transform
+// itself confirms each a hair either side; so a value clear of that has its
+// pixel without going through the transform, exactly as the transform
+// would put it. The transform truncates towards zero, so the edge -1|0 is
+// found on its own.
+class PixelAxis {
+public:
+    static constexpr int kUnsure = std::numeric_limits<int>::min();
+
+    // pixelsOf(values, pixels, n); margin: the error of the values to be
+    // looked up. False when the transform does not behave as an axis of
+    // evenly spaced pixels.
+    template <class PixelsOf>
+    bool Build(const PixelsOf& pixelsOf, int count, double from, double to, double margin)
+    {
+        m_count = count;
+        if (count < 2)
+            return false;
+        auto pixelOf = [&pixelsOf](double v) {
+            LONG p = 0;
+            pixelsOf(&v, &p, 1);
+            return p;
+        };
+        const LONG pf = pixelOf(from), pt = pixelOf(to);
+        if (pf == pt)
+            return false;
+        const double perPixel = (to - from) / (static_cast<double>(pt) - pf);
+        double below1, above1, belowN, aboveN;
+        if (!FindEdge(pixelOf, 1, from, pf, perPixel, &below1, &above1) ||
+            !FindEdge(pixelOf, count, from, pf, perPixel, &belowN, &aboveN) ||
+            !FindEdge(pixelOf, 0, from, pf, perPixel, &m_zeroBelow, &m_zeroAbove))
+            return false;
+        m_origin = below1 + (above1 - below1) / 2;
+        m_scale = (count - 1) / ((belowN + (aboveN - belowN) / 2) - m_origin);
+        if (!std::isfinite(m_scale) || m_scale == 0.0)
+            return false;
+        m_margin = margin * std::fabs(m_scale) + 2 * kHair;
+        thread_local std::vector<double> values;
+        thread_local std::vector<LONG> pixels;
+        values.resize(2 * static_cast<size_t>(count));
+        pixels.resize(values.size());
+        for (int j = 1; j <= count; ++j) {
+            values[2 * (j - 1)] = Before(j);
+            values[2 * (j - 1) + 1] = After(j);
         }
+        pixelsOf(values.data(), pixels.data(), static_cast<int>(values.size()));
+        for (int j = 1; j <= count; ++j)
+            if (pixels[2 * (j - 1)] != j - 1 || pixels[2 * (j - 1) + 1] != j)
+                return false;
+        return true;
+    }
+
+    // The pixel of a value known to within the margin, clamped to
+    // 0..count, or kUnsure: the pixels of both ends of its range, clamped,
+    // agree.
+    int ClampedPixelOf(double v) const
+    {
+        const double u = 1.0 + (v - m_origin) * m_scale;
+        const int p = static_cast<int>(std::clamp(u - m_margin, 0.0, static_cast<double>(m_count)));
+        const int q = static_cast<int>(std::clamp(u + m_margin, 0.0, static_cast<double>(m_count)));
+        return p == q ? p : kUnsure;
+    }
+#if defined(__SSE2__)
+    // ClampedPixelOf of both lanes, or false when either is unsure.
+    bool ClampedPixelsOf(__m128d v, int* first, int* second) const
+    {
+        const __m128d u = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_sub_pd(v, _mm_set1_pd(m_origin)), _mm_set1_pd(m_scale)));
+        const __m128d zero = _mm_setzero_pd(), count = _mm_set1_pd(m_count), margin = _mm_set1_pd(m_margin);
+        const __m128i p = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_sub_pd(u, margin), zero), count));
+        const __m128i q = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(u, margin), zero), count));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi32(p, q)) & 0xFF) != 0xFF)
+            return false;
+        *first = _mm_cvtsi128_si32(p);
+        *second = _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 1));
+        return true;
+    }
 #endif
-        for (size_t i = first; i < n; ++i) {
-            const double Z = std::clamp(cosA * S[i].first * cosD - sinA * sinD, -1.0, 1.0);
-            const double lat = AsinQuick(Z) * RAD_TO_DEG;
-            P[4 * i] = 0.0;
-            P[4 * i + 1] = lat - m;
-            P[4 * i + 2] = 0.0;
-            P[4 * i + 3] = lat + m;
-        }
-        toClient(P, Q, static_cast<int>(n * 2));
-        for (size_t i = 0; i < n; ++i) {
-            LONG y = Q[2 * i].y;
-            if (y != Q[2 * i + 1].y) {
-                const double Z = cosA * S[i].first * cosD - sinA * sinD;
-                const double pair[2] = {0.0, std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG};
-                POINT exact;
-                toClient(pair, &exact, 1);
-                y = exact.y;
-            }
-            if (y >= 0 && y < rows)
-                last[y] = static_cast<int>(i);
-        }
 
-        // Four bounds per kept step: evening and morning, each a margin
-        // either side.
-        auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
-        // The kept steps' angles, two at a time where the vector unit can.
-        size_t nKept = 0;
-        for (int r = 0; r < rows; ++r)
-            if (last[r] >= 0)
-                keptSteps[nKept++] = last[r];
-        const int* kept = keptSteps;
-        double* angles = keptAngles;
-        size_t j = 0;
+    bool Descending() const { return m_scale < 0; }
+    // Confirmed values at edge j (0..count): Before(j) has pixel j - 1, and
+    // so has everything beyond it away from pixel j; After(j) has pixel j,
+    // and so has everything beyond it away from pixel j - 1.
+    double Before(int j) const { return j == 0 ? m_zeroBelow : m_origin + (j - 1 - kHair) / m_scale; }
+    double After(int j) const { return j == 0 ? m_zeroAbove : m_origin + (j - 1 + kHair) / m_scale; }
+
+private:
+    static constexpr double kHair = 1e-6;  // pixels
+
+    // Values either side of the edge between pixels j - 1 and j, a billionth
+    // of a pixel apart, starting from where the pixels at `from` and
+    // perPixel put it.
+    template <class PixelOf>
+    static bool FindEdge(const PixelOf& pixelOf, int j, double from, LONG pixelAtFrom, double perPixel,
+                         double* below, double* above)
+    {
+        const double guess = from + (j - pixelAtFrom) * perPixel;
+        double lo = guess - 2 * perPixel, hi = guess + 2 * perPixel;
+        for (int i = 0; i < 64 && pixelOf(lo) >= j; ++i)
+            lo -= hi - lo;
+        for (int i = 0; i < 64 && pixelOf(hi) < j; ++i)
+            hi += hi - lo;
+        if (!(pixelOf(lo) < j && pixelOf(hi) >= j))
+            return false;
+        const double tolerance = std::fabs(perPixel) * 1e-9;
+        while (std::fabs(hi - lo) > tolerance) {
+            const double mid = lo + (hi - lo) / 2;
+            if (mid == lo || mid == hi)
+                break;
+            (pixelOf(mid) >= j ? hi : lo) = mid;
+        }
+        *below = lo;
+        *above = hi;
+        return true;
+    }
+
+    double m_origin = 0, m_scale = 0, m_margin = 0, m_zeroBelow = 0, m_zeroAbove = 0;
+    int m_count = 0;
+};
+
+// The rows and columns of an unprojected map, shared by the curves of a
+// render. A row is looked up by the sine of its latitude, which a step has
+// without asin: row b - 1 holds every Z strictly between rowZ[b].below and
+// rowZ[b].above, for b = 0 (above the map) to rows + 1 (below it); a last
+// band that holds nothing ends the walk down them.
+struct LinearMapAxes {
+    struct ZBand {
+        double below, above;
+    };
+    PixelAxis columns;
+    std::vector<ZBand> rowZ;
+    bool valid = false;
+
+    LinearMapAxes(int rowCount, int width, const GeoArrayToClientFn& toClient)
+    {
+        constexpr double m = kApproximationMarginDegrees;
+        thread_local std::vector<double> pairs;
+        thread_local std::vector<POINT> points;
+        auto along = [&toClient](bool latitude) {
+            return [&toClient, latitude](const double* values, LONG* pixels, int n) {
+                pairs.resize(2 * static_cast<size_t>(n));
+                points.resize(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    pairs[2 * i] = latitude ? 0.0 : values[i];
+                    pairs[2 * i + 1] = latitude ? values[i] : 0.0;
+                }
+                toClient(pairs.data(), points.data(), n);
+                for (int i = 0; i < n; ++i)
+                    pixels[i] = latitude ? points[i].y : points[i].x;
+            };
+        };
+        PixelAxis rows;
+        if (!rows.Build(along(true), rowCount, 90.0, -90.0, m) || !rows.Descending() ||
+            !columns.Build(along(false), width, -180.0, 180.0, m))
+            return;
+        // Z above sin(Before(j) + m) has a latitude past Before(j), below
+        // sin(After(j) - m) one past After(j), for any asin within the
+        // margin. Past the poles no latitude lies.
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        auto sine = [](double lat) { return lat >= 90.0 ? inf : lat <= -90.0 ? -inf : std::sin(lat * DEG_TO_RAD); };
+        rowZ.resize(static_cast<size_t>(rowCount) + 3);
+        rowZ[0].above = inf;
+        for (int j = 0; j <= rowCount; ++j) {
+            rowZ[j].below = sine(rows.Before(j) + m);
+            rowZ[j + 1].above = sine(rows.After(j) - m);
+        }
+        rowZ[rowCount + 1].below = -inf;
+        rowZ[rowCount + 2] = ZBand{inf, -inf};
+        valid = true;
+    }
+};
+
+// The curve of an unprojected map. Each row keeps the last step that lands
+// in it. A step's row comes from the sine of its latitude and the axes, its
+// longitudes from a quick atan2 and the axes; only a value too near a pixel
+// edge for that (or a longitude near the wrap at 180 degrees) is worked out
+// with asin or atan2 and the transform, as the curve always was.
+void LinearTerminator(ShadeCurve& curve, int rows, int width, double sinA, double cosA, double sinD, double cosD,
+                      double subLon, const LinearMapAxes& axes, const GeoArrayToClientFn& toClient)
+{
+    constexpr double m = kApproximationMarginDegrees;
+    const std::vector<std::pair<double, double>>& steps = CurveSteps(rows);
+    const size_t n = steps.size();
+    const std::pair<double, double>* S = steps.data();
+    thread_local std::vector<int> lastStepList;
+    thread_local std::vector<int> keptStepList;
+    thread_local std::vector<int> keptRowList;
+    thread_local std::vector<double> keptAngleList;
+    // The last step of row r at r + 1, with room for the rows above and
+    // below the map.
+    lastStepList.assign(static_cast<size_t>(rows) + 2, -1);
+    keptStepList.resize(static_cast<size_t>(rows));
+    keptRowList.resize(static_cast<size_t>(rows));
+    keptAngleList.resize(static_cast<size_t>(rows));
+    int* lastAt = lastStepList.data();
+
+    // Z falls step by step, so the band only moves down.
+    const LinearMapAxes::ZBand* bands = axes.rowZ.data();
+    const double sinAsinD = sinA * sinD;
+    int b = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double Z = cosA * S[i].first * cosD - sinAsinD;
+        while (Z < bands[b + 1].above)
+            ++b;
+        if (Z > bands[b].below && Z < bands[b].above) {
+            lastAt[b] = static_cast<int>(i);
+            continue;
+        }
+        const double pair[2] = {0.0, std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG};
+        POINT exact;
+        toClient(pair, &exact, 1);
+        if (exact.y >= 0 && exact.y < rows)
+            lastAt[exact.y + 1] = static_cast<int>(i);
+    }
+
+    // The kept steps' angles, two at a time where the vector unit can.
+    size_t nKept = 0;
+    int* kept = keptStepList.data();
+    int* keptRows = keptRowList.data();
+    for (int r = 0; r < rows; ++r)
+        if (lastAt[r + 1] >= 0) {
+            keptRows[nKept] = r;
+            kept[nKept++] = lastAt[r + 1];
+        }
+    double* angles = keptAngleList.data();
+    size_t j = 0;
 #if defined(__SSE2__)
-        {
-            const __m128d cx = _mm_set1_pd(-sinA * cosD), cc = _mm_set1_pd(cosA * sinD), ca = _mm_set1_pd(cosA);
-            const __m128d deg = _mm_set1_pd(RAD_TO_DEG);
-            for (; j + 2 <= nKept; j += 2) {
-                const auto& s0 = S[kept[j]];
-                const auto& s1 = S[kept[j + 1]];
-                const __m128d X = _mm_sub_pd(cx, _mm_mul_pd(cc, _mm_set_pd(s1.first, s0.first)));
-                const __m128d Y = _mm_mul_pd(ca, _mm_set_pd(s1.second, s0.second));
-                _mm_storeu_pd(&angles[j], _mm_mul_pd(Atan2QuickUpper2(Y, X), deg));
-                // A step on the axis (t = 0) takes the careful form.
-                if (!(s0.second > 0.0) || !(s1.second > 0.0)) {
-                    for (size_t q = j; q < j + 2; ++q) {
-                        const auto& sq = S[kept[q]];
-                        angles[q] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
-                    }
+    {
+        const __m128d cx = _mm_set1_pd(-sinA * cosD), cc = _mm_set1_pd(cosA * sinD), ca = _mm_set1_pd(cosA);
+        const __m128d deg = _mm_set1_pd(RAD_TO_DEG);
+        for (; j + 2 <= nKept; j += 2) {
+            const auto& s0 = S[kept[j]];
+            const auto& s1 = S[kept[j + 1]];
+            const __m128d X = _mm_sub_pd(cx, _mm_mul_pd(cc, _mm_set_pd(s1.first, s0.first)));
+            const __m128d Y = _mm_mul_pd(ca, _mm_set_pd(s1.second, s0.second));
+            _mm_storeu_pd(&angles[j], _mm_mul_pd(Atan2QuickUpper2(Y, X), deg));
+            // A step on the axis (t = 0) takes the careful form.
+            if (!(s0.second > 0.0) || !(s1.second > 0.0)) {
+                for (size_t q = j; q < j + 2; ++q) {
+                    const auto& sq = S[kept[q]];
+                    angles[q] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
                 }
             }
         }
+    }
 #endif
-        for (; j < nKept; ++j) {
-            const auto& sq = S[kept[j]];
-            angles[j] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
+    for (; j < nKept; ++j) {
+        const auto& sq = S[kept[j]];
+        angles[j] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
+    }
+
+    // Where a longitude wraps, a value a margin off could lie on the map's
+    // other side.
+#if defined(__SSE2__)
+    const __m128d sub = _mm_set1_pd(subLon), turn = _mm_set_pd(-1.0, 1.0);
+    const __m128d half = _mm_set1_pd(180.0), full = _mm_set1_pd(360.0), nearness = _mm_set1_pd(2 * m);
+    const __m128d sign = _mm_set1_pd(-0.0);
+#endif
+    for (size_t q = 0; q < nKept; ++q) {
+        const int r = keptRows[q];
+        const double phi = angles[q];
+        int left = 0, right = 0;
+#if defined(__SSE2__)
+        // Evening and morning in the two lanes, wrapped as WrapLongitude.
+        const __m128d v = _mm_add_pd(sub, _mm_mul_pd(_mm_set1_pd(phi), turn));
+        const __m128d nearWrap = _mm_cmple_pd(_mm_andnot_pd(sign, _mm_sub_pd(_mm_andnot_pd(sign, v), half)), nearness);
+        const __m128d wrapped =
+            _mm_add_pd(v, _mm_sub_pd(_mm_and_pd(_mm_cmple_pd(v, _mm_sub_pd(_mm_setzero_pd(), half)), full),
+                                     _mm_and_pd(_mm_cmpgt_pd(v, half), full)));
+        const bool sure = _mm_movemask_pd(nearWrap) == 0 && axes.columns.ClampedPixelsOf(wrapped, &left, &right);
+#else
+        auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
+        const double evening = subLon + phi, morning = subLon - phi;
+        bool sure = !near180(evening) && !near180(morning);
+        if (sure) {
+            left = axes.columns.ClampedPixelOf(WrapLongitude(evening));
+            right = axes.columns.ClampedPixelOf(WrapLongitude(morning));
+            sure = left != PixelAxis::kUnsure && right != PixelAxis::kUnsure;
         }
-        size_t k = 0;
-        size_t next = 0;
-        for (int r = 0; r < rows; ++r) {
-            const int i = last[r];
-            if (i < 0)
-                continue;
-            const double phi = angles[next++];
-            const double evening = subLon + phi, morning = subLon - phi;
-            // Where a longitude wraps, the bounds would not bracket it.
-            wraps[r] = near180(evening) || near180(morning);
-            P[k] = wrap(evening - m);
-            P[k + 1] = 0.0;
-            P[k + 2] = wrap(evening + m);
-            P[k + 3] = 0.0;
-            P[k + 4] = wrap(morning - m);
-            P[k + 5] = 0.0;
-            P[k + 6] = wrap(morning + m);
-            P[k + 7] = 0.0;
-            k += 8;
+#endif
+        if (!sure) {
+            const int s = kept[q];
+            const double X = -sinA * cosD - cosA * S[s].first * sinD;
+            const double Y = cosA * S[s].second;
+            const double exactPhi = std::atan2(Y, X) * RAD_TO_DEG;
+            const double exact[4] = {WrapLongitude(subLon + exactPhi), 0.0, WrapLongitude(subLon - exactPhi), 0.0};
+            POINT xs[2];
+            toClient(exact, xs, 2);
+            left = std::clamp<int32_t>(xs[0].x, 0, width);
+            right = std::clamp<int32_t>(xs[1].x, 0, width);
         }
-        toClient(P, Q, static_cast<int>(k / 2));
-        const POINT* b = Q;
-        for (int r = 0; r < rows; ++r) {
-            const int i = last[r];
-            if (i < 0)
-                continue;
-            int32_t left = clampX(b[0].x), right = clampX(b[2].x);
-            if (wraps[r] || left != clampX(b[1].x) || right != clampX(b[3].x)) {
-                const double X = -sinA * cosD - cosA * S[i].first * sinD;
-                const double Y = cosA * S[i].second;
-                const double phi = std::atan2(Y, X) * RAD_TO_DEG;
-                const double exact[4] = {wrap(subLon + phi), 0.0, wrap(subLon - phi), 0.0};
-                POINT xs[2];
-                toClient(exact, xs, 2);
-                left = clampX(xs[0].x);
-                right = clampX(xs[1].x);
-            }
-            b += 4;
-            curve[static_cast<size_t>(r)] = ShadeSpan{left, right};
-        }
+        curve[static_cast<size_t>(r)] = ShadeSpan{left, right};
+    }
+}
+
+void Terminator(ShadeCurve& curve, int rows, int width, double a, double decDeg, double subLon,
+                const GeoArrayToClientFn& toClient, const LinearMapAxes* axes)
+{
+    curve.assign(static_cast<size_t>(std::max(rows, 0)), ShadeSpan{});
+    if (rows <= 0)
+        return;
+    const double dec = decDeg * DEG_TO_RAD;
+    const double sinA = std::sin(a), cosA = std::cos(a);
+    const double sinD = std::sin(dec), cosD = std::cos(dec);
+    if (axes && axes->valid) {
+        LinearTerminator(curve, rows, width, sinA, cosA, sinD, cosD, subLon, *axes, toClient);
     } else {
         // Both points of every step go through the map's transform in one
         // call.
-        pairs.resize(n * 4);
-        points.resize(n * 2);
+        thread_local std::vector<double> pairs;
+        thread_local std::vector<POINT> points;
+        const std::vector<std::pair<double, double>>& steps = CurveSteps(rows);
+        pairs.resize(steps.size() * 4);
+        points.resize(steps.size() * 2);
         size_t k = 0;
         for (const auto& [cosT, sinT] : steps) {
             const double X = -sinA * cosD - cosA * cosT * sinD;
@@ -380,12 +507,13 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
             const double Z = cosA * cosT * cosD - sinA * sinD;
             const double lat = std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG;
             const double phi = std::atan2(Y, X) * RAD_TO_DEG;
-            pairs[k++] = wrap(subLon + phi);
+            pairs[k++] = WrapLongitude(subLon + phi);
             pairs[k++] = lat;
-            pairs[k++] = wrap(subLon - phi);
+            pairs[k++] = WrapLongitude(subLon - phi);
             pairs[k++] = lat;
         }
         toClient(pairs.data(), points.data(), static_cast<int>(points.size()));
+        auto clampX = [width](LONG x) { return std::clamp<int32_t>(x, 0, width); };
         for (size_t i = 0; i + 1 < points.size(); i += 2) {
             const POINT& p1 = points[i];
             const POINT& p2 = points[i + 1];
@@ -402,6 +530,30 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double 
     const int32_t south = std::cos(dec - M_PI / 2 - a) >= 0 ? -1 : 0;
     for (int r = rows - 1; r >= 0 && curve[r].left == curve[r].right; --r)
         curve[r] = ShadeSpan{south, south};
+}
+
+}  // namespace
+
+void ComputeTerminator(ShadeCurve& curve, int rows, int width, double a, double decDeg, double subLonDeg,
+                       const GeoArrayToClientFn& toClient, bool linearMap)
+{
+    if (linearMap && rows > 0) {
+        const LinearMapAxes axes(rows, width, toClient);
+        Terminator(curve, rows, width, a, decDeg, subLonDeg, toClient, &axes);
+    } else {
+        Terminator(curve, rows, width, a, decDeg, subLonDeg, toClient, nullptr);
+    }
+}
+
+void ComputeShadeCurves(ShadeCurve (&curves)[kShadeCurveCount], int rows, int width, double decDeg,
+                        double subLonDeg, const GeoArrayToClientFn& toClient, bool linearMap)
+{
+    // The axes hold for every curve of the render.
+    std::optional<LinearMapAxes> axes;
+    if (linearMap && rows > 0)
+        axes.emplace(rows, width, toClient);
+    for (int k = 0; k < kShadeCurveCount; ++k)
+        Terminator(curves[k], rows, width, ShadeCurveAngle(k), decDeg, subLonDeg, toClient, axes ? &*axes : nullptr);
 }
 
 namespace {

@@ -51,10 +51,9 @@ void ComputeTerminator(ShadeCurve& curve, int rows, int width, double angleRadia
                        double declinationDegrees, double subSolarLongitudeDegrees,
                        const GeoArrayToClientFn& toClient, bool linearMap = false);
 
-// Quick asin and atan2 (radians) whose error stays below 5e-8 radians; the
-// curves trust a pixel found with them only when it is the same this many
-// degrees either side.
-double ApproximateAsin(double z);
+// A quick atan2 (radians) whose error stays below 5e-8 radians; the curves
+// trust a pixel found with it only when it is the same this many degrees
+// either side.
 double ApproximateAtan2(double y, double x);
 constexpr double kApproximationMarginDegrees = 2e-5;
 
@@ -64,6 +63,11 @@ constexpr int kShadeBandCount = kShadeCurveCount - 2;  // blended steps
 // Sun altitude angle of curve k, radians: the curve lies where the sun
 // stands (0.125 k - 0.8333333) degrees high.
 double ShadeCurveAngle(int k);
+
+// The kShadeCurveCount curves of one render, curve k at ShadeCurveAngle(k);
+// each the same as ComputeTerminator gives, with less work shared.
+void ComputeShadeCurves(ShadeCurve (&curves)[kShadeCurveCount], int rows, int width, double declinationDegrees,
+                        double subSolarLongitudeDegrees, const GeoArrayToClientFn& toClient, bool linearMap = false);
 
 // Rows of 32-bit BGRX pixels counted from the bottom, as the engine's
 // off-screen image has them.

@@ -20,6 +20,21 @@ GeoArrayToClientFn WorldMap(int w, int h)
     };
 }
 
+// A map as the engine draws it: a longitude/latitude extent scaled to the
+// drawing, truncated towards zero, shifted by a border and the drawing
+// rectangle's corner. Zoomed in, the rows above the extent's top within one
+// pixel truncate into row 0, so the top row is two pixels tall.
+GeoArrayToClientFn EngineMap(double west, double north, double east, double south, int w, int h, int border,
+                             int left, int top)
+{
+    const double sx = w / (east - west), sy = h / (south - north);
+    return [=](const double* pairs, POINT* out, int n) {
+        for (int i = 0; i < n; ++i)
+            out[i] = POINT{TruncToInt((pairs[2 * i] - west) * sx) + border - left,
+                           TruncToInt((pairs[2 * i + 1] - north) * sy) + border - top};
+    };
+}
+
 BottomUpRows Rows(std::vector<uint32_t>& px, int w)
 {
     return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
@@ -131,16 +146,12 @@ TEST(TimeShadeMath, SolarCoordinatesNearTheSolstice)
     EXPECT_DOUBLE_EQ(far.obliquity, 23.43929111111111);
 }
 
-TEST(TimeShadeMath, QuickAsinAndAtan2StayFarInsideTheMargin)
+TEST(TimeShadeMath, QuickAtan2StaysFarInsideTheMargin)
 {
-    // The curves trust the quick functions only a margin away from a pixel
-    // edge; their error must be a small part of it.
+    // The curves trust the quick atan2 only a margin away from a pixel
+    // edge; its error must be a small part of it.
     const double margin = kApproximationMarginDegrees * DEG_TO_RAD;
     double worst = 0.0;
-    for (int i = -100000; i <= 100000; ++i) {
-        const double z = i / 100000.0;
-        worst = std::max(worst, std::fabs(ApproximateAsin(z) - std::asin(z)));
-    }
     for (int i = 0; i <= 20000; ++i) {
         const double a = -M_PI + 2 * M_PI * i / 20000.0;
         for (const double r : {1e-3, 1.0, 7.5}) {
@@ -174,4 +185,62 @@ TEST(TimeShadeMath, TheLinearMapCurveIsTheGeneralCurve)
                     ++compared;
                 }
     EXPECT_GT(compared, 1000);
+}
+
+TEST(TimeShadeMath, TheCurvesOfARenderAreTheGeneralCurves)
+{
+    // All twenty curves at once over maps of every kind the engine draws,
+    // many instants each, against the general path curve by curve.
+    struct Map {
+        const char* name;
+        int w, h;
+        GeoArrayToClientFn toClient;
+    };
+    const Map maps[] = {
+        {"world", 1080, 540, WorldMap(1080, 540)},
+        {"world as the engine maps it", 722, 361, EngineMap(-180, 90, 180, -90, 722, 361, 0, 0, 0)},
+        {"zoomed, border, inset", 600, 300, EngineMap(-30, 60, 60, 15, 600, 300, 3, 25, 15)},
+        {"zoomed out past the poles", 400, 300, EngineMap(-200, 120, 200, -120, 400, 300, 0, 0, 0)},
+        {"upside down", 360, 180, EngineMap(-180, -90, 180, 90, 360, 180, 0, 0, 0)},
+        {"one row", 50, 1, WorldMap(50, 1)},
+        {"one column", 1, 40, WorldMap(1, 40)},
+        {"tiny", 7, 3, WorldMap(7, 3)},
+    };
+    int compared = 0;
+    for (const Map& map : maps) {
+        SCOPED_TRACE(map.name);
+        for (double dec = -23.44; dec <= 23.44; dec += 3.907)
+            for (double lon = -180.0; lon < 180.0; lon += 51.3) {
+                ShadeCurve quick[kShadeCurveCount];
+                ComputeShadeCurves(quick, map.h, map.w, dec, lon, map.toClient, true);
+                for (int k = 0; k < kShadeCurveCount; ++k) {
+                    ShadeCurve general;
+                    ComputeTerminator(general, map.h, map.w, ShadeCurveAngle(k), dec, lon, map.toClient, false);
+                    ASSERT_EQ(general.size(), quick[k].size());
+                    for (size_t r = 0; r < general.size(); ++r) {
+                        ASSERT_EQ(general[r].left, quick[k][r].left) << dec << " " << lon << " " << k << " " << r;
+                        ASSERT_EQ(general[r].right, quick[k][r].right) << dec << " " << lon << " " << k << " " << r;
+                    }
+                    ++compared;
+                }
+            }
+    }
+    EXPECT_GT(compared, 8000);
+}
+
+TEST(TimeShadeMath, ALinearMapPutsFewPointsThroughTheTransform)
+{
+    // The quick path looks pixels up instead; a transform that every step
+    // had to go through again would be the slow path in disguise.
+    const int w = 1080, h = 540;
+    const GeoArrayToClientFn world = WorldMap(w, h);
+    long points = 0;
+    const GeoArrayToClientFn counting = [&](const double* pairs, POINT* out, int n) {
+        points += n;
+        world(pairs, out, n);
+    };
+    ShadeCurve curves[kShadeCurveCount];
+    ComputeShadeCurves(curves, h, w, 17.0, -45.0, counting, true);
+    const long steps = 2L * h * kShadeCurveCount;
+    EXPECT_LT(points, steps / 4);
 }
