@@ -273,6 +273,7 @@ void CRegion::FlattenOutline()
     if (m_Vertices.empty()) {
         m_FlatPoints.clear();
         m_FlatRing.clear();
+        m_FlatLook = FlatLook();
         m_bFlatKnown = false;
         return;
     }
@@ -295,6 +296,13 @@ void CRegion::FlattenOutline()
     while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
            m_FlatRing.back().y == m_FlatRing.front().y)
         m_FlatRing.pop_back();
+    m_FlatLook = FlatLook();
+    if (!m_FlatPoints.empty())
+        m_FlatLook.colour = m_FlatPoints[0].colour;
+    for (const FlatPoint& p : m_FlatPoints) {
+        m_FlatLook.thinSolid = m_FlatLook.thinSolid && IsThinSolid(p);
+        m_FlatLook.oneColour = m_FlatLook.oneColour && p.colour == m_FlatLook.colour;
+    }
     m_FlatView = std::move(view);
     m_FlatVertices = m_Vertices;
     m_rcFlatBounds = m_rcBounds;
@@ -938,6 +946,7 @@ void CRegion::Serialize(CArchive& ar)
     m_Vertices = std::move(vertices);
     m_FlatPoints.clear();
     m_FlatRing.clear();
+    m_FlatLook = FlatLook();
     m_bFlatKnown = false;
     m_nSelectedVertex = -1;
 }

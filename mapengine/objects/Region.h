@@ -148,6 +148,15 @@ public:
     void FlattenSegments(std::vector<FlatPoint>& list, int first, int last, bool growBounds);
     void FlattenOutline();
     const std::vector<FlatPoint>& FlatPoints() const { return m_FlatPoints; }
+    // How the segments of the last flattening draw: whether all are solid
+    // and one pixel wide, and all in the first one's colour (0 when there
+    // are none).
+    struct FlatLook {
+        bool thinSolid = true;
+        bool oneColour = true;
+        COLORREF colour = 0;
+    };
+    const FlatLook& FlatPointsLook() const { return m_FlatLook; }
 
     // Adds the closed outline, offset by (-dx, -dy), to the path. The
     // Flat forms use the points of the last flattening.
@@ -230,6 +239,7 @@ private:
     std::vector<FlatPoint> m_FlatPoints;
     // The flat points without repeats, as the path and the lines take them.
     std::vector<POINT> m_FlatRing;
+    FlatLook m_FlatLook;
     bool m_bFlatKnown = false;
     PlacingView m_FlatView;
     std::vector<RegionVertex> m_FlatVertices;

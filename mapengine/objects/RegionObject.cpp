@@ -254,14 +254,13 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     const QPoint origin(area.left, area.top);
     bool thinSolid = true;
     bool oneColour = true;
-    const COLORREF colour = m_Regions.empty() || m_Regions[0]->FlatPoints().empty()
-                                ? 0
-                                : m_Regions[0]->FlatPoints()[0].colour;
+    const COLORREF colour = m_Regions.empty() ? 0 : m_Regions[0]->FlatPointsLook().colour;
     for (const auto& r : m_Regions) {
-        for (const FlatPoint& p : r->FlatPoints()) {
-            thinSolid = thinSolid && IsThinSolid(p);
-            oneColour = oneColour && p.colour == colour;
-        }
+        if (r->FlatPoints().empty())
+            continue;
+        const CRegion::FlatLook& look = r->FlatPointsLook();
+        thinSolid = thinSolid && look.thinSolid;
+        oneColour = oneColour && look.oneColour && look.colour == colour;
     }
     const int rings = static_cast<int>(path.counts.size());
     // A repaint in the same view finds its pixels where the last one left
