@@ -35,6 +35,9 @@ bool g_painted = false;
 // Waits for the first paint of a shown top-level window. The widget tree of
 // a window is painted and flushed in one pass, so a zero-time timer started
 // from inside that pass fires once the picture is on its way to the screen.
+// A second one, started from the first, fires after what the pass itself
+// put off (the release of its paint pictures), so that the report sees the
+// memory the program keeps.
 class FirstPaintWatch : public QObject {
 public:
     using QObject::QObject;
@@ -47,7 +50,7 @@ public:
             const QWidget* w = static_cast<QWidget*>(watched)->window();
             if (w && w->isVisible()) {
                 m_seen = true;
-                QTimer::singleShot(0, this, [this] { Run(); });
+                QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { Run(); }); });
             }
         }
         return QObject::eventFilter(watched, e);
