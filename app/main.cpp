@@ -16,6 +16,11 @@
 
 int main(int argc, char** argv)
 {
+    // Pictures of a quarter megabyte or more (made and dropped at every
+    // render) are mapped and unmapped: with the default, glibc raises the
+    // threshold once the first one is freed and keeps every later one's
+    // memory in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     plat::Application app(argc, argv);
     plat::ReportFirstPaintWhenAsked();
     // Start-up leaves freed memory behind (tables read once, the world
