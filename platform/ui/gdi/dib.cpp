@@ -1,6 +1,8 @@
 #include "platform/ui/gdi/dib.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/convert.h"
@@ -149,10 +151,21 @@ QImage PackedDibToImage(const uint8_t* data, size_t size)
 
 QImage LoadBitmap(int resourceId)
 {
+    // The compiled-in bitmaps never change, so each is decoded once; every
+    // caller shares the pixels until it draws on its copy.
+    static std::mutex lock;
+    static std::map<int, QImage> decoded;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = decoded.find(resourceId);
+    if (found != decoded.end())
+        return found->second;
     const ResourceSpan span = FindResource("BITMAP", resourceId);
     if (span.empty())
         return QImage();
-    return PackedDibToImage(span.data, span.size);
+    QImage image = PackedDibToImage(span.data, span.size);
+    if (!image.isNull())
+        decoded.emplace(resourceId, image);
+    return image;
 }
 
 }  // namespace plat

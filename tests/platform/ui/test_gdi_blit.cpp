@@ -245,6 +245,17 @@ TEST(GdiDib, ShippedSymbolStripLoads)
     CBitmap bmp;
     EXPECT_TRUE(bmp.LoadBitmap(119));
     EXPECT_EQ(bmp.GetSize().cx, 253);
+    // Loads share one decoding, and drawing on one leaves the others and
+    // later loads as the resource is.
+    EXPECT_EQ(bmp.Image()->constBits(), strip.constBits());
+    {
+        CDC dc;
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(RECT{0, 0, 5, 5}, RGB(1, 2, 3));
+    }
+    EXPECT_EQ(At(*bmp.Image(), 0, 0), RGB(1, 2, 3));
+    EXPECT_EQ(At(strip, 0, 0), RGB(255, 0, 255));
+    EXPECT_EQ(At(plat::LoadBitmap(119), 0, 0), RGB(255, 0, 255));
 }
 
 TEST(GdiDib, MissingBitmapResourceIsAFailedLoad)
