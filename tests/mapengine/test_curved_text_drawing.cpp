@@ -18,6 +18,7 @@
 #include "mapengine/objects/BezierText.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/fontmap.h"
+#include "tests/mapengine/DrawingFingerprint.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -44,13 +45,7 @@ struct TextLook {
 
 void SetView(CMapEngine& engine, const TextLook& look)
 {
-    engine.SetProjection(look.projected ? "+proj=robin" : "");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent.Set(-180 / look.zoom, 90 / look.zoom, 180 / look.zoom, -90 / look.zoom);
-    engine.m_rcDraw = RECT{0, 0, kWidth, kHeight};
-    engine.SetClientRect(RECT{0, 0, kWidth, kHeight});
-    engine.RecalcScale();
+    ShowWorldPart(engine, kWidth, kHeight, look.projected, look.zoom);
 }
 
 // Gives the text what the look holds; what a page or a drag would set.
@@ -75,25 +70,7 @@ void Apply(CBezierText& t, const TextLook& look)
     t.m_crText = look.colour;
 }
 
-QImage Map()
-{
-    QImage map(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            map.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
-    return map;
-}
-
-uint64_t Fingerprint(const QImage& image)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            h = (h ^ (line[x] & 0xFFFFFFu)) * 1099511628211ull;
-    }
-    return h;
-}
+QImage Map() { return PatternedMap(kWidth, kHeight); }
 
 struct Scene {
     testsupport::ScopedXdgDirs dirs;

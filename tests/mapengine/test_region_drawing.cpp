@@ -17,6 +17,7 @@
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/objects/RegionObject.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/mapengine/DrawingFingerprint.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -48,15 +49,7 @@ struct DrawCase {
 
 void SetView(CMapEngine& engine, const Look& look)
 {
-    engine.SetProjection(look.projected ? "+proj=robin" : "");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    const double x = look.lookAtLongitude;
-    const double y = look.lookAtLatitude;
-    engine.m_Extent.Set(x - 180 / look.zoom, y + 90 / look.zoom, x + 180 / look.zoom, y - 90 / look.zoom);
-    engine.m_rcDraw = RECT{0, 0, kWidth, kHeight};
-    engine.SetClientRect(RECT{0, 0, kWidth, kHeight});
-    engine.RecalcScale();
+    ShowWorldPart(engine, kWidth, kHeight, look.projected, look.zoom, look.lookAtLongitude, look.lookAtLatitude);
     engine.m_bDesignMode = look.design ? TRUE : FALSE;
 }
 
@@ -108,14 +101,7 @@ CRegionObject* AddRegion(CMapEngine& engine, const Look& look)
     return region;
 }
 
-QImage Map()
-{
-    QImage map(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            map.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
-    return map;
-}
+QImage Map() { return PatternedMap(kWidth, kHeight); }
 
 void DrawOn(QImage& surface, CRegionObject& region, const Look& look)
 {
@@ -128,18 +114,6 @@ void DrawOn(QImage& surface, CRegionObject& region, const Look& look)
     }
     const RECT clip{40, 30, 250, 140};
     region.Draw(&dc, look.clipped ? &clip : nullptr);
-}
-
-uint64_t Fingerprint(const QImage& image)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            h = (h ^ (line[x] & 0xFFFFFFu)) * 1099511628211ull;
-        }
-    }
-    return h;
 }
 
 struct Scene {
