@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/firstpaint.h"
+#include "platform/ui/fontsetup.h"
 #include "platform/ui/gdi/icons.h"
 #include "platform/ui/gdi/syscolors.h"
 
@@ -21,7 +22,9 @@ int main(int argc, char** argv)
     // threshold once the first one is freed and keeps every later one's
     // memory in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    plat::FontSetupAhead fonts;
     plat::Application app(argc, argv);
+    fonts.Wait();
     plat::ReportFirstPaintWhenAsked();
     // Start-up leaves freed memory behind (tables read once, the world
     // pictures at their full size); once the window shows, it goes back.
