@@ -5,6 +5,7 @@
 #include <future>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeMath.h"
@@ -44,6 +45,22 @@ WorldPicturePair DecodePair()
     if (!DecodeWorldPicture(CTimeShadeLayer::kNightImageId, *pair.second))
         pair.second.reset();
     return pair;
+}
+
+// Rows of a rescaled picture, which is stored bottom-up.
+BottomUpRows PixelRows(uint32_t* pixels, int width)
+{
+    return BottomUpRows{reinterpret_cast<uint8_t*>(pixels), static_cast<ptrdiff_t>(width) * 4};
+}
+
+// Unmapping the full-size pictures is left to a helper thread where one is
+// to be had, off the first draw's way.
+void Release(WorldPicturePair pair)
+{
+    try {
+        std::thread([p = std::move(pair)]() mutable { p = WorldPicturePair{}; }).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 bool PictureSize(int id, int* width, int* height)
@@ -117,26 +134,25 @@ bool CTimeShadeLayer::LoadImages()
 
 bool CTimeShadeLayer::PrepareImages(int w, int h)
 {
-    if (!m_DayPixels.empty() && w == m_nPixelsWidth && h == m_nPixelsHeight)
+    if (m_DayPixels && w == m_nPixelsWidth && h == m_nPixelsHeight)
         return true;
     // The decoded pictures are kept only until the next rescale needs them,
     // so a render at an unchanged size decodes nothing.
     if (!m_pDayImage && !LoadImages())
         return false;
     // New buffers rather than reused ones: only the size in use is kept.
+    // The rescale writes every pixel, so they start uncleared.
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    m_DayPixels = std::vector<uint32_t>(n);
-    m_NightPixels = std::vector<uint32_t>(n);
-    auto rows = [](std::vector<uint32_t>& px, int width) {
-        return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(width) * 4};
-    };
-    RescaleImage(m_pDayImage->Rows(), m_nImageWidth, m_nImageHeight, rows(m_DayPixels, w), w, h);
-    RescaleImage(m_pNightImage->Rows(), m_nImageWidth, m_nImageHeight, rows(m_NightPixels, w), w, h);
+    m_DayPixels.reset();
+    m_NightPixels.reset();
+    m_DayPixels.reset(new uint32_t[n]);
+    m_NightPixels.reset(new uint32_t[n]);
+    RescaleImage(m_pDayImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_DayPixels.get(), w), w, h);
+    RescaleImage(m_pNightImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_NightPixels.get(), w), w, h);
     m_nPixelsWidth = w;
     m_nPixelsHeight = h;
     ++m_nRescaleCount;
-    m_pDayImage.reset();
-    m_pNightImage.reset();
+    Release(WorldPicturePair{std::move(m_pDayImage), std::move(m_pNightImage)});
     return true;
 }
 
@@ -157,10 +173,7 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
     const bool linearMap = !(m_pMapEngine->m_dwFlags & MEF_PROJECTED);
     ShadeCurve curves[kShadeCurveCount];
     ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, linearMap);
-    auto rows = [](std::vector<uint32_t>& px, int width) {
-        return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(width) * 4};
-    };
-    BlendTimeShade(out, rows(m_DayPixels, w), rows(m_NightPixels, w), w, h, curves);
+    BlendTimeShade(out, PixelRows(m_DayPixels.get(), w), PixelRows(m_NightPixels.get(), w), w, h, curves);
 }
 
 void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)

@@ -74,8 +74,8 @@ private:
     std::future<WorldPicturePair> m_decoding;
     std::unique_ptr<WorldPicture> m_pDayImage;
     std::unique_ptr<WorldPicture> m_pNightImage;
-    std::vector<uint32_t> m_DayPixels;
-    std::vector<uint32_t> m_NightPixels;
+    std::unique_ptr<uint32_t[]> m_DayPixels;
+    std::unique_ptr<uint32_t[]> m_NightPixels;
 };
 
 // Decodes a world picture resource (type 100); false when it is missing or
