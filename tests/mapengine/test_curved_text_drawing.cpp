@@ -1,8 +1,8 @@
 // Curved texts are drawn fast without moving a pixel: a table of texts
 // (fitted by Auto Hide or at a fixed size, steep, reversed, bold italic,
-// hidden, projected, zoomed, through dirty rectangles) is drawn over a
-// patterned map and its pixels checked against fingerprints taken from the
-// straightforward drawing; a redraw after the text, font, colour, curve,
+// hidden, projected, zoomed, through dirty rectangles, into the mask) is
+// drawn over a patterned map and its pixels checked against fingerprints
+// taken from the straightforward drawing; a redraw after the text, font, colour, curve,
 // size range or view changed must match a text drawn for the first time.
 #include <cstdint>
 #include <cstring>
@@ -41,6 +41,7 @@ struct TextLook {
     bool projected = false;
     double zoom = 1.0;
     bool dirty = false;
+    bool mask = false;  // the engine has its mask, which the text is drawn into as well
 };
 
 void SetView(CMapEngine& engine, const TextLook& look)
@@ -90,6 +91,8 @@ struct Scene {
     {
         QImage surface = Map();
         CDC dc(&surface);
+        if (look.mask)
+            engine.CreateMaskBitmap();
         if (look.dirty) {
             const DirtyRectList rects{RECT{100, 50, 140, 75}, RECT{130, 62, 170, 100}};
             // A full paint before has laid the text out and set its bounds.
@@ -100,7 +103,17 @@ struct Scene {
         } else {
             text->Draw(&dc);
         }
-        return surface;
+        if (!look.mask)
+            return surface;
+        // The map above, the mask below.
+        QImage both(kWidth, 2 * kHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kHeight; ++y) {
+            std::memcpy(both.scanLine(y), surface.constScanLine(y), kWidth * sizeof(QRgb));
+            std::memcpy(both.scanLine(kHeight + y), engine.m_pMaskBitmap->Image()->constScanLine(y),
+                        kWidth * sizeof(QRgb));
+        }
+        engine.DeleteMaskBitmap();
+        return both;
     }
 };
 
@@ -157,6 +170,13 @@ const TextCase kTextCases[] = {
      },
      0x2c32a5e651f1ca10ull},
     {"DirtyRectangles", [](TextLook& l) { l.dirty = true; }, 0x46bc6204da3b7baeull},
+    {"WithMask", [](TextLook& l) { l.mask = true; }, 0x52cb2d6857495f30ull},
+    {"DirtyRectanglesWithMask",
+     [](TextLook& l) {
+         l.dirty = true;
+         l.mask = true;
+     },
+     0xdfb1c3ba56d2f93dull},
     {"Empty", [](TextLook& l) { l.text.clear(); }, 0xee02747c78cc1653ull},
 };
 
