@@ -290,7 +290,8 @@ BOOL CBezierText::LayOutText(CDC* dc, bool draw)
             const CFont oldFont = dc->SelectObject(font);
             const COLORREF oldColour = dc->SetTextColor(m_crText);
             const int oldMode = dc->SetBkMode(TRANSPARENT);
-            dc->TurnedTextOut(glyphs.data(), static_cast<int>(glyphs.size()));
+            dc->TurnedTextOut(glyphs.data(), static_cast<int>(glyphs.size()),
+                              m_bMaskPass ? m_KeptMaskLetters : m_KeptLetters);
             dc->SetBkMode(oldMode);
             dc->SetTextColor(oldColour);
             dc->SelectObject(oldFont);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapengine/objects/BezierObject.h"
+#include "platform/ui/gdi/dc.h"
 
 struct FeatureRecord;
 
@@ -95,4 +96,8 @@ private:
     LOGFONTA m_MeasuredFont;
 
     bool m_bMaskPass = false;
+    // The lit pixels of the letters as last laid out, on the map and in the
+    // mask: a repaint in the same view lays them down again.
+    CDC::KeptTurnedText m_KeptLetters;
+    CDC::KeptTurnedText m_KeptMaskLetters;
 };

@@ -427,10 +427,16 @@ void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, cons
 
 void CDC::SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour)
 {
+    const QRect set = FillRunsInClip(runs, plat::ToQRgb(colour));
+    if (!set.isNull())
+        Touch(set);
+}
+
+QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color)
+{
     const QRegion& clip = EffectiveClip();
     if (clip.isEmpty() || runs.empty())
-        return;
-    const QRgb color = plat::ToQRgb(colour);
+        return QRect();
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
@@ -450,8 +456,7 @@ void CDC::SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour)
             maxY = std::max(maxY, run.y);
         }
     }
-    if (minX <= maxX)
-        Touch(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
+    return minX <= maxX ? QRect(QPoint(minX, minY), QPoint(maxX, maxY)) : QRect();
 }
 
 // ---- lines ----

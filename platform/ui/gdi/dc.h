@@ -196,6 +196,22 @@ public:
         QString text;
     };
     BOOL TurnedTextOut(const TurnedText* items, int count);
+    // The lit pixels of turned texts drawn transparent, kept by the one who
+    // draws them: the same texts in the same font and alignment, through a
+    // clip of the same bounds, are drawn again from them (in any colour).
+    struct KeptTurnedText {
+        bool known = false;
+        LOGFONTA font;
+        UINT align = 0;
+        QRect bounds;
+        std::vector<TurnedText> items;
+        plat::PixelRuns lit;
+        QRect touched;
+        bool Holds(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds, const TurnedText* texts,
+                   int count) const;
+    };
+    // TurnedTextOut through what kept holds, or what it then takes.
+    BOOL TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept);
     SIZE GetTextExtent(const QString& text) const;
     SIZE GetTextExtent(const std::string& utf8) const { return GetTextExtent(QString::fromStdString(utf8)); }
     SIZE GetTextExtent(const char* utf8) const { return GetTextExtent(QString::fromUtf8(utf8)); }
@@ -247,6 +263,9 @@ private:
     // One-pixel segments from each point to the next (and the last to the
     // first when closed), the pen's style running on across them.
     void ThinSegments(const POINT* points, int count, bool closed);
+    // Sets the runs' pixels within the clip to the colour; gives the
+    // bounds of those set (null for none).
+    QRect FillRunsInClip(const plat::PixelRuns& runs, QRgb color);
     void FillPolygons(const POINT* points, const INT* counts, int polygons);
     void TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
                   int mnemonic);

@@ -16,37 +16,18 @@ PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool
     return runs;
 }
 
-PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
+PixelRuns RunsOfPixels(std::vector<QPoint> pixels)
 {
-    PixelRuns runs;
-    if (!points || !counts || polygons <= 0)
-        return runs;
-    size_t total = 0;
-    for (int p = 0; p < polygons; ++p) {
-        if (counts[p] < 2)
-            return runs;
-        total += static_cast<size_t>(counts[p]);
-    }
-    // Row in the high half, column in the low: sorted, they read row by
-    // row, left to right.
-    std::vector<uint64_t> keys;
-    keys.reserve(total * 2);
-    auto key = [](int x, int y) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(y) ^ 0x80000000u) << 32) |
-               (static_cast<uint32_t>(x) ^ 0x80000000u);
-    };
-    size_t first = 0;
-    for (int p = 0; p < polygons; ++p) {
-        const size_t n = static_cast<size_t>(counts[p]);
-        for (size_t i = 0; i < n; ++i) {
-            const POINT& a = points[first + i];
-            const POINT& b = points[first + (i + 1 < n ? i + 1 : 0)];
-            LineDDA(a.x, a.y, b.x, b.y, [&](int x, int y) { keys.push_back(key(x, y)); });
-        }
-        first += n;
-    }
+    // Row in the high half, column in the low (both offset to unsigned):
+    // sorted, they read row by row, left to right.
+    std::vector<uint64_t> keys(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        keys[i] = (static_cast<uint64_t>(static_cast<uint32_t>(pixels[i].y()) ^ 0x80000000u) << 32) |
+                  (static_cast<uint32_t>(pixels[i].x()) ^ 0x80000000u);
+    pixels.clear();
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    PixelRuns runs;
     for (uint64_t k : keys) {
         const int y = static_cast<int>(static_cast<uint32_t>(k >> 32) ^ 0x80000000u);
         const int x = static_cast<int>(static_cast<uint32_t>(k) ^ 0x80000000u);
@@ -56,6 +37,31 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
             runs.push_back(PixelRun{y, x, x + 1});
     }
     return runs;
+}
+
+PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
+{
+    if (!points || !counts || polygons <= 0)
+        return PixelRuns();
+    size_t total = 0;
+    for (int p = 0; p < polygons; ++p) {
+        if (counts[p] < 2)
+            return PixelRuns();
+        total += static_cast<size_t>(counts[p]);
+    }
+    std::vector<QPoint> pixels;
+    pixels.reserve(total * 2);
+    size_t first = 0;
+    for (int p = 0; p < polygons; ++p) {
+        const size_t n = static_cast<size_t>(counts[p]);
+        for (size_t i = 0; i < n; ++i) {
+            const POINT& a = points[first + i];
+            const POINT& b = points[first + (i + 1 < n ? i + 1 : 0)];
+            LineDDA(a.x, a.y, b.x, b.y, [&](int x, int y) { pixels.push_back(QPoint(x, y)); });
+        }
+        first += n;
+    }
+    return RunsOfPixels(std::move(pixels));
 }
 
 }  // namespace plat

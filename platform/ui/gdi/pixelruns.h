@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QPoint>
 #include <QRect>
 
 #include "platform/base/wintypes.h"
@@ -21,6 +22,10 @@ using PixelRuns = std::vector<PixelRun>;
 // The pixels the polygons cover under the fill rule, within area, as
 // ForEachPolygonSpan gives them.
 PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area);
+
+// The pixels (repeats allowed) as runs, rows top to bottom and runs left
+// to right.
+PixelRuns RunsOfPixels(std::vector<QPoint> pixels);
 
 // The pixels a one-pixel solid pen sets drawing each of the closed rings,
 // unclipped, rows top to bottom and runs left to right. None when a ring

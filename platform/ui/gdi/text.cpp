@@ -1,6 +1,7 @@
 // Text output of the device context.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <QFontMetrics>
@@ -187,32 +188,24 @@ TextMask MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const Q
     return mask;
 }
 
-}  // namespace
-
-BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
+// Walks the device pixels of turned texts within bounds: glyph(area, cell)
+// for each text whose turned cell meets them (area within bounds, cell in
+// mask pixels), then pixel(px, py, lit, mx, my) for every pixel of the
+// area that falls inside the text's mask (mx, my).
+template <class Glyph, class Pixel>
+void WalkTurnedText(const CDC::TurnedText* items, int count, const QFont& font, UINT align, bool opaque,
+                    const QRect& bounds, Glyph&& glyph, Pixel&& pixel)
 {
-    if (!items || count <= 0)
-        return TRUE;
-    const QRegion& region = EffectiveClip();
-    if (region.isEmpty())
-        return TRUE;
-    const bool rectangular = region.rectCount() == 1;
-    const QRect bounds = region.boundingRect();
-    const QFont& font = m_s.font.QtFont();
     const QFontMetrics fm(font);
-    const QRgb ink = plat::ToQRgb(m_s.textColor) | 0xFF000000u;
-    const QRgb paper = plat::ToQRgb(m_s.bkColor) | 0xFF000000u;
     MaskSet& masks = MasksOf(font);
-    uchar* target = m_target->bits();
-    const qsizetype targetLine = m_target->bytesPerLine();
     for (int i = 0; i < count; ++i) {
-        const TurnedText& item = items[i];
+        const CDC::TurnedText& item = items[i];
         int x = item.x;
         int y = item.y;
         plat::ClampCoords(x, y);
         const TextMask mask = MaskOf(masks, font, fm, item.text);
         const int width = mask.advance;
-        const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
+        const QPoint offset = AlignedOffset(align, fm, width);
         const int ox = offset.x();
         const int oy = offset.y();
         // Device = origin + turn(local); each device pixel centre is taken
@@ -223,13 +216,13 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
         turn.translate(ox - mask.pad, oy - mask.pad);
         const QTransform back = turn.inverted();
         const QRect cell(mask.pad, mask.pad, width, fm.height());
-        const bool opaque = m_s.bkMode == OPAQUE;
         const QRect source = opaque ? (mask.ink | cell) : mask.ink;
         if (source.isEmpty())
             continue;
         const QRect area = turn.mapRect(source).adjusted(-1, -1, 1, 1) & bounds;
         if (area.isEmpty())
             continue;
+        glyph(area, cell);
         // The map back is affine: step it along each row, in 16.16 fixed
         // point (masks and steps are small).
         constexpr double kOne = 65536.0;
@@ -240,7 +233,6 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
         const uchar* bits = mask.coverage.constBits();
         const qsizetype maskLine = mask.coverage.bytesPerLine();
         for (int py = area.top(); py <= area.bottom(); ++py) {
-            auto* row = reinterpret_cast<QRgb*>(target + py * targetLine);
             const QPointF start = back.map(QPointF(area.left() + 0.5, py + 0.5));
             int64_t lx = static_cast<int64_t>(std::floor(start.x() * kOne));
             int64_t ly = static_cast<int64_t>(std::floor(start.y() * kOne));
@@ -249,16 +241,87 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
                 const int64_t my = ly >> 16;
                 if (mx < 0 || my < 0 || mx >= mw || my >= mh)
                     continue;
-                const bool lit = bits[my * maskLine + mx] != 0;
-                if (!lit && !(opaque && cell.contains(static_cast<int>(mx), static_cast<int>(my))))
-                    continue;
-                if (!rectangular && !region.contains(QPoint(px, py)))
-                    continue;
-                row[px] = lit ? ink : paper;
+                pixel(px, py, bits[my * maskLine + mx] != 0, static_cast<int>(mx), static_cast<int>(my));
             }
         }
-        Touch(area);
     }
+}
+
+}  // namespace
+
+BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
+{
+    if (!items || count <= 0)
+        return TRUE;
+    const QRegion& region = EffectiveClip();
+    if (region.isEmpty())
+        return TRUE;
+    const bool rectangular = region.rectCount() == 1;
+    const QRgb ink = plat::ToQRgb(m_s.textColor) | 0xFF000000u;
+    const QRgb paper = plat::ToQRgb(m_s.bkColor) | 0xFF000000u;
+    const bool opaque = m_s.bkMode == OPAQUE;
+    uchar* target = m_target->bits();
+    const qsizetype targetLine = m_target->bytesPerLine();
+    QRect cell;
+    WalkTurnedText(
+        items, count, m_s.font.QtFont(), m_s.textAlign, opaque, region.boundingRect(),
+        [&](const QRect& area, const QRect& glyphCell) {
+            Touch(area);
+            cell = glyphCell;
+        },
+        [&](int px, int py, bool lit, int mx, int my) {
+            if (!lit && !(opaque && cell.contains(mx, my)))
+                return;
+            if (!rectangular && !region.contains(QPoint(px, py)))
+                return;
+            reinterpret_cast<QRgb*>(target + py * targetLine)[px] = lit ? ink : paper;
+        });
+    return TRUE;
+}
+
+bool CDC::KeptTurnedText::Holds(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds,
+                                const TurnedText* texts, int count) const
+{
+    auto same = [](const TurnedText& a, const TurnedText& b) {
+        return a.x == b.x && a.y == b.y && a.escapement == b.escapement && a.text == b.text;
+    };
+    return known && std::memcmp(&font, &lf, sizeof lf) == 0 && align == textAlign && bounds == clipBounds &&
+           std::equal(items.begin(), items.end(), texts, texts + count, same);
+}
+
+BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept)
+{
+    if (m_s.bkMode == OPAQUE)
+        return TurnedTextOut(items, count);
+    if (!items || count <= 0)
+        return TRUE;
+    const QRegion& region = EffectiveClip();
+    if (region.isEmpty())
+        return TRUE;
+    // Where a row of a turned text starts depends on the clip's bounds, so
+    // the lit pixels hold only for the same bounds.
+    const QRect bounds = region.boundingRect();
+    const LOGFONTA& lf = m_s.font.GetLogFont();
+    if (!kept.Holds(lf, m_s.textAlign, bounds, items, count)) {
+        kept = KeptTurnedText();
+        kept.font = lf;
+        kept.align = m_s.textAlign;
+        kept.bounds = bounds;
+        kept.items.assign(items, items + count);
+        std::vector<QPoint> lit;
+        WalkTurnedText(
+            items, count, m_s.font.QtFont(), m_s.textAlign, false, bounds,
+            [&](const QRect& area, const QRect&) { kept.touched |= area; },
+            [&](int px, int py, bool on, int, int) {
+                if (on)
+                    lit.push_back(QPoint(px, py));
+            });
+        kept.lit = plat::RunsOfPixels(std::move(lit));
+        kept.known = true;
+    }
+    FillRunsInClip(kept.lit, plat::ToQRgb(m_s.textColor) | 0xFF000000u);
+    if (!kept.touched.isNull())
+        Touch(kept.touched);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // Text placement and DrawText geometry, checked against the font metrics.
 #include <cstring>
+#include <vector>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -318,6 +319,76 @@ TEST_F(TextFixture, TurnedTextInkSwapsItsSidesAtAQuarterTurnAndKeepsToTheClip)
     dc.TurnedTextOut(&flat, 1);
     EXPECT_LE(inkBox().right(), 69);
     EXPECT_GT(inkBox().width(), 0);
+}
+
+// Kept turned texts draw what a plain drawing draws, pixel for pixel and
+// with the same touched bounds, while the texts, font, alignment and clip
+// bounds are the same, and again after any of them changed; their colour
+// may change freely.
+TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
+{
+    struct Step {
+        const char* name;
+        std::vector<CDC::TurnedText> texts;
+        LOGFONTA font;
+        UINT align;
+        RECT clip[2];  // the second may be empty
+        COLORREF colour;
+    };
+    const std::vector<CDC::TurnedText> curve = {
+        {20, 60, 300, "R"}, {30, 52, 250, "h"}, {40, 46, 120, "i"}, {47, 44, 0, "n"}, {58, 45, -200, "e"}};
+    std::vector<CDC::TurnedText> moved = curve;
+    moved[2].x += 1;
+    std::vector<CDC::TurnedText> renamed = moved;
+    renamed[4].text = "o";
+    const LOGFONTA arial = Font("Arial", -13);
+    const RECT whole{0, 0, 200, 100};
+    const RECT none{0, 0, 0, 0};
+    const Step steps[] = {
+        {"first", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"again", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"colour", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(200, 0, 0)},
+        {"letter moved", moved, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(200, 0, 0)},
+        {"letter changed", renamed, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(200, 0, 0)},
+        {"font", renamed, Font("Times New Roman", -15, FW_BOLD), TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"alignment", renamed, arial, TA_CENTER | TA_BASELINE, {whole, none}, RGB(0, 0, 0)},
+        {"clip", curve, arial, TA_LEFT | TA_TOP, {{33, 0, 200, 100}, none}, RGB(0, 0, 0)},
+        {"same clip bounds", curve, arial, TA_LEFT | TA_TOP, {{33, 0, 200, 100}, none}, RGB(0, 0, 0)},
+        {"two clip rectangles", curve, arial, TA_LEFT | TA_TOP, {{0, 0, 45, 50}, {40, 48, 200, 100}}, RGB(0, 0, 0)},
+        {"none", {}, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"after none", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+    };
+    CDC::KeptTurnedText kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QImage images[2] = {plat::MakeImage(200, 100, RGB(255, 255, 255)),
+                            plat::MakeImage(200, 100, RGB(255, 255, 255))};
+        QRect touched[2];
+        for (int k = 0; k < 2; ++k) {
+            CDC dc(&images[k]);
+            CRgn clip;
+            clip.CreateRectRgnIndirect(step.clip[0]);
+            if (step.clip[1].right > step.clip[1].left) {
+                CRgn second;
+                second.CreateRectRgnIndirect(step.clip[1]);
+                clip.CombineRgn(clip, second, RGN_OR);
+            }
+            dc.SelectClipRgn(&clip);
+            dc.SelectObject(CFont(step.font));
+            dc.SetTextAlign(step.align);
+            dc.SetTextColor(step.colour);
+            dc.SetBkMode(TRANSPARENT);
+            dc.TakeTouchedBounds();
+            const int n = static_cast<int>(step.texts.size());
+            if (k == 0)
+                dc.TurnedTextOut(step.texts.data(), n);
+            else
+                dc.TurnedTextOut(step.texts.data(), n, kept);
+            touched[k] = dc.TakeTouchedBounds();
+        }
+        EXPECT_TRUE(images[1] == images[0]);
+        EXPECT_EQ(touched[1], touched[0]);
+    }
 }
 
 }  // namespace
