@@ -1,5 +1,7 @@
 #include "platform/ui/wnd/wnd.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -291,6 +293,23 @@ void CWnd::UpdateWindow()
         update(before.boundingRect());
 }
 
+namespace {
+
+// Shows a rectangle of a surface on the window in bands of 64 rows. The
+// window system's picture has another format, and Qt hands a conversion of
+// more rows than that to its pool of painting threads, whose first use
+// starts them one by one: at start-up that costs more than the conversion.
+void ShowSurface(QPainter& p, const QRect& area, const QImage& surface)
+{
+    constexpr int kBandRows = 64;
+    for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+        const QRect band(area.left(), top, area.width(), std::min(kBandRows, area.bottom() + 1 - top));
+        p.drawImage(band, surface, band);
+    }
+}
+
+}  // namespace
+
 void CWnd::paintEvent(QPaintEvent* e)
 {
     plat::Guarded([&] {
@@ -300,7 +319,8 @@ void CWnd::paintEvent(QPaintEvent* e)
         }
         RunPaint();
         QPainter p(this);
-        p.drawImage(e->rect(), m_surface, e->rect());
+        for (const QRect& r : e->region())
+            ShowSurface(p, r, m_surface);
     });
 }
 
@@ -416,8 +436,8 @@ void CWnd::PaintUnretained(QPaintEvent* e)
     RunPaint();
     if (!m_surface.isNull()) {
         QPainter p(this);
-        p.setClipRegion(e->region());
-        p.drawImage(e->rect(), m_surface, e->rect());
+        for (const QRect& r : e->region())
+            ShowSurface(p, r, m_surface);
     }
     // Drawing outside paint may have made the window keep its surface.
     if (!m_retained)
