@@ -196,19 +196,19 @@ class PixelAxis {
 public:
     static constexpr int kUnsure = std::numeric_limits<int>::min();
 
-    // pixelsOf(values, pixels, n); margin: the error of the values to be
-    // looked up. False when the transform does not behave as an axis of
-    // evenly spaced pixels.
-    template <class PixelsOf>
-    bool Build(const PixelsOf& pixelsOf, int count, double from, double to, double margin)
+    // The axis of latitude (rows) or longitude (columns) of toClient, for
+    // values known to within margin. False when the transform does not
+    // behave as an axis of evenly spaced pixels.
+    bool Build(const GeoArrayToClientFn& toClient, bool latitude, int count, double from, double to, double margin)
     {
         m_count = count;
         if (count < 2)
             return false;
-        auto pixelOf = [&pixelsOf](double v) {
-            LONG p = 0;
-            pixelsOf(&v, &p, 1);
-            return p;
+        auto pixelOf = [&toClient, latitude](double v) {
+            const double pair[2] = {latitude ? 0.0 : v, latitude ? v : 0.0};
+            POINT p;
+            toClient(pair, &p, 1);
+            return latitude ? p.y : p.x;
         };
         const LONG pf = pixelOf(from), pt = pixelOf(to);
         if (pf == pt)
@@ -224,18 +224,23 @@ public:
         if (!std::isfinite(m_scale) || m_scale == 0.0)
             return false;
         m_margin = margin * std::fabs(m_scale) + 2 * kHair;
-        thread_local std::vector<double> values;
-        thread_local std::vector<LONG> pixels;
-        values.resize(2 * static_cast<size_t>(count));
-        pixels.resize(values.size());
+        // Each edge a hair either side, all in one call.
+        thread_local std::vector<double> pairs;
+        thread_local std::vector<POINT> points;
+        pairs.assign(4 * static_cast<size_t>(count), 0.0);
+        points.resize(2 * static_cast<size_t>(count));
+        const size_t at = latitude ? 1 : 0;
         for (int j = 1; j <= count; ++j) {
-            values[2 * (j - 1)] = Before(j);
-            values[2 * (j - 1) + 1] = After(j);
+            pairs[4 * (j - 1) + at] = Before(j);
+            pairs[4 * (j - 1) + 2 + at] = After(j);
         }
-        pixelsOf(values.data(), pixels.data(), static_cast<int>(values.size()));
-        for (int j = 1; j <= count; ++j)
-            if (pixels[2 * (j - 1)] != j - 1 || pixels[2 * (j - 1) + 1] != j)
+        toClient(pairs.data(), points.data(), 2 * count);
+        for (int j = 1; j <= count; ++j) {
+            const POINT& before = points[2 * (j - 1)];
+            const POINT& after = points[2 * (j - 1) + 1];
+            if ((latitude ? before.y : before.x) != j - 1 || (latitude ? after.y : after.x) != j)
                 return false;
+        }
         return true;
     }
 
@@ -250,27 +255,31 @@ public:
         return p == q ? p : kUnsure;
     }
 #if defined(__SSE2__)
-    // ClampedPixelOf of both lanes, or false when either is unsure.
-    bool ClampedPixelsOf(__m128d v, int* first, int* second) const
+    // ClampedPixelOf of both lanes, in the low two 32-bit lanes of pixels;
+    // a lane of the result is all ones where it is sure.
+    __m128i ClampedPixels(__m128d v, __m128i* pixels) const
     {
         const __m128d u = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_sub_pd(v, _mm_set1_pd(m_origin)), _mm_set1_pd(m_scale)));
         const __m128d zero = _mm_setzero_pd(), count = _mm_set1_pd(m_count), margin = _mm_set1_pd(m_margin);
         const __m128i p = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_sub_pd(u, margin), zero), count));
         const __m128i q = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(u, margin), zero), count));
-        if ((_mm_movemask_epi8(_mm_cmpeq_epi32(p, q)) & 0xFF) != 0xFF)
-            return false;
-        *first = _mm_cvtsi128_si32(p);
-        *second = _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 1));
-        return true;
+        *pixels = p;
+        // Only two lanes hold pixels; a NaN is never sure.
+        const __m128i ordered = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(_mm_cmpord_pd(u, u)),
+                                                                _mm_castpd_ps(_mm_cmpord_pd(u, u)), 0x08));
+        return _mm_and_si128(_mm_cmpeq_epi32(p, q), ordered);
     }
 #endif
 
     bool Descending() const { return m_scale < 0; }
     // Confirmed values at edge j (0..count): Before(j) has pixel j - 1, and
     // so has everything beyond it away from pixel j; After(j) has pixel j,
-    // and so has everything beyond it away from pixel j - 1.
+    // and so has everything beyond it away from pixel j - 1. From edge 1 on
+    // they lie Hair() either side of Edge(j).
     double Before(int j) const { return j == 0 ? m_zeroBelow : m_origin + (j - 1 - kHair) / m_scale; }
     double After(int j) const { return j == 0 ? m_zeroAbove : m_origin + (j - 1 + kHair) / m_scale; }
+    double Edge(int j) const { return m_origin + (j - 1) / m_scale; }
+    double Hair() const { return kHair / std::fabs(m_scale); }
 
 private:
     static constexpr double kHair = 1e-6;  // pixels
@@ -322,41 +331,123 @@ struct LinearMapAxes {
     LinearMapAxes(int rowCount, int width, const GeoArrayToClientFn& toClient)
     {
         constexpr double m = kApproximationMarginDegrees;
-        thread_local std::vector<double> pairs;
-        thread_local std::vector<POINT> points;
-        auto along = [&toClient](bool latitude) {
-            return [&toClient, latitude](const double* values, LONG* pixels, int n) {
-                pairs.resize(2 * static_cast<size_t>(n));
-                points.resize(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i) {
-                    pairs[2 * i] = latitude ? 0.0 : values[i];
-                    pairs[2 * i + 1] = latitude ? values[i] : 0.0;
-                }
-                toClient(pairs.data(), points.data(), n);
-                for (int i = 0; i < n; ++i)
-                    pixels[i] = latitude ? points[i].y : points[i].x;
-            };
-        };
         PixelAxis rows;
-        if (!rows.Build(along(true), rowCount, 90.0, -90.0, m) || !rows.Descending() ||
-            !columns.Build(along(false), width, -180.0, 180.0, m))
+        if (!rows.Build(toClient, true, rowCount, 90.0, -90.0, m) || !rows.Descending() ||
+            !columns.Build(toClient, false, width, -180.0, 180.0, m))
             return;
-        // Z above sin(Before(j) + m) has a latitude past Before(j), below
-        // sin(After(j) - m) one past After(j), for any asin within the
-        // margin. Past the poles no latitude lies.
+        // Z above sin(x + m) has a latitude past x, below sin(x - m) one
+        // short of it, for any asin within the margin. Past the poles no
+        // latitude lies. Beyond edge 0, the sines of the edges a little
+        // wider than their confirmed values come from one sine and cosine
+        // each.
         constexpr double inf = std::numeric_limits<double>::infinity();
         auto sine = [](double lat) { return lat >= 90.0 ? inf : lat <= -90.0 ? -inf : std::sin(lat * DEG_TO_RAD); };
         rowZ.resize(static_cast<size_t>(rowCount) + 3);
         rowZ[0].above = inf;
-        for (int j = 0; j <= rowCount; ++j) {
-            rowZ[j].below = sine(rows.Before(j) + m);
-            rowZ[j + 1].above = sine(rows.After(j) - m);
+        rowZ[0].below = sine(rows.Before(0) + m);
+        rowZ[1].above = sine(rows.After(0) - m);
+        const double wide = m + 2 * rows.Hair();
+        const double sinWide = std::sin(wide * DEG_TO_RAD), cosWide = std::cos(wide * DEG_TO_RAD);
+        for (int j = 1; j <= rowCount; ++j) {
+            const double edge = rows.Edge(j);
+            const double sinEdge = std::sin(edge * DEG_TO_RAD), cosEdge = std::cos(edge * DEG_TO_RAD);
+            rowZ[j].below = edge + wide >= 90.0 ? inf : edge + wide <= -90.0 ? -inf : sinEdge * cosWide + cosEdge * sinWide;
+            rowZ[j + 1].above = edge - wide >= 90.0 ? inf : edge - wide <= -90.0 ? -inf : sinEdge * cosWide - cosEdge * sinWide;
         }
         rowZ[rowCount + 1].below = -inf;
         rowZ[rowCount + 2] = ZBand{inf, -inf};
         valid = true;
     }
 };
+
+// Puts the index of each step at its row's band in lastAt, the last step of
+// a band winning, and returns the steps too near a row edge to place, in
+// unsure. Z falls step by step, so the band only moves down.
+size_t WalkRows(const std::pair<double, double>* __restrict steps, size_t n, double cosA, double cosD,
+                double sinAsinD, const LinearMapAxes::ZBand* __restrict bands, int* __restrict lastAt,
+                int* __restrict unsure)
+{
+    size_t nUnsure = 0;
+    size_t b = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double Z = cosA * steps[i].first * cosD - sinAsinD;
+        while (Z < bands[b + 1].above)
+            ++b;
+        if (Z > bands[b].below && Z < bands[b].above)
+            lastAt[b] = static_cast<int>(i);
+        else
+            unsure[nUnsure++] = static_cast<int>(i);
+    }
+    return nUnsure;
+}
+
+// The evening and morning pixels of the kept steps, clamped to the map as
+// the curve has them, in spans; returns the indices into kept whose
+// longitude is too near a pixel edge or the wrap at 180 degrees, or whose
+// step lies on the axis, in unsure.
+size_t LongitudeSpans(const std::pair<double, double>* steps, const int* kept, size_t nKept, double sinA,
+                      double cosA, double sinD, double cosD, double subLon, const PixelAxis& columns,
+                      ShadeSpan* spans, int* unsure)
+{
+    constexpr double m = kApproximationMarginDegrees;
+    size_t nUnsure = 0;
+    size_t q = 0;
+#if defined(__SSE2__)
+    const __m128d cx = _mm_set1_pd(-sinA * cosD), cc = _mm_set1_pd(cosA * sinD), ca = _mm_set1_pd(cosA);
+    const __m128d deg = _mm_set1_pd(RAD_TO_DEG), sub = _mm_set1_pd(subLon);
+    const __m128d half = _mm_set1_pd(180.0), minusHalf = _mm_set1_pd(-180.0), full = _mm_set1_pd(360.0);
+    const __m128d nearness = _mm_set1_pd(2 * m), sign = _mm_set1_pd(-0.0);
+    // WrapLongitude of both lanes, and which of them lie near the wrap.
+    auto wrap = [&](__m128d v, __m128d* nearWrap) {
+        *nearWrap = _mm_or_pd(*nearWrap, _mm_cmple_pd(_mm_andnot_pd(sign, _mm_sub_pd(_mm_andnot_pd(sign, v), half)),
+                                                      nearness));
+        return _mm_add_pd(v, _mm_sub_pd(_mm_and_pd(_mm_cmple_pd(v, minusHalf), full),
+                                        _mm_and_pd(_mm_cmpgt_pd(v, half), full)));
+    };
+    // The angles first, in a loop of their own, where the polynomial of
+    // one pair does not wait on the one before.
+    thread_local std::vector<double> angleList;
+    angleList.resize(nKept + 1);
+    double* angles = angleList.data();
+    for (size_t j = 0; j + 2 <= nKept; j += 2) {
+        const auto& s0 = steps[kept[j]];
+        const auto& s1 = steps[kept[j + 1]];
+        const __m128d X = _mm_sub_pd(cx, _mm_mul_pd(cc, _mm_set_pd(s1.first, s0.first)));
+        const __m128d Y = _mm_mul_pd(ca, _mm_set_pd(s1.second, s0.second));
+        _mm_storeu_pd(angles + j, _mm_mul_pd(Atan2QuickUpper2(Y, X), deg));
+    }
+    for (; q + 2 <= nKept; q += 2) {
+        const double sin0 = steps[kept[q]].second, sin1 = steps[kept[q + 1]].second;
+        const __m128d phi = _mm_loadu_pd(angles + q);
+        // The quick atan2 wants y > 0, which every step but t = 0 has.
+        __m128d bad = _mm_cmple_pd(_mm_set_pd(sin1, sin0), _mm_setzero_pd());
+        const __m128d evening = wrap(_mm_add_pd(sub, phi), &bad);
+        const __m128d morning = wrap(_mm_sub_pd(sub, phi), &bad);
+        __m128i left, right;
+        const __m128i sure = _mm_and_si128(columns.ClampedPixels(evening, &left), columns.ClampedPixels(morning, &right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(spans + q), _mm_unpacklo_epi32(left, right));
+        // Lane i of sure is 32 bits, of bad 64.
+        const int unsureLanes = (~_mm_movemask_ps(_mm_castsi128_ps(sure)) & 3) | _mm_movemask_pd(bad);
+        if (unsureLanes & 1)
+            unsure[nUnsure++] = static_cast<int>(q);
+        if (unsureLanes & 2)
+            unsure[nUnsure++] = static_cast<int>(q + 1);
+    }
+#endif
+    for (; q < nKept; ++q) {
+        const auto& [cosT, sinT] = steps[kept[q]];
+        const double phi = Atan2Quick(cosA * sinT, -sinA * cosD - cosA * cosT * sinD) * RAD_TO_DEG;
+        const double evening = subLon + phi, morning = subLon - phi;
+        auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
+        const int left = columns.ClampedPixelOf(WrapLongitude(evening));
+        const int right = columns.ClampedPixelOf(WrapLongitude(morning));
+        spans[q] = ShadeSpan{left, right};
+        if (!(sinT > 0.0) || near180(evening) || near180(morning) || left == PixelAxis::kUnsure ||
+            right == PixelAxis::kUnsure)
+            unsure[nUnsure++] = static_cast<int>(q);
+    }
+    return nUnsure;
+}
 
 // The curve of an unprojected map. Each row keeps the last step that lands
 // in it. A step's row comes from the sine of its latitude and the axes, its
@@ -366,127 +457,62 @@ struct LinearMapAxes {
 void LinearTerminator(ShadeCurve& curve, int rows, int width, double sinA, double cosA, double sinD, double cosD,
                       double subLon, const LinearMapAxes& axes, const GeoArrayToClientFn& toClient)
 {
-    constexpr double m = kApproximationMarginDegrees;
     const std::vector<std::pair<double, double>>& steps = CurveSteps(rows);
     const size_t n = steps.size();
     const std::pair<double, double>* S = steps.data();
-    thread_local std::vector<int> lastStepList;
-    thread_local std::vector<int> keptStepList;
-    thread_local std::vector<int> keptRowList;
-    thread_local std::vector<double> keptAngleList;
+    thread_local std::vector<int> lastStepList, keptStepList, unsureList;
+    thread_local std::vector<ShadeSpan> keptSpanList;
     // The last step of row r at r + 1, with room for the rows above and
     // below the map.
     lastStepList.assign(static_cast<size_t>(rows) + 2, -1);
     keptStepList.resize(static_cast<size_t>(rows));
-    keptRowList.resize(static_cast<size_t>(rows));
-    keptAngleList.resize(static_cast<size_t>(rows));
+    keptSpanList.resize(static_cast<size_t>(rows));
+    unsureList.resize(std::max(n, static_cast<size_t>(rows)));
     int* lastAt = lastStepList.data();
+    int* unsure = unsureList.data();
 
-    // Z falls step by step, so the band only moves down.
-    const LinearMapAxes::ZBand* bands = axes.rowZ.data();
-    const double sinAsinD = sinA * sinD;
-    int b = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double Z = cosA * S[i].first * cosD - sinAsinD;
-        while (Z < bands[b + 1].above)
-            ++b;
-        if (Z > bands[b].below && Z < bands[b].above) {
-            lastAt[b] = static_cast<int>(i);
-            continue;
-        }
+    const size_t nUnsureSteps = WalkRows(S, n, cosA, cosD, sinA * sinD, axes.rowZ.data(), lastAt, unsure);
+    for (size_t u = 0; u < nUnsureSteps; ++u) {
+        const int i = unsure[u];
+        const double Z = cosA * S[i].first * cosD - sinA * sinD;
         const double pair[2] = {0.0, std::asin(std::clamp(Z, -1.0, 1.0)) * RAD_TO_DEG};
         POINT exact;
         toClient(pair, &exact, 1);
         if (exact.y >= 0 && exact.y < rows)
-            lastAt[exact.y + 1] = static_cast<int>(i);
+            lastAt[exact.y + 1] = std::max(lastAt[exact.y + 1], i);
     }
 
-    // The kept steps' angles, two at a time where the vector unit can.
     size_t nKept = 0;
     int* kept = keptStepList.data();
-    int* keptRows = keptRowList.data();
     for (int r = 0; r < rows; ++r)
-        if (lastAt[r + 1] >= 0) {
-            keptRows[nKept] = r;
+        if (lastAt[r + 1] >= 0)
             kept[nKept++] = lastAt[r + 1];
-        }
-    double* angles = keptAngleList.data();
-    size_t j = 0;
-#if defined(__SSE2__)
-    {
-        const __m128d cx = _mm_set1_pd(-sinA * cosD), cc = _mm_set1_pd(cosA * sinD), ca = _mm_set1_pd(cosA);
-        const __m128d deg = _mm_set1_pd(RAD_TO_DEG);
-        for (; j + 2 <= nKept; j += 2) {
-            const auto& s0 = S[kept[j]];
-            const auto& s1 = S[kept[j + 1]];
-            const __m128d X = _mm_sub_pd(cx, _mm_mul_pd(cc, _mm_set_pd(s1.first, s0.first)));
-            const __m128d Y = _mm_mul_pd(ca, _mm_set_pd(s1.second, s0.second));
-            _mm_storeu_pd(&angles[j], _mm_mul_pd(Atan2QuickUpper2(Y, X), deg));
-            // A step on the axis (t = 0) takes the careful form.
-            if (!(s0.second > 0.0) || !(s1.second > 0.0)) {
-                for (size_t q = j; q < j + 2; ++q) {
-                    const auto& sq = S[kept[q]];
-                    angles[q] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
-                }
-            }
-        }
-    }
-#endif
-    for (; j < nKept; ++j) {
-        const auto& sq = S[kept[j]];
-        angles[j] = Atan2Quick(cosA * sq.second, -sinA * cosD - cosA * sq.first * sinD) * RAD_TO_DEG;
+    ShadeSpan* spans = keptSpanList.data();
+    const size_t nUnsureRows = LongitudeSpans(S, kept, nKept, sinA, cosA, sinD, cosD, subLon, axes.columns, spans, unsure);
+    for (size_t u = 0; u < nUnsureRows; ++u) {
+        const int q = unsure[u];
+        const auto& [cosT, sinT] = S[kept[q]];
+        const double X = -sinA * cosD - cosA * cosT * sinD;
+        const double Y = cosA * sinT;
+        const double phi = std::atan2(Y, X) * RAD_TO_DEG;
+        const double exact[4] = {WrapLongitude(subLon + phi), 0.0, WrapLongitude(subLon - phi), 0.0};
+        POINT xs[2];
+        toClient(exact, xs, 2);
+        spans[q] = ShadeSpan{std::clamp<int32_t>(xs[0].x, 0, width), std::clamp<int32_t>(xs[1].x, 0, width)};
     }
 
-    // Where a longitude wraps, a value a margin off could lie on the map's
-    // other side.
-#if defined(__SSE2__)
-    const __m128d sub = _mm_set1_pd(subLon), turn = _mm_set_pd(-1.0, 1.0);
-    const __m128d half = _mm_set1_pd(180.0), full = _mm_set1_pd(360.0), nearness = _mm_set1_pd(2 * m);
-    const __m128d sign = _mm_set1_pd(-0.0);
-#endif
-    for (size_t q = 0; q < nKept; ++q) {
-        const int r = keptRows[q];
-        const double phi = angles[q];
-        int left = 0, right = 0;
-#if defined(__SSE2__)
-        // Evening and morning in the two lanes, wrapped as WrapLongitude.
-        const __m128d v = _mm_add_pd(sub, _mm_mul_pd(_mm_set1_pd(phi), turn));
-        const __m128d nearWrap = _mm_cmple_pd(_mm_andnot_pd(sign, _mm_sub_pd(_mm_andnot_pd(sign, v), half)), nearness);
-        const __m128d wrapped =
-            _mm_add_pd(v, _mm_sub_pd(_mm_and_pd(_mm_cmple_pd(v, _mm_sub_pd(_mm_setzero_pd(), half)), full),
-                                     _mm_and_pd(_mm_cmpgt_pd(v, half), full)));
-        const bool sure = _mm_movemask_pd(nearWrap) == 0 && axes.columns.ClampedPixelsOf(wrapped, &left, &right);
-#else
-        auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
-        const double evening = subLon + phi, morning = subLon - phi;
-        bool sure = !near180(evening) && !near180(morning);
-        if (sure) {
-            left = axes.columns.ClampedPixelOf(WrapLongitude(evening));
-            right = axes.columns.ClampedPixelOf(WrapLongitude(morning));
-            sure = left != PixelAxis::kUnsure && right != PixelAxis::kUnsure;
-        }
-#endif
-        if (!sure) {
-            const int s = kept[q];
-            const double X = -sinA * cosD - cosA * S[s].first * sinD;
-            const double Y = cosA * S[s].second;
-            const double exactPhi = std::atan2(Y, X) * RAD_TO_DEG;
-            const double exact[4] = {WrapLongitude(subLon + exactPhi), 0.0, WrapLongitude(subLon - exactPhi), 0.0};
-            POINT xs[2];
-            toClient(exact, xs, 2);
-            left = std::clamp<int32_t>(xs[0].x, 0, width);
-            right = std::clamp<int32_t>(xs[1].x, 0, width);
-        }
-        curve[static_cast<size_t>(r)] = ShadeSpan{left, right};
-    }
+    curve.resize(static_cast<size_t>(rows));
+    for (int r = 0, q = 0; r < rows; ++r)
+        curve[static_cast<size_t>(r)] = lastAt[r + 1] >= 0 ? spans[q++] : ShadeSpan{};
 }
 
 void Terminator(ShadeCurve& curve, int rows, int width, double a, double decDeg, double subLon,
                 const GeoArrayToClientFn& toClient, const LinearMapAxes* axes)
 {
-    curve.assign(static_cast<size_t>(std::max(rows, 0)), ShadeSpan{});
-    if (rows <= 0)
+    if (rows <= 0) {
+        curve.clear();
         return;
+    }
     const double dec = decDeg * DEG_TO_RAD;
     const double sinA = std::sin(a), cosA = std::cos(a);
     const double sinD = std::sin(dec), cosD = std::cos(dec);
@@ -495,6 +521,7 @@ void Terminator(ShadeCurve& curve, int rows, int width, double a, double decDeg,
     } else {
         // Both points of every step go through the map's transform in one
         // call.
+        curve.assign(static_cast<size_t>(rows), ShadeSpan{});
         thread_local std::vector<double> pairs;
         thread_local std::vector<POINT> points;
         const std::vector<std::pair<double, double>>& steps = CurveSteps(rows);
@@ -660,13 +687,83 @@ void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int t
     }
 }
 
+// Writes pixels from..to-1 of one output row, pixel x at band
+// levels[x - from] - 1 (levels 1..kShadeBandCount + 1): the bands of a row's
+// edge of night in one pass, however narrow each is.
+void BlendLevels(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, const uint8_t* levels)
+{
+    static const BandTables tables;
+    int i = from;
+#if defined(__SSE2__)
+    // As BlendRun, with each pixel's own weights in its four lanes.
+    const __m128i inv19 = _mm_set1_epi16(6899);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i nineteen = _mm_set1_epi16(19);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto divide19 = [&](__m128i p) { return _mm_srli_epi16(_mm_mulhi_epu16(p, inv19), 1); };
+    auto blend = [&](__m128i nv, __m128i dv, __m128i wd) {
+        return _mm_add_epi16(divide19(_mm_mullo_epi16(nv, _mm_sub_epi16(nineteen, wd))),
+                             divide19(_mm_mullo_epi16(dv, wd)));
+    };
+    for (; i + 4 <= to; i += 4) {
+        int32_t four;
+        std::memcpy(&four, levels + (i - from), 4);
+        __m128i w = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        w = _mm_unpacklo_epi16(w, w);
+        const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = blend(_mm_unpacklo_epi8(nv, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(w, w));
+        const __m128i hi = blend(_mm_unpackhi_epi8(nv, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(w, w));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+    }
+    for (; i < to; ++i) {
+        const __m128i nv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(n[i])), zero);
+        const __m128i dv = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d[i])), zero);
+        const __m128i px = blend(nv, dv, _mm_set1_epi16(levels[i - from]));
+        o[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(px, zero), alpha)));
+    }
+#endif
+    for (; i < to; ++i) {
+        const uint8_t* tn = tables.night[levels[i - from] - 1];
+        const uint8_t* td = tables.day[levels[i - from] - 1];
+        const uint32_t np = n[i], dp = d[i];
+        o[i] = 0xFF000000u | static_cast<uint32_t>(tn[np & 0xFF] + td[dp & 0xFF]) |
+               static_cast<uint32_t>(tn[(np >> 8) & 0xFF] + td[(dp >> 8) & 0xFF]) << 8 |
+               static_cast<uint32_t>(tn[(np >> 16) & 0xFF] + td[(dp >> 16) & 0xFF]) << 16;
+    }
+}
+
+// The bands of nested runs on the side where curve k starts at L[k], from
+// L[last] (outermost) to L[first], and on the side where it ends at R[k],
+// from R[first] to R[last].
+void BlendStartBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const int* L, int first, int last,
+                     uint8_t* levels)
+{
+    // Most bands are a pixel or two wide: plain stores beat memset calls.
+    uint8_t* level = levels;
+    for (int k = last; k > first; --k)
+        for (int x = L[k]; x < L[k - 1]; ++x)
+            *level++ = static_cast<uint8_t>(k);
+    BlendLevels(o, d, n, L[last], L[first], levels);
+}
+
+void BlendEndBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const int* R, int first, int last,
+                   uint8_t* levels)
+{
+    uint8_t* level = levels;
+    for (int k = first + 1; k <= last; ++k)
+        for (int x = R[k - 1]; x < R[k]; ++x)
+            *level++ = static_cast<uint8_t>(k);
+    BlendLevels(o, d, n, R[first], R[last], levels);
+}
+
 // The usual row: the narrowest curves may have no night in the row and the
 // widest may be night all along; those between have one run [L_k, R_k) each
 // (or the runs [L_k, width) and [0, R_k) across the map's edge), each inside
 // the next. Then the bands lie in order on both sides of the night and
 // nothing needs sorting. False when the row is not of that form.
 bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
-                    const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry)
+                    const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels)
 {
     constexpr int K = kShadeCurveCount;
     int first = 0;
@@ -698,21 +795,17 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width
     const int last = end - 1;
     if (!wrapped) {
         BlendRun(o, d, n, 0, L[last], outside);
-        for (int k = last; k > first; --k)
-            BlendRun(o, d, n, L[k], L[k - 1], k);
+        BlendStartBands(o, d, n, L, first, last, levels);
         BlendRun(o, d, n, L[first], R[first], first);
-        for (int k = first + 1; k <= last; ++k)
-            BlendRun(o, d, n, R[k - 1], R[k], k);
+        BlendEndBands(o, d, n, R, first, last, levels);
         BlendRun(o, d, n, R[last], width, outside);
     } else {
         if (R[last] > L[last])
             return false;
         BlendRun(o, d, n, 0, R[first], first);
-        for (int k = first + 1; k <= last; ++k)
-            BlendRun(o, d, n, R[k - 1], R[k], k);
+        BlendEndBands(o, d, n, R, first, last, levels);
         BlendRun(o, d, n, R[last], L[last], outside);
-        for (int k = last; k > first; --k)
-            BlendRun(o, d, n, L[k], L[k - 1], k);
+        BlendStartBands(o, d, n, L, first, last, levels);
         BlendRun(o, d, n, L[first], width, first);
     }
     return true;
@@ -727,6 +820,8 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
         return;
     NightRuns runs[kShadeCurveCount];
     int cuts[4 * kShadeCurveCount + 2];
+    thread_local std::vector<uint8_t> levels;
+    levels.resize(static_cast<size_t>(width));
     const ShadeSpan* spans[kShadeCurveCount];
     bool full = true;
     for (int k = 0; k < kShadeCurveCount; ++k) {
@@ -738,7 +833,7 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
         uint32_t* o = out.Row(r);
         const uint32_t* d = day.Row(r);
         const uint32_t* n = night.Row(r);
-        if (full && BlendNestedRow(o, d, n, width, spans, entry))
+        if (full && BlendNestedRow(o, d, n, width, spans, entry, levels.data()))
             continue;
         for (int k = 0; k < kShadeCurveCount; ++k)
             runs[k] = entry < curves[k].size() ? RunsOf(curves[k][entry], width) : NightRuns{};
