@@ -22,9 +22,10 @@ int main(int argc, char** argv)
     // threshold once the first one is freed and keeps every later one's
     // memory in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    plat::FontSetupAhead fonts;
+    plat::FontConfigAhead fontConfig;
     plat::Application app(argc, argv);
-    fonts.Wait();
+    fontConfig.Wait();
+    plat::FontListAhead fontList;
     plat::ReportFirstPaintWhenAsked();
     // Start-up leaves freed memory behind (tables read once, the world
     // pictures at their full size); once the window shows, it goes back.

@@ -1,25 +1,43 @@
 #include "platform/ui/fontsetup.h"
 
 #include <system_error>
+#include <utility>
+
+#include <QFontDatabase>
+#include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
 namespace plat {
 
-FontSetupAhead::FontSetupAhead()
+namespace {
+
+template <class Fn>
+std::thread StartOrNot(Fn&& fn)
 {
     try {
-        m_thread = std::thread([] { FcInit(); });
+        return std::thread(std::forward<Fn>(fn));
     } catch (const std::system_error&) {
+        return std::thread();
     }
 }
 
-FontSetupAhead::~FontSetupAhead() { Wait(); }
-
-void FontSetupAhead::Wait()
+void Join(std::thread& t)
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (t.joinable())
+        t.join();
 }
+
+}  // namespace
+
+FontConfigAhead::FontConfigAhead() : m_thread(StartOrNot([] { FcInit(); })) {}
+
+FontConfigAhead::~FontConfigAhead() { Join(m_thread); }
+
+void FontConfigAhead::Wait() { Join(m_thread); }
+
+FontListAhead::FontListAhead() : m_thread(StartOrNot([] { QFontDatabase::families(); })) {}
+
+FontListAhead::~FontListAhead() { Join(m_thread); }
 
 }  // namespace plat

@@ -1,23 +1,39 @@
 // The font system's first use reads fontconfig's whole configuration, which
-// takes longer than opening the window system does. Started on a helper
-// thread before the application object is made, that reading runs beside it.
+// takes longer than opening the window system does, and then lists every
+// font. Both run on helper threads instead: the reading beside the opening
+// of the window system, the listing beside the program's own start.
 #pragma once
 
 #include <thread>
 
 namespace plat {
 
-class FontSetupAhead {
+// Made before the application object: reads the configuration. Without a
+// thread to be had the first text measured reads it, as it would anyway.
+class FontConfigAhead {
 public:
-    // Starts reading the configuration; without a thread to be had the
-    // first text measured reads it, as it would anyway.
-    FontSetupAhead();
+    FontConfigAhead();
+    ~FontConfigAhead();
     // Waits for the reading, so that it is never done twice at once.
-    ~FontSetupAhead();
     void Wait();
 
-    FontSetupAhead(const FontSetupAhead&) = delete;
-    FontSetupAhead& operator=(const FontSetupAhead&) = delete;
+    FontConfigAhead(const FontConfigAhead&) = delete;
+    FontConfigAhead& operator=(const FontConfigAhead&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+// Made after the application object, and so gone before it: lists the
+// fonts into Qt's font database. The first text measured waits for the
+// listing inside Qt.
+class FontListAhead {
+public:
+    FontListAhead();
+    ~FontListAhead();
+
+    FontListAhead(const FontListAhead&) = delete;
+    FontListAhead& operator=(const FontListAhead&) = delete;
 
 private:
     std::thread m_thread;
