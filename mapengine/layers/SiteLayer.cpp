@@ -374,11 +374,16 @@ bool CSiteMapLayer::IsSpaceTaken(const QImage* mask, const RECT& client, const R
         return true;
     if (!mask || mask->isNull())
         return false;
+    const int left = std::max<int>(rc.left, 0);
     const int right = std::min<int>(rc.right, mask->width());
     const int bottom = std::min<int>(rc.bottom, mask->height());
-    for (int x = std::max<int>(rc.left, 0); x < right; ++x) {
-        for (int y = std::max<int>(rc.top, 0); y < bottom; ++y) {
-            if ((mask->pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
+    const bool words = mask->format() == QImage::Format_RGB32 || mask->format() == QImage::Format_ARGB32;
+    for (int y = std::max<int>(rc.top, 0); y < bottom; ++y) {
+        // Every label placement reads its box, so the usual mask is read
+        // as words rather than pixel by pixel through QImage.
+        const auto* row = words ? reinterpret_cast<const QRgb*>(mask->constScanLine(y)) : nullptr;
+        for (int x = left; x < right; ++x) {
+            if (((row ? row[x] : mask->pixel(x, y)) & 0xFFFFFFu) == 0xFFFFFFu)
                 return true;
         }
     }
