@@ -452,15 +452,10 @@ void CSiteObject::DrawGlyph(CDC* dc, bool mask)
 
 void CSiteObject::DrawHaloText(CDC* dc, int x, int y)
 {
-    if (m_dwFlags & GOF_HALO) {
-        const COLORREF label = dc->SetTextColor(m_crHalo);
-        dc->TextOut(x, y - 1, m_strText);
-        dc->TextOut(x - 1, y, m_strText);
-        dc->TextOut(x, y + 1, m_strText);
-        dc->TextOut(x + 1, y, m_strText);
-        dc->SetTextColor(label);
-    }
-    dc->TextOut(x, y, m_strText);
+    if (m_dwFlags & GOF_HALO)
+        dc->HaloTextOut(x, y, m_strText, m_crHalo);
+    else
+        dc->TextOut(x, y, m_strText);
 }
 
 void CSiteObject::DrawLabel(CDC* dc, CRgn* outRegion)

@@ -174,6 +174,14 @@ public:
     BOOL TextOut(int x, int y, const QString& text);
     BOOL TextOut(int x, int y, const std::string& utf8) { return TextOut(x, y, QString::fromStdString(utf8)); }
     BOOL TextOut(int x, int y, const char* utf8) { return TextOut(x, y, QString::fromUtf8(utf8)); }
+    // The text with a one-pixel halo: in the halo colour one pixel above,
+    // left of, below and right of the point, then in the text colour at it,
+    // as five TextOut calls would draw it, but with one painter.
+    BOOL HaloTextOut(int x, int y, const QString& text, COLORREF halo);
+    BOOL HaloTextOut(int x, int y, const std::string& utf8, COLORREF halo)
+    {
+        return HaloTextOut(x, y, QString::fromStdString(utf8), halo);
+    }
     // ETO_OPAQUE fills rc with the background colour; ETO_CLIPPED keeps the
     // text inside rc.
     BOOL ExtTextOut(int x, int y, UINT options, const RECT* rc, const QString& text);

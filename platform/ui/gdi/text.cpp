@@ -116,6 +116,45 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     return TRUE;
 }
 
+BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
+{
+    const POINT at[5] = {{x, y - 1}, {x - 1, y}, {x, y + 1}, {x + 1, y}, {x, y}};
+    // A filled background or a turned font takes the plain way.
+    if (m_s.bkMode == OPAQUE || m_s.font.Escapement() != 0) {
+        const COLORREF colour = SetTextColor(halo);
+        for (int i = 0; i < 4; ++i)
+            TextOut(at[i].x, at[i].y, text);
+        SetTextColor(colour);
+        return TextOut(x, y, text);
+    }
+    const QFont& font = m_s.font.QtFont();
+    const QFontMetrics fm(font);
+    const QRegion region = EffectiveClip();
+    if (region.isEmpty())
+        return TRUE;
+    const int width = fm.horizontalAdvance(text);
+    const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
+    const int measured = plat::MeasureTextLine(fm, text, false);
+    QPainter p(m_target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    if (region != QRegion(m_target->rect()))
+        p.setClipRegion(region);
+    p.setFont(font);
+    const QRect bounds = region.boundingRect();
+    for (int i = 0; i < 5; ++i) {
+        int px = at[i].x;
+        int py = at[i].y;
+        plat::ClampCoords(px, py);
+        px += offset.x();
+        py += offset.y();
+        p.setPen(plat::ToQColor(i < 4 ? halo : m_s.textColor));
+        p.drawText(px, py + fm.ascent(), text);
+        Touch(QRect(px, py, measured, fm.height()) & bounds);
+    }
+    return TRUE;
+}
+
 namespace {
 
 // An upright text drawn once as a coverage mask, with room round it for

@@ -280,6 +280,67 @@ TEST_F(TextFixture, TurnedTextUprightMatchesTextOut)
     EXPECT_EQ(image, byTextOut);
 }
 
+TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
+{
+    struct Case {
+        const char* what;
+        int bkMode;
+        UINT align;
+        int escapement;
+        bool clipped;
+        int x, y;
+    } cases[] = {
+        {"plain", TRANSPARENT, TA_LEFT | TA_TOP, 0, false, 30, 40},
+        {"centred on the baseline", TRANSPARENT, TA_CENTER | TA_BASELINE, 0, false, 100, 50},
+        {"clipped", TRANSPARENT, TA_LEFT | TA_TOP, 0, true, 30, 40},
+        {"at the edge", TRANSPARENT, TA_LEFT | TA_TOP, 0, false, -3, -2},
+        {"opaque", OPAQUE, TA_LEFT | TA_TOP, 0, false, 30, 40},
+        {"turned", TRANSPARENT, TA_LEFT | TA_TOP, 300, false, 60, 70},
+    };
+    const QImage pattern = [] {
+        QImage p = plat::MakeImage(200, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                p.setPixel(x, y, qRgb(x, y * 2, (x ^ y) & 0xFF));
+        return p;
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LOGFONTA lf = Font("Arial", -13);
+        lf.lfEscapement = c.escapement;
+        CFont f;
+        f.CreateFontIndirect(lf);
+        auto draw = [&](bool halo) {
+            image = pattern.copy();
+            CDC d(&image);
+            d.SelectObject(f);
+            d.SetBkMode(c.bkMode);
+            d.SetBkColor(RGB(0, 0, 255));
+            d.SetTextAlign(c.align);
+            d.SetTextColor(RGB(255, 255, 0));
+            if (c.clipped)
+                d.IntersectClipRect(RECT{35, 30, 60, 60});
+            if (halo) {
+                d.HaloTextOut(c.x, c.y, QStringLiteral("Halo Town"), RGB(10, 20, 30));
+            } else {
+                const COLORREF text = d.SetTextColor(RGB(10, 20, 30));
+                d.TextOut(c.x, c.y - 1, "Halo Town");
+                d.TextOut(c.x - 1, c.y, "Halo Town");
+                d.TextOut(c.x, c.y + 1, "Halo Town");
+                d.TextOut(c.x + 1, c.y, "Halo Town");
+                d.SetTextColor(text);
+                d.TextOut(c.x, c.y, "Halo Town");
+            }
+            EXPECT_EQ(d.GetTextColor(), RGB(255, 255, 0));
+            return image.copy();
+        };
+        const QImage five = draw(false);
+        const QImage one = draw(true);
+        EXPECT_EQ(one, five);
+        EXPECT_NE(five, pattern);
+    }
+}
+
 TEST_F(TextFixture, TurnedTextOpaqueCellTurnsCounterClockwise)
 {
     dc.SetBkColor(RGB(0, 0, 255));
