@@ -285,7 +285,37 @@ TEST(TimeShadeReference, EveryPixelAsTheReferenceDrewIt)
             EXPECT_LE(d.largest, 1);
             EXPECT_LT(d.pixels * 1000, total);
         }
+        // The quick paths are exact, not merely close.
+        EXPECT_EQ(d.pixels, 0);
         EXPECT_NE(expected.pixel(RectWidth(c.client) / 2, RectHeight(c.client) / 2), 0xFF123456u);
+    }
+}
+
+TEST(TimeShadeReference, EveryPixelAsTheReferenceDrewItThroughTheYear)
+{
+    // The program's map at instants spread over a year and the day, the
+    // sun's declination and longitude taking every kind of value.
+    testsupport::ScopedXdgDirs dirs;
+    CMapEngine engine;
+    engine.SetProjection("");
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+    engine.m_HomeExtent = CGeoRect(-180, 90, 180, -90);
+    engine.m_Extent = engine.m_HomeExtent;
+    engine.SetClientRect(RECT{0, 0, 722, 361});
+    engine.m_rcDraw = RECT{0, 0, 722, 361};
+    engine.RecalcScale();
+    CTimeShadeLayer layer;
+    layer.m_pMapEngine = &engine;
+    for (int i = 0; i < 16; ++i) {
+        const CTimePoint when = Utc(2026, 1 + (i * 7) % 12, 1 + (i * 11) % 28, (i * 5) % 24, (i * 37) % 60);
+        SCOPED_TRACE(i);
+        layer.SetTime(&when);
+        QImage drawn(722, 361, QImage::Format_RGB32), expected(722, 361, QImage::Format_RGB32);
+        drawn.fill(0xFF123456u);
+        expected.fill(0xFF123456u);
+        layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(drawn.bits()));
+        reference::Draw(engine, when.GetJulianDay(), reinterpret_cast<uint32_t*>(expected.bits()));
+        EXPECT_EQ(Compare(drawn, expected).pixels, 0);
     }
 }
 
