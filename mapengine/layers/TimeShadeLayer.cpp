@@ -147,8 +147,21 @@ bool CTimeShadeLayer::PrepareImages(int w, int h)
     m_NightPixels.reset();
     m_DayPixels.reset(new uint32_t[n]);
     m_NightPixels.reset(new uint32_t[n]);
+    // The night picture rescales on a helper thread while this one does the
+    // day picture, where a thread is to be had.
+    const auto night = [&] {
+        RescaleImage(m_pNightImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_NightPixels.get(), w), w, h);
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(night);
+    } catch (const std::system_error&) {
+    }
     RescaleImage(m_pDayImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_DayPixels.get(), w), w, h);
-    RescaleImage(m_pNightImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_NightPixels.get(), w), w, h);
+    if (helper.joinable())
+        helper.join();
+    else
+        night();
     m_nPixelsWidth = w;
     m_nPixelsHeight = h;
     ++m_nRescaleCount;
