@@ -32,6 +32,16 @@ QPoint AlignedOffset(UINT align, const QFontMetrics& fm, int width)
     return QPoint(ox, oy);
 }
 
+// Text is drawn without smoothing, clipped to the region unless that is
+// the whole picture.
+void StartTextPainter(QPainter& p, const QImage& target, const QRegion& region)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    if (region != QRegion(target.rect()))
+        p.setClipRegion(region);
+}
+
 }  // namespace
 
 void CDC::TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
@@ -45,10 +55,7 @@ void CDC::TextLine(int x, int y, const QString& text, const QRegion* clip, bool 
     if (region.isEmpty())
         return;
     QPainter p(m_target);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    if (region != QRegion(m_target->rect()))
-        p.setClipRegion(region);
+    StartTextPainter(p, *m_target, region);
     p.setFont(font);
     p.setPen(plat::ToQColor(m_s.textColor));
     const int baseline = y + fm.ascent();
@@ -99,10 +106,7 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     if (region.isEmpty())
         return TRUE;
     QPainter p(m_target);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    if (region != QRegion(m_target->rect()))
-        p.setClipRegion(region);
+    StartTextPainter(p, *m_target, region);
     p.translate(x, y);
     p.rotate(-escapement / 10.0);
     const QRect cell(ox, oy, width, fm.height());
@@ -136,10 +140,7 @@ BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
     const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
     const int measured = plat::MeasureTextLine(fm, text, false);
     QPainter p(m_target);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    if (region != QRegion(m_target->rect()))
-        p.setClipRegion(region);
+    StartTextPainter(p, *m_target, region);
     p.setFont(font);
     const QRect bounds = region.boundingRect();
     for (int i = 0; i < 5; ++i) {
