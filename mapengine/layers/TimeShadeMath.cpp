@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TIMESHADE_AVX2 1
+#endif
 
 #include "timecore/AstroConstants.h"
 #include "timecore/AstroFoundations.h"
@@ -133,6 +137,7 @@ inline __m128d Atan2QuickUpper2(__m128d y, __m128d x)
     return _mm_or_pd(_mm_and_pd(negative, _mm_sub_pd(_mm_set1_pd(M_PI), r)), _mm_andnot_pd(negative, r));
 }
 #endif
+
 
 }  // namespace
 
@@ -270,6 +275,12 @@ public:
         return _mm_and_si128(_mm_cmpeq_epi32(p, q), ordered);
     }
 #endif
+    // The line ClampedPixelOf works with: position 1 + (v - Origin()) Scale(),
+    // Margin() either side, clamped to 0..Count().
+    double Origin() const { return m_origin; }
+    double Scale() const { return m_scale; }
+    double Margin() const { return m_margin; }
+    int Count() const { return m_count; }
 
     bool Descending() const { return m_scale < 0; }
     // Confirmed values at edge j (0..count): Before(j) has pixel j - 1, and
@@ -449,6 +460,89 @@ size_t LongitudeSpans(const std::pair<double, double>* steps, const int* kept, s
     return nUnsure;
 }
 
+#if defined(TIMESHADE_AVX2)
+// LongitudeSpans four rows at a time, for processors with AVX2: each lane
+// goes through the operations of Atan2QuickUpper2, the wrap and
+// ClampedPixels in the same order, so it is the same to the bit. The rows
+// left over go to LongitudeSpans.
+__attribute__((target("avx2"))) size_t LongitudeSpansAvx2(const std::pair<double, double>* steps, const int* kept,
+                                                           size_t nKept, double sinA, double cosA, double sinD,
+                                                           double cosD, double subLon, const PixelAxis& columns,
+                                                           ShadeSpan* spans, int* unsure)
+{
+    constexpr double m = kApproximationMarginDegrees;
+    thread_local std::vector<double> angleList;
+    angleList.resize(nKept + 3);
+    double* angles = angleList.data();
+    const size_t whole = nKept & ~size_t{3};
+    {
+        const __m256d cx = _mm256_set1_pd(-sinA * cosD), cc = _mm256_set1_pd(cosA * sinD), ca = _mm256_set1_pd(cosA);
+        const __m256d deg = _mm256_set1_pd(RAD_TO_DEG), sign = _mm256_set1_pd(-0.0);
+        static constexpr double kAtan[] = {-0.0161657367, 0.0429096138, -0.0752896400, 0.1065626393,
+                                           -0.1420889944, 0.1999355085, -0.3333314528, 1.0};
+        for (size_t j = 0; j < whole; j += 4) {
+            const auto& s0 = steps[kept[j]];
+            const auto& s1 = steps[kept[j + 1]];
+            const auto& s2 = steps[kept[j + 2]];
+            const auto& s3 = steps[kept[j + 3]];
+            const __m256d x = _mm256_sub_pd(cx, _mm256_mul_pd(cc, _mm256_set_pd(s3.first, s2.first, s1.first, s0.first)));
+            const __m256d y = _mm256_mul_pd(ca, _mm256_set_pd(s3.second, s2.second, s1.second, s0.second));
+            const __m256d ax = _mm256_andnot_pd(sign, x);
+            const __m256d steep = _mm256_cmp_pd(y, ax, _CMP_GT_OQ);
+            const __m256d t = _mm256_div_pd(_mm256_min_pd(ax, y), _mm256_max_pd(ax, y));
+            const __m256d t2 = _mm256_mul_pd(t, t);
+            __m256d p = _mm256_set1_pd(0.0028662257);
+            for (double c : kAtan)
+                p = _mm256_add_pd(_mm256_mul_pd(p, t2), _mm256_set1_pd(c));
+            __m256d r = _mm256_mul_pd(t, p);
+            r = _mm256_or_pd(_mm256_and_pd(steep, _mm256_sub_pd(_mm256_set1_pd(M_PI / 2), r)), _mm256_andnot_pd(steep, r));
+            const __m256d negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
+            r = _mm256_or_pd(_mm256_and_pd(negative, _mm256_sub_pd(_mm256_set1_pd(M_PI), r)), _mm256_andnot_pd(negative, r));
+            _mm256_storeu_pd(angles + j, _mm256_mul_pd(r, deg));
+        }
+    }
+    const __m256d sub = _mm256_set1_pd(subLon), sign = _mm256_set1_pd(-0.0);
+    const __m256d half = _mm256_set1_pd(180.0), minusHalf = _mm256_set1_pd(-180.0), full = _mm256_set1_pd(360.0);
+    const __m256d nearness = _mm256_set1_pd(2 * m), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d origin = _mm256_set1_pd(columns.Origin()), scale = _mm256_set1_pd(columns.Scale());
+    const __m256d margin = _mm256_set1_pd(columns.Margin()), count = _mm256_set1_pd(columns.Count());
+    size_t nUnsure = 0;
+    for (size_t q = 0; q < whole; q += 4) {
+        const __m256d phi = _mm256_loadu_pd(angles + q);
+        __m256d bad = _mm256_cmp_pd(_mm256_set_pd(steps[kept[q + 3]].second, steps[kept[q + 2]].second,
+                                                  steps[kept[q + 1]].second, steps[kept[q]].second),
+                                    zero, _CMP_LE_OQ);
+        __m128i pixels[2];
+        int sure = 15;
+        for (int side = 0; side < 2; ++side) {
+            const __m256d v = side == 0 ? _mm256_add_pd(sub, phi) : _mm256_sub_pd(sub, phi);
+            bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_andnot_pd(sign, v), half)),
+                                                  nearness, _CMP_LE_OQ));
+            const __m256d w = _mm256_add_pd(v, _mm256_sub_pd(_mm256_and_pd(_mm256_cmp_pd(v, minusHalf, _CMP_LE_OQ), full),
+                                                             _mm256_and_pd(_mm256_cmp_pd(v, half, _CMP_GT_OQ), full)));
+            const __m256d u = _mm256_add_pd(one, _mm256_mul_pd(_mm256_sub_pd(w, origin), scale));
+            const __m128i lo = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(u, margin), zero), count));
+            const __m128i hi = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_add_pd(u, margin), zero), count));
+            pixels[side] = lo;
+            sure &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, hi))) &
+                    _mm256_movemask_pd(_mm256_cmp_pd(u, u, _CMP_ORD_Q));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(spans + q), _mm_unpacklo_epi32(pixels[0], pixels[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(spans + q + 2), _mm_unpackhi_epi32(pixels[0], pixels[1]));
+        const int unsureLanes = (~sure & 15) | _mm256_movemask_pd(bad);
+        if (unsureLanes)
+            for (int lane = 0; lane < 4; ++lane)
+                if (unsureLanes & (1 << lane))
+                    unsure[nUnsure++] = static_cast<int>(q) + lane;
+    }
+    const size_t rest = LongitudeSpans(steps, kept + whole, nKept - whole, sinA, cosA, sinD, cosD, subLon, columns,
+                                       spans + whole, unsure + nUnsure);
+    for (size_t u = nUnsure; u < nUnsure + rest; ++u)
+        unsure[u] += static_cast<int>(whole);
+    return nUnsure + rest;
+}
+#endif
+
 // The curve of an unprojected map. Each row keeps the last step that lands
 // in it. A step's row comes from the sine of its latitude and the axes, its
 // longitudes from a quick atan2 and the axes; only a value too near a pixel
@@ -488,7 +582,13 @@ void LinearTerminator(ShadeCurve& curve, int rows, int width, double sinA, doubl
         if (lastAt[r + 1] >= 0)
             kept[nKept++] = lastAt[r + 1];
     ShadeSpan* spans = keptSpanList.data();
+#if defined(TIMESHADE_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const size_t nUnsureRows =
+        (avx2 ? LongitudeSpansAvx2 : LongitudeSpans)(S, kept, nKept, sinA, cosA, sinD, cosD, subLon, axes.columns, spans, unsure);
+#else
     const size_t nUnsureRows = LongitudeSpans(S, kept, nKept, sinA, cosA, sinD, cosD, subLon, axes.columns, spans, unsure);
+#endif
     for (size_t u = 0; u < nUnsureRows; ++u) {
         const int q = unsure[u];
         const auto& [cosT, sinT] = S[kept[q]];
@@ -763,7 +863,8 @@ void BlendEndBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const int*
 // the next. Then the bands lie in order on both sides of the night and
 // nothing needs sorting. False when the row is not of that form.
 bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
-                    const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels)
+                    const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels,
+                    const uint32_t* dAhead, const uint32_t* nAhead)
 {
     constexpr int K = kShadeCurveCount;
     int first = 0;
@@ -793,6 +894,16 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width
         return true;
     }
     const int last = end - 1;
+#if defined(__SSE2__)
+    // A row a little further up starts reading each picture about where
+    // this one does after a gap; fetching that early saves the wait for it.
+    if (dAhead) {
+        _mm_prefetch(reinterpret_cast<const char*>(nAhead + L[last]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(nAhead + L[last]) + 64, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dAhead + R[first]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dAhead + R[first]) + 64, _MM_HINT_T0);
+    }
+#endif
     if (!wrapped) {
         BlendRun(o, d, n, 0, L[last], outside);
         BlendStartBands(o, d, n, L, first, last, levels);
@@ -833,7 +944,9 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
         uint32_t* o = out.Row(r);
         const uint32_t* d = day.Row(r);
         const uint32_t* n = night.Row(r);
-        if (full && BlendNestedRow(o, d, n, width, spans, entry, levels.data()))
+        const bool ahead = r + 2 < rows;
+        if (full && BlendNestedRow(o, d, n, width, spans, entry, levels.data(), ahead ? day.Row(r + 2) : nullptr,
+                                   ahead ? night.Row(r + 2) : nullptr))
             continue;
         for (int k = 0; k < kShadeCurveCount; ++k)
             runs[k] = entry < curves[k].size() ? RunsOf(curves[k][entry], width) : NightRuns{};
