@@ -133,6 +133,8 @@ void CClock::Draw(CDC* dc)
     m_Face.Draw(dc);
 }
 
+void CClock::SyncFaceTime() { m_Face.SetTime(GetClockTime()); }
+
 int CClock::OnTick(CDC* dc, WPARAM wParam, LPARAM lParam)
 {
     if (!dc)

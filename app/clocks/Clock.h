@@ -30,6 +30,9 @@ public:
     RECT DrawCaption(CDC* dc, BOOL measure);
     // Redraws the face, and the caption when the city's date changed.
     int OnTick(CDC* dc, WPARAM wParam, LPARAM lParam);
+    // Sets the face to the clock's time as a tick would, without drawing:
+    // for a clock that missed ticks while its tray was put away.
+    void SyncFaceTime();
     // Whether the last tick drew the caption (and so the whole clock
     // rectangle) or only the face.
     bool LastTickDrewCaption() const { return m_bCaptionTicked; }

@@ -320,8 +320,11 @@ void CClocksTray::OnPaint()
     // A sliding tray shows the row as it stands, unless there is none yet.
     if (!m_bSlideRunning || fresh) {
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
-        for (auto& c : m_clocks)
+        for (auto& c : m_clocks) {
+            if (fresh)
+                c->SyncFaceTime();
             c->Draw(&mem);
+        }
     }
     // Around the row the tray shows its background.
     dc.FillSolidRect(client, m_crBackground);
@@ -332,8 +335,11 @@ LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
     if (m_clocks.empty())
         return 0;
-    if (m_bmRow.IsNull())
+    if (m_bmRow.IsNull()) {
+        if (IsPutAway())
+            return 0;
         MakeRowImage();
+    }
     CDC mem;
     mem.SelectObject(&m_bmRow);
     for (auto& c : m_clocks)

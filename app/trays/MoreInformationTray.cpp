@@ -298,6 +298,8 @@ void CMoreInformationTray::OnPaint()
         const LONG contentRight = Width(m_rcContent) + m_nScrollOffset;
         if (client.right > contentRight)
             dc.FillSolidRect(RECT{contentRight, client.top, client.right, client.bottom}, m_crBackground);
+        if (fresh)
+            m_clock.SyncFaceTime();
         m_clock.Draw(&mem);
 
         const RECT& clock = m_clock.GetRect();
@@ -356,7 +358,7 @@ void CMoreInformationTray::OnPaint()
 
 LRESULT CMoreInformationTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
-    if (!IsCreated())
+    if (!IsCreated() || (m_bmTray.IsNull() && IsPutAway()))
         return 0;
     infotray::FitBitmap(m_bmTray, m_rcContent);
     {

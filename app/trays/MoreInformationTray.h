@@ -67,6 +67,7 @@ public:
     const RECT& GetDataArea() const { return m_rcData; }
     QPushButton* Button(UINT id) const;
     const std::vector<Row>& LastRows() const { return m_lastRows; }
+    const CBitmap& TrayBitmap() const { return m_bmTray; }
     // How often the sun and moon texts were computed.
     int GetRecomputeCount() const { return m_nRecomputes; }
     static std::string OffsetText(int minutes);

@@ -208,6 +208,10 @@ void CTimeDifferenceTray::OnPaint()
     // A sliding tray shows its picture as it stands, unless there is none.
     if (!m_bSlideRunning || fresh) {
         ++m_nFullRepaints;
+        if (fresh) {
+            m_left.SyncFaceTime();
+            m_right.SyncFaceTime();
+        }
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
         m_left.Draw(&mem);
         m_right.Draw(&mem);
@@ -238,7 +242,7 @@ void CTimeDifferenceTray::OnPaint()
 
 LRESULT CTimeDifferenceTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
-    if (!IsCreated())
+    if (!IsCreated() || (m_bmTray.IsNull() && IsPutAway()))
         return 0;
     infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;

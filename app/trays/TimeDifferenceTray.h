@@ -60,6 +60,7 @@ public:
     // The sentence's rectangle and text at the last paint.
     const RECT& SentenceRect() const { return m_rcSentence; }
     const std::string& LastSentence() const { return m_strSentence; }
+    const CBitmap& TrayBitmap() const { return m_bmTray; }
     int GetFullRepaints() const { return m_nFullRepaints; }
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

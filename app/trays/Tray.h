@@ -44,6 +44,10 @@ public:
     BOOL IsInLeftGroup() const { return m_bLeftGroup; }
     void SetLeftGroup(BOOL on) { m_bLeftGroup = on; }
     BOOL IsSlideRunning() const { return m_bSlideRunning; }
+    // The strip has put the tray away (not merely not shown yet): a tick
+    // then leaves a tray with no picture without one, and the paint that
+    // shows it again draws all of it at the time then.
+    bool IsPutAway() const { return isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide); }
     void SetSlideRunning(BOOL on) { m_bSlideRunning = on; }
     BOOL IsModified() const { return m_bModified; }
     void SetModified(BOOL modified) { m_bModified = modified; }

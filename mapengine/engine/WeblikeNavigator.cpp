@@ -69,10 +69,38 @@ BOOL CWeblikeNavigator::IsChanged() const
                : FALSE;
 }
 
+namespace {
+
+// The part of the base a snapshot keeps. A base of the client's size is
+// shared, not copied: it is never drawn on in place, so both keep the same
+// pixels.
+QImage SnapshotImage(const QImage& base, const RECT* clientRect)
+{
+    if (!clientRect || base.isNull())
+        return QImage();
+    const int w = clientRect->right - clientRect->left;
+    const int h = clientRect->bottom - clientRect->top;
+    if (w <= 0 || h <= 0)
+        return QImage();
+    return base.size() == QSize(w, h) ? base : base.copy(0, 0, w, h);
+}
+
+}  // namespace
+
 void CWeblikeNavigator::Push(const QImage& base, const RECT* clientRect)
 {
-    if (!m_pEngine || !IsChanged())
+    if (!m_pEngine)
         return;
+    if (!IsChanged()) {
+        // The same view drawn again: its snapshot takes the new drawing, so
+        // that the old one is not kept beside it.
+        if (m_nCurrent >= 0 && m_nCurrent < GetCount()) {
+            QImage image = SnapshotImage(base, clientRect);
+            if (!image.isNull())
+                m_Snapshots[static_cast<size_t>(m_nCurrent)]->m_Image = std::move(image);
+        }
+        return;
+    }
     const CMapEngine& e = *m_pEngine;
     auto s = std::make_unique<CMESettingsObject>();
     s->m_Extent = e.m_Extent;
@@ -86,14 +114,7 @@ void CWeblikeNavigator::Push(const QImage& base, const RECT* clientRect)
     s->m_dProjSizeY = e.m_dProjSizeY;
     s->m_dProjOriginX = e.m_dProjOriginX;
     s->m_dProjOriginY = e.m_dProjOriginY;
-    if (clientRect && !base.isNull()) {
-        const int w = clientRect->right - clientRect->left;
-        const int h = clientRect->bottom - clientRect->top;
-        // A base of the client's size is shared, not copied: it is never
-        // drawn on in place, so both keep the same pixels.
-        if (w > 0 && h > 0)
-            s->m_Image = base.size() == QSize(w, h) ? base : base.copy(0, 0, w, h);
-    }
+    s->m_Image = SnapshotImage(base, clientRect);
 
     // A new view drops the forward entries.
     const auto keep = static_cast<size_t>(m_nCurrent + 1);

@@ -99,4 +99,32 @@ TEST_F(InfoTraysStripTest, AFirstRunShowsTheAboutTrayAndEveryTrayTicksAndSlides)
     EXPECT_FALSE(strip.RightArrow().isVisible());
 }
 
+TEST_F(InfoTraysStripTest, PutAwayTraysTickWithoutPicturesAndShowTheTimeWhenShownAgain)
+{
+    strip.ShowTray(3);
+    ASSERT_TRUE(difference->IsPutAway());
+    ASSERT_TRUE(info->IsPutAway());
+    EXPECT_FALSE(about->IsPutAway());
+    for (int s = 0; s < 3; ++s) {
+        now.AdvanceSeconds(1);
+        plat::SendMessage(&strip, WM_CLOCK_TICK, 0, 0);
+    }
+    EXPECT_TRUE(difference->TrayBitmap().IsNull());
+    EXPECT_TRUE(info->TrayBitmap().IsNull());
+
+    // An hour later the tray comes back: its first paint draws the clock at
+    // the time then, not at the last tick it took.
+    now.AdvanceSeconds(3600);
+    strip.ShowTray(2);
+    EXPECT_FALSE(info->IsPutAway());
+    info->InvalidateRect(nullptr, FALSE);
+    info->UpdateWindow();
+    EXPECT_FALSE(info->TrayBitmap().IsNull());
+    EXPECT_EQ(info->GetClock().GetFace().GetTime(), info->GetClock().GetClockTime());
+    // Shown, it ticks into its picture again.
+    now.AdvanceSeconds(1);
+    plat::SendMessage(&strip, WM_CLOCK_TICK, 0, 0);
+    EXPECT_EQ(info->GetClock().GetFace().GetTime(), info->GetClock().GetClockTime());
+}
+
 }  // namespace

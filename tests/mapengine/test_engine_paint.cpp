@@ -413,6 +413,13 @@ TEST(EnginePaint, DirtyRectanglesMergeOnceAndRepaintOnTheSurface)
     ASSERT_EQ(kept.size(), QSize(200, 100));
     EXPECT_EQ(kept.pixel(15, 15), kRedPx);
     EXPECT_EQ(kept.constBits(), r.engine.m_ObjectLayerBase.Image()->constBits());
+    // The same view rendered again: its one snapshot takes the new base
+    // instead of keeping the old picture beside it.
+    const uchar* oldBase = r.engine.m_ObjectLayerBase.Image()->constBits();
+    r.PaintAll();
+    ASSERT_EQ(r.engine.m_Navigator.GetCount(), 1);
+    EXPECT_NE(r.engine.m_ObjectLayerBase.Image()->constBits(), oldBase);
+    EXPECT_EQ(r.engine.m_Navigator.GetAt(0)->m_Image.constBits(), r.engine.m_ObjectLayerBase.Image()->constBits());
 }
 
 namespace {
