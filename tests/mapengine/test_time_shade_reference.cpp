@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include <QImage>
@@ -363,4 +364,62 @@ TEST(TimeShadeReference, TheBlendOfAnySpansIsTheLevelArrayBlend)
     reference::Blend(rows(want), rows(day), rows(night), w, h, curves);
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], want[i]) << "pixel " << i % w << " of row " << i / w;
+}
+
+TEST(TimeShadeReference, RowsNestedAcrossTheMapEdgeBlendAsTheLevelArrayDoes)
+{
+    // Night that reaches the map's edge for the wider curves only: their
+    // runs go on from the other side, round the row, around the narrower
+    // ones. Each row a kind of such nesting.
+    const int w = 64;
+    struct Row {
+        const char* name;
+        int left0, right0;     // curve 0's run
+        int leftStep, rightStep;  // how much wider each next curve is on each side
+    };
+    const Row kinds[] = {
+        {"over the left edge", 6, 20, 1, 1},
+        {"over the right edge", 40, 58, 1, 1},
+        {"from the left edge on", 3, 10, 1, 0},
+        {"up to the right edge", 50, 61, 0, 1},
+        {"to the right edge exactly, then over it", 44, 63, 0, 1},
+        {"wrapped from the start", 60, 5, 1, 1},
+        {"to pixel 0 exactly", 19, 30, 1, 1},
+    };
+    const int h = static_cast<int>(std::size(kinds)) * 3;
+    ShadeCurve curves[kShadeCurveCount];
+    for (int k = 0; k < kShadeCurveCount; ++k) {
+        curves[k].resize(h);
+        for (int r = 0; r < h; ++r) {
+            const Row& kind = kinds[r / 3];
+            // A third of the rows end on curves that are night all along,
+            // a third start with curves that have no night.
+            if (r % 3 == 1 && k >= 15) {
+                curves[k][static_cast<size_t>(r)] = ShadeSpan{-1, -1};
+                continue;
+            }
+            if (r % 3 == 2 && k < 2) {
+                curves[k][static_cast<size_t>(r)] = ShadeSpan{w, w};
+                continue;
+            }
+            const int left = ((kind.left0 - k * kind.leftStep) % w + w) % w;
+            const int right = ((kind.right0 + k * kind.rightStep - 1) % w + w) % w + 1;
+            curves[k][static_cast<size_t>(r)] = ShadeSpan{left, right};
+        }
+    }
+    std::vector<uint32_t> day(static_cast<size_t>(w) * h), night(day.size());
+    for (size_t i = 0; i < day.size(); ++i) {
+        day[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u) % 0xFFFFFFu;
+        night[i] = 0xFF000000u | static_cast<uint32_t>(i * 40503u + 7) % 0xFFFFFFu;
+    }
+    std::vector<uint32_t> got(day.size(), 0), want(day.size(), 0);
+    auto rows = [w](std::vector<uint32_t>& px) {
+        return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
+    };
+    BlendTimeShade(rows(got), rows(day), rows(night), w, h, curves);
+    reference::Blend(rows(want), rows(day), rows(night), w, h, curves);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int entry = h - 1 - static_cast<int>(i) / w;
+        ASSERT_EQ(got[i], want[i]) << kinds[entry / 3].name << ", pixel " << i % w << " of row " << entry;
+    }
 }
