@@ -13,6 +13,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "DrawingFingerprint.h"
 #include "ScopedXdgDirs.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeLayer.h"
@@ -298,13 +299,7 @@ TEST(TimeShadeReference, EveryPixelAsTheReferenceDrewItThroughTheYear)
     // sun's declination and longitude taking every kind of value.
     testsupport::ScopedXdgDirs dirs;
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent = CGeoRect(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.SetClientRect(RECT{0, 0, 722, 361});
-    engine.m_rcDraw = RECT{0, 0, 722, 361};
-    engine.RecalcScale();
+    ShowWorldPart(engine, 722, 361, false, 1.0);
     CTimeShadeLayer layer;
     layer.m_pMapEngine = &engine;
     for (int i = 0; i < 16; ++i) {
