@@ -922,6 +922,104 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width
     return true;
 }
 
+// A row of BlendNestedRow's form but taken round it: the narrower runs may
+// lie inside the map and the wider reach on over its edge, each inside the
+// next round the row. Taken round the row, a run across the edge starts
+// below 0 (L_k - width) or ends beyond the width (R_k + width), whichever
+// keeps it around the narrower runs; then the bands lie in order on both
+// sides of the night and nothing needs sorting. False when the row is not
+// of that form.
+bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
+                         const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels)
+{
+    constexpr int K = kShadeCurveCount;
+    int first = 0;
+    while (first < K && spans[first][entry].left == spans[first][entry].right && spans[first][entry].left != -1)
+        ++first;
+    int L[K], R[K];
+    int end = first;
+    for (; end < K; ++end) {
+        const ShadeSpan& s = spans[end][entry];
+        if (s.left == s.right)
+            break;
+        if (s.left < 0 || s.right < 0 || s.left > width || s.right > width)
+            return false;
+        int l = s.left, r = s.right;
+        if (l > r) {
+            if (end == first || (l - width <= L[end - 1] && r >= R[end - 1]))
+                l -= width;
+            else
+                r += width;
+        }
+        if (end > first && (l > L[end - 1] || r < R[end - 1]))
+            return false;
+        L[end] = l;
+        R[end] = r;
+    }
+    for (int k = end; k < K; ++k)
+        if (spans[k][entry].left != -1 || spans[k][entry].right != -1)
+            return false;
+    // Outside every run: night of the first whole-night curve, else day.
+    const int outside = end < K ? end : kShadeCurveCount;
+    if (first == end) {
+        BlendRun(o, d, n, 0, width, outside);
+        return true;
+    }
+    const int last = end - 1;
+    if (R[last] - L[last] > width)
+        return false;
+    // The levels of the bands, outermost first on the start side and
+    // innermost first on the end side, each side's made just before its
+    // first blend.
+    uint8_t* const startLevels = levels;
+    uint8_t* const endLevels = levels + (L[first] - L[last]);
+    auto fill = [&](int side) {
+        uint8_t* level = side == 0 ? startLevels : endLevels;
+        if (side == 0) {
+            for (int k = last; k > first; --k)
+                for (int x = L[k]; x < L[k - 1]; ++x)
+                    *level++ = static_cast<uint8_t>(k);
+        } else {
+            for (int k = first + 1; k <= last; ++k)
+                for (int x = R[k - 1]; x < R[k]; ++x)
+                    *level++ = static_cast<uint8_t>(k);
+        }
+    };
+    // The row round once, from R_last - width to R_last, pixel by pixel
+    // from 0: first from the position of pixel 0 on, then what lies before
+    // it, which is the row's far end.
+    struct Segment {
+        int from, to, level;
+        int side;  // of the bands, 0 start and 1 end, or -1 for the one level
+    };
+    const Segment segments[] = {{R[last] - width, L[last], outside, -1},
+                                {L[last], L[first], 0, 0},
+                                {L[first], R[first], first, -1},
+                                {R[first], R[last], 0, 1}};
+    bool filled[2] = {false, false};
+    const int zero = R[last] > width ? width : 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int lo = pass == 0 ? zero : R[last] - width, hi = pass == 0 ? R[last] : zero;
+        const int shift = pass == 0 ? -zero : width - zero;
+        for (const Segment& segment : segments) {
+            const int a = std::max(segment.from, lo), b = std::min(segment.to, hi);
+            if (a >= b)
+                continue;
+            if (segment.side < 0) {
+                BlendRun(o, d, n, a + shift, b + shift, segment.level);
+                continue;
+            }
+            if (!filled[segment.side]) {
+                fill(segment.side);
+                filled[segment.side] = true;
+            }
+            BlendLevels(o, d, n, a + shift, b + shift,
+                        (segment.side == 0 ? startLevels : endLevels) + (a - segment.from));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
@@ -945,8 +1043,9 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
         const uint32_t* d = day.Row(r);
         const uint32_t* n = night.Row(r);
         const bool ahead = r + 2 < rows;
-        if (full && BlendNestedRow(o, d, n, width, spans, entry, levels.data(), ahead ? day.Row(r + 2) : nullptr,
-                                   ahead ? night.Row(r + 2) : nullptr))
+        if (full && (BlendNestedRow(o, d, n, width, spans, entry, levels.data(), ahead ? day.Row(r + 2) : nullptr,
+                                    ahead ? night.Row(r + 2) : nullptr) ||
+                     BlendNestedRoundRow(o, d, n, width, spans, entry, levels.data())))
             continue;
         for (int k = 0; k < kShadeCurveCount; ++k)
             runs[k] = entry < curves[k].size() ? RunsOf(curves[k][entry], width) : NightRuns{};
