@@ -857,6 +857,43 @@ void BlendEndBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const int*
     BlendLevels(o, d, n, R[first], R[last], levels);
 }
 
+// The runs of a row's curves when they nest, as BlendNestedRow and
+// BlendNestedRoundRow describe: curves first..end-1 have runs [L_k, R_k),
+// those before none and those after (if any) are night all along. round:
+// the runs are taken round the row. False when the row is not of that form.
+template <bool round>
+bool FindNestedRuns(const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, int width, int& first,
+                    int& end, int (&L)[kShadeCurveCount], int (&R)[kShadeCurveCount])
+{
+    constexpr int K = kShadeCurveCount;
+    first = 0;
+    while (first < K && spans[first][entry].left == spans[first][entry].right && spans[first][entry].left != -1)
+        ++first;
+    const bool wrapped = first < K && spans[first][entry].left > spans[first][entry].right;
+    for (end = first; end < K; ++end) {
+        const ShadeSpan& s = spans[end][entry];
+        if (round ? s.left == s.right : wrapped ? !(s.left > s.right) : !(s.left < s.right))
+            break;
+        if (s.left < 0 || s.right < 0 || s.left > width || s.right > width)
+            return false;
+        int l = s.left, r = s.right;
+        if (round && l > r) {
+            if (end == first || (l - width <= L[end - 1] && r >= R[end - 1]))
+                l -= width;
+            else
+                r += width;
+        }
+        if (end > first && (l > L[end - 1] || r < R[end - 1]))
+            return false;
+        L[end] = l;
+        R[end] = r;
+    }
+    for (int k = end; k < K; ++k)
+        if (spans[k][entry].left != -1 || spans[k][entry].right != -1)
+            return false;
+    return true;
+}
+
 // The usual row: the narrowest curves may have no night in the row and the
 // widest may be night all along; those between have one run [L_k, R_k) each
 // (or the runs [L_k, width) and [0, R_k) across the map's edge), each inside
@@ -867,26 +904,10 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width
                     const uint32_t* dAhead, const uint32_t* nAhead)
 {
     constexpr int K = kShadeCurveCount;
-    int first = 0;
-    while (first < K && spans[first][entry].left == spans[first][entry].right && spans[first][entry].left != -1)
-        ++first;
-    int L[K], R[K];
-    int end = first;
-    const bool wrapped = first < K && spans[first][entry].left > spans[first][entry].right;
-    for (; end < K; ++end) {
-        const ShadeSpan& s = spans[end][entry];
-        if (wrapped ? !(s.left > s.right) : !(s.left < s.right))
-            break;
-        if (s.left < 0 || s.right < 0 || s.left > width || s.right > width)
-            return false;
-        L[end] = s.left;
-        R[end] = s.right;
-        if (end > first && (L[end] > L[end - 1] || R[end] < R[end - 1]))
-            return false;
-    }
-    for (int k = end; k < K; ++k)
-        if (spans[k][entry].left != -1 || spans[k][entry].right != -1)
-            return false;
+    int first, end, L[K], R[K];
+    if (!FindNestedRuns<false>(spans, entry, width, first, end, L, R))
+        return false;
+    const bool wrapped = first < end && L[first] > R[first];
     // Outside every run: night of the first whole-night curve, else day.
     const int outside = end < K ? end : kShadeCurveCount;
     if (first == end) {
@@ -933,38 +954,11 @@ bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int 
                          const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels)
 {
     constexpr int K = kShadeCurveCount;
-    int first = 0;
-    while (first < K && spans[first][entry].left == spans[first][entry].right && spans[first][entry].left != -1)
-        ++first;
-    int L[K], R[K];
-    int end = first;
-    for (; end < K; ++end) {
-        const ShadeSpan& s = spans[end][entry];
-        if (s.left == s.right)
-            break;
-        if (s.left < 0 || s.right < 0 || s.left > width || s.right > width)
-            return false;
-        int l = s.left, r = s.right;
-        if (l > r) {
-            if (end == first || (l - width <= L[end - 1] && r >= R[end - 1]))
-                l -= width;
-            else
-                r += width;
-        }
-        if (end > first && (l > L[end - 1] || r < R[end - 1]))
-            return false;
-        L[end] = l;
-        R[end] = r;
-    }
-    for (int k = end; k < K; ++k)
-        if (spans[k][entry].left != -1 || spans[k][entry].right != -1)
-            return false;
-    // Outside every run: night of the first whole-night curve, else day.
+    int first, end, L[K], R[K];
+    // A row without runs is BlendNestedRow's.
+    if (!FindNestedRuns<true>(spans, entry, width, first, end, L, R) || first == end)
+        return false;
     const int outside = end < K ? end : kShadeCurveCount;
-    if (first == end) {
-        BlendRun(o, d, n, 0, width, outside);
-        return true;
-    }
     const int last = end - 1;
     if (R[last] - L[last] > width)
         return false;
