@@ -7,6 +7,7 @@
 
 #include <tiffio.h>
 
+#include "platform/base/image/image_internal.h"
 #include "platform/base/lazylib.h"
 
 #ifndef CV_TIFF_LIBRARY
@@ -53,3 +54,9 @@ int TIFFGetField(TIFF* tif, uint32_t tag, ...)
 }
 
 }  // extern "C"
+
+bool plat::image_detail::TiffLibraryLoads()
+{
+    static const bool loads = ::plat::LazySymbol(CV_TIFF_LIBRARY, "TIFFClientOpenExt") != nullptr;
+    return loads;
+}

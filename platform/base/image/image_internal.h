@@ -47,6 +47,8 @@ DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size);
 // The size in a JPEG header; false when the header cannot be read.
 bool JpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height);
 DecodedImage DecodePng(const uint8_t* bytes, size_t size, bool keepAlpha = false);
+// Whether the TIFF library, opened at its first use, is there to be had.
+bool TiffLibraryLoads();
 DecodedImage DecodeTiff(const uint8_t* bytes, size_t size);
 DecodedImage DecodeBmp(const uint8_t* bytes, size_t size);
 DecodedImage DecodeTga(const uint8_t* bytes, size_t size);

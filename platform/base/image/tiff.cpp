@@ -92,6 +92,10 @@ std::string Cause(const MemoryFile& f, const char* fallback)
 
 DecodedImage DecodeTiff(const uint8_t* bytes, size_t size)
 {
+    // Without the library every call would fail, and the first failure
+    // would read as running out of memory.
+    if (!TiffLibraryLoads())
+        Fail(kFormat, "the TIFF library (libtiff) could not be loaded.");
     SilenceGlobalHandlers();
     MemoryFile file{bytes, size, 0, {}};
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
