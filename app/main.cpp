@@ -14,6 +14,7 @@
 #include "platform/ui/fontsetup.h"
 #include "platform/ui/gdi/icons.h"
 #include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/sessionbus.h"
 
 int main(int argc, char** argv)
 {
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     plat::FontConfigAhead fontConfig;
     plat::Application app(argc, argv);
+    plat::SessionBusAhead sessionBus;
     fontConfig.Wait();
     plat::FontListAhead fontList;
     plat::ReportFirstPaintWhenAsked();
