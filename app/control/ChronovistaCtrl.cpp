@@ -196,6 +196,10 @@ void CChronovistaCtrl::RecalcLayout()
             wnd->show();
         }
         engine.RelayoutNow();
+        // From the first layout on, the shading's pictures can be rescaled
+        // for the map's first drawing while the window is still being made.
+        if (auto* shade = static_cast<CTimeShadeLayer*>(engine.FindLayer(MAPLAYER_TIMESHADE)))
+            shade->PrepareAhead(RectWidth(engine.m_rcDraw), RectHeight(engine.m_rcDraw));
     }
 }
 

@@ -63,6 +63,43 @@ void Release(WorldPicturePair pair)
     }
 }
 
+// Both pictures at w x h. The night picture rescales on a helper thread
+// while the calling one does the day picture, where a thread is to be had.
+ShadePixels RescalePair(WorldPicturePair& pictures, int w, int h)
+{
+    // New buffers rather than reused ones: only the size in use is kept.
+    // The rescale writes every pixel, so they start uncleared.
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    ShadePixels out;
+    out.day.reset(new uint32_t[n]);
+    out.night.reset(new uint32_t[n]);
+    WorldPicture& day = *pictures.first;
+    WorldPicture& night = *pictures.second;
+    const auto rescaleNight = [&] {
+        RescaleImage(night.Rows(), night.width, night.height, PixelRows(out.night.get(), w), w, h);
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(rescaleNight);
+    } catch (const std::system_error&) {
+    }
+    RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
+    if (helper.joinable())
+        helper.join();
+    else
+        rescaleNight();
+    out.width = w;
+    out.height = h;
+    return out;
+}
+
+bool UsablePair(const WorldPicturePair& pair)
+{
+    // Rescaling reads both through the same source size.
+    return pair.first && pair.second && pair.first->width == pair.second->width &&
+           pair.first->height == pair.second->height;
+}
+
 bool PictureSize(int id, int* width, int* height)
 {
     const plat::ResourceSpan span = plat::FindResource(100, id);
@@ -118,12 +155,11 @@ void CTimeShadeLayer::SetTime(const CTimePoint* utc)
     }
 }
 
-bool CTimeShadeLayer::LoadImages()
+bool CTimeShadeLayer::LoadImages() { return TakePictures(m_decoding.valid() ? m_decoding.get() : DecodePair()); }
+
+bool CTimeShadeLayer::TakePictures(WorldPicturePair pair)
 {
-    WorldPicturePair pair = m_decoding.valid() ? m_decoding.get() : DecodePair();
-    // Rescaling reads both through the same source size.
-    if (!pair.first || !pair.second || pair.first->width != pair.second->width ||
-        pair.first->height != pair.second->height)
+    if (!UsablePair(pair))
         return false;
     m_nImageWidth = pair.first->width;
     m_nImageHeight = pair.first->height;
@@ -132,40 +168,69 @@ bool CTimeShadeLayer::LoadImages()
     return true;
 }
 
+void CTimeShadeLayer::PrepareAhead(int w, int h)
+{
+    if (!m_bLoaded || m_Pixels.day || m_pDayImage || w <= 0 || h <= 0 || (w == m_nAheadWidth && h == m_nAheadHeight))
+        return;
+    // A size that changes before the draw starts one more rescale, after the
+    // one under way and from the same pictures.
+    try {
+        m_preparing = std::async(std::launch::async, [decoding = std::move(m_decoding), before = std::move(m_preparing),
+                                                      w, h]() mutable {
+            ShadePicturesAhead out;
+            if (before.valid())
+                out = before.get();
+            else
+                out.pictures = decoding.valid() ? decoding.get() : DecodePair();
+            if (UsablePair(out.pictures) && (out.pixels.width != w || out.pixels.height != h)) {
+                out.pixels = ShadePixels{};
+                try {
+                    out.pixels = RescalePair(out.pictures, w, h);
+                    ++out.rescales;
+                } catch (const std::bad_alloc&) {
+                    // The draw tries again.
+                }
+            }
+            return out;
+        });
+        m_nAheadWidth = w;
+        m_nAheadHeight = h;
+    } catch (const std::system_error&) {
+        // No thread to be had: the draw decodes and rescales.
+    }
+}
+
 bool CTimeShadeLayer::PrepareImages(int w, int h)
 {
-    if (m_DayPixels && w == m_nPixelsWidth && h == m_nPixelsHeight)
+    if (m_preparing.valid()) {
+        auto [pictures, pixels, rescales] = m_preparing.get();
+        m_nAheadWidth = m_nAheadHeight = 0;
+        m_nRescaleCount += rescales;
+        if (pixels.day && pixels.width == w && pixels.height == h && UsablePair(pictures)) {
+            m_nImageWidth = pictures.first->width;
+            m_nImageHeight = pictures.first->height;
+            m_Pixels = std::move(pixels);
+            m_nPixelsWidth = w;
+            m_nPixelsHeight = h;
+            Release(std::move(pictures));
+            return true;
+        }
+        // Made for another size: the pictures serve the rescale below.
+        TakePictures(std::move(pictures));
+    }
+    if (m_Pixels.day && w == m_nPixelsWidth && h == m_nPixelsHeight)
         return true;
     // The decoded pictures are kept only until the next rescale needs them,
     // so a render at an unchanged size decodes nothing.
     if (!m_pDayImage && !LoadImages())
         return false;
-    // New buffers rather than reused ones: only the size in use is kept.
-    // The rescale writes every pixel, so they start uncleared.
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    m_DayPixels.reset();
-    m_NightPixels.reset();
-    m_DayPixels.reset(new uint32_t[n]);
-    m_NightPixels.reset(new uint32_t[n]);
-    // The night picture rescales on a helper thread while this one does the
-    // day picture, where a thread is to be had.
-    const auto night = [&] {
-        RescaleImage(m_pNightImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_NightPixels.get(), w), w, h);
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(night);
-    } catch (const std::system_error&) {
-    }
-    RescaleImage(m_pDayImage->Rows(), m_nImageWidth, m_nImageHeight, PixelRows(m_DayPixels.get(), w), w, h);
-    if (helper.joinable())
-        helper.join();
-    else
-        night();
+    WorldPicturePair pictures{std::move(m_pDayImage), std::move(m_pNightImage)};
+    m_Pixels = ShadePixels{};
+    m_Pixels = RescalePair(pictures, w, h);
     m_nPixelsWidth = w;
     m_nPixelsHeight = h;
     ++m_nRescaleCount;
-    Release(WorldPicturePair{std::move(m_pDayImage), std::move(m_pNightImage)});
+    Release(std::move(pictures));
     return true;
 }
 
@@ -186,7 +251,7 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
     const bool linearMap = !(m_pMapEngine->m_dwFlags & MEF_PROJECTED);
     ShadeCurve curves[kShadeCurveCount];
     ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, linearMap);
-    BlendTimeShade(out, PixelRows(m_DayPixels.get(), w), PixelRows(m_NightPixels.get(), w), w, h, curves);
+    BlendTimeShade(out, PixelRows(m_Pixels.day.get(), w), PixelRows(m_Pixels.night.get(), w), w, h, curves);
 }
 
 void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)

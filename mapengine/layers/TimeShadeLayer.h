@@ -26,6 +26,22 @@ struct WorldPicture {
 };
 using WorldPicturePair = std::pair<std::unique_ptr<WorldPicture>, std::unique_ptr<WorldPicture>>;
 
+// The day and night pictures rescaled to one size, stored bottom-up.
+struct ShadePixels {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<uint32_t[]> day;
+    std::unique_ptr<uint32_t[]> night;
+};
+
+// What the rescaling ahead of the first draw leaves: the full-size pictures,
+// and the rescaled ones at the last size asked for.
+struct ShadePicturesAhead {
+    WorldPicturePair pictures;
+    ShadePixels pixels;
+    int rescales = 0;
+};
+
 class CTimeShadeLayer : public CMapLayer {
     DECLARE_SERIAL(CTimeShadeLayer)
 
@@ -40,6 +56,11 @@ public:
     BOOL Attach(const std::string& name) override;
     void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override;
     void OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y) override;
+
+    // Starts rescaling the pictures for the first draw on helper threads, at
+    // the drawing size the map has now, so that the draw finds them ready.
+    // Does nothing once the layer has drawn: the draw rescales at a new size.
+    void PrepareAhead(int w, int h);
 
     // A fixed instant (UTC) to show, or null for the present.
     void SetTime(const CTimePoint* utc);
@@ -66,16 +87,20 @@ public:
 
 private:
     bool LoadImages();
+    bool TakePictures(WorldPicturePair pair);
     bool PrepareImages(int w, int h);
 
     bool m_bLoaded = false;
     // The day and night pictures being decoded on a helper thread since the
     // layer was made; the first draw takes them.
     std::future<WorldPicturePair> m_decoding;
+    // The first draw's pictures being rescaled (PrepareAhead).
+    std::future<ShadePicturesAhead> m_preparing;
+    int m_nAheadWidth = 0;
+    int m_nAheadHeight = 0;
     std::unique_ptr<WorldPicture> m_pDayImage;
     std::unique_ptr<WorldPicture> m_pNightImage;
-    std::unique_ptr<uint32_t[]> m_DayPixels;
-    std::unique_ptr<uint32_t[]> m_NightPixels;
+    ShadePixels m_Pixels;
 };
 
 // Decodes a world picture resource (type 100); false when it is missing or

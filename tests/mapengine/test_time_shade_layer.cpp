@@ -1,4 +1,7 @@
 // The time shade layer on a window-less engine of the whole world.
+#include <utility>
+#include <vector>
+
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -99,6 +102,61 @@ TEST(TimeShadeLayer, DayWhereTheSunIsUpNightOppositeAndRescaleCached)
     world.Resize(400, 200);
     Render(layer, 400, 200);
     EXPECT_EQ(layer.m_nRescaleCount, 2);
+}
+
+// Pictures rescaled ahead of the first draw draw what a plain first draw
+// draws, whatever sizes were announced before it; each size announced in
+// turn is one rescale.
+TEST(TimeShadeLayer, PicturesRescaledAheadDrawAsAPlainDrawDoes)
+{
+    const CTimePoint t = Solstice();
+    WorldEngine plainWorld(300, 150);
+    CTimeShadeLayer plain;
+    plain.m_pMapEngine = &plainWorld.engine;
+    plain.SetTime(&t);
+    const QImage expected = Render(plain, 300, 150);
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> announced;
+        int rescales;
+    };
+    const Case cases[] = {
+        {"the size drawn", {{300, 150}}, 1},
+        {"the same size twice", {{300, 150}, {300, 150}}, 1},
+        {"a first size, then the one drawn", {{84, 42}, {300, 150}}, 2},
+        {"empty and negative sizes first", {{0, 0}, {-15, -183}, {300, 150}}, 1},
+        {"another size only", {{120, 60}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldEngine world(300, 150);
+        CTimeShadeLayer layer;
+        layer.m_pMapEngine = &world.engine;
+        layer.SetTime(&t);
+        for (const auto& [w, h] : c.announced)
+            layer.PrepareAhead(w, h);
+        EXPECT_TRUE(Render(layer, 300, 150) == expected);
+        EXPECT_EQ(layer.m_nRescaleCount, c.rescales);
+        // Once drawn, a new size is rescaled by the draw itself.
+        layer.PrepareAhead(200, 100);
+        world.Resize(200, 100);
+        Render(layer, 200, 100);
+        EXPECT_EQ(layer.m_nRescaleCount, c.rescales + 1);
+    }
+}
+
+// A layer dropped while its pictures are still being rescaled waits for the
+// helper rather than leaving it to write into freed memory.
+TEST(TimeShadeLayer, DroppedWhileRescalingAhead)
+{
+    WorldEngine world(300, 150);
+    for (int i = 0; i < 3; ++i) {
+        CTimeShadeLayer layer;
+        layer.m_pMapEngine = &world.engine;
+        layer.PrepareAhead(300, 150);
+        layer.PrepareAhead(310, 155);
+    }
 }
 
 TEST(TimeShadeLayer, ClicksMoveTheShadingForwardOnly)
