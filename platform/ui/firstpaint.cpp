@@ -32,16 +32,24 @@ long ResidentKib()
 
 bool g_painted = false;
 
+long long RealtimeNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
 // Waits for the first paint of a shown top-level window. The widget tree of
 // a window is painted and flushed in one pass, so a zero-time timer started
-// from inside that pass fires once the picture is on its way to the screen.
-// A second one, started from the first, fires after what the pass itself
-// put off (the release of its paint pictures), so that the report sees the
-// memory the program keeps.
+// from inside that pass fires once the picture is on its way to the screen:
+// that is the moment of the first paint. A second one, started from the
+// first, fires after what the pass itself put off (the release of its paint
+// pictures), so that the report sees the memory the program keeps.
 class FirstPaintWatch : public QObject {
 public:
     using QObject::QObject;
-    std::vector<std::function<void()>> report;
+    std::vector<std::function<void(long long paintedNs)>> report;
+    long long paintedNs = 0;
     std::vector<std::function<void()>> work;
 
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -50,7 +58,10 @@ public:
             const QWidget* w = static_cast<QWidget*>(watched)->window();
             if (w && w->isVisible()) {
                 m_seen = true;
-                QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { Run(); }); });
+                QTimer::singleShot(0, this, [this] {
+                    paintedNs = RealtimeNs();
+                    QTimer::singleShot(0, this, [this] { Run(); });
+                });
             }
         }
         return QObject::eventFilter(watched, e);
@@ -64,7 +75,7 @@ private:
         // The report first: it tells what the first paint took, not what
         // the work put off until then takes.
         for (auto& fn : report)
-            fn();
+            fn(paintedNs);
         for (auto& fn : work)
             fn();
         deleteLater();
@@ -114,11 +125,8 @@ void ReportFirstPaintWhenAsked()
     // sees start-up alone.
     const bool exitAfter = std::strcmp(mode, "exit") == 0;
     if (FirstPaintWatch* watch = TheWatch())
-        watch->report.push_back([exitAfter] {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::fprintf(stderr, "first-paint %lld rss-kib %ld\n",
-                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, ResidentKib());
+        watch->report.push_back([exitAfter](long long paintedNs) {
+            std::fprintf(stderr, "first-paint %lld rss-kib %ld\n", paintedNs, ResidentKib());
             std::fflush(stderr);
             if (exitAfter)
                 std::_Exit(0);

@@ -14,7 +14,8 @@ void AfterFirstPaint(std::function<void()> fn);
 // When the environment has CHRONOVISTA_REPORT_FIRST_PAINT set, writes one
 // line to standard error right after the first paint, before what waited
 // for it:
-//   first-paint <CLOCK_REALTIME in ns> rss-kib <resident memory>
+//   first-paint <CLOCK_REALTIME in ns when painted> rss-kib <resident memory>
+// the memory read once the paint's own clearing-up has run.
 // bench/measure_process.sh reads it. Set to "exit", the process then ends
 // at once, without saving anything. Without the variable nothing happens.
 void ReportFirstPaintWhenAsked();
