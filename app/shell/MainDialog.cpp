@@ -104,6 +104,10 @@ BOOL CMainDialog::OnInitDialog()
         show();
     }
     OnSize(0, -1, -1);
+    // The map and the trays paint their kept pictures while the window
+    // system is still mapping the window, rather than once it has.
+    if (isVisible())
+        UpdateChildWindows();
     // Only sizes after the start count as the user dragging the frame.
     EnableSizeMoveMessages(true);
     return TRUE;

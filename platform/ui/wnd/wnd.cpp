@@ -280,6 +280,18 @@ QRegion CWnd::BeginPaint(bool* erase)
     return region;
 }
 
+void CWnd::UpdateChildWindows()
+{
+    for (QObject* o : children()) {
+        auto* child = qobject_cast<CWnd*>(o);
+        if (!child || child->isWindow() || !child->isVisible())
+            continue;
+        if (child->m_retained)
+            child->UpdateWindow();
+        child->UpdateChildWindows();
+    }
+}
+
 void CWnd::UpdateWindow()
 {
     if (!m_retained) {

@@ -58,6 +58,10 @@ public:
     const QRegion& InvalidRegion() const { return m_invalid; }
     // Paints the invalid region now (nothing while painting is held).
     void UpdateWindow();
+    // Paints now what is invalid on the kept surfaces of the shown child
+    // windows, and of theirs in turn, leaving the next paint event only the
+    // copying. Windows without a kept surface paint when asked, as before.
+    void UpdateChildWindows();
     // While held, paint events only copy and the invalid region stays.
     void SetPaintingHeld(bool held);
     bool PaintingHeld() const { return m_held; }

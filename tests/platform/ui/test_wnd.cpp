@@ -97,6 +97,45 @@ TEST(WndSurface, PaintsOnlyWhatIsInvalid)
     EXPECT_EQ(At(w, 4, 6), kRed);
 }
 
+// The kept surfaces of a shown window's children, and theirs, are painted
+// at once; hidden children, a held child and a frame without a kept surface
+// wait for their paint events, and what was painted now is only copied then.
+TEST(WndSurface, ChildWindowsPaintTheirKeptSurfacesNow)
+{
+    PaintWnd top;
+    top.SetSurfaceRetained(false);
+    top.Create(RECT{0, 0, 60, 40});
+    PaintWnd* frame = new PaintWnd;
+    frame->SetSurfaceRetained(false);
+    frame->setParent(&top);
+    frame->Create(RECT{0, 0, 50, 30});
+    PaintWnd* inner = new PaintWnd;
+    inner->setParent(frame);
+    inner->Create(RECT{2, 2, 22, 12});
+    PaintWnd* held = new PaintWnd;
+    held->setParent(frame);
+    held->Create(RECT{24, 2, 44, 12});
+    held->SetPaintingHeld(true);
+    PaintWnd* hidden = new PaintWnd;
+    hidden->setParent(&top);
+    hidden->Create(RECT{0, 30, 10, 40});
+    top.show();
+    hidden->hide();
+
+    top.UpdateChildWindows();
+    EXPECT_EQ(inner->paints, 1);
+    EXPECT_TRUE(inner->InvalidRegion().isEmpty());
+    EXPECT_EQ(At(*inner, 5, 5), kRed);
+    EXPECT_EQ(held->paints, 0);
+    EXPECT_EQ(hidden->paints, 0);
+    EXPECT_EQ(frame->paints, 0);
+    EXPECT_EQ(top.paints, 0);
+
+    top.grab();
+    EXPECT_EQ(inner->paints, 1);  // copied, not painted again
+    EXPECT_EQ(frame->paints, 1);
+}
+
 TEST(WndSurface, ValidateAndHold)
 {
     PaintWnd w;
