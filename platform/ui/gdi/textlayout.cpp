@@ -1,5 +1,7 @@
 #include "platform/ui/gdi/textlayout.h"
 
+#include <utility>
+
 #include <QStringList>
 
 #include "platform/ui/gdi/gdiconst.h"
@@ -96,25 +98,41 @@ std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& te
         }
         const int n = static_cast<int>(s.size());
         int pos = 0;
+        std::vector<std::pair<int, int>> words;  // (end of the word, end of the blanks after it)
         for (;;) {
             const int lineStart = pos;
-            int lineEnd = pos;
-            int i = pos;
-            while (i < n) {
+            words.clear();
+            for (int i = pos; i < n;) {
                 int we = i;
                 while (we < n && !IsBlank(s[we]))
                     ++we;
                 int be = we;
                 while (be < n && IsBlank(s[be]))
                     ++be;
-                const int w = MeasureTextLine(fm, s.mid(lineStart, we - lineStart), tabs);
-                if (lineEnd > lineStart && w > width)
-                    break;
-                lineEnd = we;
+                words.emplace_back(we, be);
                 i = be;
-                if (w > width)
-                    break;  // an over-wide word stands alone
             }
+            const auto widthTo = [&](size_t k) {
+                return MeasureTextLine(fm, s.mid(lineStart, words[k].first - lineStart), tabs);
+            };
+            // The line takes words while it fits. A longer start of a line is
+            // never narrower, so the first word that no longer fits is found
+            // by halving.
+            size_t lo = 0, hi = words.size();
+            while (lo < hi) {
+                const size_t mid = lo + (hi - lo) / 2;
+                if (widthTo(mid) > width)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            size_t taken = lo;  // words that fit
+            // A word wider than the box stands alone, after any blanks that
+            // begin the line.
+            if (taken < words.size() && (taken == 0 || words[taken - 1].first == lineStart))
+                ++taken;
+            const int lineEnd = taken ? words[taken - 1].first : lineStart;
+            const int i = taken ? words[taken - 1].second : lineStart;
             addLine(lineStart, i > lineEnd ? i : lineEnd);
             if (i >= n)
                 break;
