@@ -40,23 +40,28 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 unset QT_QPA_PLATFORM
 
-now_ns() { local t=$EPOCHREALTIME; echo "${t/./}000"; }
-
-# One start of a program with fresh user folders; prints "ms rss-kib".
+# One start of a program with fresh user folders; prints "ms rss-kib". The
+# report line is waited for with a blocking read on a pipe, not by polling
+# a file, so that nothing else runs on the machine while the program starts.
 first_paint() {
-  local prog=$1 run=$2 log start line
+  local prog=$1 run=$2 fifo log start line t
   export XDG_CONFIG_HOME=$work/$run/config XDG_DATA_HOME=$work/$run/data XDG_RUNTIME_DIR=$work/$run/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  fifo=$work/$run/stderr && mkfifo "$fifo"
   log=$work/$run/log
-  start=$(now_ns)
-  CHRONOVISTA_REPORT_FIRST_PAINT=1 "$prog" 2>"$log" >/dev/null &
+  t=$EPOCHREALTIME
+  start=${t/./}000
+  CHRONOVISTA_REPORT_FIRST_PAINT=1 "$prog" 2>"$fifo" >/dev/null &
   pid=$!
+  exec 3<"$fifo"
   line=
-  for _ in $(seq 2000); do
-    line=$(grep -m1 '^first-paint ' "$log" || true)
-    [ -n "$line" ] && break
-    sleep 0.005
+  while IFS= read -r -t 20 -u 3 l; do
+    printf '%s\n' "$l" >>"$log"
+    case $l in "first-paint "*) line=$l; break ;; esac
   done
+  # The rest of what the program writes is kept, so that it never blocks.
+  cat <&3 >>"$log" &
+  exec 3<&-
   [ -n "$line" ] || { echo "no first paint from $prog" >&2; cat "$log" >&2; exit 1; }
   set -- $line
   echo "$(( ($2 - start) / 1000000 )) $4"
