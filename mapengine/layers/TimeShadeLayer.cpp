@@ -10,6 +10,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeMath.h"
 #include "platform/base/image/image.h"
+#include "platform/base/processor.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
@@ -80,7 +81,10 @@ ShadePixels RescalePair(WorldPicturePair& pictures, int w, int h)
     };
     std::thread helper;
     try {
-        helper = std::thread(rescaleNight);
+        helper = std::thread([&, beside = plat::CurrentProcessor()] {
+            plat::KeepOffProcessor(beside);
+            rescaleNight();
+        });
     } catch (const std::system_error&) {
     }
     RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
@@ -130,7 +134,10 @@ CTimeShadeLayer::CTimeShadeLayer()
                 nightHeight == m_nImageHeight;
     if (m_bLoaded) {
         try {
-            m_decoding = std::async(std::launch::async, DecodePair);
+            m_decoding = std::async(std::launch::async, [beside = plat::CurrentProcessor()] {
+                plat::KeepOffProcessor(beside);
+                return DecodePair();
+            });
         } catch (const std::system_error&) {
             // No thread to be had: the first draw decodes.
         }
@@ -176,7 +183,8 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
     // one under way and from the same pictures.
     try {
         m_preparing = std::async(std::launch::async, [decoding = std::move(m_decoding), before = std::move(m_preparing),
-                                                      w, h]() mutable {
+                                                      w, h, beside = plat::CurrentProcessor()]() mutable {
+            plat::KeepOffProcessor(beside);
             ShadePicturesAhead out;
             if (before.valid())
                 out = before.get();

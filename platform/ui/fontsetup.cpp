@@ -8,6 +8,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "platform/base/processor.h"
+
 namespace plat {
 
 namespace {
@@ -30,13 +32,25 @@ void Join(std::thread& t)
 
 }  // namespace
 
-FontConfigAhead::FontConfigAhead() : m_thread(StartOrNot([] { FcInit(); })) {}
+FontConfigAhead::FontConfigAhead()
+    : m_thread(StartOrNot([beside = CurrentProcessor()] {
+          KeepOffProcessor(beside);
+          FcInit();
+      }))
+{
+}
 
 FontConfigAhead::~FontConfigAhead() { Join(m_thread); }
 
 void FontConfigAhead::Wait() { Join(m_thread); }
 
-FontListAhead::FontListAhead() : m_thread(StartOrNot([] { QFontDatabase::families(); })) {}
+FontListAhead::FontListAhead()
+    : m_thread(StartOrNot([beside = CurrentProcessor()] {
+          KeepOffProcessor(beside);
+          QFontDatabase::families();
+      }))
+{
+}
 
 FontListAhead::~FontListAhead() { Join(m_thread); }
 

@@ -4,12 +4,17 @@
 
 #include <QDBusConnection>
 
+#include "platform/base/processor.h"
+
 namespace plat {
 
 SessionBusAhead::SessionBusAhead()
 {
     try {
-        m_thread = std::thread([] { QDBusConnection::sessionBus(); });
+        m_thread = std::thread([beside = CurrentProcessor()] {
+            KeepOffProcessor(beside);
+            QDBusConnection::sessionBus();
+        });
     } catch (const std::system_error&) {
     }
 }
