@@ -4,7 +4,7 @@
 // of the window system, the listing beside the program's own start.
 #pragma once
 
-#include <thread>
+#include "platform/base/aheadthread.h"
 
 namespace plat {
 
@@ -13,15 +13,11 @@ namespace plat {
 class FontConfigAhead {
 public:
     FontConfigAhead();
-    ~FontConfigAhead();
     // Waits for the reading, so that it is never done twice at once.
     void Wait();
 
-    FontConfigAhead(const FontConfigAhead&) = delete;
-    FontConfigAhead& operator=(const FontConfigAhead&) = delete;
-
 private:
-    std::thread m_thread;
+    AheadThread m_thread;
 };
 
 // Made after the application object, and so gone before it: lists the
@@ -30,13 +26,9 @@ private:
 class FontListAhead {
 public:
     FontListAhead();
-    ~FontListAhead();
-
-    FontListAhead(const FontListAhead&) = delete;
-    FontListAhead& operator=(const FontListAhead&) = delete;
 
 private:
-    std::thread m_thread;
+    AheadThread m_thread;
 };
 
 }  // namespace plat

@@ -5,7 +5,7 @@
 // start-up, and the later opening finds it open.
 #pragma once
 
-#include <thread>
+#include "platform/base/aheadthread.h"
 
 namespace plat {
 
@@ -14,13 +14,9 @@ namespace plat {
 class SessionBusAhead {
 public:
     SessionBusAhead();
-    ~SessionBusAhead();
-
-    SessionBusAhead(const SessionBusAhead&) = delete;
-    SessionBusAhead& operator=(const SessionBusAhead&) = delete;
 
 private:
-    std::thread m_thread;
+    AheadThread m_thread;
 };
 
 }  // namespace plat

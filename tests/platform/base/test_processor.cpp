@@ -1,10 +1,13 @@
-// Keeping a helper thread off a processor.
+// Keeping a helper thread off a processor, and the work done ahead on one.
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/base/aheadthread.h"
 #include "platform/base/processor.h"
 
 namespace {
@@ -67,4 +70,37 @@ TEST(Processor, UnknownOrAbsentProcessorsChangeNothing)
         const cpu_set_t after = Allowed();
         EXPECT_TRUE(CPU_EQUAL(&one, &after));
     });
+}
+
+TEST(AheadThread, RunsTheWorkElsewhereAndIsWaitedFor)
+{
+    const std::thread::id starter = std::this_thread::get_id();
+    std::thread::id ranOn;
+    int ranOnProcessor = -1;
+    cpu_set_t allowedThere;
+    {
+        plat::AheadThread ahead([&] {
+            ranOn = std::this_thread::get_id();
+            ranOnProcessor = plat::CurrentProcessor();
+            allowedThere = Allowed();
+        });
+        ahead.Wait();
+        EXPECT_NE(ranOn, starter);
+        EXPECT_GE(ranOnProcessor, 0);
+        ahead.Wait();  // a second wait is nothing
+    }
+    const cpu_set_t allowedHere = Allowed();
+    if (CPU_COUNT(&allowedHere) > 1) {
+        EXPECT_LT(CPU_COUNT(&allowedThere), CPU_COUNT(&allowedHere));
+    }
+
+    // Going waits for work still running.
+    std::atomic<bool> done{false};
+    {
+        plat::AheadThread slow([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            done = true;
+        });
+    }
+    EXPECT_TRUE(done);
 }
