@@ -105,8 +105,9 @@ BOOL CMainDialog::OnInitDialog()
     }
     OnSize(0, -1, -1);
     // The map and the trays paint their kept pictures while the window
-    // system is still mapping the window, rather than once it has.
-    if (isVisible())
+    // system is still mapping the window, rather than once it has. A
+    // maximised window gets its size from the window system only then.
+    if (isVisible() && !isMaximized())
         UpdateChildWindows();
     // Only sizes after the start count as the user dragging the frame.
     EnableSizeMoveMessages(true);
