@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the image decoders, once by signature and once
-// as a Targa file. Every failure must be a CImageException, never a crash,
+// as a Targa file, and to the PNG reader that keeps alpha. Every failure must be a CImageException, never a crash,
 // an over-read or a hang.
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,17 @@ void CheckSize(const uint8_t* data, size_t size)
     }
 }
 
+// The alpha-keeping PNG reader fails as the others do and fills its rows.
+void DecodeWithAlpha(const uint8_t* data, size_t size)
+{
+    try {
+        const plat::DecodedImage image = plat::DecodePngWithAlpha(data, size);
+        if (image.pixels.size() != image.Stride() * size_t(image.height))
+            __builtin_trap();
+    } catch (const CImageException&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -48,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Decode(data, size, ""))
         Decode(data, size, "fuzz.tga");
     CheckSize(data, size);
+    DecodeWithAlpha(data, size);
     return 0;
 }

@@ -81,13 +81,18 @@ SIZE ContentSize(const RECT& content)
     return SIZE{std::max<LONG>(1, content.right - content.left), std::max<LONG>(1, content.bottom - content.top)};
 }
 
+bool Fits(const CBitmap& bitmap, SIZE want)
+{
+    const SIZE now = bitmap.GetSize();
+    return !bitmap.IsNull() && now.cx == want.cx && now.cy == want.cy;
+}
+
 }  // namespace
 
 bool FitBitmap(CBitmap& bitmap, const RECT& content)
 {
     const SIZE want = ContentSize(content);
-    const SIZE now = bitmap.GetSize();
-    if (!bitmap.IsNull() && now.cx == want.cx && now.cy == want.cy)
+    if (Fits(bitmap, want))
         return false;
     bitmap.CreateBitmap(want.cx, want.cy);
     return true;
@@ -95,9 +100,7 @@ bool FitBitmap(CBitmap& bitmap, const RECT& content)
 
 void DropBitmapUnlessFits(CBitmap& bitmap, const RECT& content)
 {
-    const SIZE want = ContentSize(content);
-    const SIZE now = bitmap.GetSize();
-    if (!bitmap.IsNull() && (now.cx != want.cx || now.cy != want.cy))
+    if (!bitmap.IsNull() && !Fits(bitmap, ContentSize(content)))
         bitmap.DeleteObject();
 }
 

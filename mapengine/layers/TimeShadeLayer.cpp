@@ -66,7 +66,7 @@ void Release(WorldPicturePair pair)
 
 // Both pictures at w x h. The night picture rescales on a helper thread
 // while the calling one does the day picture, where a thread is to be had.
-ShadePixels RescalePair(WorldPicturePair& pictures, int w, int h)
+ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h)
 {
     // New buffers rather than reused ones: only the size in use is kept.
     // The rescale writes every pixel, so they start uncleared.
@@ -74,8 +74,6 @@ ShadePixels RescalePair(WorldPicturePair& pictures, int w, int h)
     ShadePixels out;
     out.day.reset(new uint32_t[n]);
     out.night.reset(new uint32_t[n]);
-    WorldPicture& day = *pictures.first;
-    WorldPicture& night = *pictures.second;
     const auto rescaleNight = [&] {
         RescaleImage(night.Rows(), night.width, night.height, PixelRows(out.night.get(), w), w, h);
     };
@@ -92,8 +90,6 @@ ShadePixels RescalePair(WorldPicturePair& pictures, int w, int h)
         helper.join();
     else
         rescaleNight();
-    out.width = w;
-    out.height = h;
     return out;
 }
 
@@ -190,10 +186,12 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
                 out = before.get();
             else
                 out.pictures = decoding.valid() ? decoding.get() : DecodePair();
-            if (UsablePair(out.pictures) && (out.pixels.width != w || out.pixels.height != h)) {
+            if (UsablePair(out.pictures) && (!out.pixels.day || out.width != w || out.height != h)) {
                 out.pixels = ShadePixels{};
                 try {
-                    out.pixels = RescalePair(out.pictures, w, h);
+                    out.pixels = RescalePair(*out.pictures.first, *out.pictures.second, w, h);
+                    out.width = w;
+                    out.height = h;
                     ++out.rescales;
                 } catch (const std::bad_alloc&) {
                     // The draw tries again.
@@ -211,20 +209,14 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
 bool CTimeShadeLayer::PrepareImages(int w, int h)
 {
     if (m_preparing.valid()) {
-        auto [pictures, pixels, rescales] = m_preparing.get();
+        ShadePicturesAhead ahead = m_preparing.get();
         m_nAheadWidth = m_nAheadHeight = 0;
-        m_nRescaleCount += rescales;
-        if (pixels.day && pixels.width == w && pixels.height == h && UsablePair(pictures)) {
-            m_nImageWidth = pictures.first->width;
-            m_nImageHeight = pictures.first->height;
-            m_Pixels = std::move(pixels);
-            m_nPixelsWidth = w;
-            m_nPixelsHeight = h;
-            Release(std::move(pictures));
+        m_nRescaleCount += ahead.rescales;
+        // Made for another size, the pictures serve the rescale below.
+        if (TakePictures(std::move(ahead.pictures)) && ahead.pixels.day && ahead.width == w && ahead.height == h) {
+            AdoptPixels(std::move(ahead.pixels), w, h);
             return true;
         }
-        // Made for another size: the pictures serve the rescale below.
-        TakePictures(std::move(pictures));
     }
     if (m_Pixels.day && w == m_nPixelsWidth && h == m_nPixelsHeight)
         return true;
@@ -232,14 +224,19 @@ bool CTimeShadeLayer::PrepareImages(int w, int h)
     // so a render at an unchanged size decodes nothing.
     if (!m_pDayImage && !LoadImages())
         return false;
-    WorldPicturePair pictures{std::move(m_pDayImage), std::move(m_pNightImage)};
     m_Pixels = ShadePixels{};
-    m_Pixels = RescalePair(pictures, w, h);
+    ShadePixels pixels = RescalePair(*m_pDayImage, *m_pNightImage, w, h);
+    ++m_nRescaleCount;
+    AdoptPixels(std::move(pixels), w, h);
+    return true;
+}
+
+void CTimeShadeLayer::AdoptPixels(ShadePixels pixels, int w, int h)
+{
+    m_Pixels = std::move(pixels);
     m_nPixelsWidth = w;
     m_nPixelsHeight = h;
-    ++m_nRescaleCount;
-    Release(std::move(pictures));
-    return true;
+    Release(WorldPicturePair{std::move(m_pDayImage), std::move(m_pNightImage)});
 }
 
 void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)

@@ -28,8 +28,6 @@ using WorldPicturePair = std::pair<std::unique_ptr<WorldPicture>, std::unique_pt
 
 // The day and night pictures rescaled to one size, stored bottom-up.
 struct ShadePixels {
-    int width = 0;
-    int height = 0;
     std::unique_ptr<uint32_t[]> day;
     std::unique_ptr<uint32_t[]> night;
 };
@@ -39,6 +37,8 @@ struct ShadePixels {
 struct ShadePicturesAhead {
     WorldPicturePair pictures;
     ShadePixels pixels;
+    int width = 0;  // of the pixels
+    int height = 0;
     int rescales = 0;
 };
 
@@ -89,6 +89,9 @@ private:
     bool LoadImages();
     bool TakePictures(WorldPicturePair pair);
     bool PrepareImages(int w, int h);
+    // Takes rescaled pictures of w x h as the ones in use; the full-size
+    // pictures go.
+    void AdoptPixels(ShadePixels pixels, int w, int h);
 
     bool m_bLoaded = false;
     // The day and night pictures being decoded on a helper thread since the

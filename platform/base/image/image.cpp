@@ -75,14 +75,20 @@ bool HintsTga(const std::string& hint)
     return ext == "tga";
 }
 
-}  // namespace
-
-DecodedImage DecodeImage(const uint8_t* bytes, size_t size, const std::string& hint)
+// Every decoder's first check of what it is given.
+void CheckInput(const uint8_t* bytes, size_t size)
 {
     if (bytes == nullptr || size == 0)
         throw CImageException("The image is empty.");
     if (size > kMaxImageInputBytes)
         throw CImageException("The image is larger than 64 MB.");
+}
+
+}  // namespace
+
+DecodedImage DecodeImage(const uint8_t* bytes, size_t size, const std::string& hint)
+{
+    CheckInput(bytes, size);
     if (StartsWith(bytes, size, "\xFF\xD8\xFF", 3))
         return DecodeJpeg(bytes, size);
     if (StartsWith(bytes, size, "\x89PNG\r\n\x1A\n", 8))
@@ -100,10 +106,7 @@ DecodedImage DecodeImage(const uint8_t* bytes, size_t size, const std::string& h
 
 DecodedImage DecodePngWithAlpha(const uint8_t* bytes, size_t size)
 {
-    if (bytes == nullptr || size == 0)
-        throw CImageException("The image is empty.");
-    if (size > kMaxImageInputBytes)
-        throw CImageException("The image is larger than 64 MB.");
+    CheckInput(bytes, size);
     return DecodePng(bytes, size, true);
 }
 
