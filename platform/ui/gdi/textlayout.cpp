@@ -102,29 +102,47 @@ std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& te
         for (;;) {
             const int lineStart = pos;
             words.clear();
-            for (int i = pos; i < n;) {
-                int we = i;
-                while (we < n && !IsBlank(s[we]))
-                    ++we;
-                int be = we;
-                while (be < n && IsBlank(s[be]))
-                    ++be;
-                words.emplace_back(we, be);
-                i = be;
-            }
-            const auto widthTo = [&](size_t k) {
-                return MeasureTextLine(fm, s.mid(lineStart, words[k].first - lineStart), tabs);
+            // The words of the line so far, read only as far as asked.
+            const auto wordAt = [&](size_t k) {
+                while (words.size() <= k) {
+                    int we = words.empty() ? lineStart : words.back().second;
+                    if (we >= n)
+                        return false;
+                    while (we < n && !IsBlank(s[we]))
+                        ++we;
+                    int be = we;
+                    while (be < n && IsBlank(s[be]))
+                        ++be;
+                    words.emplace_back(we, be);
+                }
+                return true;
+            };
+            const auto fitsTo = [&](size_t k) {
+                return MeasureTextLine(fm, s.mid(lineStart, words[k].first - lineStart), tabs) <= width;
             };
             // The line takes words while it fits. A longer start of a line is
-            // never narrower, so the first word that no longer fits is found
-            // by halving.
-            size_t lo = 0, hi = words.size();
+            // never narrower, so the first word that no longer fits is
+            // bracketed by doubling and then found by halving: the work
+            // stays in proportion to the line, not to the paragraph.
+            size_t lo = 0, hi = 0;  // words below lo fit; hi is past the end or does not fit
+            for (size_t step = 1;; step *= 2) {
+                const size_t k = lo + step - 1;
+                if (!wordAt(k)) {
+                    hi = words.size();
+                    break;
+                }
+                if (!fitsTo(k)) {
+                    hi = k;
+                    break;
+                }
+                lo = k + 1;
+            }
             while (lo < hi) {
                 const size_t mid = lo + (hi - lo) / 2;
-                if (widthTo(mid) > width)
-                    hi = mid;
-                else
+                if (fitsTo(mid))
                     lo = mid + 1;
+                else
+                    hi = mid;
             }
             size_t taken = lo;  // words that fit
             // A word wider than the box stands alone, after any blanks that

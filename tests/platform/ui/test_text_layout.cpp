@@ -55,7 +55,11 @@ TEST(TextLayout, BreaksWhereMeasuringEachWordInTurnBreaks)
     QFont font = QApplication::font();
     font.setPixelSize(13);
     const QFontMetrics fm(font);
+    QString paragraph;  // many lines in one paragraph
+    for (int i = 0; i < 300; ++i)
+        paragraph += QStringLiteral("word%1 ").arg(i % 17 == 0 ? QStringLiteral("longer") : QString::number(i));
     const QString texts[] = {
+        paragraph,
         QString(),
         QStringLiteral("one"),
         QStringLiteral("Click on a map city label for more information on that city."),
