@@ -222,7 +222,8 @@ public:
         double below1, above1, belowN, aboveN;
         if (!FindEdge(pixelOf, 1, from, pf, perPixel, &below1, &above1) ||
             !FindEdge(pixelOf, count, from, pf, perPixel, &belowN, &aboveN) ||
-            !FindEdge(pixelOf, 0, from, pf, perPixel, &m_zeroBelow, &m_zeroAbove))
+            // Only rows use the edge of pixel 0 (the polar fill).
+            (latitude && !FindEdge(pixelOf, 0, from, pf, perPixel, &m_zeroBelow, &m_zeroAbove)))
             return false;
         m_origin = below1 + (above1 - below1) / 2;
         m_scale = (count - 1) / ((belowN + (aboveN - belowN) / 2) - m_origin);
@@ -255,6 +256,8 @@ public:
     int ClampedPixelOf(double v) const
     {
         const double u = 1.0 + (v - m_origin) * m_scale;
+        if (std::isnan(u))
+            return kUnsure;
         const int p = static_cast<int>(std::clamp(u - m_margin, 0.0, static_cast<double>(m_count)));
         const int q = static_cast<int>(std::clamp(u + m_margin, 0.0, static_cast<double>(m_count)));
         return p == q ? p : kUnsure;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -243,4 +244,19 @@ TEST(TimeShadeMath, ALinearMapPutsFewPointsThroughTheTransform)
     ComputeShadeCurves(curves, h, w, 17.0, -45.0, counting, true);
     const long steps = 2L * h * kShadeCurveCount;
     EXPECT_LT(points, steps / 4);
+}
+
+// A sun position that is not a number (a broken instant) gives curves of
+// the map's size and no undefined conversions, on the quick path as on the
+// general one.
+TEST(TimeShadeMath, ASunPositionThatIsNotANumberStillGivesCurves)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int w = 360, h = 180;
+    for (const auto& [dec, lon] : {std::pair{nan, 10.0}, std::pair{10.0, nan}, std::pair{nan, nan}}) {
+        ShadeCurve curves[kShadeCurveCount];
+        ComputeShadeCurves(curves, h, w, dec, lon, WorldMap(w, h), true);
+        for (const ShadeCurve& c : curves)
+            EXPECT_EQ(c.size(), static_cast<size_t>(h));
+    }
 }
