@@ -39,6 +39,24 @@ PixelRuns RunsOfPixels(std::vector<QPoint> pixels)
     return runs;
 }
 
+PixelRuns RunsOfMarks(const QImage& marks, QPoint origin, const QRect& area)
+{
+    PixelRuns runs;
+    const QRect within = area & QRect(origin, marks.size());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar* row = marks.constScanLine(y - origin.y()) - origin.x();
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (!row[x])
+                continue;
+            if (!runs.empty() && runs.back().y == y && runs.back().x1 == x)
+                ++runs.back().x1;
+            else
+                runs.push_back(PixelRun{y, x, x + 1});
+        }
+    }
+    return runs;
+}
+
 PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
 {
     if (!points || !counts || polygons <= 0)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
@@ -26,6 +27,10 @@ PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool
 // The pixels (repeats allowed) as runs, rows top to bottom and runs left
 // to right.
 PixelRuns RunsOfPixels(std::vector<QPoint> pixels);
+
+// The pixels marked (non-zero) in a Grayscale8 picture whose top-left is
+// origin, read within area only, as runs in the same order.
+PixelRuns RunsOfMarks(const QImage& marks, QPoint origin, const QRect& area);
 
 // The pixels a one-pixel solid pen sets drawing each of the closed rings,
 // unclipped, rows top to bottom and runs left to right. None when a ring

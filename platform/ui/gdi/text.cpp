@@ -348,15 +348,20 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
         kept.align = m_s.textAlign;
         kept.bounds = bounds;
         kept.items.assign(items, items + count);
-        std::vector<QPoint> lit;
+        // Marked on a picture of the clip's bounds, so that letters drawn
+        // over one another take no more memory than the pixels they cover.
+        QImage marks(bounds.size(), QImage::Format_Grayscale8);
+        if (marks.isNull())
+            return TurnedTextOut(items, count);
+        marks.fill(0);
         WalkTurnedText(
             items, count, m_s.font.QtFont(), m_s.textAlign, false, bounds,
             [&](const QRect& area, const QRect&) { kept.touched |= area; },
             [&](int px, int py, bool on, int, int) {
                 if (on)
-                    lit.push_back(QPoint(px, py));
+                    marks.scanLine(py - bounds.top())[px - bounds.left()] = 1;
             });
-        kept.lit = plat::RunsOfPixels(std::move(lit));
+        kept.lit = plat::RunsOfMarks(marks, bounds.topLeft(), kept.touched);
         kept.known = true;
     }
     FillRunsInClip(kept.lit, plat::ToQRgb(m_s.textColor) | 0xFF000000u);

@@ -402,6 +402,8 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
     moved[2].x += 1;
     std::vector<CDC::TurnedText> renamed = moved;
     renamed[4].text = "o";
+    // Letters laid one over another many times.
+    const std::vector<CDC::TurnedText> stacked(400, CDC::TurnedText{60, 50, 450, "W"});
     const LOGFONTA arial = Font("Arial", -13);
     const RECT whole{0, 0, 200, 100};
     const RECT none{0, 0, 0, 0};
@@ -418,6 +420,9 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
         {"two clip rectangles", curve, arial, TA_LEFT | TA_TOP, {{0, 0, 45, 50}, {40, 48, 200, 100}}, RGB(0, 0, 0)},
         {"none", {}, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
         {"after none", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"stacked", stacked, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"partly off the picture", {{-5, -4, 300, "Edge"}, {190, 95, 0, "Far"}}, arial, TA_LEFT | TA_TOP,
+         {whole, none}, RGB(0, 0, 0)},
     };
     CDC::KeptTurnedText kept;
     for (const Step& step : steps) {
