@@ -163,7 +163,7 @@ BOOL CBezierText::FlattenCurve(const POINT* points, int count)
 
 void CBezierText::ForgetMeasuresOfOtherText()
 {
-    if (m_strMeasuredText == m_strText && std::memcmp(&m_MeasuredFont, &m_LogFont, sizeof m_LogFont) == 0)
+    if (m_strMeasuredText == m_strText && plat::SameLogFont(m_MeasuredFont, m_LogFont))
         return;
     m_TextWidths.clear();
     m_GlyphExtents.clear();

@@ -341,10 +341,9 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
 
 bool CRegionObject::KeepPathRuns(const RegionPath& path)
 {
-    auto samePoint = [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; };
     const RegionPath& kept = m_PathRuns.path;
     if (m_PathRuns.known && kept.counts == path.counts &&
-        std::equal(path.points.begin(), path.points.end(), kept.points.begin(), kept.points.end(), samePoint))
+        std::equal(path.points.begin(), path.points.end(), kept.points.begin(), kept.points.end(), EqualPoint))
         return true;
     m_PathRuns = PathRuns();
     // Zoomed far in, a path may run millions of pixels off the map: only

@@ -365,7 +365,7 @@ void CTextBlock::Draw(CDC* dc, const RECT*)
     const RECT area{l + mx, t + my, r - mx, b - my};
     LOGFONTA font = m_LogFont;
     font.lfHeight = 0;
-    if (!m_Fit.valid || m_Fit.text != m_strDisplayText || std::memcmp(&m_Fit.font, &font, sizeof font) != 0 ||
+    if (!m_Fit.valid || m_Fit.text != m_strDisplayText || !plat::SameLogFont(m_Fit.font, font) ||
         !EqualRect(m_Fit.area, area)) {
         int fitted = 0;
         FitText(m_strDisplayText, m_LogFont, area.left, area.top, area.right, area.bottom, nullptr, &fitted);

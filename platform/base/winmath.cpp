@@ -91,3 +91,5 @@ bool EqualRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
+
+bool EqualPoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }

@@ -34,3 +34,4 @@ bool UnionRect(RECT& out, const RECT& a, const RECT& b);
 void OffsetRect(RECT& r, LONG dx, LONG dy);
 void InflateRect(RECT& r, LONG dx, LONG dy);
 bool EqualRect(const RECT& a, const RECT& b);
+bool EqualPoint(const POINT& a, const POINT& b);

@@ -31,6 +31,8 @@ void SetFaceName(LOGFONTA& lf, const std::string& utf8)
     std::memcpy(lf.lfFaceName, cp.data(), cp.size());
 }
 
+bool SameLogFont(const LOGFONTA& a, const LOGFONTA& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 QString MapFaceName(const std::string& utf8Face)
 {
     const QString face = QString::fromStdString(utf8Face);

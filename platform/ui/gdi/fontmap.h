@@ -28,6 +28,8 @@ int PointTenthsToHeight(int tenths);
 std::string FaceName(const LOGFONTA& lf);
 // Stores a UTF-8 face name as 1252, cut to 31 bytes.
 void SetFaceName(LOGFONTA& lf, const std::string& utf8);
+// The two records hold the same bytes, face name included.
+bool SameLogFont(const LOGFONTA& a, const LOGFONTA& b);
 
 // The family that stands in for a face: Arial and Courier New go to their
 // metric twins, the old bitmap faces to the sans-serif, and a face the

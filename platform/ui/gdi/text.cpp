@@ -1,7 +1,6 @@
 // Text output of the device context.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 #include <QFontMetrics>
@@ -11,6 +10,7 @@
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/gdi/textlayout.h"
 
 namespace {
@@ -325,7 +325,7 @@ bool CDC::KeptTurnedText::Holds(const LOGFONTA& lf, UINT textAlign, const QRect&
     auto same = [](const TurnedText& a, const TurnedText& b) {
         return a.x == b.x && a.y == b.y && a.escapement == b.escapement && a.text == b.text;
     };
-    return known && std::memcmp(&font, &lf, sizeof lf) == 0 && align == textAlign && bounds == clipBounds &&
+    return known && plat::SameLogFont(font, lf) && align == textAlign && bounds == clipBounds &&
            std::equal(items.begin(), items.end(), texts, texts + count, same);
 }
 
