@@ -397,6 +397,27 @@ void CDC::MapChannelsInPolygons(const QRect& area, const POINT* points, const IN
     MapChannelsInRuns(area, plat::PolygonRuns(points, counts, polygons, false, area), red, green, blue);
 }
 
+namespace {
+
+// fn(row, x0, x1) for each run's part inside each rectangle of the clip,
+// where that part is not empty.
+template <class Fn>
+void ForEachRunInClip(const QRegion& clip, const plat::PixelRuns& runs, Fn&& fn)
+{
+    for (const QRect& r : clip) {
+        for (const plat::PixelRun& run : runs) {
+            if (run.y < r.top() || run.y > r.bottom())
+                continue;
+            const int x0 = std::max(run.x0, r.left());
+            const int x1 = std::min(run.x1, r.right() + 1);
+            if (x0 < x1)
+                fn(run.y, x0, x1);
+        }
+    }
+}
+
+}  // namespace
+
 void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
                             const BYTE* blue)
 {
@@ -416,12 +437,7 @@ void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, cons
     };
     // Each pixel is mapped once: runs do not overlap, nor do the clip's
     // rectangles.
-    for (const QRect& r : part) {
-        for (const plat::PixelRun& run : runs) {
-            if (run.y >= r.top() && run.y <= r.bottom())
-                map(run.y, std::max(run.x0, r.left()), std::min(run.x1, r.right() + 1));
-        }
-    }
+    ForEachRunInClip(part, runs, map);
     Touch(part.boundingRect());
 }
 
@@ -440,22 +456,14 @@ QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color)
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    for (const QRect& r : clip) {
-        for (const plat::PixelRun& run : runs) {
-            if (run.y < r.top() || run.y > r.bottom())
-                continue;
-            const int x0 = std::max(run.x0, r.left());
-            const int x1 = std::min(run.x1, r.right() + 1);
-            if (x0 >= x1)
-                continue;
-            QRgb* p = reinterpret_cast<QRgb*>(bits + run.y * bpl);
-            std::fill(p + x0, p + x1, color);
-            minX = std::min(minX, x0);
-            maxX = std::max(maxX, x1 - 1);
-            minY = std::min(minY, run.y);
-            maxY = std::max(maxY, run.y);
-        }
-    }
+    ForEachRunInClip(clip, runs, [&](int y, int x0, int x1) {
+        QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl);
+        std::fill(p + x0, p + x1, color);
+        minX = std::min(minX, x0);
+        maxX = std::max(maxX, x1 - 1);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    });
     return minX <= maxX ? QRect(QPoint(minX, minY), QPoint(maxX, maxY)) : QRect();
 }
 
