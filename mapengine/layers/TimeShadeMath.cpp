@@ -1,6 +1,7 @@
 #include "mapengine/layers/TimeShadeMath.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,23 +87,25 @@ double SubSolarLongitude(double jd, const SolarCoordinates& sun)
 
 namespace {
 
+// Abramowitz and Stegun 4.4.49 on 0..1 (error below 2e-8): atan t is t times
+// the polynomial in t squared with these terms, highest first. Every atan2
+// below sums them in this order, so that its lanes agree to the bit.
+constexpr double kAtanTerms[] = {0.0028662257,  -0.0161657367, 0.0429096138,  -0.0752896400, 0.1065626393,
+                                 -0.1420889944, 0.1999355085,  -0.3333314528, 1.0};
+
 inline double Atan2Quick(double y, double x)
 {
-    // Abramowitz and Stegun 4.4.49 on 0..1 (error below 2e-8), widened to
-    // the whole circle by the usual octant rules.
+    // Widened to the whole circle by the usual octant rules.
     const double ax = std::fabs(x), ay = std::fabs(y);
     if (ax == 0.0 && ay == 0.0)
         return std::atan2(y, x);
     const bool steep = ay > ax;
     const double t = steep ? ax / ay : ay / ax;
     const double t2 = t * t;
-    double r = t * (1.0 + t2 * (-0.3333314528 +
-                                t2 * (0.1999355085 +
-                                      t2 * (-0.1420889944 +
-                                            t2 * (0.1065626393 +
-                                                  t2 * (-0.0752896400 +
-                                                        t2 * (0.0429096138 +
-                                                              t2 * (-0.0161657367 + t2 * 0.0028662257))))))));
+    double p = kAtanTerms[0];
+    for (size_t k = 1; k < std::size(kAtanTerms); ++k)
+        p = p * t2 + kAtanTerms[k];
+    double r = t * p;
     if (steep)
         r = M_PI / 2 - r;
     if (x < 0)
@@ -121,16 +124,9 @@ inline __m128d Atan2QuickUpper2(__m128d y, __m128d x)
     const __m128d steep = _mm_cmpgt_pd(y, ax);
     const __m128d t = _mm_div_pd(_mm_min_pd(ax, y), _mm_max_pd(ax, y));
     const __m128d t2 = _mm_mul_pd(t, t);
-    auto step = [&t2](__m128d p, double c) { return _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(c)); };
-    __m128d p = _mm_set1_pd(0.0028662257);
-    p = step(p, -0.0161657367);
-    p = step(p, 0.0429096138);
-    p = step(p, -0.0752896400);
-    p = step(p, 0.1065626393);
-    p = step(p, -0.1420889944);
-    p = step(p, 0.1999355085);
-    p = step(p, -0.3333314528);
-    p = step(p, 1.0);
+    __m128d p = _mm_set1_pd(kAtanTerms[0]);
+    for (size_t k = 1; k < std::size(kAtanTerms); ++k)
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(kAtanTerms[k]));
     __m128d r = _mm_mul_pd(t, p);
     r = _mm_or_pd(_mm_and_pd(steep, _mm_sub_pd(_mm_set1_pd(M_PI / 2), r)), _mm_andnot_pd(steep, r));
     const __m128d negative = _mm_cmplt_pd(x, _mm_setzero_pd());
@@ -481,8 +477,6 @@ __attribute__((target("avx2"))) size_t LongitudeSpansAvx2(const std::pair<double
     {
         const __m256d cx = _mm256_set1_pd(-sinA * cosD), cc = _mm256_set1_pd(cosA * sinD), ca = _mm256_set1_pd(cosA);
         const __m256d deg = _mm256_set1_pd(RAD_TO_DEG), sign = _mm256_set1_pd(-0.0);
-        static constexpr double kAtan[] = {-0.0161657367, 0.0429096138, -0.0752896400, 0.1065626393,
-                                           -0.1420889944, 0.1999355085, -0.3333314528, 1.0};
         for (size_t j = 0; j < whole; j += 4) {
             const auto& s0 = steps[kept[j]];
             const auto& s1 = steps[kept[j + 1]];
@@ -494,9 +488,9 @@ __attribute__((target("avx2"))) size_t LongitudeSpansAvx2(const std::pair<double
             const __m256d steep = _mm256_cmp_pd(y, ax, _CMP_GT_OQ);
             const __m256d t = _mm256_div_pd(_mm256_min_pd(ax, y), _mm256_max_pd(ax, y));
             const __m256d t2 = _mm256_mul_pd(t, t);
-            __m256d p = _mm256_set1_pd(0.0028662257);
-            for (double c : kAtan)
-                p = _mm256_add_pd(_mm256_mul_pd(p, t2), _mm256_set1_pd(c));
+            __m256d p = _mm256_set1_pd(kAtanTerms[0]);
+            for (size_t k = 1; k < std::size(kAtanTerms); ++k)
+                p = _mm256_add_pd(_mm256_mul_pd(p, t2), _mm256_set1_pd(kAtanTerms[k]));
             __m256d r = _mm256_mul_pd(t, p);
             r = _mm256_or_pd(_mm256_and_pd(steep, _mm256_sub_pd(_mm256_set1_pd(M_PI / 2), r)), _mm256_andnot_pd(steep, r));
             const __m256d negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
