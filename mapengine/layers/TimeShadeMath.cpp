@@ -695,6 +695,13 @@ struct BandTables {
     }
 };
 
+// The one set of tables, made at its first use.
+const BandTables& Tables()
+{
+    static const BandTables tables;
+    return tables;
+}
+
 // The night side of a span as at most two pixel runs [from, to) of a row,
 // with the same clamping as the span's own definition.
 struct NightRuns {
@@ -736,7 +743,6 @@ bool InRuns(const NightRuns& runs, int x)
 // band level - 1 between them.
 void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, int level)
 {
-    static const BandTables tables;
     if (to <= from)
         return;
     if (level == kShadeCurveCount) {
@@ -744,6 +750,7 @@ void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int t
     } else if (level == 0) {
         std::memcpy(o + from, n + from, static_cast<size_t>(to - from) * 4);
     } else {
+        const BandTables& tables = Tables();
         const uint8_t* tn = tables.night[level - 1];
         const uint8_t* td = tables.day[level - 1];
         int i = from;
@@ -789,7 +796,6 @@ void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int t
 // edge of night in one pass, however narrow each is.
 void BlendLevels(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, const uint8_t* levels)
 {
-    static const BandTables tables;
     int i = from;
 #if defined(__SSE2__)
     // As BlendRun, with each pixel's own weights in its four lanes.
@@ -820,6 +826,7 @@ void BlendLevels(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, in
         o[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(px, zero), alpha)));
     }
 #endif
+    const BandTables& tables = Tables();
     for (; i < to; ++i) {
         const uint8_t* tn = tables.night[levels[i - from] - 1];
         const uint8_t* td = tables.day[levels[i - from] - 1];
