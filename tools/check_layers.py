@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Checks that every #include in the program's folders follows the allowed
+arrows written down in ARCHITECTURE.md.
+
+    tools/check_layers.py [ROOT]
+
+Exits 0 when the tree is clean, 1 with one line per bad include otherwise.
+Only quoted includes are followed; they name files from the root
+("mapengine/GeoRect.h"). timecore/ and platform/base/ may include no Qt
+header at all. The tables below are the whole rule: keep them and
+ARCHITECTURE.md saying the same thing.
+"""
+
+import os
+import re
+import sys
+
+# Top-level folders, and the folders each may include from (besides itself).
+FOLDERS = {
+    "app": {"mapui", "mapengine", "timecore", "platform/ui", "platform/base"},
+    "mapui": {"mapengine", "timecore", "platform/ui", "platform/base"},
+    "mapengine": {"timecore", "platform/ui", "platform/base"},
+    "timecore": {"platform/base", "resources"},
+    "platform/ui": {"platform/base"},
+    "platform/base": set(),
+}
+
+# Inside these folders the sub-folders are ranked, highest first; a file may
+# include from its own sub-folder or any lower one. "" is the folder's own
+# top level (main.cpp, the shared mapengine headers).
+RANKS = {
+    "app": ["", "shell", "control", "cities", "moreinfo", "clocks", "trays",
+            "sync", "settings", "registry"],
+    "mapengine": ["engine", "layers", "objects", "draw", "projection", "index",
+                  ""],
+}
+
+# Arrows that run upwards today, each with the reason it is still there.
+# Removing one from the code means removing it here and in ARCHITECTURE.md.
+KNOWN_EXCEPTIONS = {
+    ("app/cities", "app/control"): "the city dialogs take the whole control",
+    ("app/moreinfo", "app/control"): "the date dialog takes the whole control",
+    ("app/trays", "app/clocks"): "trays show a clock's city and time",
+    ("app/trays", "app/shell"): "the link label lives in the shell",
+    ("mapengine/draw", "mapengine/engine"): "drawing helpers read the engine",
+    ("mapengine/layers", "mapengine/engine"): "layers are given the engine",
+    ("mapengine/objects", "mapengine/engine"): "objects are given the engine",
+}
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+QT_HEADER = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]*)>')
+QT_FREE = ("timecore", "platform/base")
+
+
+def folder_of(path):
+    """The top-level folder a root-relative path belongs to, or None."""
+    parts = path.split("/")
+    if parts[0] == "platform":
+        return "/".join(parts[:2]) if len(parts) > 2 else None
+    return parts[0] if len(parts) > 1 else None
+
+
+def unit_of(path):
+    """The folder, or folder/sub-folder where the folder ranks them."""
+    top = folder_of(path)
+    if top in RANKS:
+        parts = path.split("/")
+        return top + "/" + parts[1] if len(parts) > 2 else top
+    return top
+
+
+def rank_of(unit):
+    top, _, sub = unit.partition("/")
+    return RANKS[top].index(sub) if sub in RANKS[top] else None
+
+
+def check_arrow(src, dst):
+    """None when src may include dst, else the reason it may not."""
+    src_top, dst_top = folder_of(src), folder_of(dst)
+    if dst_top is None or dst_top not in FOLDERS and dst_top != "resources":
+        return None  # not one of the program's folders (tests, generated)
+    if src_top != dst_top:
+        if dst_top in FOLDERS[src_top]:
+            return None
+        return f"{src_top}/ may not include from {dst_top}/"
+    if src_top not in RANKS:
+        return None
+    src_unit, dst_unit = unit_of(src), unit_of(dst)
+    for unit in (src_unit, dst_unit):
+        if rank_of(unit) is None:
+            return f"{unit}/ is not in the sub-folder table of tools/check_layers.py"
+    if src_unit == dst_unit or rank_of(src_unit) < rank_of(dst_unit):
+        return None
+    if (src_unit, dst_unit) in KNOWN_EXCEPTIONS:
+        return None
+    return f"{src_unit}/ is below {dst_unit}/ and may not include from it"
+
+
+def source_files(root):
+    for top in sorted(FOLDERS):
+        base = os.path.join(root, top)
+        for folder, dirs, files in os.walk(base):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    full = os.path.join(folder, name)
+                    yield os.path.relpath(full, root).replace(os.sep, "/")
+
+
+def check_tree(root):
+    """Returns (problems, exceptions seen) for the tree at root."""
+    problems = []
+    seen = set()
+    for path in source_files(root):
+        top = folder_of(path)
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                where = f"{path}:{number}"
+                if top in QT_FREE and QT_HEADER.match(line):
+                    problems.append(f"{where}: {top}/ includes a Qt header")
+                match = QUOTED.match(line)
+                if not match:
+                    continue
+                target = match.group(1)
+                reason = check_arrow(path, target)
+                if reason:
+                    problems.append(f'{where}: "{target}": {reason}')
+                elif folder_of(target) == top and top in RANKS:
+                    pair = (unit_of(path), unit_of(target))
+                    if pair in KNOWN_EXCEPTIONS:
+                        seen.add(pair)
+    return problems, seen
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    if not os.path.isdir(os.path.join(root, "timecore")):
+        print(f"{root}: not the program's source tree", file=sys.stderr)
+        return 2
+    problems, seen = check_tree(root)
+    for pair in sorted(set(KNOWN_EXCEPTIONS) - seen):
+        print(f"note: the exception {pair[0]}/ -> {pair[1]}/ is no longer used; "
+              "remove it here and in ARCHITECTURE.md")
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

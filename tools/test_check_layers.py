@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The layering check rejects a planted forbidden include and lets the
+allowed ones pass, on tiny trees made for each case."""
+
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+# Every tree starts from these files, which are clean.
+BASE_TREE = {
+    "platform/base/wintypes.h": "#include <cstdint>\n",
+    "platform/ui/gdi/gdi.h": '#include "platform/base/wintypes.h"\n#include <QImage>\n',
+    "timecore/TimePoint.h": '#include "platform/base/wintypes.h"\n',
+    "mapengine/GeoRect.h": '#include "timecore/TimePoint.h"\n',
+    "mapengine/engine/MapEngine.h": '#include "mapengine/layers/SiteLayer.h"\n',
+    "mapengine/layers/SiteLayer.h": '#include "mapengine/objects/SiteObject.h"\n',
+    "mapengine/objects/SiteObject.h": '#include "mapengine/GeoRect.h"\n',
+    "mapui/PageControls.h": '#include "mapengine/engine/MapEngine.h"\n',
+    "app/main.cpp": '#include "app/shell/MainApp.h"\n#include "mapui/PageControls.h"\n',
+    "app/shell/MainApp.h": '#include "app/control/ChronovistaCtrl.h"\n',
+    "app/control/ChronovistaCtrl.h": '#include "app/clocks/Clock.h"\n',
+    "app/clocks/Clock.h": '#include "timecore/TimePoint.h"\n',
+}
+
+
+def run_check(extra):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in {**BASE_TREE, **extra}.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            code = check_layers.main(["check_layers.py", root])
+        return code, out.getvalue()
+
+
+class CheckLayersTest(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        code, out = run_check({})
+        self.assertEqual(code, 0, out)
+
+    def test_forbidden_includes_fail(self):
+        cases = [
+            ("upward between folders", "timecore/Bad.h", '#include "mapengine/GeoRect.h"\n'),
+            ("engine reaches into the sheets", "mapengine/Bad.cpp", '  # include "mapui/PageControls.h"\n'),
+            ("platform reaches into the program", "platform/ui/Bad.h", '#include "app/clocks/Clock.h"\n'),
+            ("Qt in the Qt-free base", "platform/base/Bad.cpp", "#include <QString>\n"),
+            ("Qt in timecore", "timecore/Bad.cpp", "#include <QtCore/qglobal.h>\n"),
+            ("backwards between sub-folders", "mapengine/objects/Bad.h", '#include "mapengine/layers/SiteLayer.h"\n'),
+            ("folder top level reaches down", "mapengine/Bad.h", '#include "mapengine/objects/SiteObject.h"\n'),
+            ("app sub-folder backwards", "app/clocks/Bad.cpp", '#include "app/control/ChronovistaCtrl.h"\n'),
+            ("a sub-folder missing from the table", "app/newthing/X.h", '#include "app/clocks/Clock.h"\n'),
+        ]
+        for name, path, text in cases:
+            with self.subTest(name):
+                code, out = run_check({path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(path + ":", out)
+
+    def test_allowed_includes_pass(self):
+        cases = [
+            ("skipping a layer downwards", "app/Ok.cpp", '#include "platform/base/wintypes.h"\n'),
+            ("a known exception", "mapengine/layers/Ok.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
+            ("system headers", "timecore/Ok.cpp", "#include <vector>\n"),
+            ("an include in a comment", "timecore/Ok.h", '// #include "app/main.cpp"\n'),
+        ]
+        for name, path, text in cases:
+            with self.subTest(name):
+                code, out = run_check({path: text})
+                self.assertEqual(code, 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
