@@ -1,6 +1,10 @@
-// A thematic map draws all its graphic objects at every full repaint:
-// 1,000 regions of 50 vertices on a 1080 x 540 map should draw in under
-// 15 ms, together with the map's curved texts (BuildScene gathers both).
+// A thematic map draws all its graphic objects at every full repaint. Two
+// cases differ: the first drawing of a new scene (after any pan, zoom or
+// resize nothing kept from the last drawing holds) and the repaint of an
+// unchanged view (everything kept holds). Each is timed apart, at 100,
+// 1,000 and 10,000 regions of 50 vertices with a curved text for every
+// five regions; bench/side_by_side.sh sets the 1,000 beside Qt's own
+// drawing of the same regions.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,12 +25,14 @@ namespace {
 constexpr int kWidth = 1080;
 constexpr int kHeight = 540;
 
-void Prepare(CMapEngine& engine)
+// The whole world, panned east by the given pixels.
+void Prepare(CMapEngine& engine, int panPixels = 0)
 {
     engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
     engine.SetProjection("");
     engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    const double shift = -panPixels * 360.0 / kWidth;
+    engine.m_Extent.Set(-180 + shift, 90, 180 + shift, -90);
     engine.m_rcDraw = RECT{0, 0, kWidth, kHeight};
     engine.SetClientRect(RECT{0, 0, kWidth, kHeight});
     engine.RecalcScale();
@@ -102,35 +108,84 @@ void AddCurvedTexts(CMapEngine& engine, int count)
     }
 }
 
-// Every object kind the drawing target names.
-void BuildScene(CMapEngine& engine)
+// Every object kind the drawing target names: regions, and a curved text
+// for every five of them.
+void BuildScene(CMapEngine& engine, int regions)
 {
-    AddRegions(engine, 1000, 50);
-    AddCurvedTexts(engine, 200);
+    AddRegions(engine, regions, 50);
+    AddCurvedTexts(engine, regions / 5);
 }
 
-void BM_DrawThematicObjects(benchmark::State& state)
+void DrawAll(CDC& dc, const CMapEngine& engine)
 {
-    CMapEngine engine;
-    Prepare(engine);
-    BuildScene(engine);
-    QImage map(kWidth, kHeight, QImage::Format_RGB32);
-    map.fill(0xFF3060A0u);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage surface = map.copy();
-        CDC dc(&surface);
-        state.ResumeTiming();
-        DrawObjectsOnce(&dc, engine, nullptr, [](const CGraphicObject&) { return true; });
-        benchmark::DoNotOptimize(surface.constBits());
-    }
+    DrawObjectsOnce(&dc, engine, nullptr, [](const CGraphicObject&) { return true; });
+}
+
+void Report(benchmark::State& state, const CMapEngine& engine)
+{
     state.SetItemsProcessed(state.iterations() * engine.GetObjectCount());
     int shown = 0;
     for (int i = 0; i < engine.GetObjectCount(); ++i)
         shown += (engine.GetObject(i)->m_dwFlags & GOF_SHOWN) != 0;
     state.counters["shown"] = shown;
 }
-BENCHMARK(BM_DrawThematicObjects)->Unit(benchmark::kMillisecond);
+
+// Each timed drawing follows a pan by a few pixels to a view not drawn
+// just before, so that nothing kept from the last drawing holds; the
+// process itself is warm, its fonts loaded and the scene drawn once.
+void BM_FirstDrawThematicObjects(benchmark::State& state)
+{
+    CMapEngine engine;
+    Prepare(engine);
+    BuildScene(engine, static_cast<int>(state.range(0)));
+    QImage map(kWidth, kHeight, QImage::Format_RGB32);
+    map.fill(0xFF3060A0u);
+    {
+        QImage surface = map.copy();
+        CDC dc(&surface);
+        DrawAll(dc, engine);
+    }
+    // Pans of 1 to 15 pixels east and back: never the view drawn last.
+    int pan = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pan = (pan + 1) % 16;
+        Prepare(engine, pan);
+        QImage surface = map.copy();
+        CDC dc(&surface);
+        state.ResumeTiming();
+        DrawAll(dc, engine);
+        benchmark::DoNotOptimize(surface.constBits());
+    }
+    Report(state, engine);
+}
+BENCHMARK(BM_FirstDrawThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same view drawn again: the drawing before the timed ones keeps what
+// a repaint finds.
+void BM_RepaintThematicObjects(benchmark::State& state)
+{
+    CMapEngine engine;
+    Prepare(engine);
+    BuildScene(engine, static_cast<int>(state.range(0)));
+    QImage map(kWidth, kHeight, QImage::Format_RGB32);
+    map.fill(0xFF3060A0u);
+    {
+        QImage surface = map.copy();
+        CDC dc(&surface);
+        DrawAll(dc, engine);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage surface = map.copy();
+        CDC dc(&surface);
+        state.ResumeTiming();
+        DrawAll(dc, engine);
+        benchmark::DoNotOptimize(surface.constBits());
+    }
+    Report(state, engine);
+}
+BENCHMARK(BM_RepaintThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
