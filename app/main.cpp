@@ -4,10 +4,10 @@
 #include <clocale>
 
 #include "app/shell/MainApp.h"
-#include "mapui/FeatureSelector.h"
-#include "mapui/GOProperties.h"
-#include "mapui/GridScaleProperties.h"
-#include "mapui/ProjectionInitProperties.h"
+#include "mapui/features/FeatureSelector.h"
+#include "mapui/graticule/GridScalePropertySheet.h"
+#include "mapui/objectsheet/ObjectPropertySheet.h"
+#include "mapui/projection/ProjectionPropertySheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/firstpaint.h"

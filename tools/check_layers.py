@@ -27,12 +27,14 @@ FOLDERS = {
 
 # Inside these folders the sub-folders are ranked, highest first; a file may
 # include from its own sub-folder or any lower one. "" is the folder's own
-# top level (main.cpp, the shared mapengine headers).
+# top level (main.cpp, the shared mapengine headers, the mapui factory).
 RANKS = {
     "app": ["", "shell", "control", "cities", "moreinfo", "clocks", "trays",
             "sync", "settings", "registry"],
     "mapengine": ["engine", "layers", "objects", "draw", "projection", "index",
                   ""],
+    "mapui": ["", "objectsheet", "features", "projection", "graticule",
+              "controls"],
 }
 
 # Arrows that run upwards today, each with the reason it is still there.

@@ -21,8 +21,8 @@ BASE_TREE = {
     "mapengine/engine/MapEngine.h": '#include "mapengine/layers/SiteLayer.h"\n',
     "mapengine/layers/SiteLayer.h": '#include "mapengine/objects/SiteObject.h"\n',
     "mapengine/objects/SiteObject.h": '#include "mapengine/GeoRect.h"\n',
-    "mapui/PageControls.h": '#include "mapengine/engine/MapEngine.h"\n',
-    "app/main.cpp": '#include "app/shell/MainApp.h"\n#include "mapui/PageControls.h"\n',
+    "mapui/controls/PageControls.h": '#include "mapengine/engine/MapEngine.h"\n',
+    "app/main.cpp": '#include "app/shell/MainApp.h"\n#include "mapui/controls/PageControls.h"\n',
     "app/shell/MainApp.h": '#include "app/control/ChronovistaCtrl.h"\n',
     "app/control/ChronovistaCtrl.h": '#include "app/clocks/Clock.h"\n',
     "app/clocks/Clock.h": '#include "timecore/TimePoint.h"\n',
@@ -50,13 +50,15 @@ class CheckLayersTest(unittest.TestCase):
     def test_forbidden_includes_fail(self):
         cases = [
             ("upward between folders", "timecore/Bad.h", '#include "mapengine/GeoRect.h"\n'),
-            ("engine reaches into the sheets", "mapengine/Bad.cpp", '  # include "mapui/PageControls.h"\n'),
+            ("engine reaches into the sheets", "mapengine/Bad.cpp", '  # include "mapui/controls/PageControls.h"\n'),
             ("platform reaches into the program", "platform/ui/Bad.h", '#include "app/clocks/Clock.h"\n'),
             ("Qt in the Qt-free base", "platform/base/Bad.cpp", "#include <QString>\n"),
             ("Qt in timecore", "timecore/Bad.cpp", "#include <QtCore/qglobal.h>\n"),
             ("backwards between sub-folders", "mapengine/objects/Bad.h", '#include "mapengine/layers/SiteLayer.h"\n'),
             ("folder top level reaches down", "mapengine/Bad.h", '#include "mapengine/objects/SiteObject.h"\n'),
             ("app sub-folder backwards", "app/clocks/Bad.cpp", '#include "app/control/ChronovistaCtrl.h"\n'),
+            ("mapui sub-folder backwards", "mapui/controls/Bad.cpp",
+             '#include "mapui/objectsheet/ObjectPropertySheet.h"\n'),
             ("a sub-folder missing from the table", "app/newthing/X.h", '#include "app/clocks/Clock.h"\n'),
         ]
         for name, path, text in cases:

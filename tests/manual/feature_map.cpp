@@ -13,8 +13,8 @@
 #include <QDir>
 
 #include "mapengine/layers/SiteLayer.h"
-#include "mapui/FeatureSelector.h"
-#include "mapui/GOProperties.h"
+#include "mapui/features/FeatureSelector.h"
+#include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/escape.h"
 #include "tests/mapengine/DesignViewHost.h"
 #include "tests/support/FileBytes.h"

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/BezierText.h"
-#include "mapui/GOProperties.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
+#include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/dialogs/colordialog.h"
 #include "platform/ui/dialogs/fontdialog.h"
 #include "platform/ui/dialogs/runmodal.h"

@@ -15,7 +15,7 @@
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/SiteObject.h"
-#include "mapui/FeatureListCtrl.h"
+#include "mapui/features/FeatureListCtrl.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"

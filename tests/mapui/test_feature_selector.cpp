@@ -17,7 +17,7 @@
 
 #include "mapengine/engine/FeatureSelectorSheet.h"
 #include "mapengine/engine/MapEngineMenu.h"
-#include "mapui/FeatureSelector.h"
+#include "mapui/features/FeatureSelector.h"
 #include "platform/base/codepage.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"

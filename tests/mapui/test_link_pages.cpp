@@ -18,11 +18,11 @@
 #include "mapengine/objects/BezierArrow.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/InformationLink.h"
-#include "mapui/InfoLinkDialog.h"
-#include "mapui/LinkListCtrl.h"
-#include "mapui/PPGFeatureCode.h"
-#include "mapui/PPGInfoLink.h"
-#include "mapui/PPGTimeSelector.h"
+#include "mapui/features/PPGTimeSelector.h"
+#include "mapui/objectsheet/InfoLinkDialog.h"
+#include "mapui/objectsheet/LinkListCtrl.h"
+#include "mapui/objectsheet/PPGFeatureCode.h"
+#include "mapui/objectsheet/PPGInfoLink.h"
 #include "tests/mapui/SheetRig.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/objects/RegionObject.h"
-#include "timecore/GeoUtil.h"
 #include "mapengine/objects/SiteObject.h"
-#include "mapui/BitmapSymbolDialog.h"
-#include "mapui/DialogCanvas.h"
-#include "mapui/LineStyleCombo.h"
-#include "mapui/SymbolListBoxes.h"
-#include "mapui/TrueTypeSymbolDialog.h"
+#include "mapui/controls/DialogCanvas.h"
+#include "mapui/controls/LineStyleCombo.h"
+#include "mapui/controls/SymbolListBoxes.h"
+#include "mapui/objectsheet/BitmapSymbolDialog.h"
+#include "mapui/objectsheet/TrueTypeSymbolDialog.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/dialogs/updown.h"
 #include "tests/mapui/PixelProbe.h"
 #include "tests/mapui/SheetRig.h"
+#include "timecore/GeoUtil.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/objects/SiteObject.h"
-#include "mapui/BitmapSymbolDialog.h"
-#include "mapui/DialogCanvas.h"
-#include "mapui/FontCombos.h"
-#include "mapui/SymbolListBoxes.h"
-#include "mapui/TrueTypeSymbolDialog.h"
+#include "mapui/controls/DialogCanvas.h"
+#include "mapui/controls/FontCombos.h"
+#include "mapui/controls/SymbolListBoxes.h"
+#include "mapui/objectsheet/BitmapSymbolDialog.h"
+#include "mapui/objectsheet/TrueTypeSymbolDialog.h"
 #include "platform/ui/dialogs/filedialog.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"

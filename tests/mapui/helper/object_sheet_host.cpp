@@ -22,7 +22,7 @@
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/SiteObject.h"
 #include "mapengine/objects/TextBlock.h"
-#include "mapui/GOProperties.h"
+#include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/gdi/fontmap.h"

@@ -1,0 +1,48 @@
+#include "mapui/objectsheet/PPGBezierText.h"
+
+#include <QPlainTextEdit>
+
+#include "mapui/controls/PageControls.h"
+#include "mapui/objectsheet/ObjectFontChoice.h"
+#include "platform/ui/gdi/fontmap.h"
+
+const HelpPair CPPGBezierText::kHelp[] = {
+    {1081, 1081}, {1082, 1081}, {149, 149}, {150, 150}, {1080, 1080}, {0, 0},
+};
+
+CPPGBezierText::CPPGBezierText() : CPropertyPage(195, 127, "Text Attributes")
+{
+    m_LogFont.lfHeight = 12;
+    m_LogFont.lfWeight = FW_NORMAL;
+    plat::SetFaceName(m_LogFont, "Arial");
+}
+
+void CPPGBezierText::BuildControls(plat::DialogTemplate& t)
+{
+    using namespace mapui;
+    QPlainTextEdit* text = AddTextBox(t, IDC_BEZIERTEXT_TEXT, 7, 18, 181, 54);
+    // Typing is a change; the text the page shows on opening is none.
+    QObject::connect(text, &QPlainTextEdit::textChanged, this, [this] { SetModified(TRUE); });
+    AddButton(t, IDC_BEZIERTEXT_FONT, 8, 76, 50, 14, "&Font...", [this] { OnFont(); });
+    AddButton(t, IDC_BEZIERTEXT_COLOR, 8, 92, 50, 14, "&Color...", ColourButton(this, &m_crText, &m_wndColor));
+    AddLabel(t, IDC_BEZIERTEXT_LABEL, 7, 7, 50, 8, "Displayed &Text:", text);
+    AddPlaceholder(t, IDC_BEZIERTEXT_SWATCH, 60, 92, 12, 12);
+}
+
+void CPPGBezierText::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_BEZIERTEXT_TEXT, m_strText); }
+
+BOOL CPPGBezierText::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    m_wndColor.CreateOver(GetDlgItem(IDC_BEZIERTEXT_SWATCH), m_crText);
+    mapui::FocusWithAllSelected(GetDlgItem(IDC_BEZIERTEXT_TEXT));
+    return FALSE;
+}
+
+void CPPGBezierText::OnFont()
+{
+    if (!ChooseObjectFont(this, m_LogFont, m_crText))
+        return;
+    m_wndColor.SetColor(m_crText);
+    SetModified(TRUE);
+}
