@@ -8,11 +8,23 @@
 
 namespace {
 
-// Tenths of a second, 1620 to 1992 every two years.
+// Tenths of a second, 1620 to 2026 every two years.
 const int32_t kDeltaTTable[] = {
 #include "resources/tables/deltat.inc"
 };
-static_assert(sizeof(kDeltaTTable) / sizeof(kDeltaTTable[0]) == 187, "Delta T table size");
+constexpr int kDeltaTRows = static_cast<int>(sizeof(kDeltaTTable) / sizeof(kDeltaTTable[0]));
+static_assert(kDeltaTRows == 204, "Delta T table size");
+constexpr double kDeltaTLastYear = 1620.0 + 2.0 * (kDeltaTRows - 1);
+// Past the table the long-term parabola holds, reached gradually by this year
+// so that the value runs on from the last observed one without a step.
+constexpr double kDeltaTBlendEnd = 2150.0;
+
+// Long-term parabola of the slowing Earth, seconds.
+double LongTermDeltaT(double year)
+{
+    const double u = (year - 1820.0) / 100.0;
+    return -20.0 + 32.0 * u * u;
+}
 
 const double kObliquityArcsec[] = {
 #include "resources/tables/obliquity.inc"
@@ -24,12 +36,16 @@ static_assert(sizeof(kObliquityArcsec) / sizeof(kObliquityArcsec[0]) == 11, "obl
 double DeltaT(double T)
 {
     const double y = 2000.0 + 100.0 * T;
-    if (y > 2000.0)
-        return 102.3 + 123.5 * T + 32.5 * T * T;
+    if (y > kDeltaTLastYear) {
+        const double last = 0.1 * kDeltaTTable[kDeltaTRows - 1];
+        const double step = LongTermDeltaT(kDeltaTLastYear) - last;
+        const double left = y < kDeltaTBlendEnd ? (kDeltaTBlendEnd - y) / (kDeltaTBlendEnd - kDeltaTLastYear) : 0.0;
+        return LongTermDeltaT(y) - step * left;
+    }
     if (y >= 1620.0) {
         int i = static_cast<int>((y - 1620.0) / 2.0);
-        if (i > 185)
-            i = 185;
+        if (i > kDeltaTRows - 2)
+            i = kDeltaTRows - 2;
         const double t0 = kDeltaTTable[i];
         const double t1 = kDeltaTTable[i + 1];
         return 0.1 * (t0 + (y / 2.0 - i - 810.0) * (t1 - t0));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "timecore/AstroConstants.h"
+#include "timecore/AstroFoundations.h"
 #include "timecore/TimePoint.h"
 
 namespace {
@@ -23,6 +24,12 @@ double SinDeg(double x)
 double CosDeg(double x)
 {
     return std::cos(x * DEG_TO_RAD);
+}
+
+// The lunation formulas give dynamical time; the dates are shown in UT.
+double PhaseInUT(double jde)
+{
+    return jde - DeltaT((jde - 2451545.0) / 36525.0) / 86400.0;
 }
 
 }  // namespace
@@ -146,9 +153,9 @@ void FindMoonPhasesAt(double jd, double dates[5])
     }
     // Past the cap (no lunation found) the result is still one lunation.
     k2 = k1 + 1.0;
-    dates[0] = TrueLunarPhase(k1, 0.0);
-    dates[1] = TrueLunarPhase(k1, 0.25);
-    dates[2] = TrueLunarPhase(k1, 0.5);
-    dates[3] = TrueLunarPhase(k1, 0.75);
-    dates[4] = TrueLunarPhase(k2, 0.0);
+    dates[0] = PhaseInUT(TrueLunarPhase(k1, 0.0));
+    dates[1] = PhaseInUT(TrueLunarPhase(k1, 0.25));
+    dates[2] = PhaseInUT(TrueLunarPhase(k1, 0.5));
+    dates[3] = PhaseInUT(TrueLunarPhase(k1, 0.75));
+    dates[4] = PhaseInUT(TrueLunarPhase(k2, 0.0));
 }

@@ -9,7 +9,7 @@
 struct CMoonInfo {
     double julianDay = 0.0;             // of the site time's UTC instant
     double illuminatedFraction = 0.0;   // 0..1
-    double age = 0.0;                   // days since the new moon
+    double age = 0.0;                   // days since the new moon of phaseDates[0]
     double distance = 0.0;              // km from the Earth's centre
     double angularDiameter = 0.0;       // degrees
     double sunDistance = 0.0;           // km
@@ -24,15 +24,16 @@ struct CMoonInfo {
 double ComputeMoonPhaseAt(double jd, double* illuminatedFraction, double* age, double* distance,
                           double* angularDiameter, double* sunDistance, double* sunAngularDiameter);
 
-// Julian days of the new moon, first quarter, full moon and last quarter of
-// the lunation whose mean new moon is the last one at or before jd, and of
-// the following new moon.
+// Julian days (UT) of the new moon, first quarter, full moon and last
+// quarter of the lunation whose mean new moon is the last one at or before
+// jd, and of the following new moon.
 void FindMoonPhasesAt(double jd, double dates[5]);
 
 // Eccentric anomaly (radians) from the mean anomaly in degrees.
 double SolveKepler(double meanAnomalyDeg, double eccentricity);
 
 // Mean new moon of lunation k (jd only sets the time argument), and the true
-// date of lunation k at phase 0, 0.25, 0.5 or 0.75; Julian days.
+// date of lunation k at phase 0, 0.25, 0.5 or 0.75; Julian days in
+// dynamical time.
 double MeanLunarPhase(double jd, double k);
 double TrueLunarPhase(double k, double phase);

@@ -19,6 +19,16 @@ CMoonInfo CSiteTime::GetMoonInfo() const
     info.phase = ComputeMoonPhase(info.julianDay, &info.illuminatedFraction, &info.age, &info.distance,
                                   &info.angularDiameter, &info.sunDistance, &info.sunAngularDiameter);
     FindMoonPhases(info.julianDay + 0.5, info.phaseDates);
+    // The lunation is picked by its mean new moon, which can stand hours from
+    // the true one: keep the lunation whose true dates hold the instant, so
+    // that the last new moon shown has passed and the next is to come.
+    for (int round = 0; round < 2 && info.phaseDates[0] > info.julianDay; ++round)
+        FindMoonPhases(info.phaseDates[0] - 2.0, info.phaseDates);
+    for (int round = 0; round < 2 && info.phaseDates[4] <= info.julianDay; ++round)
+        FindMoonPhases(info.phaseDates[4] + 2.0, info.phaseDates);
+    // The age is the time since that new moon, so the two never disagree.
+    if (info.phaseDates[0] <= info.julianDay)
+        info.age = info.julianDay - info.phaseDates[0];
     info.valid = 1;
     return info;
 }

@@ -3,15 +3,21 @@
 
 Usage: /usr/bin/python3 tools/gen_astro_reference.py [OUT_FILE]
 
-Needs PyEphem (Debian package python3-ephem, for the system python).  Writes
-tests/timecore/data/astro_reference.inc by default: C++ initializer rows that
-the timecore tests include.
+Needs PyEphem (Debian package python3-ephem, for the system python) and the
+system tz database (zoneinfo).  Writes tests/timecore/data/astro_reference.inc
+by default: C++ initializer rows that the timecore and app tests include.
 
 Altitudes match the program's: the sun's centre at -0.8333 degrees, the moon's
 upper limb (topocentric) at -0.5667 degrees, which is the program's geocentric
 0.7275 x parallax - 0.5667 rule; no atmospheric refraction beyond that
 (pressure 0).  Times are minutes after the local midnight of the given date,
 with the zone's UTC offset of that date; -1 means no such event that day.
+
+The zone rows instead follow the tz database through the day: the local date
+runs from one local midnight to the next (23 or 25 hours on a change day) and
+each event is given in the wall-clock time in force at its instant.  The
+change rows give each change of a zone in a year as the wall-clock time in
+force just before it, with the abbreviation taken on.
 """
 import datetime
 import os
@@ -37,7 +43,25 @@ CITIES = [
 DATES = [(1995, 1, 15), (2010, 4, 10), (2024, 6, 21), (2026, 10, 30)]
 # Instants (UTC) well inside a lunation, so that its new moon is unambiguous.
 PHASE_QUERIES = [(2000, 1, 20), (2000, 2, 1), (2013, 7, 4), (2024, 4, 22),
-                 (2025, 11, 10), (1998, 3, 12)]
+                 (2025, 11, 10), (1998, 3, 12),
+                 # Five lunations a year apart and more, 2025 to 2027.
+                 (2025, 2, 10), (2025, 7, 14), (2026, 1, 12), (2026, 6, 4),
+                 (2026, 12, 25), (2027, 5, 18), (2027, 11, 9)]
+
+# Places whose clocks change, both hemispheres, and dates on and around the
+# changes of 2026 (Bloomington is the one in Indiana).
+ZONE_PLACES = [
+    ("Seattle", 47.5700, -122.3400, "America/Los_Angeles",
+     [(2026, 3, 7), (2026, 3, 8), (2026, 3, 9), (2026, 10, 31), (2026, 11, 1), (2026, 11, 2)]),
+    ("Bloomington", 39.1653, -86.5264, "America/Indiana/Indianapolis",
+     [(2026, 3, 8), (2026, 6, 24), (2026, 11, 1), (2026, 12, 20)]),
+    ("London", 51.5000, -0.1167, "Europe/London",
+     [(2026, 3, 29), (2026, 10, 25)]),
+    ("Sydney", -33.9200, 151.1852, "Australia/Sydney",
+     [(2026, 4, 4), (2026, 4, 5), (2026, 4, 6), (2026, 10, 3), (2026, 10, 4), (2026, 10, 5)]),
+    ("Sao Paulo", -23.5587, -46.6250, "America/Sao_Paulo", [(2026, 3, 8), (2026, 11, 1)]),
+]
+CHANGE_YEARS = [2025, 2026, 2027]
 
 DUBLIN_JD = 2415020.0  # ephem's day 0 as a Julian day
 
@@ -59,6 +83,100 @@ def event_in_day(fn, body, obs, start, end):
     if float(t) >= float(end):
         return -1.0
     return minutes_after(t, start)
+
+
+def local_midnight_utc(tz, y, m, d):
+    """The UTC instant of the first moment of the local date (naive UTC)."""
+    wall = datetime.datetime(y, m, d)
+    for guess in (wall.replace(tzinfo=tz).utcoffset(), wall.replace(tzinfo=tz, fold=1).utcoffset()):
+        utc = wall - guess
+        back = (utc.replace(tzinfo=datetime.timezone.utc)).astimezone(tz).replace(tzinfo=None)
+        if back == wall:
+            return utc
+    # Midnight falls in a gap: the day starts when the gap ends.
+    utc = wall - wall.replace(tzinfo=tz).utcoffset()
+    return utc
+
+
+def wall_minutes(tz, event, day):
+    """Minutes after midnight on the wall clock of the event, if it is on day."""
+    utc = ephem.Date(event).datetime().replace(tzinfo=datetime.timezone.utc)
+    local = utc.astimezone(tz)
+    if local.date() != day:
+        return -1.0
+    return local.hour * 60 + local.minute + local.second / 60.0 + local.microsecond / 6e7
+
+
+def zone_event(fn, body, obs, tz, start, end, day):
+    obs.date = start
+    try:
+        t = fn(body)
+    except (ephem.AlwaysUpError, ephem.NeverUpError):
+        return -1.0
+    if float(t) >= float(end):
+        return -1.0
+    return wall_minutes(tz, t, day)
+
+
+def zone_rows():
+    rows = []
+    sun = ephem.Sun()
+    moon = ephem.Moon()
+    for name, lat, lon, zone, dates in ZONE_PLACES:
+        tz = zoneinfo.ZoneInfo(zone)
+        for y, m, d in dates:
+            day = datetime.date(y, m, d)
+            nxt = day + datetime.timedelta(days=1)
+            start = ephem.Date(local_midnight_utc(tz, y, m, d))
+            end = ephem.Date(local_midnight_utc(tz, nxt.year, nxt.month, nxt.day))
+            obs = ephem.Observer()
+            obs.lat = str(lat)
+            obs.lon = str(lon)
+            obs.elevation = 0
+            obs.pressure = 0
+            obs.horizon = "-0.8333"
+            rise = zone_event(lambda b: obs.next_rising(b, use_center=True), sun, obs, tz, start, end, day)
+            sset = zone_event(lambda b: obs.next_setting(b, use_center=True), sun, obs, tz, start, end, day)
+            obs.horizon = "-0.5667"
+            mrise = zone_event(obs.next_rising, moon, obs, tz, start, end, day)
+            mset = zone_event(obs.next_setting, moon, obs, tz, start, end, day)
+            rows.append('    {"%s", "%s", %.4f, %.4f, %d, %d, %d, %.3f, %.3f, %.3f, %.3f},'
+                        % (name, zone, lat, lon, y, m, d, rise, sset, mrise, mset))
+    return rows
+
+
+def change_rows():
+    """Every change of offset of the zone places in CHANGE_YEARS."""
+    rows = []
+    seen = set()
+    for _, _, _, zone, _ in ZONE_PLACES:
+        if zone in seen:
+            continue
+        seen.add(zone)
+        tz = zoneinfo.ZoneInfo(zone)
+        for year in CHANGE_YEARS:
+            t = datetime.datetime(year, 1, 1, tzinfo=datetime.timezone.utc)
+            stop = datetime.datetime(year + 1, 1, 1, tzinfo=datetime.timezone.utc)
+            step = datetime.timedelta(hours=1)
+            while t < stop:
+                a, b = t.astimezone(tz), (t + step).astimezone(tz)
+                if a.utcoffset() != b.utcoffset():
+                    lo, hi = t, t + step
+                    while hi - lo > datetime.timedelta(seconds=1):
+                        mid = lo + (hi - lo) / 2
+                        if mid.astimezone(tz).utcoffset() == a.utcoffset():
+                            lo = mid
+                        else:
+                            hi = mid
+                    before = (hi - datetime.timedelta(seconds=1)).astimezone(tz)
+                    after = hi.astimezone(tz)
+                    wall = (hi + a.utcoffset()).replace(tzinfo=None)
+                    rows.append('    {"%s", %d, %d, %d, %d, %d, "%s", %d},'
+                                % (zone, wall.year, wall.month, wall.day, wall.hour, wall.minute,
+                                   after.tzname(), int(after.utcoffset().total_seconds() // 60)))
+                    assert before.utcoffset() == a.utcoffset()
+                t += step
+    return rows
 
 
 def main(argv):
@@ -113,6 +231,22 @@ def main(argv):
         nn = ephem.next_new_moon(nm)
         lines.append("    {%.6f, %.6f, %.6f, %.6f, %.6f, %.6f},"
                      % (jd(q), jd(nm), jd(fq), jd(fm), jd(lq), jd(nn)))
+    lines += [
+        "#endif",
+        "// Zone rows: place, tz name, latitude, longitude, year, month, day, then sunrise,",
+        "// sunset, moonrise, moonset in wall-clock minutes after the local midnight, each",
+        "// on the clock in force at its instant (-1: no event on that local date).",
+        "#ifdef ASTRO_REFERENCE_ZONE_EVENTS",
+    ]
+    lines += zone_rows()
+    lines += [
+        "#endif",
+        "// Change rows: tz name, the wall-clock date and time in force just before the",
+        "// change (year, month, day, hour, minute), the abbreviation and the UTC offset in",
+        "// minutes after it.",
+        "#ifdef ASTRO_REFERENCE_CHANGES",
+    ]
+    lines += change_rows()
     lines.append("#endif")
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w", encoding="ascii", newline="\n") as f:

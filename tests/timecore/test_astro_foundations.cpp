@@ -29,10 +29,10 @@ TEST(DeltaT, KnownYears)
         // The table, at its documented rows.
         {1620, 124.0}, {1640, 62.0}, {1700, 9.0}, {1800, 13.7}, {1880, -5.4}, {1900, -2.7},
         {1920, 21.2}, {1960, 33.1}, {1980, 50.5}, {1990, 56.9}, {1992, 58.0},
-        // Linear between two rows, and carried on past 1992 up to 2000.
-        {1999, 61.85}, {2000, 62.4},
-        // The polynomials either side.
-        {2010, 114.975}, {1000, 1625.6},
+        // Linear between two rows; the observed values of the present era.
+        {1999, 63.4}, {2000, 63.8}, {2010, 66.1}, {2020, 69.4}, {2025, 69.15}, {2026, 69.1},
+        // The polynomial before the table, and the long-term parabola well after it.
+        {1000, 1625.6}, {2200, -20.0 + 32.0 * 3.8 * 3.8},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(DeltaT(CenturiesOfYear(c.year)), c.seconds, 1e-9) << c.year;
@@ -40,8 +40,13 @@ TEST(DeltaT, KnownYears)
     // Halfway between 1960 (33.1 s) and 1962 lies the mean of the two rows.
     const double mid = DeltaT(CenturiesOfYear(1961));
     EXPECT_NEAR(mid, 0.5 * (DeltaT(CenturiesOfYear(1960)) + DeltaT(CenturiesOfYear(1962))), 1e-9);
-    // Just after 2000 the polynomial takes over.
-    EXPECT_NEAR(DeltaT(CenturiesOfYear(2000.0001)), 102.3, 0.01);
+    // Past the table's last row the value runs on without a step, and slowly.
+    EXPECT_NEAR(DeltaT(CenturiesOfYear(2026.0001)), 69.1, 0.01);
+    for (double y = 2026; y < 2160; y += 0.5) {
+        const double step = DeltaT(CenturiesOfYear(y + 0.5)) - DeltaT(CenturiesOfYear(y));
+        EXPECT_GT(step, 0.0) << y;
+        EXPECT_LT(step, 2.5) << y;
+    }
     EXPECT_NEAR(DeltaT(CenturiesOfYear(1619.999)), 50.6 + 67.5 * -3.8 + 22.5 * 3.8 * 3.8, 0.01);
     EXPECT_NEAR(DeltaT(CenturiesOfYear(900)), 2715.6 + 573.36 * -11 + 46.5 * 121, 1e-9);
 }

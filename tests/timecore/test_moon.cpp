@@ -7,6 +7,7 @@
 #include "timecore/AstroConstants.h"
 #include "timecore/MoonPhase.h"
 #include "timecore/MoonPosition.h"
+#include "timecore/SiteTime.h"
 
 namespace {
 
@@ -126,8 +127,12 @@ TEST(MoonPhase, PhaseDatesAgainstTheReference)
     for (const auto& row : kPhaseReference) {
         double dates[5];
         FindMoonPhasesAt(row.query, dates);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR(dates[i], row.dates[i], 10 * kMinute) << row.query << " phase " << i;
+        for (int i = 0; i < 5; ++i) {
+            // The lunation series is truncated: a minute and a half in the
+            // present years, a little more in others.
+            const bool present = row.dates[i] >= 2460676.5 && row.dates[i] < 2461771.5;
+            EXPECT_NEAR(dates[i], row.dates[i], (present ? 1.5 : 2.0) * kMinute) << row.query << " phase " << i;
+        }
         // The asked instant lies inside the lunation.
         EXPECT_LE(dates[0], row.query);
         EXPECT_LT(row.query, dates[4]);
@@ -145,4 +150,30 @@ TEST(MoonPhase, MeanAndTruePhasesAgree)
     double dates[5];
     FindMoonPhasesAt(std::numeric_limits<double>::quiet_NaN(), dates);
     EXPECT_TRUE(std::isnan(dates[0]));
+}
+
+TEST(MoonPhase, ReferenceCoversThePresentYears)
+{
+    int present = 0;
+    for (const auto& row : kPhaseReference)
+        for (double d : row.dates)
+            present += d >= 2460676.5 && d < 2461771.5;  // 2025-01-01 .. 2028-01-01
+    EXPECT_GE(present, 25);
+}
+
+TEST(MoonInfo, AgeIsTheTimeSinceTheShownNewMoon)
+{
+    // Every six hours over more than a year, which passes many new moons
+    // where the mean and the true lunation part.
+    CSiteTime site;
+    for (double jd = 2461041.5; jd < 2461041.5 + 420; jd += 0.25) {
+        CTimePoint t;
+        t.SetJulianDay(jd);
+        site.SetUTCTime(t);
+        const CMoonInfo info = site.GetMoonInfo();
+        ASSERT_LE(info.phaseDates[0], info.julianDay) << jd;
+        ASSERT_GT(info.phaseDates[4], info.julianDay) << jd;
+        EXPECT_NEAR(info.age, info.julianDay - info.phaseDates[0], 1e-9) << jd;
+        EXPECT_LT(info.age, 29.9) << jd;
+    }
 }
