@@ -1,18 +1,23 @@
 // A full time-shade draw against the memory limit: a blend of two pictures
 // into a third of the same size and format, in a loop the compiler
-// vectorises. Target: a full draw within 2.5 times that blend at 1080 x 540
-// and 1920 x 960; each run prints the ratio beside the figures. The parts
-// of a draw (the twenty curves, the blend of the bands) are timed too.
+// vectorises. Target: a draw within 2.0 times that blend at 1080 x 540 and
+// 1920 x 960, both alone and inside the program's full paint of the map,
+// where the other layers have the caches between two draws; each run prints
+// the ratios beside the figures. The parts of a draw (the twenty curves, the
+// blend of the bands) are timed too.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
 #include <QImage>
+
+#include "bench/program_map.h"
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeLayer.h"
@@ -121,15 +126,51 @@ void BM_TimeShadeBlendOnly(benchmark::State& state)
 
 }  // namespace
 
+// The shade's own part of the program's full paint, timed round its draw.
+class TimedShadeLayer : public CTimeShadeLayer {
+public:
+    void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        CTimeShadeLayer::Draw(pDC, dirtyRects, pBits);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++draws;
+    }
+    double seconds = 0.0;
+    int draws = 0;
+};
+
+void BM_TimeShadeInFullDraw(benchmark::State& state)
+{
+    auto layer = std::make_unique<TimedShadeLayer>();
+    TimedShadeLayer* timed = layer.get();
+    bench::ProgramMap map(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), std::move(layer));
+    CTimePoint when = bench::Solstice();
+    map.PaintAt(when);  // rescales the pictures, as the first paint does
+    int draws = 0;
+    for (auto _ : state) {
+        when.m_nTime += 60LL * 10000000;
+        timed->seconds = 0.0;
+        draws -= timed->draws;
+        map.PaintAt(when);
+        draws += timed->draws;
+        state.SetIterationTime(timed->seconds);
+    }
+    // One draw of the pictures a paint, or the figure is not the shade's.
+    if (!timed->IsLoaded() || draws != static_cast<int>(state.iterations()))
+        state.SkipWithError("the time shade did not draw once a paint");
+}
+
 BENCHMARK(BM_TimeShadeDraw)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorisedBlend)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeShadeCurves)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeShadeBlendOnly)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeShadeInFullDraw)->Args({1080, 540})->Args({1920, 960})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// Keeps the real time per iteration of the draw and the blend runs, so
-// that the ratio comes from the same run.
+// Keeps the real time per iteration of the draws and the blend runs, so
+// that the ratios come from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -137,35 +178,35 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            const std::string name = run.run_name.function_name;
-            if (name != "BM_TimeShadeDraw" && name != "BM_VectorisedBlend")
-                continue;
-            const std::string size = run.run_name.args;
-            (name == "BM_TimeShadeDraw" ? m_shade : m_blend)[size] = run.GetAdjustedRealTime();
+            m_times[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [size, shade] : m_shade) {
-            const auto it = m_blend.find(size);
-            if (it != m_blend.end() && it->second > 0)
-                std::printf("time shade %s: %.2f times the vectorised blend (target: at most 2.50)\n",
-                            size.c_str(), shade / it->second);
+        const auto& blend = m_times["BM_VectorisedBlend"];
+        const std::pair<const char*, const char*> draws[] = {{"BM_TimeShadeDraw", "alone"},
+                                                             {"BM_TimeShadeInFullDraw", "inside a full draw"}};
+        for (const auto& [name, where] : draws) {
+            for (const auto& [size, shade] : m_times[name]) {
+                const auto it = blend.find(size);
+                if (it != blend.end() && it->second > 0)
+                    std::printf("time shade %s, %s: %.2f times the vectorised blend (target: at most 2.00)\n",
+                                size.c_str(), where, shade / it->second);
+            }
         }
     }
 
 private:
-    std::map<std::string, double> m_shade, m_blend;
+    std::map<std::string, std::map<std::string, double>> m_times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    bench::App();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Measures the whole program against the floor of any Qt program: the time
 # from process start to the first painted main window, and the resident
-# memory then, for chronovista and for bench/empty_window (one plain window
-# that paints), started the same way, alternately, several times; prints
-# the medians. Then the idle CPU of one more chronovista run.
-#   bench/measure_process.sh [path/to/chronovista] [runs] [idle seconds]
+# memory then, for chronovista and for the smallest Qt window that paints,
+# started the same way, alternately, several times; prints the medians and
+# their ratios. Then the idle CPU of one more chronovista run.
+#   bench/measure_process.sh [path/to/chronovista] [runs] [idle seconds] [baseline]
+# The baseline is the start-up anchor bench/side_by_side.sh builds
+# (<build>/bench-anchors/empty_qt) when it is there, else bench/empty_window.
 # Runs under the X display in DISPLAY, or under its own Xvfb when none is set.
-# Targets: first paint under 75 ms and within 1.5 times the empty window's;
-# resident memory after the first paint under 40 MiB.
+# Targets: first paint and resident memory at the first paint each at most
+# 1.25 times the baseline's; first paint under 75 ms; idle CPU under 0.1 %.
 set -euo pipefail
 bin=${1:-build/app/chronovista}
 runs=${2:-9}
 idle=${3:-10}
-baseline=$(dirname "$bin")/../bench/empty_window
-[ -x "$baseline" ] || baseline=build/bench/empty_window
+build=$(dirname "$bin")/..
+baseline=${4:-}
+if [ -z "$baseline" ]; then
+  for b in "$build/bench-anchors/empty_qt" "$build/bench/empty_window"; do
+    [ -x "$b" ] && { baseline=$b; break; }
+  done
+fi
+[ -n "$baseline" ] || baseline=$build/bench/empty_window
 for b in "$bin" "$baseline"; do
   [ -x "$b" ] || { echo "not found: $b (build first)" >&2; exit 1; }
 done
@@ -88,12 +96,13 @@ e_rss=$(cut -d' ' -f2 "$work/empty" | median)
 c_rss=$(cut -d' ' -f2 "$work/cv" | median)
 c_later=$(median <"$work/cv-later")
 echo "first paint, median of $runs runs under $DISPLAY (each run's figures in ms):"
-echo "  empty Qt window: $e_ms ms   ($(cut -d' ' -f1 "$work/empty" | tr '\n' ' '))"
+echo "  baseline:        $e_ms ms   ($(cut -d' ' -f1 "$work/empty" | tr '\n' ' '))   $baseline"
 echo "  chronovista:     $c_ms ms   ($(cut -d' ' -f1 "$work/cv" | tr '\n' ' '))"
-awk -v c="$c_ms" -v e="$e_ms" 'BEGIN { printf "  ratio:           %.2f (target: at most 1.50, and under 75 ms)\n", c / e }'
+awk -v c="$c_ms" -v e="$e_ms" 'BEGIN { printf "  start-up ratio:  %.2f (target: at most 1.25, and under 75 ms)\n", c / e }'
 echo "resident memory at the first paint, median:"
 awk -v e="$e_rss" -v c="$c_rss" -v l="$c_later" 'BEGIN {
-  printf "  empty Qt window: %.1f MiB\n  chronovista:     %.1f MiB (target: under 40 MiB); 2 s later %.1f MiB\n", e / 1024, c / 1024, l / 1024 }'
+  printf "  baseline:        %.1f MiB\n  chronovista:     %.1f MiB; 2 s later %.1f MiB\n", e / 1024, c / 1024, l / 1024
+  printf "  memory ratio:    %.2f (target: at most 1.25)\n", c / e }'
 
 if [ "$idle" -gt 0 ]; then
   first_paint "$bin" idle >/dev/null

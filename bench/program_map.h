@@ -1,0 +1,105 @@
+// The map as the world-clock window sets it up, for the benchmarks that
+// time a part of its full paint: the time shade below the graticule, and a
+// labelled site with halo and glow for each of the twelve default clocks.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+
+#include "mapengine/engine/MapEngine.h"
+#include "mapengine/engine/MapEngineWnd.h"
+#include "mapengine/layers/TimeShadeLayer.h"
+#include "mapengine/objects/SiteDefinition.h"
+#include "mapengine/objects/SiteObject.h"
+#include "timecore/TimePoint.h"
+
+namespace bench {
+
+inline QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// The whole world at w x h, drawn at once rather than put off.
+inline void PrepareWorld(CMapEngine& engine, int w, int h)
+{
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+    engine.m_dwFlags |= MEF_NODEFER;
+    engine.SetProjection("");
+    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    engine.m_Extent = engine.m_HomeExtent;
+    engine.m_rcDraw = RECT{0, 0, w, h};
+    engine.RecalcScale();
+}
+
+// The northern summer solstice of 2026, at midnight UTC.
+inline CTimePoint Solstice()
+{
+    CTimePoint when;
+    SYSTEMTIME st;
+    st.wYear = 2026;
+    st.wMonth = 6;
+    st.wDay = 21;
+    when.SetFromSystemTime(st);
+    return when;
+}
+
+// The program's map in a window of its own; the engine and the window live
+// as long as this does.
+struct ProgramMap {
+    QApplication& app = App();  // before the first widget
+    CWnd owner;
+    CMapEngine engine;
+    CTimeShadeLayer* shade = nullptr;
+    CMapEngineWnd* wnd = nullptr;
+
+    // shadeLayer: the time shade to show, a subclass if the caller likes.
+    ProgramMap(int w, int h, std::unique_ptr<CTimeShadeLayer> shadeLayer)
+    {
+        owner.resize(w, h);
+        PrepareWorld(engine, w, h);
+        engine.m_bViewPreset = TRUE;
+        engine.Create(RECT{0, 0, w, h}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE);
+        shade = shadeLayer.get();
+        engine.InsertLayer(0, std::move(shadeLayer));
+        struct City {
+            const char* name;
+            double lon, lat;
+        };
+        const City cities[] = {
+            {"Seattle", -122.33, 47.61},  {"Denver", -104.99, 39.74},      {"Chicago", -87.63, 41.88},
+            {"New York", -74.01, 40.71},  {"Sao Paulo", -46.63, -23.55},   {"London", -0.13, 51.51},
+            {"Berlin", 13.40, 52.52},     {"Moscow", 37.62, 55.76},        {"Johannesburg", 28.05, -26.20},
+            {"Tokyo", 139.69, 35.69},     {"Shanghai", 121.47, 31.23},     {"Sydney", 151.21, -33.87}};
+        for (const City& c : cities) {
+            SiteDefinition d;
+            d.name = c.name;
+            d.longitude = c.lon;
+            d.latitude = c.lat;
+            d.symbol = 1;
+            if (CSiteObject* site = engine.AddSite(d)) {
+                site->m_crLabel = RGB(255, 255, 255);
+                site->m_dwFlags |= GOF_HALO | GOF_GLOW;
+            }
+        }
+        wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+        engine.OnTimerWindow(kMapEngineTimerId);
+    }
+
+    // A full paint of the map at the given instant.
+    void PaintAt(const CTimePoint& when)
+    {
+        shade->SetTime(&when);
+        engine.Refresh();
+        wnd->UpdateWindow();
+    }
+};
+
+}  // namespace bench

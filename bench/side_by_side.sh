@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Sets our drawing and start-up beside the anchors: small programs that do
+# the same work with Qt's raster engine, cairo, or nothing but a Qt window
+# (../shared/bench-anchors, or the folder in CV_BENCH_ANCHORS). Builds them
+# into <build>/bench-anchors, skipping any whose folder or library is not
+# there, then runs ours and theirs in interleaved rounds, so that a machine
+# busy with other work slows both alike, and prints each round's ratios
+# and their medians:
+#   - the first drawing of 1,000 regions and 200 curved texts against Qt's
+#     (and cairo's) drawing of the same regions, target at most 0.5;
+#   - how the repaint grows from 100 to 1,000 regions (linear: 10) and the
+#     first drawing from 100 to 10,000 (linear: 100);
+#   - the time shade inside a full draw against a plain vectorised blend of
+#     two pictures of its size, at 1080 x 540 and 1920 x 960, target 2.0;
+#   - start-up: first paint and resident memory against the smallest Qt
+#     window, by bench/measure_process.sh, target 1.25 each.
+#   bench/side_by_side.sh [build dir] [rounds] [start-up runs, 0: none]
+# The start-up part runs under DISPLAY (or its own Xvfb when none is set).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=$(cd "${1:-$root/build}" && pwd)
+rounds=${2:-5}
+startup_runs=${3:-9}
+anchors=${CV_BENCH_ANCHORS:-$root/../shared/bench-anchors}
+out=$build/bench-anchors
+objects=$build/bench/bench_map_objects
+shade=$build/bench/bench_map_time_shade
+for b in "$objects" "$shade"; do
+  [ -x "$b" ] || { echo "not found: $b (build the benchmarks first)" >&2; exit 1; }
+done
+
+# The anchors, built each time so that a changed anchor is never stale.
+mkdir -p "$out"
+qtpolys= cairopolys= empty_qt=
+if [ ! -d "$anchors" ]; then
+  echo "anchors: $anchors not found; skipped every comparison with them"
+else
+  rings=$anchors/regions1000.txt
+  if pkg-config --exists Qt6Gui && c++ -O2 -fPIC "$anchors/qtpolys.cpp" -o "$out/qtpolys" \
+       $(pkg-config --cflags --libs Qt6Gui) 2>"$out/qtpolys.log"; then
+    qtpolys=$out/qtpolys
+  else
+    echo "anchors: qtpolys skipped (see $out/qtpolys.log)"
+  fi
+  if pkg-config --exists cairo && cc -O2 "$anchors/cairopolys.c" -o "$out/cairopolys" \
+       $(pkg-config --cflags --libs cairo) 2>"$out/cairopolys.log"; then
+    cairopolys=$out/cairopolys
+  else
+    echo "anchors: cairopolys skipped (no cairo development files)"
+  fi
+  # Built with our first-paint report linked in, so that it tells its
+  # start-up as we tell ours.
+  if pkg-config --exists Qt6Widgets && c++ -O2 -fPIC -I"$root" "$anchors/empty_qt.cpp" \
+       "$here/anchor_first_paint.cpp" "$root/platform/ui/firstpaint.cpp" -o "$out/empty_qt" \
+       $(pkg-config --cflags --libs Qt6Widgets) 2>"$out/empty_qt.log"; then
+    empty_qt=$out/empty_qt
+  else
+    echo "anchors: empty_qt skipped (see $out/empty_qt.log)"
+  fi
+fi
+
+# Real time in ms of each benchmark the filter picks, as "name ms" lines.
+# (The figures go to a file: a benchmark may print its own screen report.)
+bench_ms() {
+  "$1" --benchmark_filter="$2" --benchmark_min_time=0.3 --benchmark_out="$log/csv" \
+    --benchmark_out_format=csv >/dev/null 2>&1
+  awk -F, '$1 ~ /^"/ { gsub(/"/, "", $1); t = $3; u = $5
+      f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1; print $1, t * f }' "$log/csv"
+}
+pick() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b != "" && b > 0) printf "%.3f", a / b; else print "" }'; }
+
+log=$(mktemp -d)
+trap 'rm -rf "$log"' EXIT
+for r in $(seq "$rounds"); do
+  : >"$log/round"
+  bench_ms "$objects" 'BM_(FirstDraw|Repaint)ThematicObjects/' >"$log/objects"
+  first=$(pick "$log/objects" BM_FirstDrawThematicObjects/1000)
+  echo "first-ms $first" >>"$log/round"
+  [ -n "$qtpolys" ] && echo "qt $(ratio "$first" "$("$qtpolys" "$rings" 30 tint 2>/dev/null)")" >>"$log/round"
+  [ -n "$cairopolys" ] && echo "cairo $(ratio "$first" "$("$cairopolys" "$rings" 30 tint 2>/dev/null)")" >>"$log/round"
+  echo "first-growth $(ratio "$(pick "$log/objects" BM_FirstDrawThematicObjects/10000)" \
+    "$(pick "$log/objects" BM_FirstDrawThematicObjects/100)")" >>"$log/round"
+  echo "repaint-growth $(ratio "$(pick "$log/objects" BM_RepaintThematicObjects/1000)" \
+    "$(pick "$log/objects" BM_RepaintThematicObjects/100)")" >>"$log/round"
+  bench_ms "$shade" 'BM_(TimeShadeInFullDraw|VectorisedBlend)/' >"$log/shade"
+  for size in 1080/540 1920/960; do
+    echo "shade-$size $(ratio "$(pick "$log/shade" "BM_TimeShadeInFullDraw/$size/manual_time")" \
+      "$(pick "$log/shade" "BM_VectorisedBlend/$size")")" >>"$log/round"
+  done
+  echo "round $r: $(tr '\n' ' ' <"$log/round")"
+  cat "$log/round" >>"$log/ratios"
+done
+
+show() {
+  local key=$1 what=$2 target=$3 values
+  values=$(awk -v k="$key" '$1 == k && $2 != "" { print $2 }' "$log/ratios")
+  [ -n "$values" ] || return 0
+  printf '  %-58s %6.2f  (target: %s; rounds: %s)\n' "$what" "$(median <<<"$values")" "$target" \
+    "$(tr '\n' ' ' <<<"$values" | sed 's/ $//')"
+}
+echo "medians of $rounds interleaved rounds:"
+show first-ms "first drawing, 1,000 regions + 200 curved texts (ms)" "-"
+show qt "first drawing / Qt raster (qtpolys tint)" "at most 0.50"
+show cairo "first drawing / cairo (cairopolys tint)" "-"
+show first-growth "first drawing, 10,000 regions / 100" "linear: 100"
+show repaint-growth "repaint, 1,000 regions / 100" "linear: 10"
+show shade-1080/540 "time shade in a full draw / vectorised blend, 1080 x 540" "at most 2.00"
+show shade-1920/960 "time shade in a full draw / vectorised blend, 1920 x 960" "at most 2.00"
+
+if [ "$startup_runs" -eq 0 ]; then
+  :
+elif [ -n "$empty_qt" ] && [ -x "$build/app/chronovista" ]; then
+  echo "start-up against the smallest Qt window:"
+  "$here/measure_process.sh" "$build/app/chronovista" "$startup_runs" 0 "$empty_qt"
+else
+  echo "start-up: skipped (needs the empty_qt anchor and $build/app/chronovista)"
+fi
