@@ -4,10 +4,7 @@
 #include <clocale>
 
 #include "app/shell/MainApp.h"
-#include "mapui/features/FeatureSelector.h"
-#include "mapui/graticule/GridScalePropertySheet.h"
-#include "mapui/objectsheet/ObjectPropertySheet.h"
-#include "mapui/projection/ProjectionPropertySheet.h"
+#include "mapui/MapUiFactory.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/firstpaint.h"
@@ -42,10 +39,9 @@ int main(int argc, char** argv)
     app.setWindowIcon(plat::LoadIconImage(128));
     plat::ApplySystemPalette();
     plat::InstallEscapeFilter();
-    RegisterObjectPropertySheets();
-    RegisterFeatureSelector();
-    RegisterGridScalePropertySheet();
-    RegisterProjectionPropertySheet();
+    // The map's sheets and dialogs, for every engine the program makes.
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled(&mapUi);
 
     CMainApp mainApp(&MakeChronovistaControl);
     if (!mainApp.InitInstance(QCoreApplication::arguments()))

@@ -1,21 +1,17 @@
 #include "mapengine/engine/FeatureSelectorSheet.h"
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/MapEngine.h"
 #include "platform/ui/messagebox.h"
 
 IFeatureSelector::~IFeatureSelector() = default;
 
-FeatureSelectorFactory& FeatureSelectorMaker()
-{
-    static FeatureSelectorFactory factory;
-    return factory;
-}
-
 void ShowFeatureSelector(CMapEngine& engine)
 {
-    if (!FeatureSelectorMaker())
+    IMapUiFactory* ui = MapUiFactoryFor(MapUiPart::FeatureSelector);
+    if (!ui)
         return;
-    std::unique_ptr<IFeatureSelector> sheet = FeatureSelectorMaker()(engine);
+    std::unique_ptr<IFeatureSelector> sheet = ui->MakeFeatureSelector(engine);
     if (!sheet || sheet->DoModal() != IDOK)
         return;
     sheet->ApplySelection();

@@ -3,6 +3,7 @@
 // activation; progress notices to the owner.
 #include <algorithm>
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/FeatureSelectorSheet.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
@@ -288,15 +289,15 @@ CMapEngine::CommandState CMapEngine::GetCommandState(UINT id) const
     case ID_QT_SUBDIVIDE: state.checked = (m_dwFlags & MEF_QTSUBDIVIDE) != 0; break;
     case ID_QT_MERGE: state.checked = (m_dwFlags & MEF_QTMERGE) != 0; break;
     case ID_POLYGON_INDEX: state.enabled = (m_dwFlags & (MEF_QTSUBDIVIDE | MEF_QTMERGE)) != 0; break;
-    case ID_OBJECT_PROPERTIES: state.enabled = static_cast<bool>(ObjectPropertySheetMaker()); break;
-    case ID_GRID_PROPERTIES: state.enabled = scale && GridScalePropertySheetMaker(); break;
-    case ID_PROJECTION_PROPERTIES: state.enabled = static_cast<bool>(ProjectionPropertySheetMaker()); break;
+    case ID_OBJECT_PROPERTIES: state.enabled = MapUiFactoryFor(MapUiPart::ObjectSheet) != nullptr; break;
+    case ID_GRID_PROPERTIES: state.enabled = scale && MapUiFactoryFor(MapUiPart::GridScaleSheet); break;
+    case ID_PROJECTION_PROPERTIES: state.enabled = MapUiFactoryFor(MapUiPart::ProjectionSheet) != nullptr; break;
     default: break;
     }
     if ((id >= ID_NEW_CURVED_ARROW && id <= ID_NEW_RECTANGLE) || id == ID_SHOW_SITE)
         state.enabled = theme && theme->m_bActive;
     // The sheet comes from the user-interface library; without it, grey.
-    if (id == ID_SHOW_SITE && !FeatureSelectorMaker())
+    if (id == ID_SHOW_SITE && !MapUiFactoryFor(MapUiPart::FeatureSelector))
         state.enabled = false;
     if (id == ID_OBJECT_DELETE || id == ID_OBJECT_ADDFEATURE)
         state.enabled = theme != nullptr;

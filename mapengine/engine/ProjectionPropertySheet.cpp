@@ -1,22 +1,18 @@
 #include "mapengine/engine/ProjectionPropertySheet.h"
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/MapScaleLayer.h"
 
 IProjectionPropertySheet::~IProjectionPropertySheet() = default;
 
-ProjectionPropertySheetFactory& ProjectionPropertySheetMaker()
-{
-    static ProjectionPropertySheetFactory factory;
-    return factory;
-}
-
 void CMapEngine::ShowProjectionProperties()
 {
-    const ProjectionPropertySheetFactory& maker = ProjectionPropertySheetMaker();
-    if (!maker)
+    IMapUiFactory* ui = MapUiFactoryFor(MapUiPart::ProjectionSheet);
+    if (!ui)
         return;
-    std::unique_ptr<IProjectionPropertySheet> sheet = maker("Map Engine Properties", m_strProjection, this, 0);
+    std::unique_ptr<IProjectionPropertySheet> sheet =
+        ui->MakeProjectionPropertySheet("Map Engine Properties", m_strProjection, this, 0);
     if (!sheet)
         return;
     sheet->SetViewport(m_Extent, (m_dwFlags & MEF_AUTOPROJSCALE) ? FALSE : TRUE, m_dProjSizeX, m_dProjOriginX,

@@ -1,20 +1,19 @@
 // The projection sheet of a map engine ("Map Engine Properties"), as the
 // engine sees it: the projection's parameter string, the viewport and the
 // shape of the window. The sheet and its pages live in the user-interface
-// library above the engine (mapui), which registers its maker at start-up;
-// without a maker the engine's "&Properties..." stays grey.
+// library above the engine (mapui), whose factory makes it
+// (mapengine/MapUiFactory.h); without one the engine's "&Properties..."
+// stays grey.
 //
 // The engine's command fills the sheet, runs it and takes its values back:
 //
-//   auto sheet = ProjectionPropertySheetMaker()("Map Engine Properties", m_strProjection, this, 0);
+//   auto sheet = ui->MakeProjectionPropertySheet("Map Engine Properties", m_strProjection, this, 0);
 //   sheet->SetViewport(m_Extent, manual, ...);  sheet->SetMapShape(mode, m_OutlineBoundary);
 //   if (sheet->DoModal() != IDCANCEL) { sheet->GetInitString(); sheet->GetViewport(...); ... }
 //
 // A page the user never opened gives back what its Set put there.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "mapengine/GeoRect.h"
@@ -45,10 +44,3 @@ public:
     // IDOK or IDCANCEL.
     virtual int DoModal() = 0;
 };
-
-// Makes the sheet with its caption, the engine's parameter string, the
-// engine it edits (the sheet's parent is that engine's top window) and the
-// index of the page shown first.
-using ProjectionPropertySheetFactory = std::function<std::unique_ptr<IProjectionPropertySheet>(
-    const std::string& caption, const std::string& initString, CMapEngine* engine, UINT firstPage)>;
-ProjectionPropertySheetFactory& ProjectionPropertySheetMaker();

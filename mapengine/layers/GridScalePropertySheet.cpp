@@ -1,22 +1,18 @@
 #include "mapengine/layers/GridScalePropertySheet.h"
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/MapScaleLayer.h"
 
 IGridScalePropertySheet::~IGridScalePropertySheet() = default;
 
-GridScalePropertySheetFactory& GridScalePropertySheetMaker()
-{
-    static GridScalePropertySheetFactory factory;
-    return factory;
-}
-
 void CMapScaleLayer::ShowProperties()
 {
-    const GridScalePropertySheetFactory& maker = GridScalePropertySheetMaker();
-    if (!maker || !m_pMapEngine)
+    IMapUiFactory* ui = MapUiFactoryFor(MapUiPart::GridScaleSheet);
+    if (!ui || !m_pMapEngine)
         return;
-    std::unique_ptr<IGridScalePropertySheet> sheet = maker("Graticule / Scale Properties", m_pMapEngine, 0);
+    std::unique_ptr<IGridScalePropertySheet> sheet =
+        ui->MakeGridScalePropertySheet("Graticule / Scale Properties", m_pMapEngine, 0);
     if (!sheet)
         return;
     sheet->SetGrid(m_crGrid, m_dSpacing, (m_dwFlags & MSF_NUMBERS) ? TRUE : FALSE,

@@ -1,17 +1,14 @@
 // The graticule and scale sheet ("Graticule / Scale Properties") as the
 // graticule layer sees it: line colour, spacing and the two spacing flags,
 // then the frame style and its five colours. The sheet lives in the
-// user-interface library (mapui), which registers its maker at start-up;
-// without one the layer's "&Properties" stays grey.
+// user-interface library (mapui), whose factory makes it
+// (mapengine/MapUiFactory.h); without one the layer's "&Properties" stays
+// grey.
 //
-//   auto sheet = GridScalePropertySheetMaker()("Graticule / Scale Properties", engine, 0);
+//   auto sheet = ui->MakeGridScalePropertySheet("Graticule / Scale Properties", engine, 0);
 //   sheet->SetGrid(...); sheet->SetScaleBorder(...);
 //   if (sheet->DoModal() == IDOK) { sheet->GetGrid(...); sheet->GetScaleBorder(...); }
 #pragma once
-
-#include <functional>
-#include <memory>
-#include <string>
 
 #include "platform/base/wintypes.h"
 #include "platform/ui/messagebox.h"
@@ -37,7 +34,3 @@ public:
     // IDOK or IDCANCEL.
     virtual int DoModal() = 0;
 };
-
-using GridScalePropertySheetFactory = std::function<std::unique_ptr<IGridScalePropertySheet>(
-    const std::string& caption, CMapEngine* engine, UINT firstPage)>;
-GridScalePropertySheetFactory& GridScalePropertySheetMaker();

@@ -66,12 +66,6 @@ void PutF64(std::vector<uint8_t>& out, double v)
 
 }  // namespace
 
-CBezierText::AttributesPrompt& CBezierText::TextAttributesPrompt()
-{
-    static AttributesPrompt prompt;
-    return prompt;
-}
-
 CBezierText::CBezierText()
 {
     m_strText.clear();
@@ -135,8 +129,8 @@ BOOL CBezierText::BeginCreate(BOOL loaded)
     Attributes attributes;
     attributes.font = m_LogFont;
     attributes.colour = m_crText;
-    const AttributesPrompt& prompt = TextAttributesPrompt();
-    if (!prompt || !prompt(attributes))
+    IMapUiFactory* ui = MapUiFactoryFor(MapUiPart::TextAttributes);
+    if (!ui || !ui->AskTextAttributes(attributes))
         return FALSE;
     m_strText = attributes.text;
     m_crText = attributes.colour;

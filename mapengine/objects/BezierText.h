@@ -5,10 +5,10 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/objects/BezierObject.h"
 #include "platform/ui/gdi/dc.h"
 
@@ -45,17 +45,10 @@ public:
     // current point size.
     BOOL TextFits(CDC* dc);
 
-    // What the "Text Attributes" dialog gives a new curved text. The dialog
-    // belongs to the object pages above the engine, which register it as
-    // this prompt (tests install their own); without one the creation is
-    // cancelled.
-    struct Attributes {
-        std::string text;
-        COLORREF colour = 0;
-        LOGFONTA font;
-    };
-    using AttributesPrompt = std::function<bool(Attributes&)>;
-    static AttributesPrompt& TextAttributesPrompt();
+    // What the "Text Attributes" dialog gives a new curved text; the
+    // installed user-interface factory asks for it, and without one the
+    // creation is cancelled.
+    using Attributes = CurvedTextAttributes;
 
     COLORREF m_crText = 0;
     LOGFONTA m_LogFont;

@@ -1,5 +1,6 @@
 #include "mapengine/objects/ObjectMenu.h"
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/ui/wnd/wnd.h"
@@ -21,7 +22,7 @@ CObjectMenu CObjectMenu::Popup(int index)
 void CObjectMenu::GreyUnbuiltCommands()
 {
     // The sheets come from the user-interface library; without it, grey.
-    EnableMenuItem(ID_OBJECT_PROPERTIES, ObjectPropertySheetMaker() ? FALSE : TRUE);
+    EnableMenuItem(ID_OBJECT_PROPERTIES, MapUiFactoryFor(MapUiPart::ObjectSheet) ? FALSE : TRUE);
 }
 
 CObjectMenu::Tracker& CObjectMenu::TrackerHook()

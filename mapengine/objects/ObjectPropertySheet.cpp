@@ -1,5 +1,6 @@
 #include "mapengine/objects/ObjectPropertySheet.h"
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/InformationLink.h"
@@ -7,19 +8,11 @@
 
 IObjectPropertySheet::~IObjectPropertySheet() = default;
 
-ObjectPropertySheetFactory& ObjectPropertySheetMaker()
-{
-    static ObjectPropertySheetFactory factory;
-    return factory;
-}
-
 std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObject& object,
                                                               const std::string& caption)
 {
-    const ObjectPropertySheetFactory& maker = ObjectPropertySheetMaker();
-    if (!maker)
-        return nullptr;
-    return maker(caption, object.m_pMapEngine, 0);
+    IMapUiFactory* ui = MapUiFactoryFor(MapUiPart::ObjectSheet);
+    return ui ? ui->MakeObjectPropertySheet(caption, object.m_pMapEngine, 0) : nullptr;
 }
 
 void GiveSizeControl(IObjectPropertySheet& sheet, const CGraphicObject& object)

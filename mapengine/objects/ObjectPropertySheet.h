@@ -1,7 +1,7 @@
 // The property sheet of a graphic object, as the objects see it. The sheet
 // itself and its pages live in the user-interface library above the engine
-// (mapui), which registers its maker at start-up; without a maker there is
-// no sheet, and "P&roperties" stays grey.
+// (mapui), whose factory makes it (mapengine/MapUiFactory.h); without one
+// there is no sheet, and "P&roperties" stays grey.
 //
 // How an object uses it (every kind follows these steps):
 //
@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,15 +82,9 @@ public:
     virtual int DoModal() = 0;
 };
 
-// Makes a sheet with its caption, its owner (the engine, whose window is
-// told of Apply and whose feature codes name the codes) and the index of
-// the page shown first.
-using ObjectPropertySheetFactory = std::function<std::unique_ptr<IObjectPropertySheet>(
-    const std::string& caption, CMapEngine* owner, UINT firstPage)>;
-ObjectPropertySheetFactory& ObjectPropertySheetMaker();
-
-// The sheet for an object, owned by its engine and opening on page 0;
-// nullptr when no maker is registered.
+// The sheet for an object, owned by its engine (whose window is told of
+// Apply and whose feature codes name the codes) and opening on page 0;
+// nullptr when no installed factory offers it.
 std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObject& object,
                                                               const std::string& caption);
 

@@ -60,12 +60,3 @@ void CFeatureSelector::ApplySelection()
     codes.Append(m_WaterPage.m_SelectedCodes);
     m_pMapEngine->m_dwPeriodMask = m_TimePage.m_dwPeriodMask;
 }
-
-void RegisterFeatureSelector()
-{
-    FeatureSelectorMaker() = [](CMapEngine& engine) -> std::unique_ptr<IFeatureSelector> {
-        auto sheet = std::make_unique<CFeatureSelector>("Map Features", &engine);
-        sheet->InitPages();
-        return sheet;
-    };
-}

@@ -33,7 +33,3 @@ public:
     CPPGTimeSelector m_TimePage;
     CPPGColorSelector m_ColorPage;
 };
-
-// Makes the engine's "Sho&w Site" open this sheet; the program calls it
-// once at start-up.
-void RegisterFeatureSelector();

@@ -64,12 +64,3 @@ void CGridScaleProperties::GetScaleBorder(int* style, COLORREF* background, COLO
     *timeBox = p.m_crTimeBox;
     *corner = p.m_crCorner;
 }
-
-void RegisterGridScalePropertySheet()
-{
-    GridScalePropertySheetMaker() = [](const std::string& caption, CMapEngine* engine, UINT firstPage) {
-        auto* owner = engine ? dynamic_cast<CWnd*>(engine->GetWindow()) : nullptr;
-        return std::unique_ptr<IGridScalePropertySheet>(
-            std::make_unique<CGridScaleProperties>(caption, owner, firstPage));
-    };
-}

@@ -36,6 +36,3 @@ public:
     CPPGGrid m_GridPage;
     CPPGScaleBorder m_ScaleBorderPage;
 };
-
-// Makes the graticule layer's "&Properties" (40036) open this sheet.
-void RegisterGridScalePropertySheet();

@@ -5,7 +5,6 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapui/controls/ContextHelp.h"
-#include "mapui/objectsheet/TextAttributesDlg.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/GeoUtil.h"
@@ -335,12 +334,4 @@ void CGOProperties::OnApplyNow()
         if (page == &m_SiteEditLabel && m_SiteEditLabel.WasShown())
             m_SiteEditLabel.UpdateLabelPreview();
     }
-}
-
-void RegisterObjectPropertySheets()
-{
-    ObjectPropertySheetMaker() = [](const std::string& caption, CMapEngine* owner, UINT firstPage) {
-        return std::unique_ptr<IObjectPropertySheet>(std::make_unique<CGOProperties>(caption, owner, firstPage));
-    };
-    RegisterTextAttributesPrompt();
 }

@@ -133,7 +133,3 @@ private:
     // The thirteen pages in member order.
     std::vector<CPropertyPage*> MemberPages();
 };
-
-// Makes the objects' "P&roperties" open this sheet, and new curved texts
-// ask the "Text Attributes" dialog; the program calls it once at start-up.
-void RegisterObjectPropertySheets();

@@ -44,17 +44,3 @@ BOOL CTextAttributesDlg::OnInitDialog()
 void CTextAttributesDlg::OnFont() { ChooseObjectFont(this, m_LogFont, m_crText); }
 
 void CTextAttributesDlg::OnColor() { ChooseSwatchColor(m_crText); }
-
-void RegisterTextAttributesPrompt()
-{
-    // The dialog opens with its own defaults, not the new object's.
-    CBezierText::TextAttributesPrompt() = [](CBezierText::Attributes& a) {
-        CTextAttributesDlg dlg;
-        if (dlg.DoModal() != IDOK)
-            return false;
-        a.text = dlg.m_strText;
-        a.font = dlg.m_LogFont;
-        a.colour = dlg.m_crText;
-        return true;
-    };
-}

@@ -35,6 +35,3 @@ private:
     void OnFont();
     void OnColor();
 };
-
-// Makes new curved texts ask this dialog for their attributes.
-void RegisterTextAttributesPrompt();

@@ -14,13 +14,6 @@ std::string Degrees(double value, int flags)
     return text;
 }
 
-// The sheet's parent: the top window of the engine's window.
-QWidget* TopWindowOf(CMapEngine* engine)
-{
-    auto* widget = engine ? dynamic_cast<CWnd*>(engine->GetWindow()) : nullptr;
-    return widget ? widget->window() : nullptr;
-}
-
 }  // namespace
 
 CProjectionInitProperties::CProjectionInitProperties(const std::string& caption, const std::string& initString,
@@ -109,13 +102,4 @@ void CProjectionInitProperties::OnOK()
         }
     }
     CPropertySheet::OnOK();
-}
-
-void RegisterProjectionPropertySheet()
-{
-    ProjectionPropertySheetMaker() = [](const std::string& caption, const std::string& initString,
-                                        CMapEngine* engine, UINT firstPage) {
-        return std::unique_ptr<IProjectionPropertySheet>(
-            std::make_unique<CProjectionInitProperties>(caption, initString, TopWindowOf(engine), firstPage));
-    };
 }

@@ -48,6 +48,3 @@ public:
     CPPGViewport m_ViewportPage;
     CPPGMapShape m_ShapePage;
 };
-
-// Makes the engines' "&Properties..." (40038) open this sheet.
-void RegisterProjectionPropertySheet();

@@ -8,6 +8,7 @@
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapengine/objects/BezierText.h"
 #include "tests/mapengine/DesignViewHost.h"
+#include "tests/mapengine/FakeMapUi.h"
 
 int main(int argc, char** argv)
 {
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
 
     // The text attributes dialog is not part of the program yet: ask for the
     // text alone.
-    CBezierText::TextAttributesPrompt() = [&host](CBezierText::Attributes& a) {
+    FakeMapUi ui;
+    ui.textAttributes = [&host](CBezierText::Attributes& a) {
         bool ok = false;
         const QString text = QInputDialog::getText(&host, "Curved Text", "Text:", QLineEdit::Normal, "Danube", &ok);
         a.text = text.toStdString();

@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include "mapengine/layers/SiteLayer.h"
+#include "mapui/MapUiFactory.h"
 #include "mapui/features/FeatureSelector.h"
 #include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/escape.h"
@@ -24,8 +25,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     plat::InstallEscapeFilter();
-    RegisterObjectPropertySheets();
-    RegisterFeatureSelector();
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled(&mapUi);
 
     DesignViewLayout layout;
     layout.width = 1000;

@@ -13,6 +13,7 @@
 #include "mapengine/objects/BezierText.h"
 #include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/messages.h"
+#include "tests/mapengine/FakeMapUi.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/mapengine/ObjectRecordRig.h"
 #include "tests/support/ArchiveBytes.h"
@@ -63,15 +64,15 @@ std::vector<uint8_t> PointBlock(const std::vector<double>& values)
 
 // A scoped prompt for new curved texts.
 struct PromptAnswer {
+    FakeMapUi ui;
     explicit PromptAnswer(bool ok, std::string text = "Rhine")
     {
-        CBezierText::TextAttributesPrompt() = [ok, text](CBezierText::Attributes& a) {
+        ui.textAttributes = [ok, text](CBezierText::Attributes& a) {
             a.text = text;
             a.colour = kGreen;
             return ok;
         };
     }
-    ~PromptAnswer() { CBezierText::TextAttributesPrompt() = nullptr; }
 };
 
 }  // namespace

@@ -17,21 +17,22 @@
 #include "mapengine/objects/TextBlock.h"
 #include "platform/base/archive.h"
 #include "tests/mapengine/DesignViewHost.h"
+#include "tests/mapengine/FakeMapUi.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
 
 // New curved texts ask for their text; this answers for the user.
 struct TextPrompt {
+    FakeMapUi ui;
     TextPrompt()
     {
-        CBezierText::TextAttributesPrompt() = [](CBezierText::Attributes& a) {
+        ui.textAttributes = [](CBezierText::Attributes& a) {
             a.text = "Danube";
             a.colour = RGB(0, 0, 160);
             return true;
         };
     }
-    ~TextPrompt() { CBezierText::TextAttributesPrompt() = nullptr; }
 };
 
 struct DesignRig {
@@ -184,9 +185,11 @@ TEST(DesignView, ACancelledCurvedTextMakesNothing)
     testsupport::ScopedXdgDirs dirs;
     DesignViewHost host;
     host.ChooseMapCommand(ID_DESIGN_VIEW);
-    CBezierText::TextAttributesPrompt() = [](CBezierText::Attributes&) { return false; };
-    EXPECT_EQ(host.ChooseMapCommand(ID_NEW_CURVED_TEXT), ID_NEW_CURVED_TEXT);
-    CBezierText::TextAttributesPrompt() = nullptr;
+    {
+        FakeMapUi cancelled;
+        cancelled.textAttributes = [](CBezierText::Attributes&) { return false; };
+        EXPECT_EQ(host.ChooseMapCommand(ID_NEW_CURVED_TEXT), ID_NEW_CURVED_TEXT);
+    }
     EXPECT_EQ(host.engine.GetObjectCount(), 0);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }

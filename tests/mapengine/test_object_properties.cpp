@@ -1,13 +1,14 @@
 // "P&roperties" of the graphic objects, seen from the engine: which tabs
 // and values each kind hands its sheet, what it takes back after OK or
-// Apply, that Cancel leaves its record byte for byte, and that without a
-// registered sheet the command stays grey.
+// Apply, that Cancel leaves its record byte for byte, and that without an
+// installed sheet the command stays grey.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/BezierArrow.h"
@@ -20,6 +21,7 @@
 #include "mapengine/objects/TextBlock.h"
 #include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/messages.h"
+#include "tests/mapengine/FakeMapUi.h"
 #include "tests/mapengine/ObjectRecordRig.h"
 
 namespace {
@@ -174,17 +176,18 @@ struct FakeSheet : IObjectPropertySheet {
     }
 };
 
-// Registers a maker for the test's lifetime; the sheets it made stay
-// readable after their objects dropped them.
+// Installs a factory of fake sheets for the test's lifetime; the sheets it
+// made stay readable after their objects dropped them.
 struct SheetMaker {
     std::vector<FakeSheet*> made;
     std::function<int(FakeSheet&)> run;
     CMapEngine* owner = nullptr;
     UINT firstPage = 99;
 
+    FakeMapUi ui;
     SheetMaker()
     {
-        ObjectPropertySheetMaker() = [this](const std::string& caption, CMapEngine* o, UINT page) {
+        ui.objectSheet = [this](const std::string& caption, CMapEngine* o, UINT page) {
             auto sheet = std::make_unique<KeptSheet>(this);
             sheet->caption = caption;
             sheet->run = run;
@@ -193,7 +196,6 @@ struct SheetMaker {
             return std::unique_ptr<IObjectPropertySheet>(std::move(sheet));
         };
     }
-    ~SheetMaker() { ObjectPropertySheetMaker() = nullptr; }
 
     // A copy of each sheet's final state survives the sheet.
     struct KeptSheet : FakeSheet {
@@ -259,7 +261,7 @@ CRegionObject* PlacedRegion(SiteRig& rig)
 TEST(ObjectProperties, WithoutARegisteredSheetPropertiesIsGreyAndOpensNothing)
 {
     SiteRig rig;
-    ASSERT_FALSE(ObjectPropertySheetMaker());
+    ASSERT_EQ(MapUiFactoryFor(MapUiPart::ObjectSheet), nullptr);
     EXPECT_FALSE(rig.engine.GetCommandState(ID_OBJECT_PROPERTIES).enabled);
     std::unique_ptr<CBezierText> t = Text(rig);
     const std::vector<uint8_t> before = StoreObject(*t);

@@ -1,5 +1,5 @@
 // What the tests of the object sheets share: the window-less engine of the
-// object tests (one pixel a degree), the registered sheets, a recording message
+// object tests (one pixel a degree), the installed sheets, a recording message
 // box, and a dialog runner that hands each dialog to the step written for
 // its kind (the sheet, the colour chooser, the font chooser).
 #pragma once
@@ -15,6 +15,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
+#include "mapui/MapUiFactory.h"
 #include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/dialogs/colordialog.h"
 #include "platform/ui/dialogs/fontdialog.h"
@@ -44,12 +45,9 @@ struct SheetRig : SiteRig {
         return onOther ? onOther(d) : IDCANCEL;
     }};
 
-    SheetRig() { RegisterObjectPropertySheets(); }
-    ~SheetRig()
-    {
-        ObjectPropertySheetMaker() = nullptr;
-        CBezierText::TextAttributesPrompt() = nullptr;
-    }
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled{&mapUi};
+
     // Answers the colour chooser with this colour.
     void ChooseColour(COLORREF colour)
     {

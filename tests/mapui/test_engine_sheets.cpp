@@ -22,6 +22,7 @@
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/projection/ProjDriver.h"
 #include "mapengine/projection/ProjectionLib.h"
+#include "mapui/MapUiFactory.h"
 #include "mapui/graticule/GridScalePropertySheet.h"
 #include "mapui/projection/ProjectionPropertySheet.h"
 #include "mapui/projection/ProjectionTable.h"
@@ -44,6 +45,8 @@ struct EngineSheetRig {
     testsupport::ScopedXdgDirs dirs;
     std::shared_ptr<plat::RecordingSink> sink = std::make_shared<plat::RecordingSink>();
     plat::ScopedMessageSink scopedSink{sink};
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled{&mapUi};
     CWnd owner;
     CMapEngine engine;
     CMapEngineWnd* wnd = nullptr;
@@ -68,19 +71,12 @@ struct EngineSheetRig {
 
     EngineSheetRig()
     {
-        RegisterProjectionPropertySheet();
-        RegisterGridScalePropertySheet();
         owner.resize(500, 320);
         engine.SetOwner(&owner);
         engine.m_dwFlags |= MEF_NODEFER;
         EXPECT_TRUE(engine.Create(RECT{0, 0, 500, 320}, &owner, 5000, 0x4, WS_CHILD | WS_VISIBLE));
         wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
         engine.OnTimerWindow(kMapEngineTimerId);
-    }
-    ~EngineSheetRig()
-    {
-        ProjectionPropertySheetMaker() = nullptr;
-        GridScalePropertySheetMaker() = nullptr;
     }
     CMapScaleLayer* Grid() const { return dynamic_cast<CMapScaleLayer*>(engine.FindLayer(MAPLAYER_SCALE)); }
     void Command(UINT id) { EXPECT_TRUE(engine.OnCommand(id, 0)); }
@@ -518,8 +514,7 @@ TEST(EngineSheets, PropertiesAreGreyUntilTheSheetsAreRegistered)
     };
     EXPECT_FALSE(grey(ID_GRID_PROPERTIES));
     EXPECT_FALSE(grey(ID_PROJECTION_PROPERTIES));
-    ProjectionPropertySheetMaker() = nullptr;
-    GridScalePropertySheetMaker() = nullptr;
+    InstallMapUiFactory(nullptr);
     EXPECT_TRUE(grey(ID_GRID_PROPERTIES));
     EXPECT_TRUE(grey(ID_PROJECTION_PROPERTIES));
     // Without a sheet the commands do nothing.

@@ -17,6 +17,7 @@
 
 #include "mapengine/engine/FeatureSelectorSheet.h"
 #include "mapengine/engine/MapEngineMenu.h"
+#include "mapui/MapUiFactory.h"
 #include "mapui/features/FeatureSelector.h"
 #include "platform/base/codepage.h"
 #include "platform/ui/dialogs/runmodal.h"
@@ -52,8 +53,8 @@ struct SelectorRig : FeatureRig {
         return sheet && onSheet ? onSheet(*sheet) : IDCANCEL;
     }};
 
-    SelectorRig() { RegisterFeatureSelector(); }
-    ~SelectorRig() { FeatureSelectorMaker() = nullptr; }
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled{&mapUi};
 
     // Runs the sheet as the engine's command does.
     void Run(std::function<int(CFeatureSelector&)> step)
@@ -351,9 +352,9 @@ TEST(FeatureSelector, SearchScrollsToTheFirstNameAtOrAfterTheText)
 TEST(FeatureSelector, TheEngineCommandIsGreyWithoutTheSheetOrAnActiveThematicLayer)
 {
     FeatureRig rig;
-    FeatureSelectorMaker() = nullptr;
     EXPECT_FALSE(rig.engine.GetCommandState(ID_SHOW_SITE).enabled);
-    RegisterFeatureSelector();
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled(&mapUi);
     // The command belongs to the design view: grey until a thematic layer
     // is active.
     EXPECT_FALSE(rig.engine.GetCommandState(ID_SHOW_SITE).enabled);
@@ -371,5 +372,4 @@ TEST(FeatureSelector, TheEngineCommandIsGreyWithoutTheSheetOrAnActiveThematicLay
     });
     EXPECT_TRUE(rig.engine.OnCommand(ID_SHOW_SITE, 0));
     EXPECT_EQ(runs, 1);
-    FeatureSelectorMaker() = nullptr;
 }

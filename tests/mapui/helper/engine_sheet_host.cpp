@@ -14,6 +14,7 @@
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/TimeShadeLayer.h"
+#include "mapui/MapUiFactory.h"
 #include "mapui/graticule/GridScalePropertySheet.h"
 #include "mapui/projection/ProjectionPropertySheet.h"
 #include "platform/ui/application.h"
@@ -27,8 +28,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(true);
     plat::ApplySystemPalette();
     plat::InstallEscapeFilter();
-    RegisterGridScalePropertySheet();
-    RegisterProjectionPropertySheet();
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled(&mapUi);
     CWnd frame;
     frame.setWindowTitle(QStringLiteral("Map engine sheets"));
     frame.Create(RECT{0, 0, 860, 460});

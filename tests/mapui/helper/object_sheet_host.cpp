@@ -22,6 +22,7 @@
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/SiteObject.h"
 #include "mapengine/objects/TextBlock.h"
+#include "mapui/MapUiFactory.h"
 #include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
@@ -169,7 +170,8 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(true);
     plat::ApplySystemPalette();
     plat::InstallEscapeFilter();
-    RegisterObjectPropertySheets();
+    CMapUiFactory mapUi;
+    CScopedMapUiFactory mapUiInstalled(&mapUi);
 
     CWnd frame;
     frame.setWindowTitle(QStringLiteral("Object sheets"));
