@@ -112,7 +112,7 @@ bool SetTimeOfDay(CTimePoint& p, double hours)
 
 void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const double dec[3],
                            const double* h0, int count, double L, double phi,
-                           double* rise, double* transit, double* set, DWORD* flags)
+                           double* rise, double* transit, double* set, DWORD* flags, double* unwrapped)
 {
     Iteration it{};
     it.a2 = ra[1];
@@ -153,6 +153,10 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
         if (flags[k] == 0) {
             m1 = it.Refine(m1, false);
             m2 = it.Refine(m2, false);
+            if (unwrapped) {
+                unwrapped[2 * k] = m1;
+                unwrapped[2 * k + 1] = m2;
+            }
             if (m1 < 0.0)
                 m1 += 1.0;
             else if (m1 > 1.0)
@@ -162,6 +166,8 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
             else if (m2 > 1.0)
                 m2 -= 1.0;
         }
+        if (unwrapped && flags[k] != 0)
+            unwrapped[2 * k] = unwrapped[2 * k + 1] = m0;
         rise[k] = TWO_PI * m1;
         transit[k] = TWO_PI * m0;
         set[k] = TWO_PI * m2;
@@ -169,8 +175,10 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
 }
 
 CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, double latitude,
-                            double longitude, int kind, int event, DWORD* flags)
+                            double longitude, int kind, int event, DWORD* flags, double* dayFraction)
 {
+    if (dayFraction)
+        *dayFraction = 0.0;
     if (kind < RISESET_SUN || kind > RISESET_MOON) {
         // An unknown kind has no altitude: report it as never reached.
         *flags = RISESET_ALWAYS_BELOW;
@@ -180,12 +188,22 @@ CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, doub
     const bool moon = kind == RISESET_MOON;
     const Prepared p = Prepare(localTime, offsetMinutes, moon);
     const double h0 = moon ? MoonRiseAltitude(p.moonDistance) : kSunAltitudes[kind];
-    double rise, transit, set;
+    double rise, transit, set, unwrapped[2] = {};
     IterateRiseTransitSet(p.Tut, p.dT, p.ra, p.dec, &h0, 1, -longitude * DEG_TO_RAD,
-                          latitude * DEG_TO_RAD, &rise, &transit, &set, flags);
+                          latitude * DEG_TO_RAD, &rise, &transit, &set, flags, unwrapped);
     CTimePoint result = p.midnight;
+    if (dayFraction)
+        *dayFraction = event == RISESET_RISE ? unwrapped[0] : event == RISESET_SET ? unwrapped[1] : transit / TWO_PI;
     if (*flags & RISESET_ALWAYS_BELOW)
         return result;
+    // The moon rises and sets about 50 minutes later each day, so some days
+    // have none of one: the event found lies on the day before or after.
+    // (An evening twilight after midnight is meant to wrap round the clock.)
+    const double m = event == RISESET_RISE ? unwrapped[0] : unwrapped[1];
+    if (moon && event != RISESET_TRANSIT && *flags == 0 && (m < 0.0 || m >= 1.0)) {
+        *flags |= RISESET_NOT_ON_DATE;
+        return result;
+    }
     double value = transit;
     if (!(*flags & RISESET_ALWAYS_ABOVE)) {
         if (event == RISESET_RISE)

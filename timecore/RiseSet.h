@@ -24,6 +24,9 @@ enum RiseSetEvent {
 // Flags per altitude.
 constexpr DWORD RISESET_ALWAYS_ABOVE = 0x10;  // rise and set replaced by the transit
 constexpr DWORD RISESET_ALWAYS_BELOW = 0x20;  // no rise, set or usable transit
+// The event falls on another local date: on a day the clocks go forward, or
+// past the day's end, as a moonrise can.
+constexpr DWORD RISESET_NOT_ON_DATE = 0x40;
 
 // Correction rounds one event may take before its last estimate is kept.
 constexpr int RISESET_MAX_ROUNDS = 50;
@@ -37,17 +40,23 @@ struct CRiseSetTimes {
 // instant in UT (Julian centuries); deltaT in seconds; ra[] and dec[]: the
 // body's place on the day before, the day and the day after; L the longitude
 // positive westward and phi the latitude, radians. Results are radians of a
-// day (2 pi = 24 hours) from the reference instant.
+// day (2 pi = 24 hours) from the reference instant, wrapped into one day;
+// unwrapped[2k] and [2k + 1], when given, get the rise and set in days
+// before that wrap.
 void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const double dec[3],
                            const double* h0, int count, double L, double phi,
-                           double* rise, double* transit, double* set, DWORD* flags);
+                           double* rise, double* transit, double* set, DWORD* flags,
+                           double* unwrapped = nullptr);
 
 // One event on the local date of localTime, whose UTC offset is
 // offsetMinutes (east positive); latitude and longitude in degrees, east
 // positive. Returns that date with the event's time of day, or the date at
-// 00:00 when there is no time to show.
+// 00:00 when there is no time to show (a moonrise or moonset that falls on
+// another date has RISESET_NOT_ON_DATE). dayFraction, when given, gets the
+// event in days from the local midnight, not wrapped into the day.
 CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, double latitude,
-                            double longitude, int kind, int event, DWORD* flags);
+                            double longitude, int kind, int event, DWORD* flags,
+                            double* dayFraction = nullptr);
 
 // The four sun kinds at once; sets only the time of day of the given points.
 void ComputeSunTimesAt(const CTimePoint& localTime, int offsetMinutes, double latitude,

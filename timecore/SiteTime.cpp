@@ -5,6 +5,16 @@ int CSiteTime::GetUTCOffset() const
     return m_pTimeZone ? m_pTimeZone->GetUTCOffset(m_Time) : 0;
 }
 
+int CSiteTime::GetUTCOffsetAt(const CTimePoint& utc) const
+{
+    return m_pTimeZone ? m_pTimeZone->GetUTCOffset(utc) : 0;
+}
+
+CTimePoint CSiteTime::LocalTimeOf(const CTimePoint& utc) const
+{
+    return utc + CTimeInterval(0, 0, GetUTCOffsetAt(utc), 0, 0);
+}
+
 CTimePoint CSiteTime::GetLocalTime() const
 {
     return m_Time + CTimeInterval(0, 0, GetUTCOffset(), 0, 0);

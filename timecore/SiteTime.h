@@ -19,8 +19,11 @@ public:
     CSiteTime& operator=(const CSiteTime&) = default;
     virtual ~CSiteTime() = default;
 
-    // Minutes east of UTC at the held instant; 0 without a zone.
+    // Minutes east of UTC at the held instant, or at another; 0 without a zone.
     int GetUTCOffset() const;
+    int GetUTCOffsetAt(const CTimePoint& utc) const;
+    // The wall-clock time of an instant, with the offset in force then.
+    CTimePoint LocalTimeOf(const CTimePoint& utc) const;
     CTimePoint GetLocalTime() const;
     // With refresh, first moves the held instant to the present.
     CTimePoint GetCurrentLocalTime(bool refresh);
@@ -54,7 +57,9 @@ public:
 
     // Astronomy of the place (SiteTimeAstronomy.cpp). Kinds, events and
     // flags as in RiseSet.h; times are local wall-clock times on the site's
-    // local date.
+    // local date, each on the clock in force at its instant. An event that
+    // falls on another local date has RISESET_NOT_ON_DATE and the date at
+    // 00:00.
     CTimePoint ComputeRiseSet(int kind, int event, DWORD* flags) const;
     void ComputeSunTimes(DWORD flags[4], CRiseSetTimes times[4]) const;
     CMoonInfo GetMoonInfo() const;

@@ -2,14 +2,78 @@
 // date, and the moon data of its instant.
 #include "timecore/SiteTime.h"
 
+#include <cmath>
+
+namespace {
+
+// The site's local date at 00:00 and the offset in force then: the day's
+// events are found from that instant on.
+int OffsetAtMidnight(const CSiteTime& site, CTimePoint* midnight)
+{
+    *midnight = site.GetLocalTime();
+    midnight->SetTime(0, 0, 0, 0);
+    CSiteTime start(site);
+    start.SetLocalTime(*midnight);
+    return start.GetUTCOffset();
+}
+
+bool SameDate(const CTimePoint& a, const CTimePoint& b)
+{
+    const SYSTEMTIME x = a.GetAsSystemTime(), y = b.GetAsSystemTime();
+    return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDay == y.wDay;
+}
+
+}  // namespace
+
 CTimePoint CSiteTime::ComputeRiseSet(int kind, int event, DWORD* flags) const
 {
-    return ComputeRiseSetAt(GetLocalTime(), GetUTCOffset(), m_dLatitude, m_dLongitude, kind, event, flags);
+    CTimePoint midnight;
+    const int offset = OffsetAtMidnight(*this, &midnight);
+    double days = 0.0;
+    const CTimePoint t =
+        ComputeRiseSetAt(GetLocalTime(), offset, m_dLatitude, m_dLongitude, kind, event, flags, &days);
+    if (*flags & (RISESET_ALWAYS_ABOVE | RISESET_ALWAYS_BELOW))
+        return t;
+    // A change of clock during the day moves the events after it, and makes
+    // the day 23 or 25 hours long: a moon event is placed by its instant.
+    CTimePoint utc = t - CTimeInterval(0, 0, offset, 0, 0);
+    if (kind == RISESET_MOON && event != RISESET_TRANSIT && std::isfinite(days) && std::fabs(days) < 2.0) {
+        *flags &= ~RISESET_NOT_ON_DATE;
+        utc = midnight - CTimeInterval(0, 0, offset, 0, 0)
+              + CTimeInterval(static_cast<int64_t>(std::llround(days * 864000000000.0)));
+    }
+    const CTimePoint local = LocalTimeOf(utc);
+    if (!SameDate(local, midnight)) {
+        *flags |= RISESET_NOT_ON_DATE;
+        return midnight;
+    }
+    return local;
 }
 
 void CSiteTime::ComputeSunTimes(DWORD flags[4], CRiseSetTimes times[4]) const
 {
-    ComputeSunTimesAt(GetLocalTime(), GetUTCOffset(), m_dLatitude, m_dLongitude, flags, times);
+    CTimePoint midnight;
+    const int offset = OffsetAtMidnight(*this, &midnight);
+    ComputeSunTimesAt(GetLocalTime(), offset, m_dLatitude, m_dLongitude, flags, times);
+    if (!m_pTimeZone)
+        return;
+    const CTimeInterval utcOffset(0, 0, offset, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+        if (flags[k] & RISESET_ALWAYS_BELOW)
+            continue;
+        for (CTimePoint* p : {&times[k].rise, &times[k].set}) {
+            // Only the time of day is set: move it by the change, if any,
+            // keeping the point's date.
+            const SYSTEMTIME st = p->GetAsSystemTime();
+            CTimePoint at = midnight;
+            at.SetTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+            const int shift = GetUTCOffsetAt(at - utcOffset) - offset;
+            if (shift == 0)
+                continue;
+            const SYSTEMTIME moved = (at + CTimeInterval(0, 0, shift, 0, 0)).GetAsSystemTime();
+            p->SetTime(moved.wHour, moved.wMinute, moved.wSecond, moved.wMilliseconds);
+        }
+    }
 }
 
 CMoonInfo CSiteTime::GetMoonInfo() const

@@ -17,7 +17,7 @@ std::string ChangeLine(const char* format, const CSiteTime& site, const std::str
                        const CTimePoint& instant)
 {
     std::string date;
-    CLunarPanel::FormatEventDate(date, site, instant, EVENT_DATE_WEEKDAY_SHORT);
+    CLunarPanel::FormatChangeDate(date, site, instant, EVENT_DATE_WEEKDAY_SHORT);
     const char* when = site.GetUTCTime() > instant ? "began" : "begins";
     return plat::FormatC(format, abbreviation.c_str(), when, date.c_str());
 }

@@ -34,7 +34,13 @@ SYSTEMTIME CLunarPanel::EventLocalTime(const CSiteTime& site, double julianDay)
 
 SYSTEMTIME CLunarPanel::EventLocalTime(const CSiteTime& site, const CTimePoint& utc)
 {
-    return (utc + CTimeInterval(0, 0, site.GetUTCOffset(), 0, 0)).GetAsSystemTime();
+    return site.LocalTimeOf(utc).GetAsSystemTime();
+}
+
+SYSTEMTIME CLunarPanel::ChangeLocalTime(const CSiteTime& site, const CTimePoint& utc)
+{
+    const int before = site.GetUTCOffsetAt(utc - CTimeInterval(0, 0, 0, 1, 0));
+    return (utc + CTimeInterval(0, 0, before, 0, 0)).GetAsSystemTime();
 }
 
 BOOL CLunarPanel::SetRect(const RECT& rc)
@@ -53,7 +59,16 @@ std::string& CLunarPanel::FormatEventDate(std::string& out, const CSiteTime& sit
 
 std::string& CLunarPanel::FormatEventDate(std::string& out, const CSiteTime& site, const CTimePoint& utc, int style)
 {
-    const SYSTEMTIME st = EventLocalTime(site, utc);
+    return FormatLocalDate(out, EventLocalTime(site, utc), style);
+}
+
+std::string& CLunarPanel::FormatChangeDate(std::string& out, const CSiteTime& site, const CTimePoint& utc, int style)
+{
+    return FormatLocalDate(out, ChangeLocalTime(site, utc), style);
+}
+
+std::string& CLunarPanel::FormatLocalDate(std::string& out, const SYSTEMTIME& st, int style)
+{
     const std::string time = plat::GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, st);
     if (style == EVENT_DATE_WEEKDAY_SHORT)
         out = plat::GetDateFormat(LOCALE_USER_DEFAULT, 0, st, "ddd") + ", " +

@@ -32,15 +32,20 @@ public:
     BOOL SetRect(const RECT& rc);
     void Draw(CDC* dc);
 
-    // A Julian day (UTC) on the place's clock, moved by the place's UTC
-    // offset at the site time's instant, as every event date is shown.
+    // A Julian day (UTC) on the place's clock, with the place's UTC offset
+    // in force at that instant, as every event date is shown.
     static SYSTEMTIME EventLocalTime(const CSiteTime& site, double julianDay);
     // The same for an instant: no Julian day in between, whose round trip
     // would put a change at 02:00 at 01:59:59.999.
     static SYSTEMTIME EventLocalTime(const CSiteTime& site, const CTimePoint& utc);
-    // That date and time as text. Gives out.
+    // A change of the place's clock at an instant, on the clock in force
+    // just before it: daylight saving time begins at 2:00, not at 3:00.
+    static SYSTEMTIME ChangeLocalTime(const CSiteTime& site, const CTimePoint& utc);
+    // Those dates and times as text. Give out.
     static std::string& FormatEventDate(std::string& out, const CSiteTime& site, double julianDay, int style);
     static std::string& FormatEventDate(std::string& out, const CSiteTime& site, const CTimePoint& utc, int style);
+    static std::string& FormatChangeDate(std::string& out, const CSiteTime& site, const CTimePoint& utc, int style);
+    static std::string& FormatLocalDate(std::string& out, const SYSTEMTIME& local, int style);
     // Blacks out the unlit part of the size x size picture (disc centre cx,
     // cy and radius) for the lunation phase 0..1 and copies it to (x, y).
     // Near a new moon (below 0.01 or above 0.99) nothing is drawn.

@@ -161,8 +161,8 @@ void CSunChart::DrawChart(CDC* dc, const RECT& frame)
     SYSTEMTIME daylightDate{}, standardDate{};
     const CTimeZone* zone = m_SiteTime.GetTimeZone();
     if (changes) {
-        daylightDate = CLunarPanel::EventLocalTime(m_SiteTime, daylightStart);
-        standardDate = CLunarPanel::EventLocalTime(m_SiteTime, standardStart);
+        daylightDate = CLunarPanel::ChangeLocalTime(m_SiteTime, daylightStart);
+        standardDate = CLunarPanel::ChangeLocalTime(m_SiteTime, standardStart);
     }
 
     day = first;

@@ -248,7 +248,7 @@ void CMoreInformationTray::Recompute(const CSiteTime& site)
     auto event = [&](int kind, int ev, DWORD* flags) {
         *flags = 0;
         const CTimePoint t = site.ComputeRiseSet(kind, ev, flags);
-        if (*flags & (RISESET_ALWAYS_ABOVE | RISESET_ALWAYS_BELOW))
+        if (*flags & (RISESET_ALWAYS_ABOVE | RISESET_ALWAYS_BELOW | RISESET_NOT_ON_DATE))
             return std::make_pair(t, none);
         return std::make_pair(t, TimeText(t, TIME_NOSECONDS));
     };

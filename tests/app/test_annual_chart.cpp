@@ -1,6 +1,7 @@
 // The annual sunrise and sunset chart: its geometry and colours, the
 // columns of the year, polar days and nights, bands across midnight, the
 // daylight-saving labels and lines, and the dialog around it.
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -262,17 +263,56 @@ TEST(AnnualChartLines, ChangesOfTimeBeginOrBegan)
 {
     const CSiteTime london = Site(Zone("Europe/London"), 51.5, -0.13, At(2026, 3, 1, 12));
     EXPECT_EQ(CAnnualChartDialog::DaylightLine(london), "Daylight Savings Time (BST) begins: Sun, 3/29/2026 at 1:00 AM");
-    EXPECT_EQ(CAnnualChartDialog::StandardLine(london), "Standard Time (GMT) begins: Sun, 10/25/2026 at 1:00 AM");
+    EXPECT_EQ(CAnnualChartDialog::StandardLine(london), "Standard Time (GMT) begins: Sun, 10/25/2026 at 2:00 AM");
     const CSiteTime summer = Site(Zone("Europe/London"), 51.5, -0.13, At(2026, 6, 1, 12));
-    // Shown with the offset in force now (daylight time).
-    EXPECT_EQ(CAnnualChartDialog::DaylightLine(summer), "Daylight Savings Time (BST) began: Sun, 3/29/2026 at 2:00 AM");
+    // Each change on the clock in force just before it, whatever the season viewed.
+    EXPECT_EQ(CAnnualChartDialog::DaylightLine(summer), "Daylight Savings Time (BST) began: Sun, 3/29/2026 at 1:00 AM");
     EXPECT_EQ(CAnnualChartDialog::StandardLine(summer), "Standard Time (GMT) begins: Sun, 10/25/2026 at 2:00 AM");
     const CSiteTime sydney = Site(Zone("Australia/Sydney"), -33.9, 151.2, At(2026, 6, 15, 12));
     EXPECT_EQ(CAnnualChartDialog::DaylightLine(sydney), "Daylight Savings Time (AEDT) begins: Sun, 10/4/2026 at 2:00 AM");
-    EXPECT_EQ(CAnnualChartDialog::StandardLine(sydney), "Standard Time (AEST) began: Sun, 4/5/2026 at 2:00 AM");
+    EXPECT_EQ(CAnnualChartDialog::StandardLine(sydney), "Standard Time (AEST) began: Sun, 4/5/2026 at 3:00 AM");
     const CSiteTime tokyo = Site(Zone("Asia/Tokyo"), 35.7, 139.7, At(2026, 6, 15, 12));
     EXPECT_EQ(CAnnualChartDialog::DaylightLine(tokyo), "");
     EXPECT_EQ(CAnnualChartDialog::StandardLine(tokyo), "");
+}
+
+namespace {
+
+struct ChangeRow {
+    const char* zone;
+    int year, month, day, hour, minute;  // the wall clock just before the change
+    const char* abbreviation;            // taken on
+    int offset;
+};
+const ChangeRow kChanges[] = {
+#define ASTRO_REFERENCE_CHANGES
+#include "tests/timecore/data/astro_reference.inc"
+#undef ASTRO_REFERENCE_CHANGES
+};
+
+}  // namespace
+
+TEST(AnnualChartLines, ChangesAgainstTheTzDatabase)
+{
+    ASSERT_GE(std::size(kChanges), 20u);
+    for (const ChangeRow& r : kChanges) {
+        CTimeZone* zone = Zone(r.zone);
+        ASSERT_NE(zone, nullptr);
+        const bool daylight = zone->m_strDaylightName == r.abbreviation;
+        ASSERT_TRUE(daylight || zone->m_strStandardName == r.abbreviation) << r.zone << " " << r.abbreviation;
+        const std::string when = std::to_string(r.month) + "/" + std::to_string(r.day) + "/" + std::to_string(r.year)
+                                 + " at " + std::to_string(r.hour % 12 == 0 ? 12 : r.hour % 12) + ":"
+                                 + (r.minute < 10 ? "0" : "") + std::to_string(r.minute) + (r.hour < 12 ? " AM" : " PM");
+        // The same line in winter, in summer and in the last days of the year.
+        for (const CTimePoint& view : {At(r.year, 1, 15, 12), At(r.year, 6, 24, 12), At(r.year, 12, 20, 12)}) {
+            const CSiteTime site = Site(zone, 0.0, 0.0, view);
+            const std::string line = daylight ? CAnnualChartDialog::DaylightLine(site) : CAnnualChartDialog::StandardLine(site);
+            const std::string name = std::string(r.zone) + " viewed " + std::to_string(view.GetAsSystemTime().wMonth);
+            EXPECT_NE(line.find(std::string("(") + r.abbreviation + ")"), std::string::npos) << name << ": " << line;
+            ASSERT_GE(line.size(), when.size()) << name;
+            EXPECT_EQ(line.substr(line.size() - when.size()), when) << name << ": " << line;
+        }
+    }
 }
 
 class AnnualChartDialogTest : public ::testing::Test {
