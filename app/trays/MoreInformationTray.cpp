@@ -321,7 +321,7 @@ void CMoreInformationTray::OnPaint()
         FormatDegrees(site.GetLatitude(), lat, DEGREES_NORTH_SOUTH | DEGREES_DEGREES | DEGREES_MINUTES | DEGREES_SECONDS);
         FormatDegrees(site.GetLongitude(), lon, DEGREES_EAST_WEST | DEGREES_DEGREES | DEGREES_MINUTES | DEGREES_SECONDS);
         const CTimeZone* zone = site.GetTimeZone();
-        const std::string abbreviation = zone ? zone->GetAbbreviation(CTimePoint::GetCurrentTime()) : std::string();
+        const std::string abbreviation = zone ? zone->GetAbbreviation(site.GetUTCTime()) : std::string();
         SYSTEMTIME dec31 = st;
         dec31.wMonth = 12;
         dec31.wDay = 31;
@@ -344,7 +344,7 @@ void CMoreInformationTray::OnPaint()
             {2, 1, plat::LoadString(528), m_cached[kMoonTransit]},
             {2, 2, plat::LoadString(532), m_cached[kMoonset]},
             {2, 4, plat::LoadString(533), plat::FormatC("%d / %d", local.GetDayOfYear(), lastDay.GetDayOfYear())},
-            {2, 5, plat::LoadString(534), plat::FormatC("%0.5f", local.GetJulianDay())},
+            {2, 5, plat::LoadString(534), plat::FormatC("%0.5f", site.GetUTCTime().GetJulianDay())},
         };
         for (const Row& row : m_lastRows) {
             const RECT& col = columns[row.column];

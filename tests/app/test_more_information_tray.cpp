@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TimeFixtures.h"
+
 #include <map>
 #include <regex>
 #include <string>
@@ -72,7 +74,8 @@ TEST_F(MoreInformationTrayTest, RowsOfAFixedCityAndInstant)
     EXPECT_EQ(rows["Offset"], "UTC +9:00");
     EXPECT_EQ(rows["Local Time"], "9:00:00 PM");
     EXPECT_EQ(rows["Day of Year"], "166 / 365");
-    EXPECT_EQ(rows["Julian Date"], "2461207.37500");
+    // 12:00 UT, whatever the place's clock says.
+    EXPECT_EQ(rows["Julian Date"], "2461207.00000");
     // Tokyo in mid June: sunrise before half past four, sunset near seven.
     EXPECT_TRUE(std::regex_match(rows["Sunrise"], std::regex("4:2[0-9] AM"))) << rows["Sunrise"];
     EXPECT_TRUE(std::regex_match(rows["Sunset"], std::regex("(6:5[0-9]|7:0[0-9]) PM"))) << rows["Sunset"];
@@ -151,6 +154,35 @@ TEST_F(MoreInformationTrayTest, SunAndMoonAreComputedOnlyForANewHourDateOrCity)
     Paint();
     EXPECT_EQ(Rows()["City"], "Rome");
     EXPECT_EQ(tray.GetRecomputeCount(), first + 3);
+}
+
+TEST_F(MoreInformationTrayTest, AChosenDateShowsItsOwnZoneAbbreviationAndJulianDate)
+{
+    // Today is in winter; the clock holds an instant of June (daylight time).
+    now.Set(At(2026, 12, 15, 12, 0).m_nTime);
+    CTimeZone newYork = testsupport::NewYork();
+    CCity city;
+    city.m_strName = "Boston";
+    city.m_SiteTime.Set(At(2026, 6, 24, 16, 0), &newYork, 42.36, -71.06);
+    Make();
+    CClock& clock = *host.GetClock(0);
+    clock.SetCity(&city);
+    clock.GetFace().SetFixedTime(1);
+    tray.SetClock(&clock);
+    tray.m_bRecompute = 1;
+    Paint();
+    auto rows = Rows();
+    EXPECT_EQ(rows["Offset"], "UTC -4:00");
+    EXPECT_EQ(rows["Time Zone"], "EDT");
+    EXPECT_EQ(rows["Julian Date"], "2461216.16667");
+    // Running again, on today's clock.
+    infotest::ReportClockChange(tray, clock, &city, 0);
+    tray.m_bRecompute = 1;
+    Paint();
+    rows = Rows();
+    EXPECT_EQ(rows["Offset"], "UTC -5:00");
+    EXPECT_EQ(rows["Time Zone"], "EST");
+    EXPECT_EQ(rows["Julian Date"], "2461390.00000");
 }
 
 TEST_F(MoreInformationTrayTest, LeapDayIsDaySixtyOfThreeHundredSixtySix)
