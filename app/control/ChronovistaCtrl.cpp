@@ -811,9 +811,12 @@ void CChronovistaCtrl::HighlightSite(CSiteObject* site)
         return;
     if (m_pHighlightSite) {
         m_pHighlightSite->m_crLabel = kLabelWhite;
+        m_pHighlightSite->m_bLabelRevealed = false;
         RepaintLabel(m_pHighlightSite);
     }
+    // A label the map had no room for shows while the city is pointed at.
     site->m_crLabel = kLabelHighlight;
+    site->m_bLabelRevealed = true;
     m_pHighlightSite = site;
     RepaintLabel(site);
 }
@@ -825,6 +828,7 @@ void CChronovistaCtrl::ClearHighlight()
     CSiteObject* site = m_pHighlightSite;
     m_pHighlightSite = nullptr;
     site->m_crLabel = kLabelWhite;
+    site->m_bLabelRevealed = false;
     RepaintLabel(site);
 }
 

@@ -1,6 +1,9 @@
 #include "mapengine/layers/SiteLayer.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
+#include <tuple>
 
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
@@ -353,11 +356,28 @@ void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
         }
         s->m_rcSymbol = box;
     }
+    // Labels are placed west to east, then north to south, so that a place
+    // goes to the same label whatever order the sites were made in (a
+    // restart makes them in another order than the user added them).
+    std::sort(sites.begin(), sites.end(), [](const CSiteObject* l, const CSiteObject* r) {
+        return std::tie(l->m_dLongitude, r->m_dLatitude, l->m_strText, l->m_lObjectID) <
+               std::tie(r->m_dLongitude, l->m_dLatitude, r->m_strText, r->m_lObjectID);
+    });
+    std::vector<LabelRequest> requests(sites.size());
+    for (size_t i = 0; i < sites.size(); ++i) {
+        requests[i].anchor = sites[i]->m_ptAnchor;
+        requests[i].extent = dc ? dc->GetTextExtent(sites[i]->m_strText) : SIZE{0, 0};
+    }
+    PlaceLabels(MaskImage(), ClientArea(), requests);
     m_nUnplaced = 0;
-    for (CSiteObject* s : sites) {
+    for (size_t i = 0; i < sites.size(); ++i) {
+        CSiteObject* s = sites[i];
         const POINT a = s->m_ptAnchor;
-        RECT rc;
-        if (ChooseLabelPosition(dc, &rc, a, s->m_strText, false) != kLabelPlaced)
+        const RECT rc = requests[i].label;
+        // A label with no free place is left out rather than laid over
+        // another; its dot stays.
+        s->m_bLabelUnplaced = !requests[i].placed;
+        if (s->m_bLabelUnplaced)
             ++m_nUnplaced;
         s->m_rcLabel = rc;
         s->m_nLabelOffsetX = CGOUtility::PixelsToTwipsX(rc.left - a.x);
@@ -365,6 +385,68 @@ void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
         s->m_nLabelPointSize = kDefinitionPointSize;
         s->m_LabelFont = m_LabelLogFonts[kDefinitionFont];
         s->Draw(dc, nullptr);
+    }
+}
+
+void CSiteMapLayer::PlaceLabels(const QImage* mask, const RECT& client, std::vector<LabelRequest>& requests)
+{
+    const size_t n = requests.size();
+    // The places the mask leaves free for each label, in the order tried.
+    std::vector<std::vector<RECT>> free(n);
+    for (size_t i = 0; i < n; ++i) {
+        LabelRequest& r = requests[i];
+        const std::array<RECT, kLabelPlaces> places = LabelPlaces(r.extent, r.anchor);
+        for (const RECT& rc : places)
+            if (!IsSpaceTaken(mask, client, rc))
+                free[i].push_back(rc);
+        r.label = places[kLabelPlaces - 1];
+        r.placed = false;
+    }
+    const auto meets = [](const RECT& a, const RECT& b) {
+        RECT common;
+        return IntersectRect(common, a, b) != FALSE;
+    };
+    // Whether rc meets the label of a placed request other than those named.
+    const auto clashes = [&](const RECT& rc, size_t skip1, size_t skip2) {
+        for (size_t j = 0; j < n; ++j)
+            if (j != skip1 && j != skip2 && requests[j].placed && meets(rc, requests[j].label))
+                return true;
+        return false;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        LabelRequest& r = requests[i];
+        for (const RECT& rc : free[i]) {
+            if (!clashes(rc, i, i)) {
+                r.label = rc;
+                r.placed = true;
+                break;
+            }
+        }
+        if (r.placed)
+            continue;
+        // No place is free: one that only a single earlier label is on is
+        // taken when that label can move to another of its free places.
+        for (const RECT& rc : free[i]) {
+            size_t blocker = n;
+            int count = 0;
+            for (size_t j = 0; j < i; ++j)
+                if (requests[j].placed && meets(rc, requests[j].label)) {
+                    blocker = j;
+                    ++count;
+                }
+            if (count != 1)
+                continue;
+            for (const RECT& other : free[blocker]) {
+                if (!meets(other, rc) && !clashes(other, blocker, i)) {
+                    requests[blocker].label = other;
+                    r.label = rc;
+                    r.placed = true;
+                    break;
+                }
+            }
+            if (r.placed)
+                break;
+        }
     }
 }
 
@@ -390,8 +472,7 @@ bool CSiteMapLayer::IsSpaceTaken(const QImage* mask, const RECT& client, const R
     return false;
 }
 
-int CSiteMapLayer::ChooseLabelPosition(const QImage* mask, const RECT& client, SIZE extent, POINT anchor,
-                                       bool nearOnly, RECT* out)
+std::array<RECT, kLabelPlaces> CSiteMapLayer::LabelPlaces(SIZE extent, POINT anchor)
 {
     const int x = anchor.x;
     const int y = anchor.y;
@@ -399,7 +480,7 @@ int CSiteMapLayer::ChooseLabelPosition(const QImage* mask, const RECT& client, S
     const int cy = extent.cy;
     const int h2 = cy / 2;
     const int w2 = cx / 2;
-    const RECT candidates[16] = {
+    return {{
         {x + 2, y, x + cx + 2, y + cy},
         {x + 2, y - h2, x + cx + 2, y + h2},
         {x - cx - 2, y - cy, x - 2, y},
@@ -416,8 +497,14 @@ int CSiteMapLayer::ChooseLabelPosition(const QImage* mask, const RECT& client, S
         {x - w2, y + 4, x + cx - w2, y + cy + 4},
         {x - cx - 4, y - h2, x - 4, y + h2},
         {x - cx - 4, y + 2, x - 4, y + cy + 2},
-    };
-    const int count = nearOnly ? 8 : 16;
+    }};
+}
+
+int CSiteMapLayer::ChooseLabelPosition(const QImage* mask, const RECT& client, SIZE extent, POINT anchor,
+                                       bool nearOnly, RECT* out)
+{
+    const std::array<RECT, kLabelPlaces> candidates = LabelPlaces(extent, anchor);
+    const int count = nearOnly ? kLabelPlaces / 2 : kLabelPlaces;
     RECT last = candidates[0];
     for (int i = 0; i < count; ++i) {
         last = candidates[i];

@@ -6,6 +6,9 @@
 // Between rebuilds it redraws its sites and hands them the mouse.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include <QImage>
 
 #include "mapengine/FeatureCodes.h"
@@ -18,6 +21,7 @@ struct FeatureRecord;
 // Results of ChooseLabelPosition.
 constexpr int kLabelPlaced = 2;
 constexpr int kLabelNoPlace = 1;
+constexpr int kLabelPlaces = 16;
 // Results of PlaceFeatureSite.
 constexpr int kSiteOutOfMemory = 0;
 constexpr int kSiteNotPlaced = 1;
@@ -58,6 +62,22 @@ public:
     // kLabelNoPlace with the last place tried.
     static int ChooseLabelPosition(const QImage* mask, const RECT& client, SIZE extent, POINT anchor,
                                    bool nearOnly, RECT* out);
+    // The sixteen places round the anchor for a label of the extent, in
+    // the order they are tried.
+    static std::array<RECT, kLabelPlaces> LabelPlaces(SIZE extent, POINT anchor);
+    // One label to place: its anchor and extent; on return its place, and
+    // whether it is free.
+    struct LabelRequest {
+        POINT anchor{0, 0};
+        SIZE extent{0, 0};
+        RECT label{0, 0, 0, 0};
+        bool placed = false;
+    };
+    // Places the labels, in order, each where the mask is free and no label
+    // placed before lies. A label that finds no such place may take one of
+    // a single earlier label that can move to another free place of its
+    // own. One left without a place keeps its last place tried.
+    static void PlaceLabels(const QImage* mask, const RECT& client, std::vector<LabelRequest>& requests);
     // The same with the text measured in the DC's current font and the
     // engine's mask and client area.
     int ChooseLabelPosition(CDC* dc, RECT* out, POINT anchor, const std::string& text, bool nearOnly) const;

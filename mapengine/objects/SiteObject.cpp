@@ -265,7 +265,7 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
         m_ptAnchor = AnchorOf(*m_pMapEngine, m_dLongitude, m_dLatitude);
     m_rcBounds = RECT{0, 0, 0, 0};
     DrawSymbol(dc, nullptr);
-    if (m_bShowLabel)
+    if (IsLabelDrawn())
         DrawLabel(dc, nullptr);
     if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & (GOF_REFRESH | GOF_DRAGGING)) && m_pMapEngine &&
         m_pMapEngine->GetMaskDC())
@@ -273,7 +273,7 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
     if ((m_dwFlags & GOF_SELECTED) && InDesignMode()) {
         const CBrush black(RGB(0, 0, 0));
         dc->FrameRect(m_rcSymbol, black);
-        if (m_bShowLabel)
+        if (IsLabelDrawn())
             dc->FrameRect(m_rcLabel, black);
     }
     if (clip)
@@ -499,7 +499,7 @@ void CSiteObject::PaintMask(CDC* dc)
         DrawGlyph(dc, true);
     else
         dc->FillSolidRect(m_rcSymbol, kWhite);
-    if (m_bShowLabel)
+    if (IsLabelDrawn())
         dc->FillSolidRect(m_rcLabel, kWhite);
 }
 
@@ -539,7 +539,7 @@ void CSiteObject::DrawMask(CDC* dc)
     default:
         break;
     }
-    if (m_bShowLabel) {
+    if (IsLabelDrawn()) {
         const CFont font(m_LabelFont);
         const CFont oldFont = dc->SelectObject(font);
         const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -593,7 +593,7 @@ void CSiteObject::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }
 BOOL CSiteObject::HitTest(int x, int y)
 {
     const POINT p{x, y};
-    return (PtInRect(m_rcSymbol, p) || PtInRect(m_rcLabel, p)) ? TRUE : FALSE;
+    return (PtInRect(m_rcSymbol, p) || (IsLabelDrawn() && PtInRect(m_rcLabel, p))) ? TRUE : FALSE;
 }
 
 BOOL CSiteObject::IntersectsRect(const RECT* rc)
@@ -601,7 +601,9 @@ BOOL CSiteObject::IntersectsRect(const RECT* rc)
     if (!rc)
         return FALSE;
     RECT common;
-    return (IntersectRect(common, *rc, m_rcSymbol) || IntersectRect(common, *rc, m_rcLabel)) ? TRUE : FALSE;
+    return (IntersectRect(common, *rc, m_rcSymbol) || (IsLabelDrawn() && IntersectRect(common, *rc, m_rcLabel)))
+               ? TRUE
+               : FALSE;
 }
 
 void CSiteObject::Refresh()
@@ -662,6 +664,7 @@ void CSiteObject::CopyFrom(const CSiteObject& other)
     m_crLabel = other.m_crLabel;
     m_nLabelPointSize = other.m_nLabelPointSize;
     m_bShowLabel = other.m_bShowLabel;
+    m_bLabelUnplaced = other.m_bLabelUnplaced;
     m_nSymbolKind = other.m_nSymbolKind;
     m_crGlyphFill = other.m_crGlyphFill;
     m_crGlyphOutline = other.m_crGlyphOutline;

@@ -70,6 +70,12 @@ public:
     int m_nLabelOffsetX = 90;
     int m_nLabelOffsetY = 0;
     RECT m_rcLabel{0, 0, 0, 0};
+    // The site layer found no free place for the label: it is left out,
+    // so that it never lies on another, and drawn only while revealed
+    // (the pointer rests on the city).
+    bool m_bLabelUnplaced = false;
+    bool m_bLabelRevealed = false;
+    bool IsLabelDrawn() const { return m_bShowLabel && (!m_bLabelUnplaced || m_bLabelRevealed); }
     int m_nReserved = 0;
     LOGFONTA m_LabelFont;
     COLORREF m_crLabel = 0;

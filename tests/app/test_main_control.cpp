@@ -341,6 +341,33 @@ TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
     EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
 }
 
+TEST(MainControl, HoverShowsALabelTheMapHadNoRoomFor)
+{
+    Fixture f;
+    // So small a map leaves some of the twelve labels without a place.
+    f.Make(300, 300);
+    f.parent.show();
+    CMapEngine* engine = f.ctrl->GetMapEngine();
+    auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
+    ASSERT_NE(wnd, nullptr);
+    wnd->Invalidate();
+    wnd->UpdateWindow();
+    f.ctrl->WindowProc(WM_MAPENGINE_PAINTED, 0, 0);
+    CSiteObject* hidden = nullptr;
+    for (int i = 0; i < engine->GetObjectCount() && !hidden; ++i)
+        if (auto* s = dynamic_cast<CSiteObject*>(engine->GetObject(i)); s && s->m_bLabelUnplaced)
+            hidden = s;
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->IsLabelDrawn());
+    f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(hidden->m_ptAnchor.x, hidden->m_ptAnchor.y));
+    EXPECT_EQ(f.ctrl->GetHighlightSite(), hidden);
+    EXPECT_TRUE(hidden->IsLabelDrawn());
+    POINT pt;
+    engine->GeoToClient(-130.0, -40.0, &pt);
+    f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    EXPECT_FALSE(hidden->IsLabelDrawn());
+}
+
 TEST(MainControl, AHighlightedSiteThatALayerDeletesIsLetGo)
 {
     Fixture f;

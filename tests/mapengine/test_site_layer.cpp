@@ -198,7 +198,7 @@ TEST(SiteLayer, TwoCitiesAFewPixelsApart)
     EXPECT_EQ(rig.layer->m_nUnplaced, 0);
 }
 
-TEST(SiteLayer, ALabelWithNoFreePlaceStillShowsAtTheLastOne)
+TEST(SiteLayer, ALabelWithNoFreePlaceKeepsTheLastOneTried)
 {
     LayerRig rig;
     CSiteObject* s = rig.City("Crowded", 0, 0);
