@@ -1,6 +1,7 @@
 #include "mapengine/objects/Region.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,26 @@ void Grow(RECT& r, POINT p)
     r.top = std::min<LONG>(r.top, p.y);
     r.right = std::max<LONG>(r.right, p.x);
     r.bottom = std::max<LONG>(r.bottom, p.y);
+}
+
+// Steps 1 to 15 of the cubic from p0 to p3: at t = s / 16 by de Casteljau
+// it is a sum of the four points over 4096 with integer weights; every term
+// is exact in 64 bits, so truncating the integer quotient is exact too.
+template <class Put>
+void CurveSteps(POINT p0, POINT p1, POINT p2, POINT p3, Put&& put)
+{
+    const int64_t x0 = p0.x, x1 = p1.x, x2 = p2.x, x3 = p3.x;
+    const int64_t y0 = p0.y, y1 = p1.y, y2 = p2.y, y3 = p3.y;
+    constexpr int64_t kWhole = int64_t(kCurveSteps) * kCurveSteps * kCurveSteps;
+    for (int s = 1; s < kCurveSteps; ++s) {
+        const int64_t u = kCurveSteps - s;
+        const int64_t w0 = u * u * u;
+        const int64_t w1 = 3 * u * u * s;
+        const int64_t w2 = 3 * u * s * s;
+        const int64_t w3 = static_cast<int64_t>(s) * s * s;
+        put(static_cast<int>((w0 * x0 + w1 * x1 + w2 * x2 + w3 * x3) / kWhole),
+            static_cast<int>((w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3) / kWhole), s);
+    }
 }
 
 int64_t Steps(POINT a, POINT b)
@@ -196,21 +217,7 @@ void CRegion::FlattenSegments(std::vector<FlatPoint>& list, int first, int last,
                 Grow(m_rcBounds, p1);
                 Grow(m_rcBounds, p2);
             }
-            // The cubic at t = s / 16 by de Casteljau is a sum of the four
-            // points over 4096 with integer weights; every term is exact in
-            // 64 bits, so truncating the integer quotient is exact too.
-            const int64_t x0 = p0.x, x1 = p1.x, x2 = p2.x, x3 = p3.x;
-            const int64_t y0 = p0.y, y1 = p1.y, y2 = p2.y, y3 = p3.y;
-            constexpr int64_t kWhole = int64_t(kCurveSteps) * kCurveSteps * kCurveSteps;
-            for (int s = 1; s < kCurveSteps; ++s) {
-                const int64_t u = kCurveSteps - s;
-                const int64_t w0 = u * u * u;
-                const int64_t w1 = 3 * u * u * s;
-                const int64_t w2 = 3 * u * s * s;
-                const int64_t w3 = static_cast<int64_t>(s) * s * s;
-                put(static_cast<int>((w0 * x0 + w1 * x1 + w2 * x2 + w3 * x3) / kWhole),
-                    static_cast<int>((w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3) / kWhole), FPF_CURVESTEP, s);
-            }
+            CurveSteps(p0, p1, p2, p3, [&](int x, int y, int s) { put(x, y, FPF_CURVESTEP, s); });
         }
         if (i == last)
             break;
@@ -268,13 +275,49 @@ bool CRegion::FlatPointsCurrent(const PlacingView& view) const
            std::equal(m_Vertices.begin(), m_Vertices.end(), m_FlatVertices.begin(), SameVertex);
 }
 
+namespace {
+
+// Every flattening of any outline gets its own.
+uint64_t NextFlatStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+void CRegion::ForgetFlattening()
+{
+    m_Placed.clear();
+    m_FlatPoints.clear();
+    m_bFlatPointsMade = true;
+    m_nFlatPointCount = 0;
+    m_FlatRing.clear();
+    m_FlatLook = FlatLook();
+    m_bFlatKnown = false;
+    m_nFlatStamp = NextFlatStamp();
+}
+
+void CRegion::PlaceVertices()
+{
+    const size_t n = m_Vertices.size();
+    m_Placed.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const RegionVertex& v = m_Vertices[i];
+        PlacedVertex& p = m_Placed[i];
+        p.anchor = Project(v.longitude, v.latitude);
+        if (v.IsCurve()) {
+            const RegionVertex& next = m_Vertices[i + 1 < n ? i + 1 : 0];
+            p.out = Project(v.outLongitude, v.outLatitude);
+            p.in = Project(next.inLongitude, next.inLatitude);
+        }
+    }
+}
+
 void CRegion::FlattenOutline()
 {
     if (m_Vertices.empty()) {
-        m_FlatPoints.clear();
-        m_FlatRing.clear();
-        m_FlatLook = FlatLook();
-        m_bFlatKnown = false;
+        ForgetFlattening();
         return;
     }
     // A map repaint flattens every region again in the same view: the
@@ -284,29 +327,78 @@ void CRegion::FlattenOutline()
         m_rcBounds = m_rcFlatBounds;
         return;
     }
-    FlattenSegments(m_FlatPoints, 0, GetVertexCount() - 1, true);
-    // Repeated points (the steps of a short curve) neither enclose nor
-    // stroke a pixel, so they are left out.
+    PlaceVertices();
+    // The bounds hold the anchors and the controls; the ring leaves out
+    // repeated points (the steps of a short curve), which neither enclose
+    // nor stroke a pixel. Each vertex's points share its look.
+    const size_t n = m_Vertices.size();
+    m_rcBounds = RECT{m_Placed[0].anchor.x, m_Placed[0].anchor.y, m_Placed[0].anchor.x, m_Placed[0].anchor.y};
     m_FlatRing.clear();
-    m_FlatRing.reserve(m_FlatPoints.size());
-    for (const FlatPoint& p : m_FlatPoints) {
-        if (m_FlatRing.empty() || p.x != m_FlatRing.back().x || p.y != m_FlatRing.back().y)
-            m_FlatRing.push_back(POINT{p.x, p.y});
+    m_FlatLook = FlatLook();
+    m_FlatLook.colour = m_Vertices[0].colour;
+    size_t count = 0;
+    auto ring = [this](int x, int y) {
+        if (m_FlatRing.empty() || x != m_FlatRing.back().x || y != m_FlatRing.back().y)
+            m_FlatRing.push_back(POINT{x, y});
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const RegionVertex& v = m_Vertices[i];
+        const PlacedVertex& p = m_Placed[i];
+        Grow(m_rcBounds, p.anchor);
+        ring(p.anchor.x, p.anchor.y);
+        ++count;
+        if (v.IsCurve()) {
+            Grow(m_rcBounds, p.out);
+            Grow(m_rcBounds, p.in);
+            CurveSteps(p.anchor, p.out, p.in, m_Placed[i + 1 < n ? i + 1 : 0].anchor,
+                       [&ring](int x, int y, int) { ring(x, y); });
+            count += kCurveSteps - 1;
+        }
+        const FlatPoint look{0, 0, v.lineStyle, 0, 0, 0, v.width, v.colour};
+        m_FlatLook.thinSolid = m_FlatLook.thinSolid && IsThinSolid(look);
+        m_FlatLook.oneColour = m_FlatLook.oneColour && v.colour == m_FlatLook.colour;
     }
     while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
            m_FlatRing.back().y == m_FlatRing.front().y)
         m_FlatRing.pop_back();
-    m_FlatLook = FlatLook();
-    if (!m_FlatPoints.empty())
-        m_FlatLook.colour = m_FlatPoints[0].colour;
-    for (const FlatPoint& p : m_FlatPoints) {
-        m_FlatLook.thinSolid = m_FlatLook.thinSolid && IsThinSolid(p);
-        m_FlatLook.oneColour = m_FlatLook.oneColour && p.colour == m_FlatLook.colour;
-    }
+    m_nFlatPointCount = count;
+    m_bFlatPointsMade = false;
     m_FlatView = std::move(view);
     m_FlatVertices = m_Vertices;
     m_rcFlatBounds = m_rcBounds;
     m_bFlatKnown = true;
+    m_nFlatStamp = NextFlatStamp();
+}
+
+const std::vector<FlatPoint>& CRegion::FlatPoints() const
+{
+    if (!m_bFlatPointsMade)
+        MakeFlatPoints();
+    return m_FlatPoints;
+}
+
+void CRegion::MakeFlatPoints() const
+{
+    // From what the flattening placed and the vertices as they were then,
+    // so that the points are those of that flattening whatever changed
+    // since.
+    m_bFlatPointsMade = true;
+    m_FlatPoints.clear();
+    m_FlatPoints.reserve(m_nFlatPointCount);
+    const size_t n = std::min(m_FlatVertices.size(), m_Placed.size());
+    for (size_t i = 0; i < n; ++i) {
+        const RegionVertex& v = m_FlatVertices[i];
+        const PlacedVertex& p = m_Placed[i];
+        const int vertex = static_cast<int>(i);
+        // Each point is made whole in one expression: one built field by
+        // field aside and then copied stalls on its partly written copy.
+        m_FlatPoints.push_back(FlatPoint{p.anchor.x, p.anchor.y, v.lineStyle, FPF_ANCHOR, vertex, 0, v.width, v.colour});
+        if (v.IsCurve()) {
+            CurveSteps(p.anchor, p.out, p.in, m_Placed[i + 1 < n ? i + 1 : 0].anchor, [&](int x, int y, int step) {
+                m_FlatPoints.push_back(FlatPoint{x, y, v.lineStyle, FPF_CURVESTEP, vertex, step, v.width, v.colour});
+            });
+        }
+    }
 }
 
 void CRegion::AddPath(RegionPath& path, int dx, int dy)
@@ -318,7 +410,7 @@ void CRegion::AddPath(RegionPath& path, int dx, int dy)
 void CRegion::AddFlatPath(RegionPath& path, int dx, int dy) const
 {
     // A figure needs two points to enclose anything.
-    if (m_FlatPoints.size() < 2 || m_FlatRing.size() < 2)
+    if (m_nFlatPointCount < 2 || m_FlatRing.size() < 2)
         return;
     if (dx == 0 && dy == 0) {
         path.points.insert(path.points.end(), m_FlatRing.begin(), m_FlatRing.end());
@@ -338,24 +430,25 @@ void CRegion::DrawOutline(CDC* dc, int dx, int dy)
 
 void CRegion::DrawFlatOutline(CDC* dc, int dx, int dy) const
 {
-    if (!dc || m_FlatPoints.empty())
+    const std::vector<FlatPoint>& flat = FlatPoints();
+    if (!dc || flat.empty())
         return;
     RECT box;
     dc->GetClipBox(&box);
     int phase = 0;
-    const size_t n = m_FlatPoints.size();
-    auto next = [&](size_t i) -> const FlatPoint& { return m_FlatPoints[i + 1 < n ? i + 1 : 0]; };
+    const size_t n = flat.size();
+    auto next = [&](size_t i) -> const FlatPoint& { return flat[i + 1 < n ? i + 1 : 0]; };
     std::vector<POINT> run;
     size_t i = 0;
     while (i < n) {
-        const FlatPoint& a = m_FlatPoints[i];
+        const FlatPoint& a = flat[i];
         if (IsThinSolid(a)) {
             // A solid one-pixel run of one colour is one polyline: the same
             // pixels as segment by segment, and no dash phase to carry.
             run.clear();
             run.push_back(POINT{a.x - dx, a.y - dy});
             size_t j = i;
-            for (; j < n && m_FlatPoints[j].colour == a.colour && IsThinSolid(m_FlatPoints[j]); ++j) {
+            for (; j < n && flat[j].colour == a.colour && IsThinSolid(flat[j]); ++j) {
                 const POINT p{next(j).x - dx, next(j).y - dy};
                 if (p.x != run.back().x || p.y != run.back().y)
                     run.push_back(p);
@@ -457,9 +550,10 @@ void CRegion::DrawHandles(CDC* dc, int, int selectedVertex)
 {
     if (!dc)
         return;
-    if (m_FlatPoints.empty())
+    if (FlatPoints().empty())
         FlattenOutline();
-    for (const FlatPoint& p : m_FlatPoints) {
+    const std::vector<FlatPoint>& flat = FlatPoints();
+    for (const FlatPoint& p : flat) {
         if (p.flags & FPF_ANCHOR)
             DrawVertexHandle(dc, p, p.vertex == selectedVertex);
     }
@@ -491,8 +585,9 @@ bool CRegion::HitSegment(POINT a, POINT b, POINT p)
 
 RegionHit CRegion::HitTest(int x, int y, int tolerance)
 {
-    if (m_FlatPoints.empty())
+    if (FlatPoints().empty())
         FlattenOutline();
+    const std::vector<FlatPoint>& flat = FlatPoints();
     RegionHit hit;
     auto nearControl = [&](double lon, double lat) {
         const POINT c = Project(lon, lat);
@@ -524,7 +619,7 @@ RegionHit CRegion::HitTest(int x, int y, int tolerance)
         }
     }
     if (hit.kind == RGN_HIT_NONE) {
-        for (const FlatPoint& fp : m_FlatPoints) {
+        for (const FlatPoint& fp : flat) {
             if ((fp.flags & FPF_ANCHOR) && std::llabs(static_cast<int64_t>(x) - fp.x) <= tolerance &&
                 std::llabs(static_cast<int64_t>(y) - fp.y) <= tolerance) {
                 hit = RegionHit{RGN_HIT_VERTEX, fp.vertex};
@@ -534,10 +629,10 @@ RegionHit CRegion::HitTest(int x, int y, int tolerance)
         }
     }
     if (hit.kind == RGN_HIT_NONE) {
-        const size_t count = m_FlatPoints.size();
+        const size_t count = flat.size();
         for (size_t i = 0; i < count; ++i) {
-            const FlatPoint& a = m_FlatPoints[i];
-            const FlatPoint& b = m_FlatPoints[i + 1 < count ? i + 1 : 0];
+            const FlatPoint& a = flat[i];
+            const FlatPoint& b = flat[i + 1 < count ? i + 1 : 0];
             if (HitSegment(POINT{a.x, a.y}, POINT{b.x, b.y}, POINT{x, y})) {
                 hit = RegionHit{RGN_HIT_SEGMENT, a.vertex};
                 m_nSelectedVertex = a.vertex;
@@ -552,12 +647,13 @@ RegionHit CRegion::HitTest(int x, int y, int tolerance)
 
 int CRegion::HitTestStep(int x, int y)
 {
-    if (m_FlatPoints.empty())
+    if (FlatPoints().empty())
         FlattenOutline();
-    const size_t count = m_FlatPoints.size();
+    const std::vector<FlatPoint>& flat = FlatPoints();
+    const size_t count = flat.size();
     for (size_t i = 0; i < count; ++i) {
-        const FlatPoint& a = m_FlatPoints[i];
-        const FlatPoint& b = m_FlatPoints[i + 1 < count ? i + 1 : 0];
+        const FlatPoint& a = flat[i];
+        const FlatPoint& b = flat[i + 1 < count ? i + 1 : 0];
         if (HitSegment(POINT{a.x, a.y}, POINT{b.x, b.y}, POINT{x, y}))
             return a.step;
     }
@@ -944,9 +1040,6 @@ void CRegion::Serialize(CArchive& ar)
     // A drag never outlives the program that started it.
     m_dwFlags = flags & ~RGF_DRAGGING;
     m_Vertices = std::move(vertices);
-    m_FlatPoints.clear();
-    m_FlatRing.clear();
-    m_FlatLook = FlatLook();
-    m_bFlatKnown = false;
+    ForgetFlattening();
     m_nSelectedVertex = -1;
 }

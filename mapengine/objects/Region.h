@@ -8,6 +8,7 @@
 // geographic values truncated, so the geometry works on its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,13 @@ public:
     // leaving them into list.
     void FlattenSegments(std::vector<FlatPoint>& list, int first, int last, bool growBounds);
     void FlattenOutline();
-    const std::vector<FlatPoint>& FlatPoints() const { return m_FlatPoints; }
+    // The points of the last flattening, made when first asked for: a map
+    // drawing needs only the ring they enclose.
+    const std::vector<FlatPoint>& FlatPoints() const;
+    size_t FlatPointCount() const { return m_nFlatPointCount; }
+    // Tells the last flattening from every other of any outline: while it
+    // stays the same, so do the ring and the look.
+    uint64_t FlatStamp() const { return m_nFlatStamp; }
     // How the segments of the last flattening draw: whether all are solid
     // and one pixel wide, and all in the first one's colour (0 when there
     // are none).
@@ -235,8 +242,24 @@ private:
     static bool SameView(const PlacingView& a, const PlacingView& b);
     bool FlatPointsCurrent(const PlacingView& view) const;
 
+    // Where the last flattening placed each vertex and, leaving a curve,
+    // the two controls (the second the next vertex's in-control): all the
+    // flat points are made from these alone.
+    struct PlacedVertex {
+        POINT anchor{0, 0};
+        POINT out{0, 0};
+        POINT in{0, 0};
+    };
+    void PlaceVertices();
+    void MakeFlatPoints() const;
+    void ForgetFlattening();
+
     const CMapEngine* m_pEngine = nullptr;
-    std::vector<FlatPoint> m_FlatPoints;
+    std::vector<PlacedVertex> m_Placed;
+    mutable std::vector<FlatPoint> m_FlatPoints;
+    mutable bool m_bFlatPointsMade = false;
+    size_t m_nFlatPointCount = 0;
+    uint64_t m_nFlatStamp = 0;
     // The flat points without repeats, as the path and the lines take them.
     std::vector<POINT> m_FlatRing;
     FlatLook m_FlatLook;

@@ -185,7 +185,7 @@ RegionPath CRegionObject::Path(int dx, int dy) const
     RegionPath path;
     size_t points = 0;
     for (const auto& r : m_Regions)
-        points += r->FlatPoints().size();
+        points += r->FlatPointCount();
     path.points.reserve(points);
     path.counts.reserve(m_Regions.size());
     for (const auto& r : m_Regions)
@@ -246,26 +246,30 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         return;
     if (clip && !IntersectRect(area, area, *clip))
         return;
-    const RegionPath path = Path(0, 0);
-    if (path.Empty())
-        return;
-    const int w = RectWidth(area);
-    const int h = RectHeight(area);
-    const QPoint origin(area.left, area.top);
     bool thinSolid = true;
     bool oneColour = true;
     const COLORREF colour = m_Regions.empty() ? 0 : m_Regions[0]->FlatPointsLook().colour;
     for (const auto& r : m_Regions) {
-        if (r->FlatPoints().empty())
+        if (r->FlatPointCount() == 0)
             continue;
         const CRegion::FlatLook& look = r->FlatPointsLook();
         thinSolid = thinSolid && look.thinSolid;
         oneColour = oneColour && look.oneColour && look.colour == colour;
     }
-    const int rings = static_cast<int>(path.counts.size());
     // A repaint in the same view finds its pixels where the last one left
-    // them.
-    const bool kept = thinSolid && KeepPathRuns(path);
+    // them, and needs not even the path.
+    const bool same = thinSolid && PathRunsHold();
+    RegionPath path;
+    if (!same) {
+        path = Path(0, 0);
+        if (path.Empty())
+            return;
+    }
+    const bool kept = same || (thinSolid && KeepPathRuns(path));
+    const int w = RectWidth(area);
+    const int h = RectHeight(area);
+    const QPoint origin(area.left, area.top);
+    const int rings = static_cast<int>(path.counts.size());
     QImage cover;
     if (kept) {
         dc->MapChannelsInRuns(QRect(origin, QSize(w, h)), m_PathRuns.inside, m_TintRed.data(), m_TintGreen.data(),
@@ -339,12 +343,34 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     copyDC.SelectObject(static_cast<CBitmap*>(nullptr));
 }
 
+std::vector<uint64_t> CRegionObject::FlatStamps() const
+{
+    std::vector<uint64_t> stamps;
+    stamps.reserve(m_Regions.size());
+    for (const auto& r : m_Regions)
+        stamps.push_back(r->FlatStamp());
+    return stamps;
+}
+
+bool CRegionObject::PathRunsHold() const
+{
+    if (!m_PathRuns.known || m_PathRuns.stamps.size() != m_Regions.size())
+        return false;
+    for (size_t i = 0; i < m_Regions.size(); ++i) {
+        if (m_Regions[i]->FlatStamp() != m_PathRuns.stamps[i])
+            return false;
+    }
+    return true;
+}
+
 bool CRegionObject::KeepPathRuns(const RegionPath& path)
 {
     const RegionPath& kept = m_PathRuns.path;
     if (m_PathRuns.known && kept.counts == path.counts &&
-        std::equal(path.points.begin(), path.points.end(), kept.points.begin(), kept.points.end(), EqualPoint))
+        std::equal(path.points.begin(), path.points.end(), kept.points.begin(), kept.points.end(), EqualPoint)) {
+        m_PathRuns.stamps = FlatStamps();
         return true;
+    }
     m_PathRuns = PathRuns();
     // Zoomed far in, a path may run millions of pixels off the map: only
     // what shows is worth walking then.
@@ -365,6 +391,7 @@ bool CRegionObject::KeepPathRuns(const RegionPath& path)
     m_PathRuns.inside = plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole);
     m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings);
     m_PathRuns.path = path;
+    m_PathRuns.stamps = FlatStamps();
     m_PathRuns.known = true;
     return true;
 }

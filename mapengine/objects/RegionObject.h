@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,9 @@ private:
     // from the last drawing while the path is the same; false when the
     // path reaches too far to keep them.
     bool KeepPathRuns(const RegionPath& path);
+    // The kept pixels were made from the outlines' flattenings as they are.
+    bool PathRunsHold() const;
+    std::vector<uint64_t> FlatStamps() const;
     void Place(CDC* dc, int x, int y);
     void SelectHit(const RegionHit& hit);
     void AddBoundsToDirty();
@@ -91,6 +95,7 @@ private:
     struct PathRuns {
         bool known = false;
         RegionPath path;
+        std::vector<uint64_t> stamps;  // of the outlines whose rings made path
         plat::PixelRuns inside;
         plat::PixelRuns outline;
     };

@@ -125,6 +125,34 @@ TEST(RegionGeometry, FlatteningGivesOnePointPerLineAndSixteenPerCurve)
     EXPECT_EQ(box.PrevVertex(0), 3);
 }
 
+// The flat points, made only when first asked for, are those of the last
+// flattening: a vertex moved or restyled since shows only after the next.
+TEST(RegionGeometry, FlatPointsAreThoseOfTheLastFlattening)
+{
+    CRegion r;
+    r.AddVertex(Curve(0, 0, 0, 64, 64, 64));
+    r.AddVertex(Line(64, 0));
+    r.FlattenOutline();
+    CRegion eager = r;
+    const std::vector<FlatPoint> before = eager.FlatPoints();
+    r.m_Vertices[0].longitude = 32;
+    r.m_Vertices[1].colour = RGB(255, 0, 0);
+    ASSERT_EQ(r.FlatPoints().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(r.FlatPoints()[i].x, before[i].x) << i;
+        EXPECT_EQ(r.FlatPoints()[i].colour, before[i].colour) << i;
+    }
+    const uint64_t stamp = r.FlatStamp();
+    r.FlattenOutline();
+    EXPECT_NE(r.FlatStamp(), stamp);
+    EXPECT_EQ(r.FlatPoints()[0].x, 32);
+    EXPECT_EQ(r.FlatPoints().back().colour, RGB(255, 0, 0));
+    // Flattened again unchanged, the flattening holds.
+    const uint64_t again = r.FlatStamp();
+    r.FlattenOutline();
+    EXPECT_EQ(r.FlatStamp(), again);
+}
+
 TEST(RegionGeometry, SegmentHitsWithinOnePixel)
 {
     struct Case {

@@ -226,6 +226,8 @@ TEST(RegionDrawing, ARedrawAfterAThinOutlineChangedOrThroughAnotherClipIsAFirstD
              r->GetRegion(0)->AddVertex(v);
          }},
         {"hole added", [](CRegionObject* r) { r->AppendRegion(Ring(r, Look{}, 0, 10, 20, 7)); }},
+        {"other outline removed", [](CRegionObject* r) { r->m_Regions.pop_back(); }},
+        {"outlines swapped", [](CRegionObject* r) { std::swap(r->m_Regions[0], r->m_Regions[1]); }},
         {"colour", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[1].colour = RGB(0, 0, 230); }},
         {"nothing", [](CRegionObject*) {}},
     };

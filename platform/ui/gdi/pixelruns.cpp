@@ -57,6 +57,33 @@ PixelRuns RunsOfMarks(const QImage& marks, QPoint origin, const QRect& area)
     return runs;
 }
 
+namespace {
+
+// The runs of the pixels marked in a picture of one byte a pixel, w wide,
+// whose first byte is (left, top), rows top to bottom.
+PixelRuns RunsOfMarkedBytes(const std::vector<uint8_t>& marks, int left, int top, int w)
+{
+    PixelRuns runs;
+    const int h = static_cast<int>(marks.size() / static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = marks.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        int x = 0;
+        while (x < w) {
+            while (x < w && !row[x])
+                ++x;
+            if (x == w)
+                break;
+            const int from = x;
+            while (x < w && row[x])
+                ++x;
+            runs.push_back(PixelRun{top + y, left + from, left + x});
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
 PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
 {
     if (!points || !counts || polygons <= 0)
@@ -67,18 +94,42 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
             return PixelRuns();
         total += static_cast<size_t>(counts[p]);
     }
+    // A line's pixels lie within the box of its ends.
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (size_t i = 0; i < total; ++i) {
+        left = std::min<int64_t>(left, points[i].x);
+        right = std::max<int64_t>(right, points[i].x);
+        top = std::min<int64_t>(top, points[i].y);
+        bottom = std::max<int64_t>(bottom, points[i].y);
+    }
+    auto eachLine = [&](auto&& fn) {
+        size_t first = 0;
+        for (int p = 0; p < polygons; ++p) {
+            const size_t n = static_cast<size_t>(counts[p]);
+            for (size_t i = 0; i < n; ++i) {
+                const POINT& a = points[first + i];
+                const POINT& b = points[first + (i + 1 < n ? i + 1 : 0)];
+                LineDDA(a.x, a.y, b.x, b.y, fn);
+            }
+            first += n;
+        }
+    };
+    // A small box is marked byte by byte and read row by row; a ring
+    // reaching far is sorted pixel by pixel, in time for its pixels only.
+    const int64_t w = right - left + 1;
+    const int64_t h = bottom - top + 1;
+    constexpr int64_t kMaxMarkedBox = int64_t(1) << 20;
+    if (w * h <= kMaxMarkedBox && w * h <= 64 * static_cast<int64_t>(total) + 4096) {
+        std::vector<uint8_t> marks(static_cast<size_t>(w * h), 0);
+        const int x0 = static_cast<int>(left);
+        const int y0 = static_cast<int>(top);
+        const int stride = static_cast<int>(w);
+        eachLine([&](int x, int y) { marks[static_cast<size_t>(y - y0) * stride + static_cast<size_t>(x - x0)] = 1; });
+        return RunsOfMarkedBytes(marks, x0, y0, stride);
+    }
     std::vector<QPoint> pixels;
     pixels.reserve(total * 2);
-    size_t first = 0;
-    for (int p = 0; p < polygons; ++p) {
-        const size_t n = static_cast<size_t>(counts[p]);
-        for (size_t i = 0; i < n; ++i) {
-            const POINT& a = points[first + i];
-            const POINT& b = points[first + (i + 1 < n ? i + 1 : 0)];
-            LineDDA(a.x, a.y, b.x, b.y, [&](int x, int y) { pixels.push_back(QPoint(x, y)); });
-        }
-        first += n;
-    }
+    eachLine([&](int x, int y) { pixels.push_back(QPoint(x, y)); });
     return RunsOfPixels(std::move(pixels));
 }
 

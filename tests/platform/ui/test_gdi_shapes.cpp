@@ -3,6 +3,8 @@
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/gdi.h"
+#include "platform/ui/gdi/linedda.h"
+#include "platform/ui/gdi/pixelruns.h"
 
 namespace {
 
@@ -571,4 +573,44 @@ TEST(GdiPixels, KeptRunsDrawWhatTheirShapeDrew)
     // A ring of one point draws nothing, so none of the rings draws.
     const INT single[] = {5, 1};
     EXPECT_TRUE(plat::ThinRingRuns(points, single, 2).empty());
+}
+
+// The runs of thin rings are their lines' pixels, whether the rings lie in
+// a small box (marked) or reach far (sorted), off the picture or not.
+TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
+{
+    struct Case {
+        const char* what;
+        std::vector<POINT> points;
+        std::vector<INT> counts;
+    };
+    const Case cases[] = {
+        {"star and square", {{20, 2}, {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18}, {22, 22}, {18, 22}},
+         {5, 4}},
+        {"left of and above the picture", {{-30, -8}, {-2, -40}, {-9, -9}}, {3}},
+        {"two points, a line out and back", {{3, 3}, {9, 5}}, {2}},
+        {"reaching far", {{0, 0}, {90000, 7}, {5, 60000}}, {3}},
+        {"one far, one near", {{-70000, 3}, {4, 4}, {4, 9}, {1, 1}, {6, 2}, {2, 6}}, {3, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<QPoint> pixels;
+        size_t first = 0;
+        for (INT n : c.counts) {
+            for (INT i = 0; i < n; ++i) {
+                const POINT a = c.points[first + static_cast<size_t>(i)];
+                const POINT b = c.points[first + static_cast<size_t>((i + 1) % n)];
+                plat::LineDDA(a.x, a.y, b.x, b.y, [&](int x, int y) { pixels.push_back(QPoint(x, y)); });
+            }
+            first += static_cast<size_t>(n);
+        }
+        const plat::PixelRuns expected = plat::RunsOfPixels(pixels);
+        const plat::PixelRuns runs =
+            plat::ThinRingRuns(c.points.data(), c.counts.data(), static_cast<int>(c.counts.size()));
+        ASSERT_EQ(runs.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].y, expected[i].y) << c.what << " " << i;
+            EXPECT_EQ(runs[i].x0, expected[i].x0) << c.what << " " << i;
+            EXPECT_EQ(runs[i].x1, expected[i].x1) << c.what << " " << i;
+        }
+    }
 }
