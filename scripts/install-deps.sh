@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   locales
+  dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

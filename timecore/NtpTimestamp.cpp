@@ -4,10 +4,13 @@
 
 #include <cstring>
 
+#ifndef CHRONOVISTA_BUILD_DAY
+#error "CHRONOVISTA_BUILD_DAY (days since 1970 of the build) must be defined"
+#endif
+
 namespace {
 
 constexpr int64_t kCountsPerSecond = 10000000;
-constexpr int64_t kEraSeconds = int64_t{1} << 32;
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -35,11 +38,19 @@ void CNtpTimestamp::SetFromCount(int64_t count)
     m_dwFraction = htonl(static_cast<uint32_t>(fraction));
 }
 
-int64_t CNtpTimestamp::GetCount() const
+int64_t NtpEraStart()
 {
-    int64_t seconds = GetSeconds();
-    if ((seconds & 0x80000000) == 0)
-        seconds += kEraSeconds;
+    constexpr int64_t kCountAtUnixEpoch = 116444736000000000;
+    return kCountAtUnixEpoch + int64_t{CHRONOVISTA_BUILD_DAY} * 86400 * kCountsPerSecond;
+}
+
+int64_t CNtpTimestamp::GetCount() const { return GetCountFrom(NtpEraStart()); }
+
+int64_t CNtpTimestamp::GetCountFrom(int64_t eraStart) const
+{
+    const int64_t startSeconds = FloorDiv(eraStart - kCountAt1900, kCountsPerSecond);
+    const uint32_t sinceStart = GetSeconds() - static_cast<uint32_t>(static_cast<uint64_t>(startSeconds));
+    const int64_t seconds = startSeconds + sinceStart;
     int64_t units = static_cast<int64_t>((static_cast<uint64_t>(GetFraction()) * kCountsPerSecond) >> 32);
     if (units % 1000 == 999)
         ++units;

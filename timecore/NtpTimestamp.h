@@ -18,13 +18,16 @@ public:
     // The count's seconds are kept to 32 bits, so instants from 2036-02-07
     // 06:28:16 UTC on wrap to small values, as they do on the wire.
     void SetFromFileTime(const FILETIME& ft);
-    // A seconds value whose top bit is clear belongs to the era that starts
-    // in 2036; that reading covers 1968 to 2104. A fraction that is one
-    // unit short of a whole 100-us step is rounded up to it, so that
-    // millisecond times come back unchanged.
+    // The 32-bit seconds are read in the 136 years that start on the day
+    // this program was built (NtpEraStart): no server can truthfully send
+    // an earlier time. A fraction that is one unit short of a whole 100-us
+    // step is rounded up to it, so that millisecond times come back
+    // unchanged.
     void GetAsFileTime(FILETIME& out) const;
 
     int64_t GetCount() const;
+    // The same in the 2^32 seconds that start at the instant eraStart.
+    int64_t GetCountFrom(int64_t eraStart) const;
     void SetFromCount(int64_t count);
 
     // In host byte order.
@@ -45,3 +48,7 @@ public:
     uint32_t m_dwFraction = 0;  // network byte order, units of 2^-32 s
 };
 static_assert(sizeof(CNtpTimestamp) == 8, "an NTP timestamp is eight bytes");
+
+// 00:00 UTC of the day this program was built (SOURCE_DATE_EPOCH's day
+// when that is set), as a 100-ns count since 1601.
+int64_t NtpEraStart();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "platform/base/systime.h"
 
@@ -67,11 +68,30 @@ bool ParsePort(const std::string& digits, uint16_t* port)
     return true;
 }
 
+// A kiss-o'-death's code: four letters or digits in the reference
+// identifier. INIT and STEP only say that the server has not settled yet.
+bool IsRefusalCode(const uint8_t id[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = id[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return std::memcmp(id, "INIT", 4) != 0 && std::memcmp(id, "STEP", 4) != 0;
+}
+
+SntpAttemptHook& AttemptHook()
+{
+    static SntpAttemptHook hook;
+    return hook;
+}
+
 enum class WaitResult { kReply, kNone, kError };
 
 // Waits until the deadline for a usable reply to the request whose transmit
-// stamp was sent. Datagrams from elsewhere and replies that fail a check
-// are dropped without moving the deadline.
+// stamp was sent. Datagrams from elsewhere and replies that are not this
+// request's answer are dropped without moving the deadline; a server's own
+// refusal or impossible time ends the wait with its code.
 WaitResult WaitForReply(int fd, const sockaddr_in& server, const CNtpTimestamp& sent, int64_t deadlineNs,
                         uint8_t reply[kNtpPacketSize], int* code)
 {
@@ -110,9 +130,14 @@ WaitResult WaitForReply(int fd, const sockaddr_in& server, const CNtpTimestamp& 
             *code = WSAEMSGSIZE;
             return WaitResult::kError;
         }
-        if (CheckSntpReply(reply, sent) != SntpReplyFault::kNone)
-            continue;
-        return WaitResult::kReply;
+        const SntpReplyFault fault = CheckSntpReply(reply, sent);
+        if (fault == SntpReplyFault::kNone)
+            return WaitResult::kReply;
+        const int faultCode = SntpFaultCode(fault);
+        if (faultCode != SNTP_NO_REPLY) {
+            *code = faultCode;
+            return WaitResult::kError;
+        }
     }
 }
 
@@ -188,13 +213,39 @@ SntpReplyFault CheckSntpReply(const uint8_t reply[kNtpPacketSize], const CNtpTim
         return SntpReplyFault::kWrongOriginate;
     if ((reply[0] & 0x07) != 4)
         return SntpReplyFault::kNotServerMode;
-    if ((reply[0] >> 6) == 3)
+    const uint8_t stratum = reply[1];
+    if (stratum == 0)
+        return IsRefusalCode(reply + 12) ? SntpReplyFault::kKissOfDeath : SntpReplyFault::kUnsynchronised;
+    if ((reply[0] >> 6) == 3 || stratum > 15)
         return SntpReplyFault::kUnsynchronised;
-    if (reply[1] < 1 || reply[1] > 15)
-        return SntpReplyFault::kBadStratum;
     if (CNtpTimestamp::ReadFrom(reply + 40).IsZero())
         return SntpReplyFault::kZeroTransmit;
+    if (!PlausibleServerTime(CNtpTimestamp::ReadFrom(reply + 32).GetCount()) ||
+        !PlausibleServerTime(CNtpTimestamp::ReadFrom(reply + 40).GetCount()))
+        return SntpReplyFault::kImplausibleTime;
     return SntpReplyFault::kNone;
+}
+
+int SntpFaultCode(SntpReplyFault fault)
+{
+    switch (fault) {
+    case SntpReplyFault::kNone: return SNTP_SUCCESS;
+    case SntpReplyFault::kUnsynchronised: return SNTP_UNSYNCHRONISED;
+    case SntpReplyFault::kKissOfDeath: return SNTP_REFUSED;
+    case SntpReplyFault::kImplausibleTime: return SNTP_IMPLAUSIBLE_TIME;
+    case SntpReplyFault::kWrongOriginate:
+    case SntpReplyFault::kNotServerMode:
+    case SntpReplyFault::kZeroTransmit: break;
+    }
+    return SNTP_NO_REPLY;
+}
+
+bool PlausibleServerTime(int64_t t)
+{
+    // Julian years: the bound need not know the leap days.
+    constexpr int64_t kSpan = int64_t{kServerTimeSpanYears} * 36525 * 864 * 10000000;
+    const int64_t start = NtpEraStart();
+    return t >= start && t - start <= kSpan;
 }
 
 int DrainDatagrams(int fd)
@@ -212,6 +263,8 @@ int DrainDatagrams(int fd)
     }
     return dropped;
 }
+
+SntpAttemptHook SetSntpAttemptHook(SntpAttemptHook hook) { return std::exchange(AttemptHook(), std::move(hook)); }
 
 int64_t SntpClockOffset(const SntpStamps& s) { return ((s.t2 - s.t1) + (s.t3 - s.t4)) / 2; }
 
@@ -239,6 +292,8 @@ int ExchangeSntp(const std::string& server, int attempts, int timeoutMs, SntpSta
     const int64_t waitNs = static_cast<int64_t>(timeoutMs < 1 ? 1 : timeoutMs) * 1000000;
     const uint32_t nonceBase = std::random_device{}() % kNonceRange;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (const SntpAttemptHook& hook = AttemptHook())
+            hook(sock.get(), attempt);
         DrainDatagrams(sock.get());
 
         const int64_t t1 = plat::NowUtc();

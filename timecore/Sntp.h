@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "timecore/NtpTimestamp.h"
@@ -14,10 +15,23 @@
 // system's own, so those never occur.
 constexpr int SNTP_SUCCESS = 0;
 constexpr int SNTP_NO_SOCKETS_LIBRARY = 1;
-constexpr int SNTP_SHORT_REPLY = 1000;
-constexpr int SNTP_NO_SOCKET = 1001;
-constexpr int SNTP_NO_REPLY = 1002;
-constexpr int SNTP_HOST_NOT_FOUND = 1003;
+constexpr int SNTP_SHORT_REPLY = 1000;     // a reply under 48 bytes
+constexpr int SNTP_NO_SOCKET = 1001;       // no UDP socket, or not non-blocking
+constexpr int SNTP_NO_REPLY = 1002;        // no usable reply in any attempt
+constexpr int SNTP_HOST_NOT_FOUND = 1003;  // no address for the server text
+// The server's time is before the day this program was built or more than
+// kServerTimeSpanYears after it: a wrong clock, not one to set ours by.
+constexpr int SNTP_IMPLAUSIBLE_TIME = 1004;
+// The server says it is not synchronised itself (leap indicator 3, or
+// stratum 0 or 16 and above without a refusal code).
+constexpr int SNTP_UNSYNCHRONISED = 1005;
+// A kiss-o'-death: stratum 0 with a code such as RATE, DENY or RSTR; the
+// server wants no more requests from us now.
+constexpr int SNTP_REFUSED = 1006;
+// Other codes are the sockets error number of a failed poll or recvfrom.
+
+// How far past the build day a server's time may lie.
+constexpr int kServerTimeSpanYears = 50;
 // The sockets error of a datagram longer than the buffer.
 constexpr int WSAEMSGSIZE = 10040;
 
@@ -42,15 +56,23 @@ int WinsockErrorFromErrno(int err);
 void BuildSntpRequest(const CNtpTimestamp& t1, uint8_t packet[kNtpPacketSize]);
 
 // Why a 48-byte reply from the server cannot be used; kNone when it can.
+// The first three are dropped as if they had not come; the others are the
+// server's own answer and end the query with their code.
 enum class SntpReplyFault {
     kNone,
     kWrongOriginate,  // not the answer to this request
     kNotServerMode,
-    kUnsynchronised,  // leap indicator 3
-    kBadStratum,      // 0 (kiss-o'-death) or 16 and above
     kZeroTransmit,
+    kUnsynchronised,  // leap 3, stratum 16 and above, or stratum 0 without a refusal code
+    kKissOfDeath,     // stratum 0 with a refusal code
+    kImplausibleTime, // a receive or transmit time outside the accepted years
 };
 SntpReplyFault CheckSntpReply(const uint8_t reply[kNtpPacketSize], const CNtpTimestamp& sentTransmit);
+// The result code a fault ends the query with; SNTP_NO_REPLY for the
+// faults that only drop the datagram.
+int SntpFaultCode(SntpReplyFault fault);
+// Whether t lies from the build day to kServerTimeSpanYears after it.
+bool PlausibleServerTime(int64_t t);
 
 // Reads and drops every datagram that waits on a non-blocking socket.
 // Gives how many it dropped; stops at a bounded number.
@@ -69,6 +91,12 @@ struct SntpStamps {
 // What to add to this computer's clock: ((t2 - t1) + (t3 - t4)) / 2,
 // truncated toward zero.
 int64_t SntpClockOffset(const SntpStamps& s);
+
+// Test seam: while set, called at the start of each attempt (from 0),
+// before the socket is drained, with the query's socket. Returns the
+// previous hook.
+using SntpAttemptHook = std::function<void(int fd, int attempt)>;
+SntpAttemptHook SetSntpAttemptHook(SntpAttemptHook hook);
 
 // Sends up to attempts requests, each waiting timeoutMs (below 1 counts as
 // 1) for a usable reply. Gives a result code; stamps are set on success.

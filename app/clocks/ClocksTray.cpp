@@ -587,8 +587,9 @@ void CClocksTray::OnSetPCClock()
     CSiteTime now = city->m_SiteTime;
     now.GetCurrentLocalTime(true);
     const std::string text = plat::FormatC(
-        "Click Yes to set your PC clock to %s local time.\n\nAfterwards, the Time/Date Control Panel Applet will "
-        "open. Select the local timezone (GMT %+0.2f) from the list of timezones.",
+        "Click Yes to set your PC clock to %s local time.\n\nAfterwards, the desktop's date and time settings will "
+        "open. Select the time zone of that place (GMT %+0.2f) there: Chronovista does not change the time zone "
+        "itself.",
         city->GetName().c_str(), now.GetUTCOffset() * (1.0 / 60.0));
     if (plat::MessageBox(this, text, "Set Local Time", MB_YESNO | MB_ICONINFORMATION) != IDYES)
         return;

@@ -12,6 +12,8 @@
 #include "platform/base/resources.h"
 #include "platform/base/systime.h"
 #include "platform/ui/dialogs/sortedlists.h"
+#include "platform/ui/locale/nls.h"
+#include "platform/ui/timedate.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/wnd/waitcursor.h"
 #include "timecore/Sntp.h"
@@ -27,6 +29,9 @@ UINT SyncFailureMessageId(int code)
     switch (code) {
     case SNTP_HOST_NOT_FOUND: return IDS_SYNC_HOST_NOT_FOUND;
     case SNTP_NO_REPLY: return IDS_SYNC_TIMED_OUT;
+    case SNTP_IMPLAUSIBLE_TIME: return IDS_SYNC_IMPLAUSIBLE_TIME;
+    case SNTP_UNSYNCHRONISED: return IDS_SYNC_UNSYNCHRONISED;
+    case SNTP_REFUSED: return IDS_SYNC_REFUSED;
     default: return IDS_SYNC_NETWORK_ERROR;
     }
 }
@@ -37,12 +42,30 @@ std::string FormatSyncReport(const std::string& location, int64_t offset)
                          WholeMillisecondsInSeconds(offset));
 }
 
-std::string FormatSyncRefusal(int64_t offset)
+std::string FormatSyncRefusal(plat::ClockSetResult why, int64_t offset)
 {
-    return plat::FormatC(
-        "Your PC clock could not be adjusted. Setting the clock needs the CAP_SYS_TIME privilege.\n\n"
-        "The measured offset is %+0.2f seconds.",
-        WholeMillisecondsInSeconds(offset));
+    const char* reason = "Your PC clock could not be adjusted.";
+    if (why == plat::ClockSetResult::kRefused)
+        reason = "Your PC clock could not be adjusted: the system did not allow it. The clock can also be set "
+                 "in the system's date and time settings.";
+    else if (why == plat::ClockSetResult::kAutomaticSync)
+        reason = "Your PC clock was not adjusted: the system sets its clock from the network itself "
+                 "(automatic date and time is on). To set it from here, turn off automatic date and time in "
+                 "the system's date and time settings, or run \"timedatectl set-ntp false\".";
+    return plat::FormatC("%s\n\nThe measured offset is %+0.2f seconds.", reason, WholeMillisecondsInSeconds(offset));
+}
+
+std::string FormatStepQuestion(int64_t serverUtc, int64_t pcUtc)
+{
+    const plat::Nls nls;
+    const auto full = [&](int64_t utc) {
+        const SYSTEMTIME st = CTimePoint(plat::LocalFromUtc(utc)).GetAsSystemTime();
+        return nls.FormatDate(st, DATE_LONGDATE) + " " +
+               nls.FormatTime(st, 0, nls.TimePicture(true).c_str());
+    };
+    return "The time server's clock and your PC clock are far apart (local times):\n\n"
+           "Time server:\t" + full(serverUtc) + "\nYour PC:\t" + full(pcUtc) +
+           "\n\nDo you want to set your PC clock to the time server's time?";
 }
 
 CTimeSyncDialog::CTimeSyncDialog(plat::DialUp* dialUp, QWidget* parent)
@@ -176,9 +199,21 @@ void CTimeSyncDialog::OnOK()
         return;
     }
 
+    const int64_t serverNow = m_SiteTime.GetUTCTime().m_nTime;
+    if (offset > kConfirmStepSeconds * plat::kCountsPerSecond || offset < -kConfirmStepSeconds * plat::kCountsPerSecond) {
+        if (plat::MessageBox(this, FormatStepQuestion(serverNow, serverNow - offset), "Chronovista",
+                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
+
     // The system reports the change of its clock to the main window itself.
-    if (!plat::SetSystemTimeUtc(m_SiteTime.GetUTCTime().m_nTime)) {
-        AfxMessageBox(FormatSyncRefusal(offset), MB_OK | MB_ICONERROR);
+    // The password question of the system may take a while: meanwhile the
+    // dialog paints but takes no input.
+    setEnabled(false);
+    const plat::ClockSetResult set = plat::SetPcClock(serverNow);
+    setEnabled(true);
+    if (set != plat::ClockSetResult::kSet) {
+        AfxMessageBox(FormatSyncRefusal(set, offset), MB_OK | MB_ICONERROR);
         return;
     }
 

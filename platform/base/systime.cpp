@@ -1,5 +1,6 @@
 #include "platform/base/systime.h"
 
+#include <cerrno>
 #include <ctime>
 #include <utility>
 
@@ -37,9 +38,10 @@ int64_t NowUtc()
     return kCountAtUnixEpoch + ms * kCountsPerMillisecond;
 }
 
-int64_t NowLocal()
+int64_t NowLocal() { return LocalFromUtc(NowUtc()); }
+
+int64_t LocalFromUtc(int64_t utc)
 {
-    const int64_t utc = NowUtc();
     const auto seconds = static_cast<time_t>(FloorDiv(utc - kCountAtUnixEpoch, kCountsPerSecond));
     struct tm fields;
     if (!localtime_r(&seconds, &fields))
@@ -54,17 +56,21 @@ SetTimeFunction SetSystemTimeOverride(SetTimeFunction fn)
     return std::exchange(SetTimeOverride(), std::move(fn));
 }
 
-bool SetSystemTimeUtc(int64_t count)
+const SetTimeFunction& SystemTimeOverride() { return SetTimeOverride(); }
+
+ClockSetResult SetSystemTimeUtc(int64_t count)
 {
     if (const SetTimeFunction& fn = SetTimeOverride())
         return fn(count);
     if (count < kCountAtUnixEpoch)
-        return false;
+        return ClockSetResult::kFailed;
     const int64_t sinceEpoch = count - kCountAtUnixEpoch;
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(sinceEpoch / kCountsPerSecond);
     ts.tv_nsec = static_cast<long>((sinceEpoch % kCountsPerSecond) * 100);
-    return clock_settime(CLOCK_REALTIME, &ts) == 0;
+    if (clock_settime(CLOCK_REALTIME, &ts) == 0)
+        return ClockSetResult::kSet;
+    return errno == EPERM ? ClockSetResult::kRefused : ClockSetResult::kFailed;
 }
 
 }  // namespace plat

@@ -23,12 +23,28 @@ int64_t NowLocal();
 using NowFunction = std::function<int64_t()>;
 NowFunction SetNowOverride(NowFunction fn);
 
-// Sets the system clock (needs CAP_SYS_TIME). False when refused.
-bool SetSystemTimeUtc(int64_t count);
+// The local wall-clock time of a UTC instant (localtime_r, TZ honoured).
+int64_t LocalFromUtc(int64_t utc);
 
-// Test seam: while set, SetSystemTimeUtc calls fn instead of touching the
-// system clock. Returns the previous override.
-using SetTimeFunction = std::function<bool(int64_t count)>;
+// How an attempt to set the system clock ended.
+enum class ClockSetResult {
+    kSet,
+    kRefused,        // not allowed: no privilege, or the user said no
+    kAutomaticSync,  // the system sets its clock from the network itself
+    kUnavailable,    // this way of setting the clock is not there
+    kFailed,         // anything else
+};
+
+// Sets the system clock directly with clock_settime, which needs
+// CAP_SYS_TIME (a desktop user has it not): kRefused without it, kFailed
+// for an instant before 1970.
+ClockSetResult SetSystemTimeUtc(int64_t count);
+
+// Test seam: while set, SetSystemTimeUtc, and every other way the program
+// sets the clock, call fn instead of touching the system clock. Returns the
+// previous override.
+using SetTimeFunction = std::function<ClockSetResult(int64_t count)>;
 SetTimeFunction SetSystemTimeOverride(SetTimeFunction fn);
+const SetTimeFunction& SystemTimeOverride();
 
 }  // namespace plat

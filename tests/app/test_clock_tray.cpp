@@ -378,6 +378,9 @@ TEST_F(ClocksTrayTest, SetPcClockAsksFirst)
     EXPECT_EQ(sink->boxes[0].type, MB_YESNO | MB_ICONINFORMATION);
     EXPECT_NE(sink->boxes[0].text.find("to London local time."), std::string::npos);
     EXPECT_NE(sink->boxes[0].text.find("(GMT +1.00)"), std::string::npos);
+    // What happens here, not on another system.
+    EXPECT_NE(sink->boxes[0].text.find("the desktop's date and time settings will open"), std::string::npos);
+    EXPECT_EQ(sink->boxes[0].text.find("Control Panel"), std::string::npos);
     EXPECT_EQ(launches, 0);
     EXPECT_EQ(tray.GetLocalClock(), 0);
 

@@ -20,7 +20,9 @@
 #include "platform/base/codepage.h"
 #include "platform/base/dialup.h"
 #include "platform/ui/dialogs/runmodal.h"
+#include "platform/ui/locale/nls.h"
 #include "platform/ui/messagebox.h"
+#include "timecore/TimePoint.h"
 #include "timecore/Sntp.h"
 
 using testsupport::FakeNow;
@@ -114,7 +116,8 @@ protected:
     }
 
     ScopedXdgDirs m_dirs;
-    FakeNow m_now;
+    // A time the responder's clock may truthfully show.
+    FakeNow m_now{SntpResponder::PlausibleInstant()};
     SntpResponder m_server;
     std::shared_ptr<plat::RecordingSink> m_sink;
     plat::ScopedMessageSink m_scopedSink;
@@ -252,6 +255,7 @@ TEST_F(TimeSyncDialogTest, MessagesForResultCodes)
     const std::pair<int, UINT> table[] = {
         {SNTP_HOST_NOT_FOUND, 546}, {SNTP_NO_REPLY, 547}, {SNTP_SHORT_REPLY, 548}, {SNTP_NO_SOCKET, 548},
         {SNTP_NO_SOCKETS_LIBRARY, 548}, {WSAEMSGSIZE, 548}, {10054, 548}, {10022, 548},
+        {SNTP_IMPLAUSIBLE_TIME, 553}, {SNTP_UNSYNCHRONISED, 554}, {SNTP_REFUSED, 555},
     };
     for (const auto& row : table)
         EXPECT_EQ(SyncFailureMessageId(row.first), row.second) << row.first;
@@ -262,6 +266,10 @@ TEST_F(TimeSyncDialogTest, MessagesForResultCodes)
         "The synchronization operation timed out.\nPlease try again or select another server.\nYou may also "
         "increase the number of tries or timeout times via the Advanced options.";
     const std::string network = "A network error was encountered attempting to synchronize your PC clock.";
+    const std::string implausible = "The time server sent a time that cannot be right.\nPlease select another server.";
+    const std::string unsynchronised =
+        "The time server is not synchronised.\nPlease try again later or select another server.";
+    const std::string refused = "The time server refused the request.\nPlease select another server.";
     SntpResponder::Reply lost;
     lost.answer = false;
     SntpResponder::Reply truncated;
@@ -269,24 +277,32 @@ TEST_F(TimeSyncDialogTest, MessagesForResultCodes)
     SntpResponder::Reply oversized;
     oversized.size = 68;
     SntpResponder::Reply kissOfDeath;
+    kissOfDeath.leap = 3;
     kissOfDeath.stratum = 0;
+    kissOfDeath.refId = "RATE";
+    SntpResponder::Reply unsynced;
+    unsynced.leap = 3;
+    unsynced.stratum = 0;
     struct Row {
         const char* what;
         SntpResponder::Reply reply;
         int tries;
         bool badHost;
         std::string text;
+        int64_t serverOffset = 0;
     } rows[] = {
         {"host not found", {}, 5, true, notFound},
         {"no reply", lost, 2, false, timedOut},
-        {"only refused replies", kissOfDeath, 2, false, timedOut},
+        {"kiss-o'-death", kissOfDeath, 2, false, refused},
+        {"unsynchronised server", unsynced, 2, false, unsynchronised},
+        {"a time 68 years back", {}, 2, false, implausible, -68LL * 36525 * 864 * 10000000},
         {"no tries", {}, 0, false, timedOut},
         {"negative tries", {}, -4, false, timedOut},
         {"short reply", truncated, 5, false, network},
         {"oversized reply", oversized, 5, false, network},
     };
     for (const Row& r : rows) {
-        SntpResponder server;
+        SntpResponder server(r.serverOffset);
         server.SetDefaultReply(r.reply);
         CTimeSyncDialog dlg(&m_dialUp);
         const std::string host = r.badHost ? "127.0.0.1:0" : server.Server();
@@ -313,15 +329,16 @@ TEST_F(TimeSyncDialogTest, SuccessSetsTheClockReportsAndRemembersTheServer)
     struct Row {
         int64_t offsetMs;
         const char* adjusted;
-    } rows[] = {{250, "+0.25"}, {-1500, "-1.50"}, {-1234, "-1.23"}, {0, "+0.00"}, {3600 * 1000, "+3600.00"}};
+    } rows[] = {{250, "+0.25"}, {-1500, "-1.50"}, {-1234, "-1.23"}, {0, "+0.00"},
+                {1000 * 1000, "+1000.00"}, {-1000 * 1000, "-1000.00"}};
     for (const Row& r : rows) {
         ScopedXdgDirs dirs;
-        FakeNow now;
+        FakeNow now(SntpResponder::PlausibleInstant());
         m_server.SetOffsetMs(r.offsetMs);
         CTimeSyncDialog dlg(&m_dialUp);
         EXPECT_EQ(SyncWithResponder(dlg), IDOK) << r.offsetMs;
         EXPECT_EQ(now.SystemTimeSets(), 1);
-        EXPECT_EQ(now.LastSystemTimeSet(), testsupport::FakeNow::kDefaultInstant + r.offsetMs * kMs);
+        EXPECT_EQ(now.LastSystemTimeSet(), SntpResponder::PlausibleInstant() + r.offsetMs * kMs);
         ASSERT_EQ(m_sink->boxes.size(), 1u);
         EXPECT_EQ(m_sink->boxes[0].title, "PC Clock Adjusted");
         EXPECT_EQ(m_sink->boxes[0].text, std::string("Using \"Loopback, this machine\" as a time standard,\n"
@@ -334,6 +351,89 @@ TEST_F(TimeSyncDialogTest, SuccessSetsTheClockReportsAndRemembersTheServer)
     }
     EXPECT_EQ(FormatSyncReport("Here", -1235 * kMs - 9999), "Using \"Here\" as a time standard,\n"
                                                               "your PC clock has been adjusted -1.24 seconds.");
+}
+
+TEST_F(TimeSyncDialogTest, TheReportCountsWholeMillisecondsOnly)
+{
+    // 15.8999 ms: its whole 15 ms round to 0.01 where the exact value would
+    // give 0.02.
+    const int64_t offset = 15 * kMs + 8999;
+    EXPECT_EQ(FormatSyncReport("Here", offset), "Using \"Here\" as a time standard,\n"
+                                                "your PC clock has been adjusted +0.01 seconds.");
+    EXPECT_EQ(FormatSyncReport("Here", -offset), "Using \"Here\" as a time standard,\n"
+                                                 "your PC clock has been adjusted -0.01 seconds.");
+    // Through the dialog, with the clock set to the exact offset: 15.8 ms,
+    // which the packet's fraction carries unchanged.
+    const int64_t measured = 15 * kMs + 8000;
+    m_server.SetOffset(measured);
+    CTimeSyncDialog dlg(&m_dialUp);
+    EXPECT_EQ(SyncWithResponder(dlg), IDOK);
+    EXPECT_EQ(m_now.LastSystemTimeSet(), SntpResponder::PlausibleInstant() + measured);
+    ASSERT_EQ(m_sink->boxes.size(), 1u);
+    EXPECT_EQ(m_sink->boxes[0].text, "Using \"Loopback, this machine\" as a time standard,\n"
+                                     "your PC clock has been adjusted +0.01 seconds.");
+}
+
+TEST_F(TimeSyncDialogTest, AStepOfMoreThan1000SecondsIsAskedFirst)
+{
+    struct Row {
+        const char* what;
+        int64_t offsetMs;
+        int answer;
+    } rows[] = {
+        {"an hour ahead, yes", 3600 * 1000, IDYES},
+        {"a second past the bound, behind, yes", -1001 * 1000, IDYES},
+        {"an hour ahead, no", 3600 * 1000, IDNO},
+        {"the PC ten years behind, no", 10LL * 365 * 86400 * 1000, IDNO},
+    };
+    for (const Row& r : rows) {
+        ScopedXdgDirs dirs;
+        // The server's time stays one it may claim however far off the PC is.
+        const int64_t pcStart = SntpResponder::PlausibleInstant() - std::max<int64_t>(r.offsetMs, 0) * kMs;
+        FakeNow now(pcStart);
+        m_server.SetOffsetMs(r.offsetMs);
+        m_sink->Clear();
+        m_sink->Answer(r.answer);
+        CTimeSyncDialog dlg(&m_dialUp);
+        const int result = SyncWithResponder(dlg);
+        ASSERT_GE(m_sink->boxes.size(), 1u) << r.what;
+        const auto& question = m_sink->boxes[0];
+        EXPECT_EQ(question.type, MB_YESNO | MB_ICONQUESTION) << r.what;
+        // Both times in full, the server's and the PC's.
+        const SYSTEMTIME server = CTimePoint(pcStart + r.offsetMs * kMs).GetAsSystemTime();
+        const SYSTEMTIME pc = CTimePoint(pcStart).GetAsSystemTime();
+        const plat::Nls nls;
+        for (const SYSTEMTIME& st : {server, pc}) {
+            const std::string full = nls.FormatDate(st, DATE_LONGDATE) + " " +
+                                     nls.FormatTime(st, 0, nls.TimePicture(true).c_str());
+            EXPECT_NE(question.text.find(full), std::string::npos) << r.what << ": " << full << " in\n"
+                                                                   << question.text;
+        }
+        EXPECT_LT(question.text.find("Time server:"), question.text.find("Your PC:")) << r.what;
+        if (r.answer == IDYES) {
+            EXPECT_EQ(result, IDOK) << r.what;
+            EXPECT_EQ(now.SystemTimeSets(), 1) << r.what;
+            EXPECT_EQ(now.LastSystemTimeSet(), pcStart + r.offsetMs * kMs) << r.what;
+            ASSERT_EQ(m_sink->boxes.size(), 2u) << r.what;
+            EXPECT_EQ(m_sink->boxes[1].title, "PC Clock Adjusted") << r.what;
+            EXPECT_EQ(StoredServer(), std::optional<DWORD>(0)) << r.what;
+        } else {
+            EXPECT_EQ(result, IDCANCEL) << r.what << ": the dialog stays";
+            EXPECT_EQ(now.SystemTimeSets(), 0) << r.what;
+            EXPECT_EQ(now.Get(), pcStart) << r.what;
+            EXPECT_EQ(m_sink->boxes.size(), 1u) << r.what;
+            EXPECT_FALSE(StoredServer()) << r.what;
+        }
+    }
+    FakeNow now(SntpResponder::PlausibleInstant());
+    m_server.SetOffsetMs(3600 * 1000);
+    m_sink->Clear();
+    m_sink->Answer(IDYES);
+    CTimeSyncDialog dlg(&m_dialUp);
+    EXPECT_EQ(SyncWithResponder(dlg), IDOK);
+    ASSERT_EQ(m_sink->boxes.size(), 2u);
+    EXPECT_EQ(m_sink->boxes[1].text, "Using \"Loopback, this machine\" as a time standard,\n"
+                                     "your PC clock has been adjusted +3600.00 seconds.");
 }
 
 TEST_F(TimeSyncDialogTest, TheRememberedServerIsPreselectedNextTime)
@@ -364,20 +464,37 @@ TEST_F(TimeSyncDialogTest, TheRememberedServerIsPreselectedNextTime)
 
 TEST_F(TimeSyncDialogTest, RefusedClockSetIsReportedAndNothingStored)
 {
-    m_now.AllowSystemTimeSets(false);
-    m_server.SetOffsetMs(-1500);
-    const int64_t before = m_now.Get();
-    CTimeSyncDialog dlg(&m_dialUp);
-    EXPECT_EQ(SyncWithResponder(dlg), IDCANCEL);  // OK refused: the dialog stays
-    EXPECT_EQ(m_now.SystemTimeSets(), 1);
-    EXPECT_EQ(m_now.Get(), before);
-    ASSERT_EQ(m_sink->boxes.size(), 1u);
-    EXPECT_EQ(m_sink->boxes[0].title, "Chronovista");
-    EXPECT_EQ(m_sink->boxes[0].text,
-              "Your PC clock could not be adjusted. Setting the clock needs the CAP_SYS_TIME privilege.\n\n"
-              "The measured offset is -1.50 seconds.");
-    EXPECT_EQ(m_sink->boxes[0].type, MB_OK | MB_ICONERROR);
-    EXPECT_FALSE(StoredServer());
+    struct Row {
+        plat::ClockSetResult why;
+        std::string text;
+    } rows[] = {
+        {plat::ClockSetResult::kRefused,
+         "Your PC clock could not be adjusted: the system did not allow it. The clock can also be set in the "
+         "system's date and time settings.\n\nThe measured offset is -1.50 seconds."},
+        {plat::ClockSetResult::kAutomaticSync,
+         "Your PC clock was not adjusted: the system sets its clock from the network itself (automatic date "
+         "and time is on). To set it from here, turn off automatic date and time in the system's date and time "
+         "settings, or run \"timedatectl set-ntp false\".\n\nThe measured offset is -1.50 seconds."},
+        {plat::ClockSetResult::kFailed, "Your PC clock could not be adjusted.\n\nThe measured offset is -1.50 seconds."},
+    };
+    for (const Row& r : rows) {
+        ScopedXdgDirs dirs;
+        FakeNow now(SntpResponder::PlausibleInstant());
+        now.AllowSystemTimeSets(false, r.why);
+        m_server.SetOffsetMs(-1500);
+        m_sink->Clear();
+        CTimeSyncDialog dlg(&m_dialUp);
+        EXPECT_EQ(SyncWithResponder(dlg), IDCANCEL);  // OK refused: the dialog stays
+        EXPECT_EQ(now.SystemTimeSets(), 1);
+        EXPECT_EQ(now.Get(), SntpResponder::PlausibleInstant());
+        ASSERT_EQ(m_sink->boxes.size(), 1u);
+        EXPECT_EQ(m_sink->boxes[0].title, "Chronovista");
+        EXPECT_EQ(m_sink->boxes[0].text, r.text);
+        EXPECT_EQ(m_sink->boxes[0].type, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(m_sink->boxes[0].text.find("CAP_SYS_TIME"), std::string::npos);
+        EXPECT_FALSE(StoredServer());
+        EXPECT_TRUE(dlg.isEnabled());
+    }
 }
 
 TEST_F(TimeSyncDialogTest, AdvancedSettingsChangeTheTriesAndTimeOutOfThisDialog)

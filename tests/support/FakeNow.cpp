@@ -10,7 +10,7 @@ FakeNow::FakeNow(int64_t instant) : m_now(instant)
         m_lastSet = count;
         if (m_allowSets)
             m_now = count;
-        return m_allowSets;
+        return m_allowSets ? plat::ClockSetResult::kSet : m_refusal;
     });
 }
 

@@ -25,14 +25,20 @@ public:
     void AdvanceMs(int64_t ms) { m_now += ms * plat::kCountsPerMillisecond; }
     void AdvanceSeconds(int64_t seconds) { m_now += seconds * plat::kCountsPerSecond; }
 
-    // Whether SetSystemTimeUtc succeeds; a refused set leaves the fake alone.
-    void AllowSystemTimeSets(bool allow) { m_allowSets = allow; }
+    // Whether SetSystemTimeUtc succeeds; a refused set leaves the fake alone
+    // and answers with the refusal given.
+    void AllowSystemTimeSets(bool allow, plat::ClockSetResult refusal = plat::ClockSetResult::kRefused)
+    {
+        m_allowSets = allow;
+        m_refusal = refusal;
+    }
     int SystemTimeSets() const { return m_sets; }
     int64_t LastSystemTimeSet() const { return m_lastSet; }
 
 private:
     int64_t m_now;
     bool m_allowSets = true;
+    plat::ClockSetResult m_refusal = plat::ClockSetResult::kRefused;
     int m_sets = 0;
     int64_t m_lastSet = 0;
     plat::NowFunction m_previousNow;

@@ -127,6 +127,16 @@ int SntpResponder::DecoysSent() const
     return m_decoys;
 }
 
+void SntpResponder::SendFromServer(const std::vector<uint8_t>& bytes, uint16_t toPort) const
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(toPort);
+    if (sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
+        throw std::runtime_error("responder: cannot send");
+}
+
 void SntpResponder::Serve()
 {
     for (;;) {
@@ -172,6 +182,7 @@ void SntpResponder::Answer(const uint8_t* request, const void* from, int64_t rec
         out[1] = r.stratum;
         out[2] = request[2];
         out[3] = 0xEC;  // precision 2^-20 s
+        std::memcpy(out.data() + 12, r.refId, std::min<size_t>(std::strlen(r.refId), 4));
         PutStamp(out.data() + 16, receivedCount + offset);  // reference time
         std::memcpy(out.data() + 24, request + 40, 8);
         if (r.wrongOriginate)

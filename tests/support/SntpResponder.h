@@ -16,6 +16,8 @@
 
 #include <netinet/in.h>
 
+#include "timecore/NtpTimestamp.h"
+
 namespace testsupport {
 
 class SntpResponder {
@@ -30,6 +32,7 @@ public:
         uint8_t mode = 4;            // 4 server, 3 client, ...
         uint8_t leap = 0;            // 3 unsynchronised
         uint8_t stratum = 2;         // 0 kiss-o'-death
+        const char* refId = "";      // up to four characters: a kiss-o'-death's code
         bool zeroTransmit = false;
         size_t size = 48;            // shorter: cut; longer: zero-padded
         bool decoyFirst = false;     // first, one an hour off from another port
@@ -60,6 +63,13 @@ public:
     std::vector<Packet> Requests() const;
     // Datagrams sent from the decoy port.
     int DecoysSent() const;
+    // Sends bytes from the server's port to a client port on this machine,
+    // outside any exchange.
+    void SendFromServer(const std::vector<uint8_t>& bytes, uint16_t toPort) const;
+
+    // An instant a server may truthfully claim: noon, 100 days after the
+    // day the program was built.
+    static int64_t PlausibleInstant() { return NtpEraStart() + (100 * 86400 + 43200) * int64_t{10000000}; }
 
 private:
     struct Pending {

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -6,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,10 @@ namespace {
 
 constexpr int64_t kMs = 10000;
 constexpr int64_t kSecond = 10000000;
+constexpr int64_t kDay = 86400 * kSecond;
+constexpr int64_t kEra = (int64_t{1} << 32) * kSecond;
+// Julian years, as the bound on a server's time counts them.
+constexpr int64_t kYear = 36525 * kDay / 100;
 
 // The instant of an NTP seconds value in the era that starts in 1900.
 int64_t CountOfNtpSeconds(int64_t seconds) { return CNtpTimestamp::kCountAt1900 + seconds * kSecond; }
@@ -37,6 +43,8 @@ CNtpTimestamp StampOf(int64_t count)
     return t;
 }
 
+void Code(SntpResponder::Packet& p, const char* code) { std::memcpy(p.data() + 12, code, 4); }
+
 // A valid server reply to a request whose transmit stamp was sent.
 SntpResponder::Packet ServerReply(const CNtpTimestamp& sent)
 {
@@ -44,8 +52,8 @@ SntpResponder::Packet ServerReply(const CNtpTimestamp& sent)
     p[0] = 0x24;  // leap 0, version 4, mode 4
     p[1] = 2;
     sent.WriteTo(p.data() + 24);
-    StampOf(At(2026, 6, 15).m_nTime).WriteTo(p.data() + 32);
-    StampOf(At(2026, 6, 15).m_nTime).WriteTo(p.data() + 40);
+    StampOf(SntpResponder::PlausibleInstant()).WriteTo(p.data() + 32);
+    StampOf(SntpResponder::PlausibleInstant()).WriteTo(p.data() + 40);
     return p;
 }
 
@@ -63,9 +71,18 @@ TEST(NtpTimestampTest, MillisecondTimesSurviveTheRoundTrip)
     for (const CTimePoint& t : rows) {
         CNtpTimestamp stamp;
         stamp.SetFromFileTime(t.GetAsFileTime());
+        // Read in an era that holds the instant.
+        EXPECT_EQ(stamp.GetCountFrom(t.m_nTime - 1234 * kSecond), t.m_nTime) << t.m_nTime;
+    }
+    // The file time is read in the era of the build day.
+    const int64_t start = NtpEraStart();
+    for (int64_t t : {start, start + 123 * kMs, start + kDay + 999 * kMs, start + 49 * kYear + 1 * kMs,
+                      start + kEra - kMs}) {
+        CNtpTimestamp stamp;
+        stamp.SetFromCount(t);
         FILETIME back;
         stamp.GetAsFileTime(back);
-        EXPECT_EQ(CTimePoint().SetFromFileTime(back).m_nTime, t.m_nTime) << t.m_nTime;
+        EXPECT_EQ(CTimePoint().SetFromFileTime(back).m_nTime, t) << (t - start);
     }
 }
 
@@ -81,8 +98,9 @@ TEST(NtpTimestampTest, PacketFormAndEraRule)
     EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
     EXPECT_EQ(CNtpTimestamp::ReadFrom(bytes), t);
 
-    // The 32-bit seconds wrap at 2036-02-07 06:28:16; a clear top bit is
-    // read in the new era, not as 1900 again.
+    // The 32-bit seconds wrap at 2036-02-07 06:28:16: in an era that starts
+    // in 1968, a clear top bit is read after the wrap, not as 1900 again.
+    const int64_t from1968 = CountOfNtpSeconds(0x80000000u);
     struct Row {
         uint32_t seconds;
         CTimePoint instant;
@@ -95,10 +113,40 @@ TEST(NtpTimestampTest, PacketFormAndEraRule)
         {3187296000u, At(2001, 1, 1)},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(CNtpTimestamp(r.seconds, 0).GetCount(), r.instant.m_nTime) << std::hex << r.seconds;
+        EXPECT_EQ(CNtpTimestamp(r.seconds, 0).GetCountFrom(from1968), r.instant.m_nTime) << std::hex << r.seconds;
         EXPECT_EQ(StampOf(r.instant.m_nTime).GetSeconds(), r.seconds);
     }
     EXPECT_EQ(CountOfNtpSeconds(0xFFFFFFFFu), At(2036, 2, 7, 6, 28, 15).m_nTime);
+}
+
+TEST(NtpTimestampTest, StampsAreReadInTheYearsFromTheBuildDay)
+{
+    const int64_t start = NtpEraStart();
+    EXPECT_EQ((start - plat::kCountAtUnixEpoch) % kDay, 0);
+    // A server time before the build day cannot be true: it reads 136 years
+    // on, where the bound on a server's time refuses it.
+    struct Row {
+        const char* what;
+        int64_t sent;
+        int64_t read;
+        bool plausible;
+    } rows[] = {
+        {"the build day", start, start, true},
+        {"a year on", start + kYear + 250 * kMs, start + kYear + 250 * kMs, true},
+        {"50 years on", start + 50 * kYear, start + 50 * kYear, true},
+        {"a second past 50 years", start + 50 * kYear + kSecond, start + 50 * kYear + kSecond, false},
+        {"the last second of the era", start + kEra - kSecond, start + kEra - kSecond, false},
+        {"a second before the build day", start - kSecond, start + kEra - kSecond, false},
+        {"68 years before", start - 68 * kYear, start - 68 * kYear + kEra, false},
+        {"1988", At(1988, 7, 1).m_nTime, At(1988, 7, 1).m_nTime + kEra, false},
+        {"1958", At(1958, 1, 1).m_nTime, At(1958, 1, 1).m_nTime + kEra, false},
+    };
+    for (const Row& r : rows) {
+        const int64_t read = StampOf(r.sent).GetCount();
+        EXPECT_EQ(read, r.read) << r.what;
+        EXPECT_EQ(PlausibleServerTime(read), r.plausible) << r.what;
+    }
+    EXPECT_FALSE(PlausibleServerTime(start - 1));
 }
 
 TEST(SntpPiecesTest, RequestLayout)
@@ -134,11 +182,40 @@ TEST(SntpPiecesTest, ReplyChecks)
         {"symmetric passive", [](SntpResponder::Packet& p) { p[0] = 0x22; }, SntpReplyFault::kNotServerMode},
         {"broadcast", [](SntpResponder::Packet& p) { p[0] = 0x25; }, SntpReplyFault::kNotServerMode},
         {"unsynchronised", [](SntpResponder::Packet& p) { p[0] = 0xE4; }, SntpReplyFault::kUnsynchronised},
-        {"kiss-o'-death", [](SntpResponder::Packet& p) { p[1] = 0; }, SntpReplyFault::kBadStratum},
-        {"stratum 16", [](SntpResponder::Packet& p) { p[1] = 16; }, SntpReplyFault::kBadStratum},
-        {"stratum 255", [](SntpResponder::Packet& p) { p[1] = 255; }, SntpReplyFault::kBadStratum},
+        {"unsynchronised, stratum 0", [](SntpResponder::Packet& p) { p[0] = 0xE4, p[1] = 0; },
+         SntpReplyFault::kUnsynchronised},
+        {"stratum 0, leap 0", [](SntpResponder::Packet& p) { p[1] = 0; }, SntpReplyFault::kUnsynchronised},
+        {"not yet synchronised (INIT)", [](SntpResponder::Packet& p) { p[0] = 0xE4, p[1] = 0, Code(p, "INIT"); },
+         SntpReplyFault::kUnsynchronised},
+        {"clock just stepped (STEP)", [](SntpResponder::Packet& p) { p[1] = 0, Code(p, "STEP"); },
+         SntpReplyFault::kUnsynchronised},
+        {"stratum 16", [](SntpResponder::Packet& p) { p[1] = 16; }, SntpReplyFault::kUnsynchronised},
+        {"stratum 255", [](SntpResponder::Packet& p) { p[1] = 255; }, SntpReplyFault::kUnsynchronised},
+        {"kiss-o'-death RATE", [](SntpResponder::Packet& p) { p[0] = 0xE4, p[1] = 0, Code(p, "RATE"); },
+         SntpReplyFault::kKissOfDeath},
+        {"kiss-o'-death DENY", [](SntpResponder::Packet& p) { p[1] = 0, Code(p, "DENY"); },
+         SntpReplyFault::kKissOfDeath},
+        {"kiss-o'-death RSTR", [](SntpResponder::Packet& p) { p[1] = 0, Code(p, "RSTR"); },
+         SntpReplyFault::kKissOfDeath},
+        {"a code on stratum 2 is an address", [](SntpResponder::Packet& p) { Code(p, "DENY"); },
+         SntpReplyFault::kNone},
+        {"lower-case letters are no code", [](SntpResponder::Packet& p) { p[1] = 0, Code(p, "rate"); },
+         SntpReplyFault::kUnsynchronised},
         {"zero transmit", [](SntpResponder::Packet& p) { std::memset(p.data() + 40, 0, 8); },
          SntpReplyFault::kZeroTransmit},
+        {"transmit in 1988", [](SntpResponder::Packet& p) { StampOf(At(1988, 1, 1).m_nTime).WriteTo(p.data() + 40); },
+         SntpReplyFault::kImplausibleTime},
+        {"receive in 1988", [](SntpResponder::Packet& p) { StampOf(At(1988, 1, 1).m_nTime).WriteTo(p.data() + 32); },
+         SntpReplyFault::kImplausibleTime},
+        {"transmit 51 years on",
+         [](SntpResponder::Packet& p) { StampOf(NtpEraStart() + 51 * kYear).WriteTo(p.data() + 40); },
+         SntpReplyFault::kImplausibleTime},
+        {"transmit 49 years on",
+         [](SntpResponder::Packet& p) { StampOf(NtpEraStart() + 49 * kYear).WriteTo(p.data() + 40); },
+         SntpReplyFault::kNone},
+        {"transmit the day before the build",
+         [](SntpResponder::Packet& p) { StampOf(NtpEraStart() - kDay).WriteTo(p.data() + 40); },
+         SntpReplyFault::kImplausibleTime},
     };
     for (const Row& r : rows) {
         SntpResponder::Packet p = ServerReply(sent);
@@ -248,7 +325,10 @@ TEST(SntpPiecesTest, DrainDropsWhatWaits)
 
 // Exchanges with the loopback responder. The program's clock is a fake:
 // fixed for the offset tables, so each offset is known exactly, and
-// running where a time-out has to pass.
+// running where a time-out has to pass. It starts at a time a server may
+// claim, so that the responder's own time is one too.
+const int64_t kClientNow = SntpResponder::PlausibleInstant();
+
 class SntpExchangeTest : public ::testing::Test {
 protected:
     int Query(const std::string& server, int attempts, int timeoutMs)
@@ -266,7 +346,7 @@ TEST_F(SntpExchangeTest, MeasuresKnownOffsets)
 {
     const int64_t offsetsMs[] = {0, 250, -1500, -1234, 1, -1, 9900, 3600 * 1000, -86400 * 1000 * 3LL};
     for (int64_t ms : offsetsMs) {
-        FakeNow now;
+        FakeNow now(kClientNow);
         m_server.SetOffsetMs(ms);
         ASSERT_EQ(Query(m_server.Server(), 1, 2000), SNTP_SUCCESS) << ms;
         EXPECT_EQ(m_offset, ms * kMs);
@@ -279,7 +359,7 @@ TEST_F(SntpExchangeTest, ServerTimeInsideTheExchangeCancelsOut)
     // The server holds each reply 40 ms between receiving and sending: the
     // receive and transmit stamps carry it, so the offset stays put, up to
     // the blur of a running clock (well below the 20 ms of a wrong formula).
-    TickingNow now(At(2026, 6, 15, 12).m_nTime);
+    TickingNow now(kClientNow);
     m_server.SetOffsetMs(-730);
     SntpResponder::Reply slow;
     slow.delayMs = 40;
@@ -290,7 +370,7 @@ TEST_F(SntpExchangeTest, ServerTimeInsideTheExchangeCancelsOut)
 
 TEST_F(SntpExchangeTest, RequestsCarryTheirAttemptsSendTime)
 {
-    FakeNow now(At(2026, 6, 15, 12, 0, 0, 250).m_nTime);
+    FakeNow now(kClientNow + 250 * kMs);
     SntpResponder::Reply lost;
     lost.answer = false;
     m_server.SetDefaultReply(lost);
@@ -312,7 +392,7 @@ TEST_F(SntpExchangeTest, LateReplyToTheFirstAttemptIsNotTakenForTheSecond)
     // Attempt 1 goes unanswered within its 200 ms; its reply arrives 50 ms
     // into attempt 2, before attempt 2's own. Taken for attempt 2 it would
     // put the offset 100 ms off.
-    TickingNow now(At(2026, 6, 15, 12).m_nTime);
+    TickingNow now(kClientNow);
     m_server.SetOffsetMs(5000);
     SntpResponder::Reply late;
     late.delayMs = 250;
@@ -328,7 +408,7 @@ TEST_F(SntpExchangeTest, LateReplyToTheFirstAttemptIsNotTakenForTheSecond)
 
 TEST_F(SntpExchangeTest, DatagramFromAnotherPortIsIgnored)
 {
-    FakeNow now;
+    FakeNow now(kClientNow);
     m_server.SetOffsetMs(250);
     SntpResponder::Reply decoyed;
     decoyed.decoyFirst = true;
@@ -338,7 +418,7 @@ TEST_F(SntpExchangeTest, DatagramFromAnotherPortIsIgnored)
     EXPECT_EQ(m_offset, 250 * kMs);
 }
 
-TEST_F(SntpExchangeTest, RepliesThatFailACheckCountAsNone)
+TEST_F(SntpExchangeTest, RepliesThatAreNotTheAnswerCountAsNone)
 {
     struct Row {
         const char* what;
@@ -346,13 +426,10 @@ TEST_F(SntpExchangeTest, RepliesThatFailACheckCountAsNone)
     } rows[] = {
         {"wrong originate", [](SntpResponder::Reply& r) { r.wrongOriginate = true; }},
         {"client mode", [](SntpResponder::Reply& r) { r.mode = 3; }},
-        {"unsynchronised", [](SntpResponder::Reply& r) { r.leap = 3; }},
-        {"stratum 0", [](SntpResponder::Reply& r) { r.stratum = 0; }},
-        {"stratum 16", [](SntpResponder::Reply& r) { r.stratum = 16; }},
         {"zero transmit", [](SntpResponder::Reply& r) { r.zeroTransmit = true; }},
     };
     for (const Row& row : rows) {
-        FakeNow now;
+        FakeNow now(kClientNow);
         SntpResponder server(3600 * kSecond);
         SntpResponder::Reply bad;
         row.spoil(bad);
@@ -371,9 +448,98 @@ TEST_F(SntpExchangeTest, RepliesThatFailACheckCountAsNone)
     }
 }
 
+TEST_F(SntpExchangeTest, AServersOwnRefusalOrImpossibleTimeEndsTheQueryWithItsCode)
+{
+    // The answer is the server's own, so asking again would not help: the
+    // query ends at the first, and the clocks stay as they were.
+    struct Row {
+        const char* what;
+        void (*spoil)(SntpResponder::Reply&);
+        int64_t serverTime;  // 0: the client's time
+        int code;
+    } rows[] = {
+        {"unsynchronised", [](SntpResponder::Reply& r) { r.leap = 3; }, 0, SNTP_UNSYNCHRONISED},
+        {"unsynchronised, stratum 0",
+         [](SntpResponder::Reply& r) {
+             r.leap = 3;
+             r.stratum = 0;
+         },
+         0, SNTP_UNSYNCHRONISED},
+        {"not yet synchronised",
+         [](SntpResponder::Reply& r) {
+             r.leap = 3;
+             r.stratum = 0;
+             r.refId = "INIT";
+         },
+         0, SNTP_UNSYNCHRONISED},
+        {"stratum 16", [](SntpResponder::Reply& r) { r.stratum = 16; }, 0, SNTP_UNSYNCHRONISED},
+        {"kiss-o'-death RATE",
+         [](SntpResponder::Reply& r) {
+             r.leap = 3;
+             r.stratum = 0;
+             r.refId = "RATE";
+         },
+         0, SNTP_REFUSED},
+        {"kiss-o'-death DENY",
+         [](SntpResponder::Reply& r) {
+             r.stratum = 0;
+             r.refId = "DENY";
+         },
+         0, SNTP_REFUSED},
+        {"68 years in the past", [](SntpResponder::Reply&) {}, kClientNow - 68 * kYear, SNTP_IMPLAUSIBLE_TIME},
+        {"68 years in the future", [](SntpResponder::Reply&) {}, kClientNow + 68 * kYear, SNTP_IMPLAUSIBLE_TIME},
+        {"1988", [](SntpResponder::Reply&) {}, At(1988, 3, 1, 10).m_nTime, SNTP_IMPLAUSIBLE_TIME},
+        {"1958", [](SntpResponder::Reply&) {}, At(1958, 3, 1, 10).m_nTime, SNTP_IMPLAUSIBLE_TIME},
+        {"the day before the build", [](SntpResponder::Reply&) {}, NtpEraStart() - kDay / 2,
+         SNTP_IMPLAUSIBLE_TIME},
+    };
+    for (const Row& row : rows) {
+        FakeNow now(kClientNow);
+        SntpResponder server(row.serverTime ? row.serverTime - kClientNow : 0);
+        SntpResponder::Reply bad;
+        row.spoil(bad);
+        server.SetDefaultReply(bad);
+        m_site.SetUTCTime(CTimePoint(42));
+        EXPECT_EQ(Query(server.Server(), 3, 2000), row.code) << row.what;
+        EXPECT_EQ(server.RequestCount(), 1) << row.what;
+        EXPECT_EQ(m_offset, 0x7777) << row.what;
+        EXPECT_EQ(m_site.GetUTCTime().m_nTime, 42) << row.what;
+        EXPECT_EQ(now.SystemTimeSets(), 0) << row.what;
+    }
+}
+
+TEST_F(SntpExchangeTest, AStaleDatagramWaitingBeforeAnAttemptIsDropped)
+{
+    // Before the second attempt a short datagram from the server already
+    // waits on the socket; read as that attempt's reply it would end the
+    // query with 1000.
+    FakeNow now(kClientNow);
+    m_server.SetOffsetMs(250);
+    SntpResponder::Reply lost;
+    lost.answer = false;
+    m_server.SetReply(0, lost);
+    bool queued = false;
+    const SntpAttemptHook previous = SetSntpAttemptHook([&](int fd, int attempt) {
+        if (attempt != 1)
+            return;
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+            return;
+        m_server.SendFromServer(std::vector<uint8_t>(20, 0x24), ntohs(local.sin_port));
+        pollfd p = {fd, POLLIN, 0};
+        queued = poll(&p, 1, 2000) == 1;
+    });
+    const int code = Query(m_server.Server(), 2, 100);
+    SetSntpAttemptHook(previous);
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(code, SNTP_SUCCESS);
+    EXPECT_EQ(m_offset, 250 * kMs);
+}
+
 TEST_F(SntpExchangeTest, ResultCodes)
 {
-    FakeNow now;
+    FakeNow now(kClientNow);
     SntpResponder::Reply shortReply;
     shortReply.size = 40;
     SntpResponder::Reply longReply;
@@ -426,7 +592,7 @@ TEST_F(SntpExchangeTest, NoSocketGives1001)
 
 TEST_F(SntpExchangeTest, TimeOutBelowOneMillisecondStillWaits)
 {
-    FakeNow now;
+    FakeNow now(kClientNow);
     SntpResponder::Reply lost;
     lost.answer = false;
     for (int timeout : {0, -5, -2147483647 - 1}) {
@@ -442,19 +608,26 @@ TEST_F(SntpExchangeTest, OffsetAcrossTheEraOf2036)
     struct Row {
         CTimePoint client;
         int64_t offsetMs;
+        int code;
     } rows[] = {
-        {At(2036, 2, 7, 6, 28, 15, 500), 1000},   // the server already past the wrap
-        {At(2036, 2, 7, 6, 28, 16, 500), -1000},  // the server still before it
-        {At(2036, 2, 7, 6, 28, 15, 999), 2},
-        {At(2036, 2, 7, 6, 28, 16, 1), 0},
-        {At(2036, 2, 7, 6, 28, 14, 0), 86400 * 1000},
-        {At(2040, 1, 1, 0, 0, 0, 0), -250},
-        {At(2100, 1, 1, 0, 0, 0, 0), 1500},
+        {At(2036, 2, 7, 6, 28, 15, 500), 1000, SNTP_SUCCESS},   // the server already past the wrap
+        {At(2036, 2, 7, 6, 28, 16, 500), -1000, SNTP_SUCCESS},  // the server still before it
+        {At(2036, 2, 7, 6, 28, 15, 999), 2, SNTP_SUCCESS},
+        {At(2036, 2, 7, 6, 28, 16, 1), 0, SNTP_SUCCESS},
+        {At(2036, 2, 7, 6, 28, 14, 0), 86400 * 1000, SNTP_SUCCESS},
+        {At(2040, 1, 1, 0, 0, 0, 0), -250, SNTP_SUCCESS},
+        {CTimePoint(NtpEraStart() + 50 * kYear - kDay), 1500, SNTP_SUCCESS},
+        {CTimePoint(NtpEraStart() + 50 * kYear + kDay), 1500, SNTP_IMPLAUSIBLE_TIME},
     };
     for (const Row& r : rows) {
+        // A build after the wrap of 2036 sees the next one only in 2172.
+        if (r.client.m_nTime < NtpEraStart() + kDay)
+            continue;
         FakeNow now(r.client.m_nTime);
         SntpResponder server(r.offsetMs * kMs);
-        ASSERT_EQ(Query(server.Server(), 1, 2000), SNTP_SUCCESS);
+        ASSERT_EQ(Query(server.Server(), 1, 2000), r.code);
+        if (r.code != SNTP_SUCCESS)
+            continue;
         EXPECT_EQ(m_offset, r.offsetMs * kMs) << r.client.m_nTime;
         EXPECT_EQ(m_site.GetUTCTime().m_nTime, r.client.m_nTime + r.offsetMs * kMs);
     }

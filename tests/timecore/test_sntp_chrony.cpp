@@ -71,11 +71,12 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// chronyd in the foreground, serving its own clock as stratum 8 on one
-// loopback port, with no command sockets and no control of the clock.
+// chronyd in the foreground on one loopback port, with no command sockets
+// and no control of the clock: serving its own clock as stratum 8, or,
+// without that, with no source and so not synchronised.
 class ChronyServer {
 public:
-    ChronyServer(const std::string& chronyd, uint16_t port)
+    ChronyServer(const std::string& chronyd, uint16_t port, bool local = true)
     {
         char dir[] = "/tmp/cv-chrony-XXXXXX";
         if (!mkdtemp(dir))
@@ -86,7 +87,7 @@ public:
         std::ofstream(conf) << "port " << port << "\n"
                             << "bindaddress 127.0.0.1\n"
                             << "allow 127.0.0.1\n"
-                            << "local stratum 8\n"
+                            << (local ? "local stratum 8\n" : "")
                             << "cmdport 0\n"
                             << "bindcmdaddress /\n"
                             << "pidfile " << m_dir << "/chronyd.pid\n";
@@ -136,6 +137,16 @@ private:
     pid_t m_pid = -1;
 };
 
+// chronyd needs a moment to bind; until then requests go unanswered.
+int QueryUntilBound(const ChronyServer& server, uint16_t port, CSiteTime& site, int64_t* offset)
+{
+    const std::string text = "127.0.0.1:" + std::to_string(port);
+    int code = SNTP_NO_REPLY;
+    for (int i = 0; i < 25 && code == SNTP_NO_REPLY && server.Running(); ++i)
+        code = site.QueryTimeServer(text, offset, 1, 200);
+    return code;
+}
+
 }  // namespace
 
 TEST(SntpAgainstChronyTest, MeasuresTheOffsetFromARealServer)
@@ -149,15 +160,28 @@ TEST(SntpAgainstChronyTest, MeasuresTheOffsetFromARealServer)
     ChronyServer server(chronyd, port);
     ASSERT_TRUE(server.Started()) << "chronyd could not be started";
 
-    // chronyd needs a moment to bind; until then requests go unanswered.
-    const std::string text = "127.0.0.1:" + std::to_string(port);
     CSiteTime site;
     int64_t offset = 0;
-    int code = SNTP_NO_REPLY;
-    for (int i = 0; i < 25 && code == SNTP_NO_REPLY && server.Running(); ++i)
-        code = site.QueryTimeServer(text, &offset, 1, 200);
-    ASSERT_EQ(code, SNTP_SUCCESS) << "chronyd log:\n" << server.Log();
+    ASSERT_EQ(QueryUntilBound(server, port, site, &offset), SNTP_SUCCESS) << "chronyd log:\n" << server.Log();
 
     EXPECT_LT(std::llabs(offset), 50 * plat::kCountsPerMillisecond) << offset;
     EXPECT_LT(std::llabs(site.GetUTCTime().m_nTime - plat::NowUtc()), 1000 * plat::kCountsPerMillisecond);
+}
+
+TEST(SntpAgainstChronyTest, AServerWithoutASourceIsNotSynchronised)
+{
+    const std::string chronyd = FindChronyd();
+    if (chronyd.empty())
+        GTEST_SKIP() << "chronyd is not installed (Debian package chrony)";
+    const uint16_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    ChronyServer server(chronyd, port, false);
+    ASSERT_TRUE(server.Started()) << "chronyd could not be started";
+
+    CSiteTime site;
+    site.SetUTCTime(CTimePoint(42));
+    int64_t offset = 0x7777;
+    EXPECT_EQ(QueryUntilBound(server, port, site, &offset), SNTP_UNSYNCHRONISED) << "chronyd log:\n" << server.Log();
+    EXPECT_EQ(offset, 0x7777);
+    EXPECT_EQ(site.GetUTCTime().m_nTime, 42);
 }

@@ -81,11 +81,11 @@ TEST(SysTime, SettingTheTimeUnderAFakeMovesOnlyTheFake)
 {
     testsupport::FakeNow fake;
     const int64_t target = CountOfUnixSeconds(1800000000);
-    EXPECT_TRUE(plat::SetSystemTimeUtc(target));
+    EXPECT_EQ(plat::SetSystemTimeUtc(target), plat::ClockSetResult::kSet);
     EXPECT_EQ(plat::NowUtc(), target);
 
     fake.AllowSystemTimeSets(false);
-    EXPECT_FALSE(plat::SetSystemTimeUtc(target + kHour));
+    EXPECT_EQ(plat::SetSystemTimeUtc(target + kHour), plat::ClockSetResult::kRefused);
     EXPECT_EQ(plat::NowUtc(), target);
     EXPECT_EQ(fake.SystemTimeSets(), 2);
     EXPECT_EQ(fake.LastSystemTimeSet(), target + kHour);
@@ -93,7 +93,7 @@ TEST(SysTime, SettingTheTimeUnderAFakeMovesOnlyTheFake)
 
 TEST(SysTime, AnInstantBefore1970IsRefusedWithoutTouchingTheClock)
 {
-    EXPECT_FALSE(plat::SetSystemTimeUtc(plat::kCountAtUnixEpoch - 1));
+    EXPECT_EQ(plat::SetSystemTimeUtc(plat::kCountAtUnixEpoch - 1), plat::ClockSetResult::kFailed);
 }
 
 }  // namespace
