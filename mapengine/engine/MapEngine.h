@@ -127,6 +127,8 @@ public:
     // draws; null gives the layers none. FALSE when another render holds the
     // mask and nothing was drawn.
     BOOL Render(CDC* dc, uint32_t* pBits);
+    // Redraws, over the object-layer base, every layer from the first
+    // object layer up inside the dirty rectangles, and shows them.
     void RedrawDirtyRects(const RECT* rect = nullptr);
     void AddDirtyRect(const RECT& r);
     void ClearDirtyRects() { m_DirtyRects.clear(); }
@@ -362,6 +364,9 @@ protected:
     // with no region, for an outline far larger than the client.
     BOOL BuildOutline();
     bool OutlineFitsClient(const std::vector<POINT>& points) const;
+    // The layers from the first object layer up, inside the dirty
+    // rectangles, with the clips a render gives them.
+    void DrawAboveObjectBase(CDC* dc);
 
     MapScrollInfo m_hScroll;
     MapScrollInfo m_vScroll;

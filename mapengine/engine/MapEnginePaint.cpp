@@ -226,6 +226,43 @@ void CMapEngine::AddDirtyRect(const RECT& r)
     m_DirtyRects.push_back(r);
 }
 
+void CMapEngine::DrawAboveObjectBase(CDC* dc)
+{
+    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    CRgn dirty;
+    for (const RECT& r : m_DirtyRects) {
+        CRgn one;
+        one.CreateRectRgnIndirect(r);
+        dirty.CombineRgn(dirty, one, RGN_OR);
+    }
+    // The clips of a render, each narrowed to the dirty area.
+    CRgn drawArea;
+    drawArea.CreateRectRgnIndirect((m_dwFlags & MEF_BORDER) ? m_rcDraw : client);
+    drawArea.CombineRgn(drawArea, dirty, RGN_AND);
+    CRgn clientArea;
+    clientArea.CreateRectRgnIndirect(client);
+    clientArea.CombineRgn(clientArea, dirty, RGN_AND);
+
+    // Everything the render drew from the first object layer up is drawn
+    // again, in the same order: what lies over the objects (the graticule)
+    // would otherwise be wiped where they changed.
+    bool above = false;
+    for (auto& layerPtr : m_Layers) {
+        CMapLayer& layer = *layerPtr;
+        above = above || IsObjectKind(layer.m_nKind);
+        if (!above)
+            continue;
+        const bool scale = layer.m_nKind == MAPLAYER_SCALE;
+        if (scale ? !ScaleLayerShown(layer) : !layer.m_bVisible)
+            continue;
+        dc->SelectClipRgn(scale ? &clientArea : &drawArea);
+        // Object layers draw only the objects the rectangles meet; the
+        // others draw whole, clipped to them.
+        layer.Draw(dc, IsObjectKind(layer.m_nKind) ? &m_DirtyRects : nullptr, nullptr);
+    }
+    dc->SelectClipRgn(nullptr);
+}
+
 void CMapEngine::RedrawDirtyRects(const RECT* rect)
 {
     if (rect)
@@ -247,10 +284,7 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         mem.CreateCompatibleDC(wdc.get());
         mem.SelectObject(&image);
         if (CreateMaskBitmap()) {
-            for (auto& layer : m_Layers) {
-                if (layer->m_bVisible && IsObjectKind(layer->m_nKind))
-                    layer->Draw(&mem, &m_DirtyRects, nullptr);
-            }
+            DrawAboveObjectBase(&mem);
             DeleteMaskBitmap();
         }
         mem.SelectObject(static_cast<CBitmap*>(nullptr));
@@ -260,9 +294,21 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
                 image.Attach(*dithered->Image());
         }
         mem.SelectObject(&image);
-        wdc->IntersectClipRect(m_rcDraw.left, m_rcDraw.top, m_rcDraw.right, m_rcDraw.bottom);
-        for (const RECT& r : m_DirtyRects)
+        wdc->IntersectClipRect(0, 0, width, height);
+        // A later partial paint copies from the saved view: it must hold
+        // what the window now shows, or it would put the old picture back.
+        std::unique_ptr<CDC> saved;
+        if (!m_SavedView.IsNull() && m_SavedView.GetSize().cx >= width && m_SavedView.GetSize().cy >= height) {
+            saved = std::make_unique<CDC>();
+            saved->SelectObject(&m_SavedView);
+        }
+        for (const RECT& r : m_DirtyRects) {
             wdc->BitBlt(r.left, r.top, RectWidth(r), RectHeight(r), &mem, r.left, r.top, SRCCOPY);
+            if (saved)
+                saved->BitBlt(r.left, r.top, RectWidth(r), RectHeight(r), &mem, r.left, r.top, SRCCOPY);
+        }
+        if (saved)
+            saved->SelectObject(static_cast<CBitmap*>(nullptr));
         mem.SelectObject(static_cast<CBitmap*>(nullptr));
     }
     wdc.reset();

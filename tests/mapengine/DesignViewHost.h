@@ -12,10 +12,13 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
+#include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/LinkMenu.h"
 #include "mapengine/objects/ObjectMenu.h"
@@ -30,6 +33,7 @@ struct DesignViewLayout {
     // The map's ground under the layers (black objects show on it); a
     // negative value leaves the engine's own.
     int64_t ground = RGB(70, 110, 150);
+    bool grid = false;  // the graticule's lines and numbers over the objects
 };
 
 class DesignViewHost : public CWnd {
@@ -63,8 +67,14 @@ public:
             engine.m_Background.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
             engine.m_dwFlags |= MEF_BACKGROUND;
         }
+        if (layout.grid) {
+            if (auto* scale = dynamic_cast<CMapScaleLayer*>(engine.FindLayer(MAPLAYER_SCALE)))
+                scale->m_dwFlags |= MSF_GRID | MSF_NUMBERS;
+        }
         show();
         engine.OnTimerWindow(kMapEngineTimerId);
+        // A right click on the border's scales opens no menu.
+        emptyPoint = POINT{engine.m_rcDraw.left + 2, engine.m_rcDraw.top + 2};
         Repaint();
     }
     ~DesignViewHost() override { CMapEngine::ThematicLayerMaker() = nullptr; }
@@ -81,6 +91,17 @@ public:
         Map()->UpdateWindow();
     }
     QRgb Pixel(POINT p) const { return Map()->Surface().pixel(p.x, p.y) & 0xFFFFFFu; }
+    // What the window shows once the pending paints ran: the screen's own
+    // picture of the map, not the surface it is painted from.
+    QImage Shown()
+    {
+        QCoreApplication::processEvents();
+        const QRect area = Map()->geometry();
+        return screen()
+            ->grabWindow(winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
 
     // --- The mouse and the keys, as Qt delivers them ----------------------
     void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, POINT p,

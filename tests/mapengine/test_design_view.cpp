@@ -11,6 +11,7 @@
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/BezierArrow.h"
 #include "mapengine/objects/BezierText.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
@@ -40,7 +41,7 @@ struct DesignRig {
     TextPrompt prompt;
     DesignViewHost host;
 
-    DesignRig()
+    explicit DesignRig(DesignViewLayout layout = DesignViewLayout()) : host(layout)
     {
         EXPECT_EQ(host.ChooseMapCommand(ID_DESIGN_VIEW), ID_DESIGN_VIEW);
         EXPECT_TRUE(host.engine.m_bDesignMode);
@@ -66,6 +67,21 @@ struct DesignRig {
 };
 
 const std::vector<POINT> kCurveClicks{{60, 120}, {100, 60}, {160, 60}, {200, 120}};
+
+// A point where the design view hands the press to the object.
+POINT HitPointOf(DesignRig& rig, CGraphicObject* o)
+{
+    // From the middle row out: away from the handles at the corners.
+    const RECT b = o->m_rcBounds;
+    const int middle = (b.top + b.bottom) / 2;
+    for (int d = 0; d <= RectHeight(b) / 2 + 1; ++d)
+        for (int y : {middle + d, middle - d})
+            for (int x = b.left; x < b.right; ++x)
+                if (rig.host.Theme()->HitTest(x, y) && rig.host.Theme()->HitObject() == o)
+                    return POINT{x, y};
+    ADD_FAILURE() << "no point of the object takes a press";
+    return POINT{-1, -1};
+}
 
 int Differences(const QImage& a, const QImage& b, const RECT& within)
 {
@@ -451,4 +467,114 @@ TEST(DesignView, DestroyingTheLayerDeletesOnlyTheUsersObjects)
     rig.Engine().RemoveLayer(at);
     ASSERT_EQ(rig.Engine().GetObjectCount(), 1);
     EXPECT_TRUE(rig.Engine().GetObject(0)->m_dwFlags & GOF_DEFINITION);
+}
+
+
+namespace {
+
+// What the window shows, against what a full paint of the same view shows.
+int DifferencesFromFullPaint(DesignViewHost& host)
+{
+    const QImage shown = host.Shown();
+    host.Repaint();
+    const QImage full = host.Shown();
+    const RECT all{0, 0, full.width(), full.height()};
+    return Differences(shown, full, all);
+}
+
+}  // namespace
+
+TEST(DesignView, WhatTheWindowShowsAfterEachEditIsWhatAFullPaintShows)
+{
+    // Every kind under the graticule's lines and numbers, which a repaint
+    // of the objects alone would wipe where they change.
+    struct Case {
+        const char* name;
+        UINT command;
+        std::vector<POINT> clicks;
+        std::function<void(CGraphicObject*)> edit;  // as a property sheet's OK does
+        bool moves;  // a drag moves it (sites stay where they were placed)
+    };
+    const Case cases[] = {
+        {"curved text", ID_NEW_CURVED_TEXT, kCurveClicks,
+         [](CGraphicObject* o) { o->m_strText = "Danube Delta"; }, true},
+        {"curved arrow", ID_NEW_CURVED_ARROW, kCurveClicks,
+         [](CGraphicObject* o) {
+             auto* arrow = static_cast<CBezierArrow*>(o);
+             arrow->m_crStart = RGB(255, 0, 0);
+             arrow->m_nBorderWidth = 3;
+         },
+         true},
+        {"region", ID_NEW_REGION, {{180, 90}},
+         [](CGraphicObject* o) { static_cast<CRegionObject*>(o)->m_crFill = RGB(200, 40, 40); }, true},
+        {"text block", ID_NEW_TEXT_BLOCK, {{250, 90}},
+         [](CGraphicObject* o) {
+             static_cast<CTextBlock*>(o)->m_strDisplayText = "A longer text in the box, over two lines";
+         },
+         true},
+        {"site", ID_NEW_SITE, {{180, 90}}, [](CGraphicObject* o) { o->m_strText = "A much longer name"; }, false},
+        {"symbol", ID_NEW_SYMBOL, {{180, 90}},
+         [](CGraphicObject* o) { static_cast<CSiteObject*>(o)->m_crGlyphFill = RGB(0, 200, 0); }, false},
+    };
+    // Also inside the border, whose scales and corners lie over the map.
+    DesignViewLayout gridded;
+    gridded.grid = true;
+    DesignViewLayout bordered = gridded;
+    bordered.border = true;
+    bordered.width = 420;
+    bordered.height = 240;
+    for (const DesignViewLayout& layout : {gridded, bordered})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(layout.border ? "bordered" : "unbordered");
+        DesignRig rig(layout);
+        const QImage start = rig.host.Shown();
+        CGraphicObject* o = rig.Create(c.command, c.clicks);
+        ASSERT_NE(o, nullptr);
+        rig.host.Repaint();
+
+        const POINT at = HitPointOf(rig, o);
+        rig.host.Click(at);
+        ASSERT_TRUE(o->m_dwFlags & GOF_SELECTED);
+        EXPECT_EQ(DifferencesFromFullPaint(rig.host), 0) << "select";
+
+        const RECT before = o->m_rcBounds;
+        rig.host.Drag(at, POINT{at.x + 23, at.y + 17}, 5);
+        ASSERT_EQ(EqualRect(before, o->m_rcBounds), !c.moves);
+        EXPECT_EQ(DifferencesFromFullPaint(rig.host), 0) << "move";
+
+        c.edit(o);
+        RedrawEditedObject(*o);
+        EXPECT_EQ(DifferencesFromFullPaint(rig.host), 0) << "edit";
+
+        rig.host.Key(Qt::Key_Delete);
+        ASSERT_EQ(rig.Engine().GetObjectCount(), 0);
+        const QImage shown = rig.host.Shown();
+        EXPECT_EQ(Differences(shown, start, RECT{0, 0, shown.width(), shown.height()}), 0) << "delete";
+    }
+}
+
+TEST(DesignView, ADraggedCurvedTextShowsAtItsNewPlaceThroughLaterPartialPaints)
+{
+    DesignRig rig;
+    ASSERT_NE(rig.Region(POINT{300, 60}), nullptr);
+    CGraphicObject* text = rig.Create(ID_NEW_CURVED_TEXT, kCurveClicks);
+    ASSERT_NE(rig.Create(ID_NEW_CURVED_ARROW, {{60, 160}, {100, 140}, {160, 140}, {200, 160}}), nullptr);
+    ASSERT_NE(rig.Create(ID_NEW_TEXT_BLOCK, {{320, 150}}), nullptr);
+    ASSERT_NE(text, nullptr);
+    rig.host.Repaint();
+    const POINT at = HitPointOf(rig, text);
+    const RECT old = text->m_rcBounds;
+    rig.host.Drag(at, POINT{at.x, at.y + 60}, 6);
+    ASSERT_EQ(text->m_rcBounds.top, old.top + 60);
+    const QImage shown = rig.host.Shown();
+    // The window system asks again for part of what the window shows
+    // (another window passed over it, say): the old place stays empty.
+    rig.host.Map()->InvalidateRect(&old);
+    const QImage exposed = rig.host.Shown();
+    rig.host.Repaint();
+    const QImage full = rig.host.Shown();
+    const RECT all{0, 0, full.width(), full.height()};
+    EXPECT_EQ(Differences(shown, full, all), 0);
+    EXPECT_EQ(Differences(exposed, full, all), 0);
 }

@@ -386,25 +386,39 @@ TEST(EnginePaint, DirtyRectanglesMergeOnceAndRepaintOnTheSurface)
     Rig r;
     r.Add("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
     PaintLayer* site = r.Add("site", MAPLAYER_SITE, RECT{0, 0, 200, 100}, kGreen);
+    // A graticule line over the objects, drawn only with its grid on.
+    PaintLayer* grid = r.Add("grid", MAPLAYER_SCALE, RECT{12, 0, 13, 100}, kRed);
+    grid->m_dwFlags = MSF_GRID;
     r.Relayout();
     r.PaintAll();
     r.log.clear();
     site->m_colour = kBlue;
+    grid->m_colour = RGB(255, 255, 0);
     const int painted = r.owner.painted;
     RECT dirty{10, 10, 20, 20};
     r.engine.RedrawDirtyRects(&dirty);
-    EXPECT_EQ(r.log, (std::vector<std::string>{"site/dirty"}));
+    // Everything from the first object layer up, the layers below not.
+    EXPECT_EQ(r.log, (std::vector<std::string>{"site/dirty", "grid/direct"}));
     EXPECT_TRUE(r.engine.m_DirtyRects.empty());
     EXPECT_EQ(r.Px(10, 10), kBluePx);
     EXPECT_EQ(r.Px(19, 19), kBluePx);
     EXPECT_EQ(r.Px(20, 20), kGreenPx);
+    // The line is drawn again over the objects, inside the rectangle only.
+    EXPECT_EQ(r.Px(12, 15), 0xFFFFFF00u);
+    EXPECT_EQ(r.Px(12, 25), kRedPx);
     // Nothing is left invalid, so no copy from the saved view erases it.
     EXPECT_TRUE(r.wnd->InvalidRegion().isEmpty());
     r.wnd->UpdateWindow();
     EXPECT_EQ(r.Px(15, 15), kBluePx);
     EXPECT_EQ(r.owner.painted, painted);
-    // The saved view is not updated.
-    EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(15, 15), kGreenPx);
+    // The saved view holds what the window shows: a partial paint copying
+    // from it puts back the new picture, not the old.
+    EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(15, 15), kBluePx);
+    EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(25, 25), kGreenPx);
+    RECT part{14, 14, 16, 16};
+    r.wnd->InvalidateRect(&part);
+    r.wnd->UpdateWindow();
+    EXPECT_EQ(r.Px(15, 15), kBluePx);
     // Nor is the object-layer base, nor the history's picture of the view,
     // which holds the same pixels as the base.
     EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(15, 15), kRedPx);
