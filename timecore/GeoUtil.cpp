@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/base/cnum.h"
@@ -38,30 +39,28 @@ int FormatDegrees(double degrees, std::string& text, int flags)
     // NaN shows as 0; anything beyond the int range as its limit.
     const double value = std::isnan(degrees) ? 0.0 : std::clamp(degrees, -kDegreeLimit, kDegreeLimit);
 
-    int wholeDegrees = 0, minutes = 0, seconds = 0;
-    double decimalSeconds = 0.0;
-    if (value != 0.0) {
-        wholeDegrees = TruncToInt(value);
-        const double scaledMinutes = (value - wholeDegrees) * 60.0;
-        const int signedMinutes = TruncToInt(scaledMinutes);
-        minutes = std::abs(signedMinutes);
-        const double scaledSeconds = (scaledMinutes - signedMinutes) * 60.0;
-        seconds = std::abs(TruncToInt(scaledSeconds));
-        decimalSeconds = std::fabs(scaledSeconds);
-    }
-    const int absDegrees = std::abs(wholeDegrees);
+    // Rounded to the last field shown, hundredths of a second or seconds:
+    // 39 degrees 10 minutes typed comes back so, not as 39 9' 59.99".
+    const bool hundredths = (flags & DEGREES_COMPACT) == 0 && (flags & 0xF) == 0xF;
+    const int64_t perSecond = hundredths ? 100 : 1;
+    const int64_t total = std::llround(std::fabs(value) * 3600.0 * static_cast<double>(perSecond));
+    const int64_t totalSeconds = total / perSecond;
+    const long long absDegrees = totalSeconds / 3600;
+    const int minutes = static_cast<int>(totalSeconds / 60 % 60);
+    const int seconds = static_cast<int>(totalSeconds % 60);
+    const double decimalSeconds = static_cast<double>(total % (60 * perSecond)) / static_cast<double>(perSecond);
 
     std::string out;
     if (flags & DEGREES_COMPACT) {
         if (seconds != 0)
-            out = plat::FormatC("%d%s%d'%d\"", absDegrees, kDegreeSign1252, minutes, seconds);
+            out = plat::FormatC("%lld%s%d'%d\"", absDegrees, kDegreeSign1252, minutes, seconds);
         else if (minutes != 0)
-            out = plat::FormatC("%d%s%d'", absDegrees, kDegreeSign1252, minutes);
+            out = plat::FormatC("%lld%s%d'", absDegrees, kDegreeSign1252, minutes);
         else
-            out = plat::FormatC("%d%s", absDegrees, kDegreeSign1252);
+            out = plat::FormatC("%lld%s", absDegrees, kDegreeSign1252);
     } else {
         if (flags & 0x1)
-            out += plat::FormatC("%d%s", absDegrees, kDegreeSign1252);
+            out += plat::FormatC("%lld%s", absDegrees, kDegreeSign1252);
         if (flags & 0x3)
             out += plat::FormatC("%d'", minutes);
         if (flags & 0x7) {

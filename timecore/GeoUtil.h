@@ -15,8 +15,9 @@ constexpr int DEGREES_DECIMAL = 0x08;      // with the three above: seconds with
 constexpr int DEGREES_NORTH_SOUTH = 0x20;
 constexpr int DEGREES_EAST_WEST = 0x40;    // only without DEGREES_NORTH_SOUTH
 
-// Replaces text with the value as degrees, minutes and seconds (every part
-// truncated) and an optional hemisphere letter. Returns 1.
+// Replaces text with the value as degrees, minutes and seconds, rounded to
+// the nearest unit of the last field shown (carried into the minutes and
+// degrees), and an optional hemisphere letter. Returns 1.
 int FormatDegrees(double degrees, std::string& text, int flags);
 
 // Reads degrees, minutes and seconds back: three digit runs, each followed

@@ -24,16 +24,24 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    // Latitudes and longitudes as the clock sites write them; every part is
-    // truncated (45.9996 seconds, 41 minutes 59.99 seconds).
-    {40.446111, 0x27, "40°26'45\"N"},
-    {10.7, 0x47, "10°41'59\"E"},
+    // Latitudes and longitudes as the clock sites write them, rounded to the
+    // last field shown (45.9996 seconds, 41 minutes 59.99 seconds).
+    {40.446111, 0x27, "40°26'46\"N"},
+    {10.7, 0x47, "10°42'0\"E"},
     {-0.5, 0x27, "0°30'0\"S"},
     {0.5, 0x27, "0°30'0\"N"},
     {0.0, 0x27, "0°0'0\""},
     {0.0, 0x47, "0°0'0\""},
-    {-10.7, 0x47, "10°41'59\"W"},
-    {-33.8688, 0x27, "33°52'7\"S"},
+    {-10.7, 0x47, "10°42'0\"W"},
+    {-33.8688, 0x27, "33°52'8\"S"},
+    // Round numbers as typed come back as typed; the rounding carries.
+    {39.0 + 10.0 / 60.0, 0x27, "39°10'0\"N"},
+    {-(122.0 + 20.0 / 60.0 + 24.0 / 3600.0), 0x47, "122°20'24\"W"},
+    {29.9999999, 0x27, "30°0'0\"N"},
+    {59.0 + 59.0 / 60.0 + 59.6 / 3600.0, 0x47, "60°0'0\"E"},
+    {0.99999999, 0x4F, "1°0'0.00\"E"},
+    {47.0 + 34.0 / 60.0 + 12.345 / 3600.0, 0x2F, "47°34'12.35\"N"},
+    {59.0 + 59.0 / 60.0 + 59.6 / 3600.0, 0x10, "60°"},
     // Decimal seconds need all four low bits.
     {-74.005972, 0x4F, "74°0'21.50\"W"},
     {40.446111, 0x2F, "40°26'46.00\"N"},  // printed to two decimals: 45.9996
@@ -53,8 +61,8 @@ const FormatCase kFormatCases[] = {
     // Compact form: trailing zero parts are left out.
     {12.5, 0x10, "12°30'"},
     {12.0, 0x10, "12°"},
-    {12.0 + 1.0 / 60.0 + 2.5 / 3600.0, 0x10, "12°1'2\""},
-    {12.0 + 2.5 / 3600.0, 0x10, "12°0'2\""},
+    {12.0 + 1.0 / 60.0 + 2.4 / 3600.0, 0x10, "12°1'2\""},
+    {12.0 + 2.6 / 3600.0, 0x10, "12°0'3\""},
     {-12.5, 0x30, "12°30'S"},
     {-12.5, 0x50, "12°30'W"},
     {30.0, 0x10, "30°"},
@@ -169,15 +177,14 @@ TEST(ParseDegrees, RoundTripsFormattedTexts)
             EXPECT_DOUBLE_EQ(ParseDegrees(text), v) << text;
         }
     }
-    // Otherwise whole seconds are truncated toward zero, and decimal seconds
-    // come back to within their two decimals.
+    // Otherwise whole seconds come back to within half a second, and
+    // decimal seconds to within their two decimals.
     const double other[] = {40.446111, -74.005972, 51.4778, -0.0014, 139.6917, 179.0 + 3599.0 / 3600.0};
     for (double v : other) {
         SCOPED_TRACE(v);
         for (int flags : {0x27, 0x47}) {
             const double back = ParseDegrees(Format(v, flags));
-            EXPECT_LE(std::fabs(back), std::fabs(v) + 1e-12);
-            EXPECT_GT(std::fabs(back), std::fabs(v) - 1.0 / 3600.0);
+            EXPECT_NEAR(back, v, 0.5 / 3600.0 + 1e-12);
             EXPECT_EQ(back < 0, v < 0);
         }
         EXPECT_NEAR(ParseDegrees(Format(v, 0x2F)), v, 0.005 / 3600.0 + 1e-12);
