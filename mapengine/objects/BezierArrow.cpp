@@ -390,8 +390,16 @@ void CBezierArrow::ShowProperties()
         return;
     sheet->AddBezierArrowPages();
     GiveSizeControl(*sheet, *this);
-    sheet->SetBezierArrow(m_crStart, m_crStop, m_crBorder, m_nBorderWidth, m_bStartTransparent, m_bStopTransparent,
-                          m_bGrows, m_nGrowFactor);
+    BezierArrowValues arrow;
+    arrow.start = m_crStart;
+    arrow.stop = m_crStop;
+    arrow.border = m_crBorder;
+    arrow.borderWidth = m_nBorderWidth;
+    arrow.startTransparent = m_bStartTransparent;
+    arrow.stopTransparent = m_bStopTransparent;
+    arrow.grows = m_bGrows;
+    arrow.growFactor = m_nGrowFactor;
+    sheet->SetBezierArrow(arrow);
     GiveLinks(*sheet, *this);
     m_pPropertySheet = sheet.get();
     if (sheet->DoModal() != IDCANCEL)
@@ -410,10 +418,17 @@ void CBezierArrow::TakeProperties(IObjectPropertySheet& sheet)
     TakeSizeControl(sheet, *this);
     MarkEditedByUser(*this);
     SetGeoBox(m_GeoPoints[kBezierPoints - 1]);
-    sheet.GetBezierArrow(&m_crStart, &m_crStop, &m_crBorder, &m_nBorderWidth, &m_bStartTransparent,
-                         &m_bStopTransparent, &m_bGrows, &m_nGrowFactor);
+    BezierArrowValues arrow;
+    sheet.GetBezierArrow(arrow);
+    m_crStart = arrow.start;
+    m_crStop = arrow.stop;
+    m_crBorder = arrow.border;
     // The page takes any integer; a record could never hold a wider border.
-    m_nBorderWidth = std::clamp(m_nBorderWidth, 0, kMaxArrowBorder);
+    m_nBorderWidth = std::clamp(arrow.borderWidth, 0, kMaxArrowBorder);
+    m_bStartTransparent = arrow.startTransparent;
+    m_bStopTransparent = arrow.stopTransparent;
+    m_bGrows = arrow.grows;
+    m_nGrowFactor = arrow.growFactor;
     TakeLinks(sheet, *this);
     RedrawEditedObject(*this);
 }

@@ -375,7 +375,11 @@ void CBezierText::ShowProperties()
         return;
     sheet->AddBezierTextPages();
     GiveSizeControl(*sheet, *this);
-    sheet->SetBezierText(m_strText, m_crText, m_LogFont, m_nCategory, m_nCode);
+    BezierTextValues text;
+    text.text = m_strText;
+    text.colour = m_crText;
+    text.font = m_LogFont;
+    sheet->SetBezierText(text, FeatureCodeValues{m_nCategory, m_nCode});
     GiveLinks(*sheet, *this);
     sheet->SetTimePeriods(m_dwPeriods);
     m_pPropertySheet = sheet.get();
@@ -399,7 +403,14 @@ void CBezierText::TakeProperties(IObjectPropertySheet& sheet)
     TakeSizeControl(sheet, *this);
     MarkEditedByUser(*this);
     SetGeoBox(m_GeoPoints[kBezierPoints - 1]);
-    sheet.GetBezierText(m_strText, &m_crText, &m_LogFont, &m_nCategory, &m_nCode);
+    BezierTextValues text;
+    FeatureCodeValues code;
+    sheet.GetBezierText(text, code);
+    m_strText = text.text;
+    m_crText = text.colour;
+    m_LogFont = text.font;
+    m_nCategory = code.category;
+    m_nCode = code.code;
     TakeLinks(sheet, *this);
     sheet.GetTimePeriods(&m_dwPeriods);
     RedrawEditedObject(*this);

@@ -17,20 +17,26 @@ std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const CGraphicObje
 
 void GiveSizeControl(IObjectPropertySheet& sheet, const CGraphicObject& object)
 {
-    sheet.SetSizeControl(object.m_nPointSize, object.m_nMinSize, object.m_nMaxSize,
-                         (object.m_dwFlags & GOF_AUTOSIZE) ? TRUE : FALSE,
-                         (object.m_dwFlags & GOF_AUTOHIDE) ? TRUE : FALSE);
+    SizeControlValues size;
+    size.pointSize = object.m_nPointSize;
+    size.minSize = object.m_nMinSize;
+    size.maxSize = object.m_nMaxSize;
+    size.automatic = (object.m_dwFlags & GOF_AUTOSIZE) ? TRUE : FALSE;
+    size.autoHide = (object.m_dwFlags & GOF_AUTOHIDE) ? TRUE : FALSE;
+    sheet.SetSizeControl(size);
 }
 
 void TakeSizeControl(IObjectPropertySheet& sheet, CGraphicObject& object)
 {
-    BOOL automatic = FALSE;
-    BOOL autoHide = FALSE;
-    sheet.GetSizeControl(&object.m_nPointSize, &object.m_nMinSize, &object.m_nMaxSize, &automatic, &autoHide);
+    SizeControlValues size;
+    sheet.GetSizeControl(size);
+    object.m_nPointSize = size.pointSize;
+    object.m_nMinSize = size.minSize;
+    object.m_nMaxSize = size.maxSize;
     object.m_dwFlags &= ~static_cast<DWORD>(GOF_AUTOSIZE | GOF_AUTOHIDE);
-    if (automatic)
+    if (size.automatic)
         object.m_dwFlags |= GOF_AUTOSIZE;
-    if (autoHide)
+    if (size.autoHide)
         object.m_dwFlags |= GOF_AUTOHIDE;
 }
 

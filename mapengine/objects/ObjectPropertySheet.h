@@ -8,16 +8,20 @@
 //   std::unique_ptr<IObjectPropertySheet> sheet = MakeObjectPropertySheet(*this, "Bezier Arrow");
 //   if (!sheet) return;
 //   sheet->AddBezierArrowPages();                 // the tabs of the kind, in order
-//   GiveSizeControl(*sheet, *this); sheet->SetBezierArrow(...); GiveLinks(*sheet, *this);
+//   GiveSizeControl(*sheet, *this); sheet->SetBezierArrow(arrow); GiveLinks(*sheet, *this);
 //   m_pPropertySheet = sheet.get();               // while it runs, for ApplyProperties
-//   if (sheet->DoModal() != IDCANCEL) { TakeSizeControl(*sheet, *this); sheet->GetBezierArrow(...); ... }
+//   if (sheet->DoModal() != IDCANCEL) { TakeSizeControl(*sheet, *this); sheet->GetBezierArrow(arrow); ... }
+//
+// (arrow: a BezierArrowValues made from the object's members, and taken
+// back into them.)
 //   m_pPropertySheet = nullptr;
 //
 // Set operations copy values into the pages before the sheet opens; Get
 // operations read them back after it closed with anything but Cancel. A
 // page the user never opened gives back exactly what its Set put there,
 // and so does a page the program does not have yet. The sheet never sees
-// the object: everything travels through these plain values.
+// the object: everything travels through the plain values of
+// ObjectSheetValues.h, one per page.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/messagebox.h"
 
@@ -48,28 +53,21 @@ public:
     virtual void AddRegionPages() = 0;
     virtual void AddSitePages() = 0;
 
-    virtual void SetSizeControl(int pointSize, int minSize, int maxSize, BOOL automatic, BOOL autoHide) = 0;
-    virtual void GetSizeControl(int* pointSize, int* minSize, int* maxSize, BOOL* automatic, BOOL* autoHide) = 0;
-    virtual void SetBezierText(std::string text, COLORREF colour, const LOGFONTA& font, int category, int code) = 0;
-    virtual void GetBezierText(std::string& text, COLORREF* colour, LOGFONTA* font, int* category, int* code) = 0;
-    virtual void SetBezierArrow(COLORREF start, COLORREF stop, COLORREF border, int borderWidth,
-                                BOOL startTransparent, BOOL stopTransparent, BOOL grows, int growFactor) = 0;
-    virtual void GetBezierArrow(COLORREF* start, COLORREF* stop, COLORREF* border, int* borderWidth,
-                                BOOL* startTransparent, BOOL* stopTransparent, BOOL* grows, int* growFactor) = 0;
-    // alignment: 0 left, 1 centred, 2 right, -1 none chosen.
-    virtual void SetTextBlock(COLORREF border, COLORREF fill, COLORREF text, BOOL anchor, BOOL hasBorder,
-                              BOOL centerVertically, BOOL transparent, std::string displayText,
-                              const LOGFONTA& font, int alignment) = 0;
-    virtual void GetTextBlock(COLORREF* border, COLORREF* fill, COLORREF* text, BOOL* anchor, BOOL* hasBorder,
-                              BOOL* centerVertically, BOOL* transparent, std::string& displayText, LOGFONTA* font,
-                              int* alignment) = 0;
-    virtual void SetRegionFill(BOOL transparent, COLORREF fill) = 0;
-    virtual void GetRegionFill(BOOL* transparent, COLORREF* fill) = 0;
-    virtual void SetRegionLine(COLORREF colour, int lineStyle, int width) = 0;
-    // applyToAll: "Apply to all line segments", which starts cleared.
-    virtual void GetRegionLine(COLORREF* colour, int* lineStyle, int* width, BOOL* applyToAll) = 0;
-    virtual void SetRegionPoint(double longitude, double latitude) = 0;
-    virtual void GetRegionPoint(double* longitude, double* latitude) = 0;
+    virtual void SetSizeControl(const SizeControlValues& size) = 0;
+    virtual void GetSizeControl(SizeControlValues& size) = 0;
+    virtual void SetBezierText(const BezierTextValues& text, const FeatureCodeValues& code) = 0;
+    virtual void GetBezierText(BezierTextValues& text, FeatureCodeValues& code) = 0;
+    virtual void SetBezierArrow(const BezierArrowValues& arrow) = 0;
+    virtual void GetBezierArrow(BezierArrowValues& arrow) = 0;
+    virtual void SetTextBlock(const TextBlockValues& block) = 0;
+    virtual void GetTextBlock(TextBlockValues& block) = 0;
+    virtual void SetRegionFill(const RegionFillValues& fill) = 0;
+    virtual void GetRegionFill(RegionFillValues& fill) = 0;
+    // Objects give applyToAll cleared, as the page starts.
+    virtual void SetRegionLine(const RegionLineValues& line) = 0;
+    virtual void GetRegionLine(RegionLineValues& line) = 0;
+    virtual void SetRegionPoint(const RegionPointValues& point) = 0;
+    virtual void GetRegionPoint(RegionPointValues& point) = 0;
     // flags: the object's flags word; Get changes only its highlight bits.
     virtual void SetLinks(const ObjectLinks& links, BOOL firstIsDefault, int32_t objectId, DWORD flags) = 0;
     virtual void GetLinks(ObjectLinks& links, BOOL* firstIsDefault, int32_t* objectId, DWORD* flags) = 0;

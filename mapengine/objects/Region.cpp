@@ -467,7 +467,7 @@ void CRegion::DrawFlatOutline(CDC* dc, int dx, int dy) const
         // and the dash phase does not move.
         if (a.x == b.x && a.y == b.y)
             continue;
-        const int width = std::clamp(a.width, 1, kMaxRegionLineWidth);
+        const int width = std::clamp(a.width, kMinRegionLineWidth, kMaxRegionLineWidth);
         DrawSegment(dc, POINT{a.x - dx, a.y - dy}, POINT{b.x - dx, b.y - dy}, width, &phase,
                     DashPatternForStyle(a.lineStyle), a.colour, box);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mapengine/draw/GOUtility.h"
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/base/archive.h"
 #include "platform/base/wintypes.h"
 
@@ -92,8 +93,6 @@ constexpr DWORD RGF_DRAGGING = 0x40;
 constexpr int kCurveSteps = 16;
 // A record vertex takes this many bytes, so a count is checked against it.
 constexpr size_t kRegionVertexBytes = 64;
-// Widths drawn are kept within what the Line page offers.
-constexpr int kMaxRegionLineWidth = 20;
 
 // The smallest rectangle holding both, flat ones included (outline
 // bounds hold their extreme points, so a straight outline has no height).

@@ -645,14 +645,18 @@ void CRegionObject::ShowProperties()
     if (hit.kind == RGN_HIT_SEGMENT) {
         const RegionVertex& v = SelectedRegion()->m_Vertices[static_cast<size_t>(hit.vertex)];
         sheet->AddRegionLinePage();
-        sheet->SetRegionLine(v.colour, v.lineStyle, v.width);
+        RegionLineValues line;
+        line.colour = v.colour;
+        line.lineStyle = v.lineStyle;
+        line.width = v.width;
+        sheet->SetRegionLine(line);
     } else if (hit.kind == RGN_HIT_VERTEX) {
         const RegionVertex& v = SelectedRegion()->m_Vertices[static_cast<size_t>(hit.vertex)];
         sheet->AddRegionPointPage();
-        sheet->SetRegionPoint(v.longitude, v.latitude);
+        sheet->SetRegionPoint(RegionPointValues{v.longitude, v.latitude});
     }
     sheet->AddRegionPages();
-    sheet->SetRegionFill(m_bTransparent, m_crFill);
+    sheet->SetRegionFill(RegionFillValues{m_bTransparent, m_crFill});
     GiveLinks(*sheet, *this);
     sheet->SetTimePeriods(m_dwPeriods);
     m_pPropertySheet = sheet.get();
@@ -670,22 +674,29 @@ void CRegionObject::ApplyProperties()
 void CRegionObject::TakeProperties(IObjectPropertySheet& sheet, const RegionHit& hit)
 {
     MarkEditedByUser(*this);
-    sheet.GetRegionFill(&m_bTransparent, &m_crFill);
+    RegionFillValues fill;
+    sheet.GetRegionFill(fill);
+    m_bTransparent = fill.transparent;
+    m_crFill = fill.fill;
     CRegion* region = SelectedRegion();
     if (region && hit.kind == RGN_HIT_SEGMENT && hit.vertex < region->GetVertexCount()) {
-        RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
-        BOOL all = FALSE;
-        sheet.GetRegionLine(&v.colour, &v.lineStyle, &v.width, &all);
-        if (all) {
-            for (RegionVertex& other : region->m_Vertices) {
-                other.colour = v.colour;
-                other.lineStyle = v.lineStyle;
-                other.width = v.width;
+        RegionLineValues line;
+        sheet.GetRegionLine(line);
+        const size_t clicked = static_cast<size_t>(hit.vertex);
+        for (size_t i = 0; i < region->m_Vertices.size(); ++i) {
+            if (line.applyToAll || i == clicked) {
+                RegionVertex& v = region->m_Vertices[i];
+                v.colour = line.colour;
+                v.lineStyle = line.lineStyle;
+                v.width = line.width;
             }
         }
     } else if (region && hit.kind == RGN_HIT_VERTEX && hit.vertex < region->GetVertexCount()) {
         RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
-        sheet.GetRegionPoint(&v.longitude, &v.latitude);
+        RegionPointValues point;
+        sheet.GetRegionPoint(point);
+        v.longitude = point.longitude;
+        v.latitude = point.latitude;
     }
     TakeLinks(sheet, *this);
     sheet.GetTimePeriods(&m_dwPeriods);

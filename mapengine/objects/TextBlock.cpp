@@ -657,8 +657,18 @@ void CTextBlock::ShowProperties()
         return;
     sheet->AddTextBlockPages();
     GiveSizeControl(*sheet, *this);
-    sheet->SetTextBlock(m_crBorder, m_crFill, m_crText, m_bAnchor, m_bBorder, m_bCenterVertically, m_bTransparent,
-                        m_strDisplayText, m_LogFont, m_nAlignment);
+    TextBlockValues block;
+    block.border = m_crBorder;
+    block.fill = m_crFill;
+    block.text = m_crText;
+    block.anchor = m_bAnchor;
+    block.hasBorder = m_bBorder;
+    block.centerVertically = m_bCenterVertically;
+    block.transparent = m_bTransparent;
+    block.displayText = m_strDisplayText;
+    block.font = m_LogFont;
+    block.alignment = m_nAlignment;
+    sheet->SetTextBlock(block);
     GiveLinks(*sheet, *this);
     m_pPropertySheet = sheet.get();
     if (sheet->DoModal() != IDCANCEL)
@@ -686,8 +696,18 @@ void CTextBlock::TakeProperties(IObjectPropertySheet& sheet)
         SetAutomatic(automatic);
     }
     MarkEditedByUser(*this);
-    sheet.GetTextBlock(&m_crBorder, &m_crFill, &m_crText, &m_bAnchor, &m_bBorder, &m_bCenterVertically,
-                       &m_bTransparent, m_strDisplayText, &m_LogFont, &m_nAlignment);
+    TextBlockValues block;
+    sheet.GetTextBlock(block);
+    m_crBorder = block.border;
+    m_crFill = block.fill;
+    m_crText = block.text;
+    m_bAnchor = block.anchor;
+    m_bBorder = block.hasBorder;
+    m_bCenterVertically = block.centerVertically;
+    m_bTransparent = block.transparent;
+    m_strDisplayText = block.displayText;
+    m_LogFont = block.font;
+    m_nAlignment = block.alignment;
     TakeLinks(sheet, *this);
     RedrawEditedObject(*this);
 }

@@ -110,141 +110,48 @@ void CGOProperties::AddSitePages()
               &m_TimeSelector});
 }
 
-void CGOProperties::SetSizeControl(int pointSize, int minSize, int maxSize, BOOL automatic, BOOL autoHide)
+void CGOProperties::SetSizeControl(const SizeControlValues& size) { m_SizeControl.m_Values = size; }
+
+void CGOProperties::GetSizeControl(SizeControlValues& size) { size = m_SizeControl.m_Values; }
+
+void CGOProperties::SetBezierText(const BezierTextValues& text, const FeatureCodeValues& code)
 {
-    m_SizeControl.m_nPointSize = pointSize;
-    m_SizeControl.m_nMinSize = minSize;
-    m_SizeControl.m_nMaxSize = maxSize;
-    m_SizeControl.m_bAutomatic = automatic;
-    m_SizeControl.m_bAutoHide = autoHide;
+    m_BezierText.m_Values = text;
+    m_FeatureCode.m_Values = code;
 }
 
-void CGOProperties::GetSizeControl(int* pointSize, int* minSize, int* maxSize, BOOL* automatic, BOOL* autoHide)
+void CGOProperties::GetBezierText(BezierTextValues& text, FeatureCodeValues& code)
 {
-    *pointSize = m_SizeControl.m_nPointSize;
-    *minSize = m_SizeControl.m_nMinSize;
-    *maxSize = m_SizeControl.m_nMaxSize;
-    *automatic = m_SizeControl.m_bAutomatic;
-    *autoHide = m_SizeControl.m_bAutoHide;
+    text = m_BezierText.m_Values;
+    code = m_FeatureCode.m_Values;
 }
 
-void CGOProperties::SetBezierText(std::string text, COLORREF colour, const LOGFONTA& font, int category, int code)
+void CGOProperties::SetBezierArrow(const BezierArrowValues& arrow) { m_BezierArrow.m_Values = arrow; }
+
+void CGOProperties::GetBezierArrow(BezierArrowValues& arrow) { arrow = m_BezierArrow.m_Values; }
+
+void CGOProperties::SetTextBlock(const TextBlockValues& block) { m_TextBlock.m_Values = block; }
+
+void CGOProperties::GetTextBlock(TextBlockValues& block) { block = m_TextBlock.m_Values; }
+
+void CGOProperties::SetRegionFill(const RegionFillValues& fill) { m_RgnObjRegion.m_Values = fill; }
+
+void CGOProperties::GetRegionFill(RegionFillValues& fill) { fill = m_RgnObjRegion.m_Values; }
+
+void CGOProperties::SetRegionLine(const RegionLineValues& line) { m_RgnObjLine.m_Values = line; }
+
+void CGOProperties::GetRegionLine(RegionLineValues& line) { line = m_RgnObjLine.m_Values; }
+
+void CGOProperties::SetRegionPoint(const RegionPointValues& point)
 {
-    m_BezierText.m_strText = std::move(text);
-    m_BezierText.m_crText = colour;
-    m_BezierText.m_LogFont = font;
-    m_FeatureCode.m_nCategory = category;
-    m_FeatureCode.m_nCode = code;
+    m_RgnObjPoint.m_strLongitude = DegreeText(point.longitude, kLongitudeTextFlags);
+    m_RgnObjPoint.m_strLatitude = DegreeText(point.latitude, kLatitudeTextFlags);
 }
 
-void CGOProperties::GetBezierText(std::string& text, COLORREF* colour, LOGFONTA* font, int* category, int* code)
+void CGOProperties::GetRegionPoint(RegionPointValues& point)
 {
-    text = m_BezierText.m_strText;
-    *colour = m_BezierText.m_crText;
-    *font = m_BezierText.m_LogFont;
-    *category = m_FeatureCode.m_nCategory;
-    *code = m_FeatureCode.m_nCode;
-}
-
-void CGOProperties::SetBezierArrow(COLORREF start, COLORREF stop, COLORREF border, int borderWidth,
-                                   BOOL startTransparent, BOOL stopTransparent, BOOL grows, int growFactor)
-{
-    CPPGBezierArrow& p = m_BezierArrow;
-    p.m_crStart = start;
-    p.m_crStop = stop;
-    p.m_crBorder = border;
-    p.m_nBorderWidth = borderWidth;
-    p.m_bStartTransparent = startTransparent;
-    p.m_bStopTransparent = stopTransparent;
-    p.m_bGrows = grows;
-    p.m_nGrowFactor = growFactor;
-}
-
-void CGOProperties::GetBezierArrow(COLORREF* start, COLORREF* stop, COLORREF* border, int* borderWidth,
-                                   BOOL* startTransparent, BOOL* stopTransparent, BOOL* grows, int* growFactor)
-{
-    const CPPGBezierArrow& p = m_BezierArrow;
-    *start = p.m_crStart;
-    *stop = p.m_crStop;
-    *border = p.m_crBorder;
-    *borderWidth = p.m_nBorderWidth;
-    *startTransparent = p.m_bStartTransparent;
-    *stopTransparent = p.m_bStopTransparent;
-    *grows = p.m_bGrows;
-    *growFactor = p.m_nGrowFactor;
-}
-
-void CGOProperties::SetTextBlock(COLORREF border, COLORREF fill, COLORREF text, BOOL anchor, BOOL hasBorder,
-                                 BOOL centerVertically, BOOL transparent, std::string displayText,
-                                 const LOGFONTA& font, int alignment)
-{
-    CPPGTextBlock& p = m_TextBlock;
-    p.m_crBorder = border;
-    p.m_crFill = fill;
-    p.m_crText = text;
-    p.m_bAnchor = anchor;
-    p.m_bBorder = hasBorder;
-    p.m_bCenterVertically = centerVertically;
-    p.m_bTransparent = transparent;
-    p.m_strText = std::move(displayText);
-    p.m_LogFont = font;
-    p.m_nAlignment = alignment;
-}
-
-void CGOProperties::GetTextBlock(COLORREF* border, COLORREF* fill, COLORREF* text, BOOL* anchor, BOOL* hasBorder,
-                                 BOOL* centerVertically, BOOL* transparent, std::string& displayText,
-                                 LOGFONTA* font, int* alignment)
-{
-    const CPPGTextBlock& p = m_TextBlock;
-    *border = p.m_crBorder;
-    *fill = p.m_crFill;
-    *text = p.m_crText;
-    *anchor = p.m_bAnchor;
-    *hasBorder = p.m_bBorder;
-    *centerVertically = p.m_bCenterVertically;
-    *transparent = p.m_bTransparent;
-    displayText = p.m_strText;
-    *font = p.m_LogFont;
-    *alignment = p.m_nAlignment;
-}
-
-void CGOProperties::SetRegionFill(BOOL transparent, COLORREF fill)
-{
-    m_RgnObjRegion.m_bTransparent = transparent;
-    m_RgnObjRegion.m_crFill = fill;
-}
-
-void CGOProperties::GetRegionFill(BOOL* transparent, COLORREF* fill)
-{
-    *transparent = m_RgnObjRegion.m_bTransparent;
-    *fill = m_RgnObjRegion.m_crFill;
-}
-
-void CGOProperties::SetRegionLine(COLORREF colour, int lineStyle, int width)
-{
-    m_RgnObjLine.m_crSegment = colour;
-    m_RgnObjLine.m_nLineStyle = lineStyle;
-    m_RgnObjLine.m_nWidth = width;
-}
-
-void CGOProperties::GetRegionLine(COLORREF* colour, int* lineStyle, int* width, BOOL* applyToAll)
-{
-    *colour = m_RgnObjLine.m_crSegment;
-    *lineStyle = m_RgnObjLine.m_nLineStyle;
-    *width = m_RgnObjLine.m_nWidth;
-    *applyToAll = m_RgnObjLine.m_bApplyToAll;
-}
-
-void CGOProperties::SetRegionPoint(double longitude, double latitude)
-{
-    m_RgnObjPoint.m_strLongitude = DegreeText(longitude, kLongitudeTextFlags);
-    m_RgnObjPoint.m_strLatitude = DegreeText(latitude, kLatitudeTextFlags);
-}
-
-void CGOProperties::GetRegionPoint(double* longitude, double* latitude)
-{
-    *longitude = ParseDegrees(m_RgnObjPoint.m_strLongitude);
-    *latitude = ParseDegrees(m_RgnObjPoint.m_strLatitude);
+    point.longitude = ParseDegrees(m_RgnObjPoint.m_strLongitude);
+    point.latitude = ParseDegrees(m_RgnObjPoint.m_strLatitude);
 }
 
 int CGOProperties::HighlightIndexOf(DWORD flags)
@@ -296,8 +203,7 @@ void CGOProperties::SetSite(const CSiteObject& site)
     m_SiteNamePos.m_strLatitude = DegreeText(site.m_dLatitude, kLatitudeTextFlags);
     m_SiteNamePos.m_strLongitude = DegreeText(site.m_dLongitude, kLongitudeTextFlags);
     m_SiteNamePos.m_strName = site.m_strText;
-    m_FeatureCode.m_nCategory = site.m_nCategory;
-    m_FeatureCode.m_nCode = site.m_nCode;
+    m_FeatureCode.m_Values = FeatureCodeValues{site.m_nCategory, site.m_nCode};
     m_TimeSelector.m_dwPeriodMask = site.m_dwPeriods;
 }
 
@@ -309,8 +215,8 @@ void CGOProperties::GetSite(CSiteObject& site)
     site.m_dLongitude = ParseDegrees(m_SiteNamePos.m_strLongitude);
     site.m_dLatitude = ParseDegrees(m_SiteNamePos.m_strLatitude);
     site.m_strText = m_SiteNamePos.m_strName;
-    site.m_nCategory = m_FeatureCode.m_nCategory;
-    site.m_nCode = m_FeatureCode.m_nCode;
+    site.m_nCategory = m_FeatureCode.m_Values.category;
+    site.m_nCode = m_FeatureCode.m_Values.code;
     site.m_dwPeriods = m_TimeSelector.m_dwPeriodMask;
 }
 

@@ -71,26 +71,20 @@ public:
     void AddRegionPages() override;
     void AddSitePages() override;
 
-    void SetSizeControl(int pointSize, int minSize, int maxSize, BOOL automatic, BOOL autoHide) override;
-    void GetSizeControl(int* pointSize, int* minSize, int* maxSize, BOOL* automatic, BOOL* autoHide) override;
-    void SetBezierText(std::string text, COLORREF colour, const LOGFONTA& font, int category, int code) override;
-    void GetBezierText(std::string& text, COLORREF* colour, LOGFONTA* font, int* category, int* code) override;
-    void SetBezierArrow(COLORREF start, COLORREF stop, COLORREF border, int borderWidth, BOOL startTransparent,
-                        BOOL stopTransparent, BOOL grows, int growFactor) override;
-    void GetBezierArrow(COLORREF* start, COLORREF* stop, COLORREF* border, int* borderWidth,
-                        BOOL* startTransparent, BOOL* stopTransparent, BOOL* grows, int* growFactor) override;
-    void SetTextBlock(COLORREF border, COLORREF fill, COLORREF text, BOOL anchor, BOOL hasBorder,
-                      BOOL centerVertically, BOOL transparent, std::string displayText, const LOGFONTA& font,
-                      int alignment) override;
-    void GetTextBlock(COLORREF* border, COLORREF* fill, COLORREF* text, BOOL* anchor, BOOL* hasBorder,
-                      BOOL* centerVertically, BOOL* transparent, std::string& displayText, LOGFONTA* font,
-                      int* alignment) override;
-    void SetRegionFill(BOOL transparent, COLORREF fill) override;
-    void GetRegionFill(BOOL* transparent, COLORREF* fill) override;
-    void SetRegionLine(COLORREF colour, int lineStyle, int width) override;
-    void GetRegionLine(COLORREF* colour, int* lineStyle, int* width, BOOL* applyToAll) override;
-    void SetRegionPoint(double longitude, double latitude) override;
-    void GetRegionPoint(double* longitude, double* latitude) override;
+    void SetSizeControl(const SizeControlValues& size) override;
+    void GetSizeControl(SizeControlValues& size) override;
+    void SetBezierText(const BezierTextValues& text, const FeatureCodeValues& code) override;
+    void GetBezierText(BezierTextValues& text, FeatureCodeValues& code) override;
+    void SetBezierArrow(const BezierArrowValues& arrow) override;
+    void GetBezierArrow(BezierArrowValues& arrow) override;
+    void SetTextBlock(const TextBlockValues& block) override;
+    void GetTextBlock(TextBlockValues& block) override;
+    void SetRegionFill(const RegionFillValues& fill) override;
+    void GetRegionFill(RegionFillValues& fill) override;
+    void SetRegionLine(const RegionLineValues& line) override;
+    void GetRegionLine(RegionLineValues& line) override;
+    void SetRegionPoint(const RegionPointValues& point) override;
+    void GetRegionPoint(RegionPointValues& point) override;
     void SetLinks(const ObjectLinks& links, BOOL firstIsDefault, int32_t objectId, DWORD flags) override;
     void GetLinks(ObjectLinks& links, BOOL* firstIsDefault, int32_t* objectId, DWORD* flags) override;
     void SetTimePeriods(DWORD periodMask) override;

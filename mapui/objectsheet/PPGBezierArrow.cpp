@@ -19,13 +19,13 @@ CPPGBezierArrow::CPPGBezierArrow() : CPropertyPage(195, 127, "Arrow")
 void CPPGBezierArrow::BuildControls(plat::DialogTemplate& t)
 {
     using namespace mapui;
-    AddButton(t, IDC_ARROW_START, 4, 4, 50, 14, "&Start Color...", ColourButton(this, &m_crStart, &m_wndStart));
+    AddButton(t, IDC_ARROW_START, 4, 4, 50, 14, "&Start Color...", ColourButton(this, &m_Values.start, &m_wndStart));
     AddButton(t, IDC_ARROW_BORDER, 4, 44, 50, 14, "&Border Color...",
-              ColourButton(this, &m_crBorder, &m_wndBorder));
+              ColourButton(this, &m_Values.border, &m_wndBorder));
     QLineEdit* width = AddEdit(t, IDC_ARROW_WIDTH, 56, 60, 40, 14);
     QObject::connect(width, &QLineEdit::textChanged, this, [this] { SetModified(TRUE); });
     AddLabel(t, IDC_ARROW_WIDTH_LABEL, 4, 64, 48, 8, "Border &Width:", width);
-    AddButton(t, IDC_ARROW_STOP, 4, 20, 50, 14, "Sto&p Color...", ColourButton(this, &m_crStop, &m_wndStop));
+    AddButton(t, IDC_ARROW_STOP, 4, 20, 50, 14, "Sto&p Color...", ColourButton(this, &m_Values.stop, &m_wndStop));
     AddPlaceholder(t, IDC_ARROW_START_SWATCH, 56, 4, 12, 12);
     AddPlaceholder(t, IDC_ARROW_STOP_SWATCH, 56, 20, 12, 12);
     AddPlaceholder(t, IDC_ARROW_BORDER_SWATCH, 56, 44, 12, 12);
@@ -38,20 +38,20 @@ void CPPGBezierArrow::BuildControls(plat::DialogTemplate& t)
 
 void CPPGBezierArrow::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_ARROW_WIDTH, m_nBorderWidth);
-    DDX_Check(pDX, IDC_ARROW_START_TRANSPARENT, m_bStartTransparent);
-    DDX_Check(pDX, IDC_ARROW_STOP_TRANSPARENT, m_bStopTransparent);
-    DDX_Check(pDX, IDC_ARROW_GROWS, m_bGrows);
-    DDX_Text(pDX, IDC_ARROW_FACTOR, m_nGrowFactor);
+    DDX_Text(pDX, IDC_ARROW_WIDTH, m_Values.borderWidth);
+    DDX_Check(pDX, IDC_ARROW_START_TRANSPARENT, m_Values.startTransparent);
+    DDX_Check(pDX, IDC_ARROW_STOP_TRANSPARENT, m_Values.stopTransparent);
+    DDX_Check(pDX, IDC_ARROW_GROWS, m_Values.grows);
+    DDX_Text(pDX, IDC_ARROW_FACTOR, m_Values.growFactor);
     // Checked with "Arrow Grows" off too: the object's factor is then 1.
-    DDV_MinMaxInt(pDX, m_nGrowFactor, 1, 100);
+    DDV_MinMaxInt(pDX, m_Values.growFactor, kMinArrowGrowFactor, kMaxArrowGrowFactor);
 }
 
 BOOL CPPGBezierArrow::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_wndStart.CreateOver(GetDlgItem(IDC_ARROW_START_SWATCH), m_crStart);
-    m_wndStop.CreateOver(GetDlgItem(IDC_ARROW_STOP_SWATCH), m_crStop);
-    m_wndBorder.CreateOver(GetDlgItem(IDC_ARROW_BORDER_SWATCH), m_crBorder);
+    m_wndStart.CreateOver(GetDlgItem(IDC_ARROW_START_SWATCH), m_Values.start);
+    m_wndStop.CreateOver(GetDlgItem(IDC_ARROW_STOP_SWATCH), m_Values.stop);
+    m_wndBorder.CreateOver(GetDlgItem(IDC_ARROW_BORDER_SWATCH), m_Values.border);
     return TRUE;
 }

@@ -2,6 +2,7 @@
 // colours, the border width, the two transparent ends and the growth.
 #pragma once
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "mapui/controls/ColorWnd.h"
 #include "mapui/controls/ContextHelp.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -23,14 +24,7 @@ class CPPGBezierArrow : public CPropertyPage {
 public:
     CPPGBezierArrow();
 
-    int m_nBorderWidth = 0;
-    BOOL m_bStartTransparent = FALSE;
-    BOOL m_bStopTransparent = FALSE;
-    BOOL m_bGrows = FALSE;
-    int m_nGrowFactor = 0;
-    COLORREF m_crBorder = 0;
-    COLORREF m_crStart = 0xFFFFFF;
-    COLORREF m_crStop = 0xFFFF00;
+    BezierArrowValues m_Values;
     CColorWnd m_wndStart;
     CColorWnd m_wndStop;
     CColorWnd m_wndBorder;

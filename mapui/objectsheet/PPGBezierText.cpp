@@ -12,9 +12,9 @@ const HelpPair CPPGBezierText::kHelp[] = {
 
 CPPGBezierText::CPPGBezierText() : CPropertyPage(195, 127, "Text Attributes")
 {
-    m_LogFont.lfHeight = 12;
-    m_LogFont.lfWeight = FW_NORMAL;
-    plat::SetFaceName(m_LogFont, "Arial");
+    m_Values.font.lfHeight = 12;
+    m_Values.font.lfWeight = FW_NORMAL;
+    plat::SetFaceName(m_Values.font, "Arial");
 }
 
 void CPPGBezierText::BuildControls(plat::DialogTemplate& t)
@@ -24,25 +24,25 @@ void CPPGBezierText::BuildControls(plat::DialogTemplate& t)
     // Typing is a change; the text the page shows on opening is none.
     QObject::connect(text, &QPlainTextEdit::textChanged, this, [this] { SetModified(TRUE); });
     AddButton(t, IDC_BEZIERTEXT_FONT, 8, 76, 50, 14, "&Font...", [this] { OnFont(); });
-    AddButton(t, IDC_BEZIERTEXT_COLOR, 8, 92, 50, 14, "&Color...", ColourButton(this, &m_crText, &m_wndColor));
+    AddButton(t, IDC_BEZIERTEXT_COLOR, 8, 92, 50, 14, "&Color...", ColourButton(this, &m_Values.colour, &m_wndColor));
     AddLabel(t, IDC_BEZIERTEXT_LABEL, 7, 7, 50, 8, "Displayed &Text:", text);
     AddPlaceholder(t, IDC_BEZIERTEXT_SWATCH, 60, 92, 12, 12);
 }
 
-void CPPGBezierText::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_BEZIERTEXT_TEXT, m_strText); }
+void CPPGBezierText::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_BEZIERTEXT_TEXT, m_Values.text); }
 
 BOOL CPPGBezierText::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_wndColor.CreateOver(GetDlgItem(IDC_BEZIERTEXT_SWATCH), m_crText);
+    m_wndColor.CreateOver(GetDlgItem(IDC_BEZIERTEXT_SWATCH), m_Values.colour);
     mapui::FocusWithAllSelected(GetDlgItem(IDC_BEZIERTEXT_TEXT));
     return FALSE;
 }
 
 void CPPGBezierText::OnFont()
 {
-    if (!ChooseObjectFont(this, m_LogFont, m_crText))
+    if (!ChooseObjectFont(this, m_Values.font, m_Values.colour))
         return;
-    m_wndColor.SetColor(m_crText);
+    m_wndColor.SetColor(m_Values.colour);
     SetModified(TRUE);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "mapui/controls/ColorWnd.h"
 #include "mapui/controls/ContextHelp.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -18,9 +19,7 @@ class CPPGBezierText : public CPropertyPage {
 public:
     CPPGBezierText();
 
-    std::string m_strText;
-    LOGFONTA m_LogFont;
-    COLORREF m_crText = 0;
+    BezierTextValues m_Values;
     CColorWnd m_wndColor;
 
     BOOL OnInitDialog() override;

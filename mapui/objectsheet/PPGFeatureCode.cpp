@@ -53,10 +53,10 @@ BOOL CPPGFeatureCode::OnInitDialog()
             if (!name.empty())
                 AddValue(m_CategoryList, name, bit);
         }
-        SelectValue(m_CategoryList, m_nCategory);
+        SelectValue(m_CategoryList, m_Values.category);
     }
     FillCodeList();
-    SelectValue(m_CodeList, m_nCode);
+    SelectValue(m_CodeList, m_Values.code);
     return TRUE;
 }
 
@@ -81,8 +81,8 @@ void CPPGFeatureCode::FillCodeList()
 void CPPGFeatureCode::OnOK()
 {
     if (const QListWidgetItem* item = m_CategoryList->currentItem(); item && item->isSelected())
-        m_nCategory = item->data(kValueRole).toInt();
+        m_Values.category = item->data(kValueRole).toInt();
     if (const QListWidgetItem* item = m_CodeList->currentItem(); item && item->isSelected())
-        m_nCode = item->data(kValueRole).toInt();
+        m_Values.code = item->data(kValueRole).toInt();
     CPropertyPage::OnOK();
 }

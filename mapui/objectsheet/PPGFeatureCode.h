@@ -3,6 +3,7 @@
 // lists named from the string table.
 #pragma once
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
 class CMapEngine;
@@ -26,8 +27,7 @@ public:
     QListWidget* m_CodeList = nullptr;
     QListWidget* m_CategoryList = nullptr;
     CMapEngine* m_pMapEngine = nullptr;
-    int m_nCategory = 0;
-    int m_nCode = 0;
+    FeatureCodeValues m_Values;
 
 protected:
     void BuildControls(plat::DialogTemplate& t) override;

@@ -31,28 +31,28 @@ BOOL CPPGRgnObjLine::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     m_pStyles->FillStyles();
-    m_pStyles->setCurrentIndex(m_nLineStyle >= 0 && m_nLineStyle < m_pStyles->count() ? m_nLineStyle : -1);
-    m_pSpin->SetRange(1, 20);
-    m_pSpin->SetPos(m_nWidth & 0xFFFF);
-    m_crPreview = m_crSegment;
+    m_pStyles->setCurrentIndex(m_Values.lineStyle >= 0 && m_Values.lineStyle < m_pStyles->count() ? m_Values.lineStyle : -1);
+    m_pSpin->SetRange(kMinRegionLineWidth, kMaxRegionLineWidth);
+    m_pSpin->SetPos(m_Values.width & 0xFFFF);
+    m_crPreview = m_Values.colour;
     return TRUE;
 }
 
 void CPPGRgnObjLine::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_LINE_WIDTH, m_nWidth);
-    DDX_Check(pDX, IDC_LINE_APPLY_ALL, m_bApplyToAll);
+    DDX_Text(pDX, IDC_LINE_WIDTH, m_Values.width);
+    DDX_Check(pDX, IDC_LINE_APPLY_ALL, m_Values.applyToAll);
     if (pDX->m_bSaveAndValidate) {
-        m_nLineStyle = m_pStyles->currentIndex();
-        m_nWidth = m_pSpin->GetPos() & 0xFFFF;
+        m_Values.lineStyle = m_pStyles->currentIndex();
+        m_Values.width = m_pSpin->GetPos() & 0xFFFF;
     }
 }
 
 void CPPGRgnObjLine::OnColor()
 {
     // The page shows no swatch of the segment colour.
-    if (ChooseSwatchColor(m_crSegment)) {
-        m_crPreview = m_crSegment;
+    if (ChooseSwatchColor(m_Values.colour)) {
+        m_crPreview = m_Values.colour;
         SetModified(TRUE);
     }
 }

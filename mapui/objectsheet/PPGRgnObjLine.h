@@ -1,9 +1,10 @@
 // The "Line" page of a region's sheet: the colour, line style and width of
 // the clicked segment, and whether they go to every segment of its outline.
-// The width is the up-down control's position: a typed width outside 1..20
-// leaves the position it had.
+// The width is the up-down control's position: a typed width outside the
+// widths offered (ObjectSheetValues.h) leaves the position it had.
 #pragma once
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
 class CLineStyleCombo;
@@ -20,12 +21,9 @@ class CPPGRgnObjLine : public CPropertyPage {
 public:
     CPPGRgnObjLine() : CPropertyPage(140, 127, "Line") {}
 
-    COLORREF m_crSegment = 0;
+    RegionLineValues m_Values;
     // The segment colour as last chosen; nothing draws with it yet.
     COLORREF m_crPreview = 0;
-    int m_nLineStyle = 0;
-    int m_nWidth = 0;
-    BOOL m_bApplyToAll = FALSE;
 
     BOOL OnInitDialog() override;
     void OnColor();

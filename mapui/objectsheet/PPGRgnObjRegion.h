@@ -2,6 +2,7 @@
 // swatch, and whether the region is transparent.
 #pragma once
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "mapui/controls/ColorWnd.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
@@ -14,8 +15,7 @@ public:
     CPPGRgnObjRegion() : CPropertyPage(144, 127, "Region") {}
 
     CColorWnd m_wndFill;
-    COLORREF m_crFill = 0;
-    BOOL m_bTransparent = FALSE;
+    RegionFillValues m_Values;
 
     BOOL OnInitDialog() override;
 

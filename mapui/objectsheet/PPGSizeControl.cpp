@@ -34,20 +34,20 @@ void CPPGSizeControl::BuildControls(plat::DialogTemplate& t)
 
 void CPPGSizeControl::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, IDC_SIZE_MAX, m_nMaxSize);
-    DDX_Text(pDX, IDC_SIZE_MIN, m_nMinSize);
-    DDX_Text(pDX, IDC_SIZE_POINT, m_nPointSize);
-    DDX_Check(pDX, IDC_SIZE_AUTOHIDE, m_bAutoHide);
-    DDX_Check(pDX, IDC_SIZE_AUTOMATIC, m_bAutomatic);
+    DDX_Text(pDX, IDC_SIZE_MAX, m_Values.maxSize);
+    DDX_Text(pDX, IDC_SIZE_MIN, m_Values.minSize);
+    DDX_Text(pDX, IDC_SIZE_POINT, m_Values.pointSize);
+    DDX_Check(pDX, IDC_SIZE_AUTOHIDE, m_Values.autoHide);
+    DDX_Check(pDX, IDC_SIZE_AUTOMATIC, m_Values.automatic);
 }
 
 BOOL CPPGSizeControl::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     // The state of "Automatic" is applied only when it is clicked.
-    GetDlgItem(IDC_SIZE_POINT)->setEnabled(m_nPointSize >= 0);
-    GetDlgItem(IDC_SIZE_MIN)->setEnabled(m_nMinSize >= 0);
-    GetDlgItem(IDC_SIZE_MAX)->setEnabled(m_nMaxSize >= 0);
+    GetDlgItem(IDC_SIZE_POINT)->setEnabled(m_Values.pointSize >= 0);
+    GetDlgItem(IDC_SIZE_MIN)->setEnabled(m_Values.minSize >= 0);
+    GetDlgItem(IDC_SIZE_MAX)->setEnabled(m_Values.maxSize >= 0);
     return TRUE;
 }
 
@@ -56,9 +56,9 @@ void CPPGSizeControl::OnAutomatic()
     // The members as the last exchange left them; a range edit whose
     // member is 0 keeps its state.
     if (GetDlgItemAs<QCheckBox>(IDC_SIZE_AUTOMATIC)->isChecked()) {
-        if (m_nMinSize > 0)
+        if (m_Values.minSize > 0)
             GetDlgItem(IDC_SIZE_MIN)->setEnabled(true);
-        if (m_nMaxSize > 0)
+        if (m_Values.maxSize > 0)
             GetDlgItem(IDC_SIZE_MAX)->setEnabled(true);
     } else {
         GetDlgItem(IDC_SIZE_MIN)->setEnabled(false);

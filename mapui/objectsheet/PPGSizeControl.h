@@ -4,6 +4,7 @@
 // the object does not use it, and its edit is disabled.
 #pragma once
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
 constexpr int IDC_SIZE_AUTOMATIC = 1084;
@@ -16,11 +17,7 @@ class CPPGSizeControl : public CPropertyPage {
 public:
     CPPGSizeControl();
 
-    int m_nMaxSize = 0;
-    int m_nMinSize = 0;
-    int m_nPointSize = 0;
-    BOOL m_bAutoHide = TRUE;
-    BOOL m_bAutomatic = FALSE;
+    SizeControlValues m_Values;
 
     BOOL OnInitDialog() override;
 

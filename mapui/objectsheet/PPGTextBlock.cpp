@@ -22,13 +22,13 @@ void CPPGTextBlock::BuildControls(plat::DialogTemplate& t)
     label->setBuddy(AddTextBox(t, IDC_TEXTBLOCK_TEXT, 4, 16, 208, 60));
     AddButton(t, IDC_TEXTBLOCK_FONT, 4, 80, 60, 14, "Font...", [this] { OnFont(); });
     AddButton(t, IDC_TEXTBLOCK_TEXT_COLOR, 4, 96, 60, 14, "Text Color...",
-              ColourButton(this, &m_crText, &m_wndText));
+              ColourButton(this, &m_Values.text, &m_wndText));
     AddPlaceholder(t, IDC_TEXTBLOCK_TEXT_SWATCH, 68, 97, 12, 12);
     AddButton(t, IDC_TEXTBLOCK_BORDER_COLOR, 4, 112, 60, 14, "Border Color...",
-              ColourButton(this, &m_crBorder, &m_wndBorder));
+              ColourButton(this, &m_Values.border, &m_wndBorder));
     AddPlaceholder(t, IDC_TEXTBLOCK_BORDER_SWATCH, 68, 112, 12, 12);
     AddButton(t, IDC_TEXTBLOCK_FILL_COLOR, 4, 128, 60, 14, "Fill Color...",
-              ColourButton(this, &m_crFill, &m_wndFill));
+              ColourButton(this, &m_Values.fill, &m_wndFill));
     AddPlaceholder(t, IDC_TEXTBLOCK_FILL_SWATCH, 68, 128, 12, 12);
     AddCheck(t, IDC_TEXTBLOCK_ANCHOR, 100, 80, 43, 10, "Anchor");
     AddCheck(t, IDC_TEXTBLOCK_BORDER, 100, 92, 44, 10, "Border");
@@ -45,31 +45,31 @@ void CPPGTextBlock::BuildControls(plat::DialogTemplate& t)
 
 void CPPGTextBlock::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Check(pDX, IDC_TEXTBLOCK_ANCHOR, m_bAnchor);
-    DDX_Check(pDX, IDC_TEXTBLOCK_BORDER, m_bBorder);
-    DDX_Check(pDX, IDC_TEXTBLOCK_TRANSPARENT, m_bTransparent);
-    DDX_Text(pDX, IDC_TEXTBLOCK_TEXT, m_strText);
-    DDX_Check(pDX, IDC_TEXTBLOCK_CENTER, m_bCenterVertically);
+    DDX_Check(pDX, IDC_TEXTBLOCK_ANCHOR, m_Values.anchor);
+    DDX_Check(pDX, IDC_TEXTBLOCK_BORDER, m_Values.hasBorder);
+    DDX_Check(pDX, IDC_TEXTBLOCK_TRANSPARENT, m_Values.transparent);
+    DDX_Text(pDX, IDC_TEXTBLOCK_TEXT, m_Values.displayText);
+    DDX_Check(pDX, IDC_TEXTBLOCK_CENTER, m_Values.centerVertically);
     if (pDX->m_bSaveAndValidate)
-        m_nAlignment = GetDlgItemAs<QComboBox>(IDC_TEXTBLOCK_ALIGNMENT)->currentIndex();
+        m_Values.alignment = GetDlgItemAs<QComboBox>(IDC_TEXTBLOCK_ALIGNMENT)->currentIndex();
 }
 
 BOOL CPPGTextBlock::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     auto* combo = GetDlgItemAs<QComboBox>(IDC_TEXTBLOCK_ALIGNMENT);
-    combo->setCurrentIndex(m_nAlignment >= 0 && m_nAlignment < combo->count() ? m_nAlignment : -1);
-    m_wndText.CreateOver(GetDlgItem(IDC_TEXTBLOCK_TEXT_SWATCH), m_crText);
-    m_wndFill.CreateOver(GetDlgItem(IDC_TEXTBLOCK_FILL_SWATCH), m_crFill);
-    m_wndBorder.CreateOver(GetDlgItem(IDC_TEXTBLOCK_BORDER_SWATCH), m_crBorder);
+    combo->setCurrentIndex(m_Values.alignment >= 0 && m_Values.alignment < combo->count() ? m_Values.alignment : -1);
+    m_wndText.CreateOver(GetDlgItem(IDC_TEXTBLOCK_TEXT_SWATCH), m_Values.text);
+    m_wndFill.CreateOver(GetDlgItem(IDC_TEXTBLOCK_FILL_SWATCH), m_Values.fill);
+    m_wndBorder.CreateOver(GetDlgItem(IDC_TEXTBLOCK_BORDER_SWATCH), m_Values.border);
     mapui::FocusWithAllSelected(GetDlgItem(IDC_TEXTBLOCK_TEXT));
     return FALSE;
 }
 
 void CPPGTextBlock::OnFont()
 {
-    if (!ChooseObjectFont(this, m_LogFont, m_crText))
+    if (!ChooseObjectFont(this, m_Values.font, m_Values.text))
         return;
-    m_wndText.SetColor(m_crText);
+    m_wndText.SetColor(m_Values.text);
     SetModified(TRUE);
 }

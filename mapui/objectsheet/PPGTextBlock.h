@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "mapengine/objects/ObjectSheetValues.h"
 #include "mapui/controls/ColorWnd.h"
 #include "mapui/controls/ContextHelp.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -29,21 +30,10 @@ class CPPGTextBlock : public CPropertyPage {
 public:
     CPPGTextBlock();
 
-    BOOL m_bAnchor = FALSE;
-    BOOL m_bBorder = FALSE;
-    BOOL m_bTransparent = FALSE;
-    std::string m_strText;
-    BOOL m_bCenterVertically = FALSE;
-    COLORREF m_crFill = 0xC0C0C0;
-    COLORREF m_crBorder = 0;
-    COLORREF m_crText = 0;
+    TextBlockValues m_Values;
     CColorWnd m_wndFill;
     CColorWnd m_wndBorder;
     CColorWnd m_wndText;
-    // The sheet always sets it.
-    LOGFONTA m_LogFont;
-    // 0 "Left", 1 "Centered", 2 "Right"; -1 for none.
-    int m_nAlignment = 0;
 
     BOOL OnInitDialog() override;
 

@@ -36,17 +36,15 @@ struct FakeSheet : IObjectPropertySheet {
     Log calls;
     std::function<int(FakeSheet&)> run;
 
-    int point = 0, minSize = 0, maxSize = 0;
-    BOOL automatic = FALSE, autoHide = FALSE;
-    std::string text;
-    COLORREF colour = 0;
-    LOGFONTA font;
-    int category = 0, code = 0;
-    COLORREF start = 0, stop = 0, border = 0, fill = 0;
-    int borderWidth = 0, growFactor = 0, alignment = 0, lineStyle = 0, lineWidth = 0;
-    BOOL startTransparent = FALSE, stopTransparent = FALSE, grows = FALSE, anchor = FALSE, hasBorder = FALSE,
-         centred = FALSE, transparent = FALSE, applyToAll = FALSE, firstIsDefault = FALSE;
-    double longitude = 0, latitude = 0;
+    SizeControlValues size;
+    BezierTextValues curved;
+    FeatureCodeValues code;
+    BezierArrowValues arrow;
+    TextBlockValues block;
+    RegionFillValues regionFill;
+    RegionLineValues line;
+    RegionPointValues vertex;
+    BOOL firstIsDefault = FALSE;
     int32_t objectId = 0;
     DWORD flags = 0, highlight = 0, periods = 0;
     int links = 0;
@@ -59,82 +57,75 @@ struct FakeSheet : IObjectPropertySheet {
     void AddRegionLinePage() override { calls.push_back("line page"); }
     void AddRegionPages() override { calls.push_back("region pages"); }
     void AddSitePages() override { calls.push_back("site pages"); }
-    void SetSizeControl(int p, int mn, int mx, BOOL a, BOOL h) override
+    void SetSizeControl(const SizeControlValues& v) override
     {
         calls.push_back("set size");
-        point = p, minSize = mn, maxSize = mx, automatic = a, autoHide = h;
+        size = v;
     }
-    void GetSizeControl(int* p, int* mn, int* mx, BOOL* a, BOOL* h) override
+    void GetSizeControl(SizeControlValues& v) override
     {
         calls.push_back("get size");
-        *p = point, *mn = minSize, *mx = maxSize, *a = automatic, *h = autoHide;
+        v = size;
     }
-    void SetBezierText(std::string t, COLORREF c, const LOGFONTA& f, int cat, int cd) override
+    void SetBezierText(const BezierTextValues& t, const FeatureCodeValues& c) override
     {
         calls.push_back("set text");
-        text = t, colour = c, font = f, category = cat, code = cd;
+        curved = t, code = c;
     }
-    void GetBezierText(std::string& t, COLORREF* c, LOGFONTA* f, int* cat, int* cd) override
+    void GetBezierText(BezierTextValues& t, FeatureCodeValues& c) override
     {
         calls.push_back("get text");
-        t = text, *c = colour, *f = font, *cat = category, *cd = code;
+        t = curved, c = code;
     }
-    void SetBezierArrow(COLORREF s, COLORREF e, COLORREF b, int w, BOOL st, BOOL et, BOOL g, int gf) override
+    void SetBezierArrow(const BezierArrowValues& v) override
     {
         calls.push_back("set arrow");
-        start = s, stop = e, border = b, borderWidth = w, startTransparent = st, stopTransparent = et, grows = g,
-        growFactor = gf;
+        arrow = v;
     }
-    void GetBezierArrow(COLORREF* s, COLORREF* e, COLORREF* b, int* w, BOOL* st, BOOL* et, BOOL* g,
-                        int* gf) override
+    void GetBezierArrow(BezierArrowValues& v) override
     {
         calls.push_back("get arrow");
-        *s = start, *e = stop, *b = border, *w = borderWidth, *st = startTransparent, *et = stopTransparent,
-        *g = grows, *gf = growFactor;
+        v = arrow;
     }
-    void SetTextBlock(COLORREF b, COLORREF f, COLORREF t, BOOL a, BOOL hb, BOOL cv, BOOL tr, std::string dt,
-                      const LOGFONTA& lf, int al) override
+    void SetTextBlock(const TextBlockValues& v) override
     {
         calls.push_back("set block");
-        border = b, fill = f, colour = t, anchor = a, hasBorder = hb, centred = cv, transparent = tr, text = dt,
-        font = lf, alignment = al;
+        block = v;
     }
-    void GetTextBlock(COLORREF* b, COLORREF* f, COLORREF* t, BOOL* a, BOOL* hb, BOOL* cv, BOOL* tr,
-                      std::string& dt, LOGFONTA* lf, int* al) override
+    void GetTextBlock(TextBlockValues& v) override
     {
         calls.push_back("get block");
-        *b = border, *f = fill, *t = colour, *a = anchor, *hb = hasBorder, *cv = centred, *tr = transparent,
-        dt = text, *lf = font, *al = alignment;
+        v = block;
     }
-    void SetRegionFill(BOOL t, COLORREF f) override
+    void SetRegionFill(const RegionFillValues& v) override
     {
         calls.push_back("set fill");
-        transparent = t, fill = f;
+        regionFill = v;
     }
-    void GetRegionFill(BOOL* t, COLORREF* f) override
+    void GetRegionFill(RegionFillValues& v) override
     {
         calls.push_back("get fill");
-        *t = transparent, *f = fill;
+        v = regionFill;
     }
-    void SetRegionLine(COLORREF c, int s, int w) override
+    void SetRegionLine(const RegionLineValues& v) override
     {
         calls.push_back("set line");
-        colour = c, lineStyle = s, lineWidth = w;
+        line = v;
     }
-    void GetRegionLine(COLORREF* c, int* s, int* w, BOOL* all) override
+    void GetRegionLine(RegionLineValues& v) override
     {
         calls.push_back("get line");
-        *c = colour, *s = lineStyle, *w = lineWidth, *all = applyToAll;
+        v = line;
     }
-    void SetRegionPoint(double lon, double lat) override
+    void SetRegionPoint(const RegionPointValues& v) override
     {
         calls.push_back("set point");
-        longitude = lon, latitude = lat;
+        vertex = v;
     }
-    void GetRegionPoint(double* lon, double* lat) override
+    void GetRegionPoint(RegionPointValues& v) override
     {
         calls.push_back("get point");
-        *lon = longitude, *lat = latitude;
+        v = vertex;
     }
     void SetLinks(const ObjectLinks& l, BOOL first, int32_t id, DWORD f) override
     {
@@ -310,13 +301,13 @@ TEST(ObjectProperties, CancelLeavesEveryKindsRecordByteForByte)
     SheetMaker maker;
     // The user changes everything, then cancels.
     maker.run = [](FakeSheet& s) {
-        s.text = "changed";
-        s.colour = RGB(1, 2, 3);
-        s.point = 99;
-        s.automatic = !s.automatic;
+        s.curved.text = s.block.displayText = "changed";
+        s.curved.colour = s.block.text = s.line.colour = RGB(1, 2, 3);
+        s.size.pointSize = 99;
+        s.size.automatic = !s.size.automatic;
         s.highlight = GOF_DARKEN;
         s.site.m_dLongitude = 77;
-        s.fill = RGB(9, 9, 9);
+        s.regionFill.fill = s.block.fill = RGB(9, 9, 9);
         return IDCANCEL;
     };
     std::vector<std::unique_ptr<CGraphicObject>> objects;
@@ -345,16 +336,16 @@ TEST(ObjectProperties, CurvedTextTakesTheSheetsValuesAfterOk)
     CBezierText* object = t.get();
     maker.run = [&](FakeSheet& s) {
         during = object->m_pPropertySheet;
-        s.text = "Blue Nile";
-        s.colour = RGB(200, 0, 0);
-        s.font = Face("Courier New", -20);
-        s.category = 8;
-        s.code = 519;
-        s.point = 16;
-        s.minSize = 8;
-        s.maxSize = 40;
-        s.automatic = TRUE;
-        s.autoHide = FALSE;
+        s.curved.text = "Blue Nile";
+        s.curved.colour = RGB(200, 0, 0);
+        s.curved.font = Face("Courier New", -20);
+        s.code.category = 8;
+        s.code.code = 519;
+        s.size.pointSize = 16;
+        s.size.minSize = 8;
+        s.size.maxSize = 40;
+        s.size.automatic = TRUE;
+        s.size.autoHide = FALSE;
         s.periods = 0x100;
         s.highlight = GOF_JUMP;
         s.objectId = 4242;
@@ -391,17 +382,17 @@ TEST(ObjectProperties, ArrowAndTextBlockTakeTheirValuesAndTheArrowBorderStaysDra
     arrow->m_pMapEngine = &rig.engine;
     arrow->m_dwFlags |= GOF_AUTOSIZE;
     maker.run = [](FakeSheet& s) {
-        EXPECT_TRUE(s.automatic);
-        EXPECT_EQ(s.start, 0xFFFFFFu);
-        EXPECT_EQ(s.growFactor, 1);
-        s.start = RGB(10, 20, 30);
-        s.stop = RGB(40, 50, 60);
-        s.border = RGB(70, 80, 90);
-        s.borderWidth = 100000;
-        s.startTransparent = TRUE;
-        s.grows = TRUE;
-        s.growFactor = 7;
-        s.automatic = FALSE;
+        EXPECT_TRUE(s.size.automatic);
+        EXPECT_EQ(s.arrow.start, 0xFFFFFFu);
+        EXPECT_EQ(s.arrow.growFactor, 1);
+        s.arrow.start = RGB(10, 20, 30);
+        s.arrow.stop = RGB(40, 50, 60);
+        s.arrow.border = RGB(70, 80, 90);
+        s.arrow.borderWidth = 100000;
+        s.arrow.startTransparent = TRUE;
+        s.arrow.grows = TRUE;
+        s.arrow.growFactor = 7;
+        s.size.automatic = FALSE;
         return IDOK;
     };
     arrow->ShowProperties();
@@ -421,18 +412,18 @@ TEST(ObjectProperties, ArrowAndTextBlockTakeTheirValuesAndTheArrowBorderStaysDra
     block->m_rcBox = RECT{50, 80, 150, 120};
     block->m_ptAnchor = POINT{200, 100};
     maker.run = [](FakeSheet& s) {
-        EXPECT_EQ(s.text, "This is text in the box");
-        s.border = RGB(1, 1, 1);
-        s.fill = RGB(2, 2, 2);
-        s.colour = RGB(3, 3, 3);
-        s.anchor = FALSE;
-        s.hasBorder = FALSE;
-        s.centred = TRUE;
-        s.transparent = TRUE;
-        s.text = "Harbour";
-        s.font = Face("Arial", -30);
-        s.alignment = -1;
-        s.automatic = TRUE;
+        EXPECT_EQ(s.block.displayText, "This is text in the box");
+        s.block.border = RGB(1, 1, 1);
+        s.block.fill = RGB(2, 2, 2);
+        s.block.text = RGB(3, 3, 3);
+        s.block.anchor = FALSE;
+        s.block.hasBorder = FALSE;
+        s.block.centerVertically = TRUE;
+        s.block.transparent = TRUE;
+        s.block.displayText = "Harbour";
+        s.block.font = Face("Arial", -30);
+        s.block.alignment = -1;
+        s.size.automatic = TRUE;
         return IDOK;
     };
     block->ShowProperties();
@@ -467,9 +458,9 @@ TEST(ObjectProperties, ApplyTakesTheOpenSheetsValuesAndCancelThenKeepsThem)
     t->ApplyProperties();
     EXPECT_EQ(StoreObject(*t), before);
     maker.run = [&](FakeSheet& s) {
-        s.text = "Applied";
+        s.curved.text = "Applied";
         object->ApplyProperties();
-        s.text = "Not taken";
+        s.curved.text = "Not taken";
         return IDCANCEL;
     };
     t->ShowProperties();
@@ -542,10 +533,10 @@ TEST(ObjectProperties, ARegionLeadsWithThePointOrLineOfTheLastRightClick)
     // A vertex's new position and the fill come back after OK.
     rig.engine.m_ptLastRButtonUp = corner;
     maker.run = [](FakeSheet& s) {
-        s.longitude = 140.25;
-        s.latitude = 21.5;
-        s.fill = RGB(255, 0, 0);
-        s.transparent = TRUE;
+        s.vertex.longitude = 140.25;
+        s.vertex.latitude = 21.5;
+        s.regionFill.fill = RGB(255, 0, 0);
+        s.regionFill.transparent = TRUE;
         s.periods = 0x4;
         return IDOK;
     };
@@ -569,10 +560,10 @@ TEST(ObjectProperties, ALineChangeReachesEverySegmentOnlyWhenAskedTo)
     rig.engine.m_ptLastRButtonUp = POINT{180, 110};
     for (BOOL all : {FALSE, TRUE}) {
         maker.run = [all](FakeSheet& s) {
-            s.colour = all ? RGB(0, 0, 255) : RGB(0, 255, 0);
-            s.lineStyle = 3;
-            s.lineWidth = 4;
-            s.applyToAll = all;
+            s.line.colour = all ? RGB(0, 0, 255) : RGB(0, 255, 0);
+            s.line.lineStyle = 3;
+            s.line.width = 4;
+            s.line.applyToAll = all;
             return IDOK;
         };
         region->ShowProperties();

@@ -118,7 +118,7 @@ TEST(ObjectSheet, ApplyCommitsTheCurrentPageAndTellsTheEngineButOnlyOkChangesThe
         EXPECT_TRUE(sheet.IsApplyEnabled());
         sheet.PressApply();
         EXPECT_EQ(listener.applies, 1);
-        EXPECT_EQ(sheet.m_BezierText.m_strText, "Blue Nile");
+        EXPECT_EQ(sheet.m_BezierText.m_Values.text, "Blue Nile");
         EXPECT_FALSE(sheet.IsApplyEnabled());
         EXPECT_FALSE(sheet.m_BezierText.IsModified());
         // The object is untouched while the sheet is open.
@@ -320,7 +320,7 @@ TEST(ObjectSheet, OkOnASiteSendsItsPositionThroughTheDegreeTexts)
         EXPECT_EQ(sheet.m_SiteNamePos.m_strName, "Oslo");
         EXPECT_EQ(sheet.m_SiteEditLabel.m_Site.m_GlyphFont.lfHeight, -200);
         EXPECT_EQ(sheet.m_SiteEditLabel.m_Site.m_crHalo, 0u);
-        EXPECT_EQ(sheet.m_FeatureCode.m_nCode, 519);
+        EXPECT_EQ(sheet.m_FeatureCode.m_Values.code, 519);
         EXPECT_EQ(sheet.m_TimeSelector.m_dwPeriodMask, 0x4u);
         return IDOK;
     };
@@ -349,23 +349,24 @@ TEST(ObjectSheet, ARegionPointGoesThroughItsDegreeTextsAndTheLineStartsNotForAll
 {
     SheetRig rig;
     CGOProperties sheet("Region Properties", &rig.engine);
-    sheet.SetRegionPoint(-70.5, 18.25);
+    sheet.SetRegionPoint(RegionPointValues{-70.5, 18.25});
     EXPECT_EQ(sheet.m_RgnObjPoint.m_strLongitude.back(), 'W');
     EXPECT_EQ(sheet.m_RgnObjPoint.m_strLatitude.back(), 'N');
-    double lon = 0;
-    double lat = 0;
-    sheet.GetRegionPoint(&lon, &lat);
-    EXPECT_DOUBLE_EQ(lon, -70.5);
-    EXPECT_DOUBLE_EQ(lat, 18.25);
+    RegionPointValues point;
+    sheet.GetRegionPoint(point);
+    EXPECT_DOUBLE_EQ(point.longitude, -70.5);
+    EXPECT_DOUBLE_EQ(point.latitude, 18.25);
 
-    sheet.SetRegionLine(RGB(0, 0, 255), 4, 3);
-    COLORREF colour = 0;
-    int style = 0;
-    int width = 0;
-    BOOL all = TRUE;
-    sheet.GetRegionLine(&colour, &style, &width, &all);
-    EXPECT_EQ(colour, RGB(0, 0, 255));
-    EXPECT_EQ(style, 4);
-    EXPECT_EQ(width, 3);
-    EXPECT_FALSE(all);
+    RegionLineValues given;
+    given.colour = RGB(0, 0, 255);
+    given.lineStyle = 4;
+    given.width = 3;
+    sheet.SetRegionLine(given);
+    RegionLineValues line;
+    line.applyToAll = TRUE;
+    sheet.GetRegionLine(line);
+    EXPECT_EQ(line.colour, RGB(0, 0, 255));
+    EXPECT_EQ(line.lineStyle, 4);
+    EXPECT_EQ(line.width, 3);
+    EXPECT_FALSE(line.applyToAll);
 }
