@@ -71,7 +71,7 @@ void CCitySelectionDialog::BuildControls(plat::DialogTemplate& t)
     auto* frame = t.Add(IDC_CITY_INSET_FRAME, 153, 7, 94, 42, new QFrame);
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     frame->hide();
-    auto* addNew = t.Add(IDC_CITY_ADD_NEW, 7, 162, 60, 14, new QPushButton(QStringLiteral("&Add New City")));
+    auto* addNew = t.Add(IDC_CITY_ADD_NEW, 7, 162, 60, 14, new QPushButton(QStringLiteral("Add &New City")));
     addNew->setAutoDefault(false);
     ok->setDefault(true);
 

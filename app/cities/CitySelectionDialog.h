@@ -1,7 +1,7 @@
 // The City Selection dialog: every city the main control knows (shipped
 // and the user's own), optionally only those of one country, in a sortable
 // list, with an inset world map that shows day and night and the city
-// chosen in the list. "&Add New City" runs the New City Assistant and adds
+// chosen in the list. "Add &New City" runs the New City Assistant and adds
 // its city to the control's city table.
 #pragma once
 

@@ -287,7 +287,7 @@ protected:
         m_pName = t.Add(IDC_NEWCITY_NAME, 154, 87, 115, 14, new QLineEdit);
         m_pName->setMaxLength(kMaxNewCityName);
         nameLabel->setBuddy(m_pName);
-        AddCoordinate(t, 106, "&Latitude:", IDC_NEWCITY_LAT_DEG, IDC_NEWCITY_NORTH, "&N", "&S", 115, 125);
+        AddCoordinate(t, 106, "&Latitude:", IDC_NEWCITY_LAT_DEG, IDC_NEWCITY_NORTH, "N", "&S", 115, 125);
         AddCoordinate(t, 141, "L&ongitude:", IDC_NEWCITY_LON_DEG, IDC_NEWCITY_WEST, "&W", "&E", 150, 160);
         AddIcon(t);
     }

@@ -12,7 +12,7 @@ void CPPGGrid::BuildControls(plat::DialogTemplate& t)
     using namespace mapui;
     AddButton(t, IDC_GRID_LINE_COLOR, 7, 7, 50, 14, "&Line Color...", ColourButton(this, &m_crLine, &m_LineSwatch));
     AddPlaceholder(t, IDC_GRID_LINE_SWATCH, 63, 7, 15, 14);
-    AddCheck(t, IDC_GRID_AUTOMATIC, 62, 26, 75, 10, "&Automatic Spacing", [this] { OnAutomaticSpacing(); });
+    AddCheck(t, IDC_GRID_AUTOMATIC, 62, 26, 75, 10, "A&utomatic Spacing", [this] { OnAutomaticSpacing(); });
     QLineEdit* spacing = AddEdit(t, IDC_GRID_SPACING, 62, 40, 22, 14);
     // Right-aligned, so that a label wider in our font grows away from
     // its edit.

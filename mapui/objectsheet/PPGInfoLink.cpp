@@ -77,18 +77,18 @@ void CPPGInfoLink::BuildControls(plat::DialogTemplate& t)
 {
     using namespace mapui;
     m_LinkList = t.Add(IDC_LINK_LIST, 4, 4, 188, 71, new CLinkListCtrl);
-    AddButton(t, IDC_LINK_ADD, 4, 78, 50, 14, "&Add...", [this] { OnAdd(); });
+    AddButton(t, IDC_LINK_ADD, 4, 78, 50, 14, "A&dd...", [this] { OnAdd(); });
     AddButton(t, IDC_LINK_EDIT, 56, 78, 50, 14, "&Edit...", [this] { OnEdit(); });
     AddButton(t, IDC_LINK_REMOVE, 108, 78, 50, 14, "&Remove...", [this] { OnRemove(); });
     AddButton(t, IDC_LINK_UP, 4, 94, 50, 14, "Move &Up", [this] { OnMoveUp(); });
-    AddButton(t, IDC_LINK_DOWN, 55, 94, 50, 14, "Move &Down", [this] { OnMoveDown(); });
+    AddButton(t, IDC_LINK_DOWN, 55, 94, 50, 14, "Move Do&wn", [this] { OnMoveDown(); });
     AddCheck(t, IDC_LINK_FIRST_DEFAULT, 4, 111, 75, 10, "&First is Default Link");
     QLineEdit* id = AddEdit(t, IDC_LINK_OBJECT_ID, 152, 107, 40, 14);
     AddLabel(t, -1, 117, 111, 33, 8, "&Object ID:", id, true);
     t.NewGroup();
     t.Add(IDC_LINK_GLOW, 4, 124, 32, 10, new QRadioButton(QStringLiteral("&Glow")));
     t.Add(1150, 37, 124, 33, 10, new QRadioButton(QStringLiteral("&Jump")));
-    t.Add(1152, 73, 124, 39, 10, new QRadioButton(QStringLiteral("&Darken")));
+    t.Add(1152, 73, 124, 39, 10, new QRadioButton(QStringLiteral("Dar&ken")));
     t.Add(1153, 115, 124, 34, 10, new QRadioButton(QStringLiteral("&Show")));
     QObject::connect(m_LinkList, &QTreeWidget::itemDoubleClicked, this,
                      [this] { plat::Guarded([this] { OnEdit(); }); });

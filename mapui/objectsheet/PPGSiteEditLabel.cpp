@@ -44,10 +44,10 @@ void CPPGSiteEditLabel::BuildControls(plat::DialogTemplate& t)
     AddButton(t, IDC_APPEARANCE_FONT, 202, 23, 55, 14, "&Font...", [this] { OnLabelFont(); });
     AddButton(t, IDC_APPEARANCE_FONT_COLOR, 202, 40, 55, 14, "Font &Color...", [this] { OnLabelColor(); });
     t.NewGroup();
-    auto* standard = mapui::AddRadio(t, IDC_APPEARANCE_STANDARD, 146, 79, 45, 10, "St&andard");
+    auto* standard = mapui::AddRadio(t, IDC_APPEARANCE_STANDARD, 146, 79, 45, 10, "Sta&ndard");
     auto* bitmap = mapui::AddRadio(t, IDC_APPEARANCE_BITMAP, 146, 90, 37, 10, "&Bitmap");
     auto* truetype = mapui::AddRadio(t, IDC_APPEARANCE_TRUETYPE, 146, 101, 47, 10, "&TrueType");
-    AddButton(t, IDC_APPEARANCE_BITMAP_PICKER, 202, 78, 55, 14, "Bi&tmap...", [this] { OnBitmapSymbol(); });
+    AddButton(t, IDC_APPEARANCE_BITMAP_PICKER, 202, 78, 55, 14, "Bit&map...", [this] { OnBitmapSymbol(); });
     AddButton(t, IDC_APPEARANCE_SYMBOL_PICKER, 202, 95, 55, 14, "&Symbol...", [this] { OnTrueTypeSymbol(); });
     QObject::connect(labeled, &QRadioButton::clicked, this, [this] { OnLabelShown(TRUE); });
     QObject::connect(symbolOnly, &QRadioButton::clicked, this, [this] { OnLabelShown(FALSE); });

@@ -13,7 +13,7 @@ void CPPGSiteNamePos::BuildControls(plat::DialogTemplate& t)
         int cx;
         const char* label;
     } rows[] = {{IDC_SITE_NAME, 11, 137, "Nam&e:"},
-                {IDC_SITE_LATITUDE, 26, 80, "L&atitude:"},
+                {IDC_SITE_LATITUDE, 26, 80, "La&titude:"},
                 {IDC_SITE_LONGITUDE, 42, 80, "&Longitude:"},
                 {IDC_SITE_ISRAEL_X, 58, 80, "Israel Grid &X:"},
                 {IDC_SITE_ISRAEL_Y, 74, 80, "Israel Grid &Y:"}};

@@ -54,7 +54,7 @@ void CTrueTypeSymbolDialog::BuildControls(plat::DialogTemplate& t)
     mapui::AddLabel(t, -1, 8, 10, 17, 8, "&Font:", m_pFonts, true);
     m_pSizes = t.Add(IDC_SYMBOL_SIZE, 204, 7, 30, 14, new CFontSizeCombo);
     mapui::AddLabel(t, -1, 185, 10, 16, 8, "&Size:", m_pSizes, true);
-    auto* symbolOnly = mapui::AddCheck(t, IDC_SYMBOL_SYMBOL_ONLY, 244, 9, 74, 10, "&Symbol Fonts Only");
+    auto* symbolOnly = mapui::AddCheck(t, IDC_SYMBOL_SYMBOL_ONLY, 244, 9, 74, 10, "S&ymbol Fonts Only");
     auto* grid = t.Add(IDC_SYMBOL_GRID, 7, 25, 320, 98, new QFrame);
     grid->hide();
     mapui::AddLabel(t, -1, 7, 127, 110, 8, "Click a preview image, or click OK:");
@@ -64,7 +64,7 @@ void CTrueTypeSymbolDialog::BuildControls(plat::DialogTemplate& t)
     auto* width = mapui::AddEdit(t, IDC_SYMBOL_BORDER_WIDTH, 210, 147, 22, 14);
     mapui::AddLabel(t, -1, 165, 151, 44, 8, "Border &Width:", width, true);
     auto* borderColor = t.Add(IDC_SYMBOL_BORDER_COLOR, 239, 131, 50, 14, new QPushButton("B&order Color..."));
-    auto* fillColor = t.Add(IDC_SYMBOL_FILL_COLOR, 239, 148, 50, 14, new QPushButton("&Fill Color..."));
+    auto* fillColor = t.Add(IDC_SYMBOL_FILL_COLOR, 239, 148, 50, 14, new QPushButton("F&ill Color..."));
     t.Add(IDOK, 165, 170, 50, 14, new QPushButton("OK"));
     t.Add(IDCANCEL, 221, 170, 50, 14, new QPushButton("Cancel"));
     // Help has no topic of its own here; the button stays for its place.

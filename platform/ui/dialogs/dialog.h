@@ -57,14 +57,14 @@ public:
     plat::DialogTemplate& Template() { return m_template; }
     // TRUE once the controls exist (the window was created).
     bool ControlsBuilt() const { return m_bControlsBuilt; }
+    // Builds the controls if that has not happened yet; TRUE when it did now.
+    bool EnsureControls();
 
 protected:
     CDialogHost(QWidget* window, int cxDlu, int cyDlu, const std::string& caption);
     virtual void DoDataExchange(CDataExchange* pDX);
     // Places the controls; runs once, before the first OnInitDialog.
     virtual void BuildControls(plat::DialogTemplate& t);
-    // Builds the controls if that has not happened yet; TRUE when it did now.
-    bool EnsureControls();
 
 private:
     QWidget* m_pHostWindow;
