@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "app/shell/BannerConfig.h"
+#include "app/shell/BannerFetcher.h"
 #include "app/shell/LinkLabel.h"
 #include "app/shell/MainControl.h"
 #include "app/shell/TrayNotifyIcon.h"
@@ -73,6 +74,7 @@ public:
 
     // The banner: parsed from the configuration, fetched into its cache in
     // the user's data folder, refreshed on the control's ticks when due.
+    // The network work runs on a thread of its own (BannerFetchRunning).
     void SetUpBanner();
     void ParseBannerConfig();
     void RefreshBanner(BOOL atStartUp);
@@ -84,6 +86,7 @@ public:
     // Null while there is no picture.
     const CBitmap& BannerPicture() const { return m_bannerPicture; }
     CLinkLabel* BannerLink() const { return m_pBannerLink; }
+    bool BannerFetchRunning() const { return m_bannerFetch && m_bannerFetch->Busy(); }
 
 signals:
     void Ended();
@@ -98,11 +101,15 @@ protected:
 private:
     void HideWindow();
     void RestorePlacement();
-    // Fetches the picture into the cache; true when a new one that decodes
-    // replaced it.
-    bool DownloadBanner(const std::string& cache);
-    // The cache decoded, or a null bitmap when it cannot be read.
+    // Starts the fetch; dueCheck: a due refresh of a cache that exists.
+    void StartBannerFetch(BannerFetchJob job, bool dueCheck);
+    void OnBannerFetched(BannerFetchResult result, bool dueCheck);
+    // The refresh of the day, stored in "AdUpdate".
+    void MarkBannerRefreshed();
+    // The cache decoded, or a null bitmap when it cannot be read or is
+    // larger than a banner may be.
     static CBitmap DecodeBannerFile(const std::string& path);
+    static CBitmap BitmapOf(const plat::DecodedImage& picture);
     // The link label over the picture where it is now placed.
     void PlaceBannerLink();
     // Escape, Enter and F1 anywhere in the window, as a dialog takes them.
@@ -124,6 +131,11 @@ private:
     QPointer<CLinkLabel> m_pBannerLink;
     // The day the banner was set up: the last refresh while none is stored.
     DWORD m_nBannerStartDay = 0;
+    std::unique_ptr<CBannerFetcher> m_bannerFetch;
+    // After a failed fetch of a missing picture, none before this instant;
+    // the wait doubles with each failure up to a day.
+    int64_t m_bannerRetryAt = 0;
+    int64_t m_bannerRetryWait = 0;
     BYTE m_bSizing = 0;
     RECT m_placement{0, 0, 1, 1};
     bool m_ended = false;

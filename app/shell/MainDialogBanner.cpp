@@ -1,5 +1,6 @@
 // The main window's banner: its configuration, the cached picture and its
 // refresh over HTTP, the link over it and the About tray's extra text.
+#include <algorithm>
 #include <new>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include "app/shell/MainDialog.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
-#include "platform/base/http/httpget.h"
 #include "platform/base/image/image.h"
 #include "platform/base/paths.h"
 #include "platform/base/resources.h"
@@ -17,13 +17,15 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/messagebox.h"
-#include "timecore/HttpDate.h"
 
 namespace {
 
 constexpr UINT kStringBannerCache = 104;
 // An info text is a page of notes; anything larger is not one.
 constexpr uint64_t kMaxInfoFileBytes = uint64_t(16) << 20;
+// The waits after failed fetches of a missing picture.
+constexpr int64_t kBannerFirstRetryWait = 3600 * plat::kCountsPerSecond;
+constexpr int64_t kBannerLongestRetryWait = 24 * kBannerFirstRetryWait;
 
 DWORD JulianDayNumber(const CTimePoint& t) { return static_cast<DWORD>(TruncToInt(t.GetJulianDay())); }
 
@@ -36,6 +38,8 @@ void CMainDialog::SetUpBanner()
     if (!HasBanner(m_bannerConfig))
         return;
     m_nBannerStartDay = JulianDayNumber(CTimePoint::GetCurrentTime());
+    // A download cut short by the end of the program leaves its part.
+    ::unlink((BannerCachePath() + ".part").c_str());
     ParseBannerConfig();
     RefreshBanner(TRUE);
     ReadInfoFile();
@@ -70,52 +74,87 @@ void CMainDialog::PlaceBannerLink()
     m_pBannerLink->raise();
 }
 
-CBitmap CMainDialog::DecodeBannerFile(const std::string& path)
+CBitmap CMainDialog::BitmapOf(const plat::DecodedImage& picture)
 {
     CBitmap bitmap;
-    try {
-        const plat::DecodedImage decoded = plat::DecodeImageFile(path);
-        const QImage view(decoded.pixels.data(), decoded.width, decoded.height, static_cast<qsizetype>(decoded.Stride()),
-                          QImage::Format_RGB32);
-        bitmap.Attach(view);
-    } catch (const CException&) {
-        bitmap.DeleteObject();
-    } catch (const std::bad_alloc&) {
-        bitmap.DeleteObject();
-    }
+    if (picture.width <= 0 || picture.height <= 0)
+        return bitmap;
+    const QImage view(picture.pixels.data(), picture.width, picture.height, static_cast<qsizetype>(picture.Stride()),
+                      QImage::Format_RGB32);
+    bitmap.Attach(view);
     return bitmap;
 }
 
-bool CMainDialog::DownloadBanner(const std::string& cache)
+CBitmap CMainDialog::DecodeBannerFile(const std::string& path)
 {
-    // The good picture stays until a new one has arrived whole and decodes.
-    const std::string part = cache + ".part";
-    CHttpGetter getter;
-    if (getter.GetImageToFile(m_banner.m_strUpdateURL, part) < 0)
-        return false;
     try {
-        if (DecodeBannerFile(part).IsNull()) {
-            CFile::Remove(part);
-            return false;
-        }
-        CFile::Rename(part, cache);
-    } catch (const CFileException&) {
-        ::unlink(part.c_str());
-        return false;
+        return BitmapOf(DecodeBannerPicture(path));
+    } catch (const CException&) {
+    } catch (const std::bad_alloc&) {
     }
-    return true;
+    return CBitmap();
+}
+
+void CMainDialog::MarkBannerRefreshed()
+{
+    m_banner.m_tLastRefresh = CTimePoint::GetCurrentTime();
+    appsettings::WriteDword(appsettings::CreateSettingsKey(appsettings::kGeneralKey), appsettings::SettingId::AdUpdate,
+                            static_cast<LONG>(JulianDayNumber(m_banner.m_tLastRefresh)));
+}
+
+void CMainDialog::StartBannerFetch(BannerFetchJob job, bool dueCheck)
+{
+    if (!m_bannerFetch)
+        m_bannerFetch = std::make_unique<CBannerFetcher>(this);
+    m_bannerFetch->Start(std::move(job), [this, dueCheck](BannerFetchResult result) {
+        plat::Guarded([&] { OnBannerFetched(std::move(result), dueCheck); });
+    });
+}
+
+void CMainDialog::OnBannerFetched(BannerFetchResult result, bool dueCheck)
+{
+    const int64_t now = plat::NowUtc();
+    if (result.failed) {
+        m_bannerRetryWait = m_bannerRetryWait <= 0 ? kBannerFirstRetryWait
+                                                   : std::min(2 * m_bannerRetryWait, kBannerLongestRetryWait);
+        m_bannerRetryAt = now + m_bannerRetryWait;
+        // A missing picture that failed to come is no refresh yet.
+        if (!dueCheck)
+            return;
+    } else {
+        m_bannerRetryWait = 0;
+        m_bannerRetryAt = 0;
+    }
+    // A failed check or download of a due refresh still counts as one.
+    MarkBannerRefreshed();
+    if (result.fetched) {
+        CBitmap fresh = BitmapOf(result.picture);
+        if (!fresh.IsNull())
+            m_bannerPicture = fresh;
+    }
+    OnSize(0, -1, -1);  // the picture may have come, or changed its height
 }
 
 void CMainDialog::RefreshBanner(BOOL atStartUp)
 {
+    // One fetch at a time; the window never waits for it.
+    if (BannerFetchRunning())
+        return;
     const std::string cache = BannerCachePath();
     CFileStatus status;
     const bool exists = CFile::GetStatus(cache, status);
     // A cache that did not decode at the start is fetched like a missing one.
     if (!exists || (!atStartUp && m_bannerPicture.IsNull())) {
-        if (m_banner.m_strUpdateURL.empty() || !DownloadBanner(cache))
+        const int64_t now = plat::NowUtc();
+        // After a failure, not again before the wait is over (unless the
+        // clock was put back past it).
+        const bool waiting = now < m_bannerRetryAt && m_bannerRetryAt - now <= m_bannerRetryWait;
+        if (m_banner.m_strUpdateURL.empty() || waiting)
             return;
-    } else if (!atStartUp) {
+        StartBannerFetch({m_banner.m_strUpdateURL, cache, false, 0}, false);
+        return;
+    }
+    if (!atStartUp) {
         const CRegistryKey general = appsettings::OpenSettingsKey(appsettings::kGeneralKey);
         appsettings::SettingsContext context;
         context.programStartDay = m_nBannerStartDay;
@@ -124,27 +163,17 @@ void CMainDialog::RefreshBanner(BOOL atStartUp)
         const double today = CTimePoint::GetCurrentTime().GetJulianDay();
         if (m_banner.m_tLastRefresh.GetJulianDay() + m_banner.m_nUpdateFreq > today)
             return;
-        CHttpGetter getter;
-        int64_t serverTime = 0;
-        if (FindLastModified(getter.GetHeaders(m_banner.m_strUpdateURL), &serverTime)) {
-            // The cache's modification time is that of its last download.
-            const int64_t fileTime = plat::kCountAtUnixEpoch + status.m_ctime * plat::kCountsPerSecond;
-            if (serverTime > fileTime)
-                DownloadBanner(cache);
-        } else {
-            DownloadBanner(cache);
-        }
+        // The cache's modification time is that of its last download.
+        const int64_t fileTime = plat::kCountAtUnixEpoch + status.m_ctime * plat::kCountsPerSecond;
+        StartBannerFetch({m_banner.m_strUpdateURL, cache, true, fileTime}, true);
+        return;
     }
 
-    // A failed check or download still counts as a refresh.
-    m_banner.m_tLastRefresh = CTimePoint::GetCurrentTime();
-    appsettings::WriteDword(appsettings::CreateSettingsKey(appsettings::kGeneralKey), appsettings::SettingId::AdUpdate,
-                            static_cast<LONG>(JulianDayNumber(m_banner.m_tLastRefresh)));
+    // At start-up an existing cache is shown at once, without the network.
+    MarkBannerRefreshed();
     CBitmap fresh = DecodeBannerFile(cache);
     if (!fresh.IsNull())
         m_bannerPicture = fresh;
-    if (!atStartUp)
-        OnSize(0, -1, -1);  // the picture may have come, or changed its height
 }
 
 void CMainDialog::ReadInfoFile()

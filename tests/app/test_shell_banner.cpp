@@ -1,13 +1,16 @@
 // The banner above the map: its configuration, where the picture goes, the
 // first download, the refresh on a due tick against a scripted web server,
 // the layout around the picture and the About tray's info text.
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -87,15 +90,34 @@ class BannerTest : public ::testing::Test {
 protected:
     BannerTest() : log(std::make_shared<shelltest::ControlLog>()) {}
 
-    bool Start(const std::string& config)
+    // Starts the program; unless told not to, waits for the banner's fetch.
+    bool Start(const std::string& config, bool wait = true)
     {
         banner.reset();
         banner = std::make_unique<testsupport::ScopedStringOverride>(102, config);
         app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), dirs.RuntimeDir() + "/instance");
-        return app->InitInstance({"chronovista"});
+        const bool started = app->InitInstance({"chronovista"});
+        if (started && wait)
+            WaitForFetch();
+        return started;
     }
     CMainDialog& Window() { return *app->MainWindow(); }
-    void Tick() { plat::SendMessage(&Window(), WM_CLOCK_TICK, 0, 0); }
+    void Tick(bool wait = true)
+    {
+        plat::SendMessage(&Window(), WM_CLOCK_TICK, 0, 0);
+        if (wait)
+            WaitForFetch();
+    }
+    // The fetch runs on its own thread; its result comes as an event.
+    void WaitForFetch()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Window().BannerFetchRunning() && std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(Window().BannerFetchRunning()) << "the banner's fetch did not end";
+    }
     std::string Cache() const { return CMainDialog::BannerCachePath(); }
     std::string UpdateConfig(const std::string& more = "") const
     {
@@ -277,6 +299,9 @@ TEST_F(BannerTest, AFailedFirstDownloadLeavesNoPictureAndTheNextTickTriesAgain)
     EXPECT_EQ(ControlTop(), 4);
 
     server.Reply(HttpReply::Image("image/png", PngBytes(50, 30, kBlue)));
+    Tick();  // a failure waits an hour before the next try
+    EXPECT_EQ(server.RequestCount(), 1u);
+    now.AdvanceSeconds(3600);
     Tick();
     EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_EQ(PictureSize().cy, 30);
@@ -429,6 +454,159 @@ TEST_F(BannerTest, TheInfoFileGoesToTheAboutTrayWholeUpToAZeroByte)
             }
         }
         EXPECT_EQ(calls, c.call.empty() ? 0 : 1);
+        app.reset();
+    }
+}
+
+TEST_F(BannerTest, TheWindowNeverWaitsForTheServer)
+{
+    // A server that takes the request and never answers: the start, the
+    // ticks meanwhile and the end of the program all go on without it.
+    HttpReply silent = HttpReply::Image("image/png", PngBytes(10, 10, kRed));
+    silent.hang = true;
+    server.Reply(silent);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Start(UpdateConfig(), false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(Window().BannerFetchRunning());
+    EXPECT_TRUE(Window().BannerPicture().IsNull());
+    EXPECT_EQ(ControlTop(), 4);
+
+    now.AdvanceSeconds(2 * 3600);
+    start = std::chrono::steady_clock::now();
+    Tick(false);  // one fetch at a time: this one starts none
+    shelltest::Drain();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (int i = 0; i < 50 && server.RequestCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.RequestCount(), 1u);
+
+    // Ending the program cancels the fetch instead of waiting it out.
+    start = std::chrono::steady_clock::now();
+    app.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(Exists(Cache()));
+    EXPECT_FALSE(Exists(Cache() + ".part"));
+}
+
+TEST_F(BannerTest, ADueCheckAgainstAHangingServerKeepsTheWindowAndThePicture)
+{
+    WriteFile(Cache(), PngBytes(60, 20, kBlue));
+    ASSERT_TRUE(Start(UpdateConfig()));
+    HttpReply silent = HttpReply::Image("image/png", PngBytes(10, 10, kRed));
+    silent.hangAfterHeaders = true;
+    server.Reply(silent);
+    now.Advance(2 * kDay);
+    const auto start = std::chrono::steady_clock::now();
+    Tick(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(Window().BannerFetchRunning());
+    EXPECT_EQ(PaintedAt(Window().PlaceBanner().left, 8), kBlue & 0xFFFFFF);
+    app.reset();
+    EXPECT_EQ(ReadFile(Cache()), PngBytes(60, 20, kBlue));
+}
+
+TEST_F(BannerTest, FailedFetchesOfAMissingPictureWaitAnHourDoublingToADay)
+{
+    server.Reply(HttpReply::Status(503, "Service Unavailable"));
+    ASSERT_TRUE(Start(UpdateConfig()));
+    EXPECT_EQ(server.RequestCount(), 1u);
+    size_t requests = 1;
+    for (int64_t hours : {1, 2, 4, 8, 16, 24, 24}) {
+        SCOPED_TRACE(hours);
+        now.AdvanceSeconds(hours * 3600 - 1);
+        Tick();
+        EXPECT_EQ(server.RequestCount(), requests);
+        now.AdvanceSeconds(1);
+        Tick();
+        EXPECT_EQ(server.RequestCount(), ++requests);
+    }
+    // The picture comes at the next try that succeeds, and counts as the
+    // refresh of its day.
+    server.Reply(HttpReply::Image("image/png", PngBytes(30, 10, kRed)));
+    now.AdvanceSeconds(24 * 3600);
+    Tick();
+    EXPECT_EQ(PictureSize().cx, 30);
+    EXPECT_TRUE(StoredAdUpdate().has_value());
+}
+
+TEST_F(BannerTest, APictureLargerThanABannerIsRefusedAndTheOldOneKept)
+{
+    const std::string good = PngBytes(60, 20, kBlue);
+    // One bit a pixel keeps the large ones small to make and to send.
+    const auto mono = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(1);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::string picture;
+        bool taken;
+    } cases[] = {
+        {"8192 x 8192", mono(8192, 8192), false},
+        {"16000 x 1000", mono(16000, 1000), false},
+        {"2049 wide", mono(2049, 10), false},
+        {"513 high", mono(10, 513), false},
+        {"2048 x 512", mono(2048, 512), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        now.Set(testsupport::FakeNow::kDefaultInstant);
+        WriteFile(Cache(), good);
+        ASSERT_TRUE(Start(UpdateConfig()));
+        server.Reply(HttpReply::Image("image/png", c.picture));
+        now.Advance(2 * kDay);
+        Tick();
+        EXPECT_FALSE(Exists(Cache() + ".part"));
+        EXPECT_EQ(ReadFile(Cache()), c.taken ? c.picture : good);
+        EXPECT_EQ(PictureSize().cx, c.taken ? 2048 : 60);
+        EXPECT_EQ(ControlTop(), (c.taken ? 512 : 20) + 16);
+        app.reset();
+    }
+
+    // Such a picture in the cache is not shown, and is fetched again.
+    testsupport::ScopedXdgDirs own;
+    WriteFile(Cache(), mono(4096, 100));
+    server.Reply(HttpReply::Image("image/png", good));
+    ASSERT_TRUE(Start(UpdateConfig()));
+    EXPECT_TRUE(Window().BannerPicture().IsNull());
+    EXPECT_EQ(ControlTop(), 4);
+    Tick();
+    EXPECT_EQ(PictureSize().cx, 60);
+    EXPECT_EQ(ReadFile(Cache()), good);
+}
+
+TEST_F(BannerTest, ACacheThatDoesNotDecodeAtTheStartIsFetchedAgain)
+{
+    WriteFile(Cache(), "\x89PNG\r\n\x1a\n cut short");
+    server.Reply(HttpReply::Image("image/png", PngBytes(40, 12, kRed)));
+    ASSERT_TRUE(Start(UpdateConfig()));
+    EXPECT_EQ(server.RequestCount(), 0u);  // the start shows what it has
+    EXPECT_TRUE(Window().BannerPicture().IsNull());
+    Tick();  // not due, but there is no picture
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(PictureSize().cx, 40);
+    EXPECT_EQ(ReadFile(Cache()), PngBytes(40, 12, kRed));
+}
+
+TEST_F(BannerTest, APartLeftByAnEarlierRunIsRemovedAtTheStart)
+{
+    for (bool withCache : {false, true}) {
+        SCOPED_TRACE(withCache ? "beside a cache" : "alone");
+        testsupport::ScopedXdgDirs own;
+        if (withCache)
+            WriteFile(Cache(), PngBytes(60, 20, kBlue));
+        WriteFile(Cache() + ".part", "half a picture");
+        server.Reply(HttpReply::Status(404, "Not Found"));
+        ASSERT_TRUE(Start(UpdateConfig()));
+        EXPECT_FALSE(Exists(Cache() + ".part"));
+        EXPECT_EQ(Window().BannerPicture().IsNull(), !withCache);
         app.reset();
     }
 }

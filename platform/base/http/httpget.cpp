@@ -50,6 +50,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return t->reader->AddBody(data, n) ? n : 0;
 }
 
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 bool StartsWithNoCase(const std::string& s, const char* prefix)
 {
     const std::string p(prefix);
@@ -169,6 +175,11 @@ BOOL CHttpGetter::Request(const std::string& url, bool wantBody)
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        if (m_cancel) {
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_cancel);
+        }
 
         const CURLcode rc = curl_easy_perform(c);
         const bool headersOnlyDone = rc == CURLE_WRITE_ERROR && transfer.stoppedAtBody && m_reader.HeadersComplete();

@@ -4,6 +4,7 @@
 // is bounded in time and size, because the calls block the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -67,6 +68,10 @@ public:
     const uint8_t* BodyData() const { return m_reader.BodyData(); }
     size_t BodySize() const { return m_reader.BodySize(); }
 
+    // While *flag is true a transfer ends at once as failed (code
+    // CURLE_ABORTED_BY_CALLBACK); another thread may set it. nullptr: none.
+    void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+
     const plat::HttpLimits& Limits() const { return m_limits; }
     // Tests shorten the time-outs and the cap.
     void SetLimits(const plat::HttpLimits& limits);
@@ -81,4 +86,5 @@ private:
     int m_nHttpGetError = 0;
     int m_nTransferError = 0;
     bool m_bAnswered = false;
+    const std::atomic<bool>* m_cancel = nullptr;
 };

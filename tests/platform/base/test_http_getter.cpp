@@ -1,12 +1,14 @@
 // The HTTP getter against a scripted server on 127.0.0.1: what it sends,
 // which answers count, what reaches the file, and the bounds that keep a
 // bad server from blocking the program.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,36 @@ TEST_F(HttpGetterTest, TimeOutsEndAServerThatHangs)
             EXPECT_NE(getter.LastTransferError(), 0);
         }
     }
+}
+
+TEST_F(HttpGetterTest, ACancelFromAnotherThreadEndsAHangingTransferAtOnce)
+{
+    HttpReply hanging = HttpReply::Image("image/jpeg", "x");
+    hanging.hang = true;
+    for (bool beforeStart : {false, true}) {
+        SCOPED_TRACE(beforeStart ? "cancelled before the start" : "cancelled while waiting");
+        server.Reply(hanging);
+        std::atomic<bool> cancel{beforeStart};
+        CHttpGetter getter;  // the program's own 30 s limit
+        getter.SetCancelFlag(&cancel);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(getter.GetImageToFile(server.Url("/banner.jpg"), Target()), -1);
+        const auto took = std::chrono::steady_clock::now() - start;
+        canceller.join();
+        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_FALSE(Exists(Target()));
+        EXPECT_NE(getter.LastTransferError(), 0);
+    }
+    // Without a cancel the flag changes nothing.
+    server.Reply(HttpReply::Image("image/jpeg", "picture"));
+    std::atomic<bool> idle{false};
+    CHttpGetter getter;
+    getter.SetCancelFlag(&idle);
+    EXPECT_EQ(getter.GetImageToFile(server.Url("/banner.jpg"), Target()), 7);
 }
 
 TEST_F(HttpGetterTest, DefaultLimitsAreTheProgramsBounds)
