@@ -312,6 +312,10 @@ protected:
             zoneText += " (" + zone->m_strName + ")";
         }
         m_pZone->setText(Q(zoneText));
+        // A long text reads from its start (the zone's abbreviations), not
+        // from where setting it left the cursor.
+        m_pCountry->setCursorPosition(0);
+        m_pZone->setCursorPosition(0);
         Radio(IDC_NEWCITY_NORTH)->setChecked(true);
         Radio(IDC_NEWCITY_EAST)->setChecked(true);
         m_pName->setFocus();

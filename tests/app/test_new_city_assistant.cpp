@@ -238,6 +238,9 @@ TEST_F(NewCityAssistantTest, NamePageShowsThePlaceAndTheZone)
             EXPECT_EQ(Text(w, IDC_NEWCITY_COUNTRY_LABEL), c.label);
             EXPECT_EQ(Text(w, IDC_NEWCITY_COUNTRY), c.place);
             EXPECT_EQ(Text(w, IDC_NEWCITY_ZONE), c.zoneText);
+            // A field too narrow for its text shows the start of it.
+            for (int id : {IDC_NEWCITY_COUNTRY, IDC_NEWCITY_ZONE})
+                EXPECT_EQ(Item<QLineEdit>(w, id)->cursorPosition(), 0) << id;
             return IDCANCEL;
         });
     }

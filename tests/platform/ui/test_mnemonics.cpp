@@ -1,10 +1,13 @@
 // The mnemonic check: which texts carry a key letter, and which controls
 // count as shown together.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -61,4 +64,37 @@ TEST(Mnemonics, EachPageOfAStackIsCheckedWithTheControlsRoundIt)
     // "&Bold" and "&Bigger" are never shown together; "&Angle" is shown
     // with "&Apply".
     EXPECT_EQ(plat::MnemonicClashes(&dialog), (std::vector<std::string>{"A: &Apply | &Angle"}));
+}
+
+TEST(Mnemonics, AnAltChordNoControlTookTypesNothing)
+{
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"plain letter", Qt::NoModifier, "f", "f"},
+        {"shifted letter", Qt::ShiftModifier, "F", "F"},
+        {"Alt and a letter", Qt::AltModifier, "f", ""},
+        {"Alt, Shift and a letter", Qt::AltModifier | Qt::ShiftModifier, "F", ""},
+        {"Alt and a digit", Qt::AltModifier, "5", ""},
+    };
+    for (const Case& c : cases) {
+        QLineEdit line;
+        QPlainTextEdit box;
+        for (QWidget* w : {static_cast<QWidget*>(&line), static_cast<QWidget*>(&box)}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_F, c.mods, QString::fromUtf8(c.text));
+            QApplication::sendEvent(w, &press);
+        }
+        EXPECT_EQ(line.text().toStdString(), c.typed) << c.what;
+        EXPECT_EQ(box.toPlainText().toStdString(), c.typed) << c.what;
+    }
+    // Alt with keys that type nothing keeps their use (word moves, ...).
+    QLineEdit line(QStringLiteral("one two"));
+    line.setCursorPosition(0);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::AltModifier);
+    QApplication::sendEvent(&line, &end);
+    EXPECT_EQ(line.text().toStdString(), "one two");
 }
