@@ -48,7 +48,7 @@ void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dir
         if (CGOUtility::IsEscapePressed())
             break;
         CGraphicObject* o = ptr.get();
-        if ((o->m_dwFlags & GOF_SHOWN) && belongs(*o)) {
+        if (((o->m_dwFlags & GOF_SHOWN) || o->DrawnWhenHidden()) && belongs(*o)) {
             if (!partial)
                 o->Draw(dc, nullptr);
             else if (MeetsAny(*dirtyRects, o->m_rcBounds))

@@ -12,7 +12,7 @@ class CGraphicObject;
 class CMapEngine;
 
 // Draws, in array order, every object of the engine that the layer owns
-// (belongs) and that is shown. Without dirty rectangles each draws whole;
+// (belongs) and that is shown or asks to be drawn when hidden. Without dirty rectangles each draws whole;
 // with them only those whose bounds meet a rectangle draw, once each, with
 // the DC clipped to the union and the union's bounds as their clip. An
 // Escape press stops the pass. afterEach, when given, hears after each of

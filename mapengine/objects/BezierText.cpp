@@ -307,18 +307,36 @@ void CBezierText::ComputeBounds()
     BoundsAround(corners);
 }
 
+void CBezierText::FitOrShow(CDC* dc)
+{
+    if (m_dwFlags & GOF_AUTOHIDE)
+        FitPointSize(dc);
+    else
+        m_dwFlags |= GOF_SHOWN;  // without Auto Hide nothing else would show it again
+}
+
+void CBezierText::LayOutHidden()
+{
+    m_nTextLength = Text().size();
+    m_GlyphQuads.clear();
+    FlattenCurve(m_ClientPoints, m_nPoints);
+    ComputeBounds();
+}
+
 void CBezierText::Draw(CDC* dc, const RECT*)
 {
     if (!dc || !(m_dwFlags & GOF_COMPLETE))
         return;
     m_nTextLength = Text().size();
     ProjectPoints();
-    if (m_dwFlags & GOF_AUTOHIDE)
-        FitPointSize(dc);
-    else
-        m_dwFlags |= GOF_SHOWN;  // without Auto Hide nothing else would show it again
-    if (!(m_dwFlags & GOF_SHOWN))
+    FitOrShow(dc);
+    if (!(m_dwFlags & GOF_SHOWN)) {
+        LayOutHidden();
+        // Its handles show where it is, to be stretched until it fits.
+        if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_USER))
+            DrawEditFeedback(dc, m_ClientPoints);
         return;
+    }
     if (!LayOutText(dc, true))
         return;
     if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_SELECTED))
@@ -355,10 +373,17 @@ bool CBezierText::HitBody(int x, int y)
 
 void CBezierText::Reshape(CDC* dc)
 {
-    if (dc)
+    if (!dc) {
+        ComputeBounds();
+        return;
+    }
+    // The bounds of the size the next drawing fits, so that its repaint
+    // covers all of it.
+    FitOrShow(dc);
+    if (m_dwFlags & GOF_SHOWN)
         LayOutText(dc, false);
     else
-        ComputeBounds();
+        LayOutHidden();
 }
 
 void CBezierText::Refresh()

@@ -35,6 +35,8 @@ public:
     void ApplyProperties() override;
     void AddToFeatureDatabase() override;
     void CopyStyle(const CGraphicObject* other) override;
+    // With Auto Hide each drawing fits the size again, hidden or not.
+    bool DrawnWhenHidden() const override { return (m_dwFlags & GOF_AUTOHIDE) != 0; }
 
     // Takes name, codes, periods and the four control points of a feature
     // record and its 64-byte point block; FALSE when the block is missing,
@@ -71,6 +73,11 @@ private:
     void ComputeBounds();
     // The largest size from the maximum down that fits; shown or hidden.
     void FitPointSize(CDC* dc);
+    // Fitted with Auto Hide, else shown.
+    void FitOrShow(CDC* dc);
+    // A hidden text has no cells; its bounds are its control points', so
+    // that the design view can still grab, stretch and delete it.
+    void LayOutHidden();
     QString Text() const;
     // Takes the values of the sheet after OK or Apply, and redraws.
     void TakeProperties(IObjectPropertySheet& sheet);

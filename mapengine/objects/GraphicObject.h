@@ -93,6 +93,9 @@ public:
     virtual void OnRButtonDblClk(CDC* dc, UINT keys, int x, int y);
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message, int x, int y);
     virtual BOOL HitTest(int x, int y);
+    // Drawn by the paint passes while hidden too: its drawing decides anew
+    // whether it shows (a curved text that fits its curve again).
+    virtual bool DrawnWhenHidden() const { return false; }
     virtual BOOL IntersectsRect(const RECT* rc);
     virtual void Refresh();
     virtual void ShowProperties();

@@ -163,7 +163,6 @@ TEST(BezierText, AutoHideFitsTheLargestSizeOrHides)
 
     // Stretched, it shows again at the largest size that fits.
     auto wide = StraightText(rig, "A name much too long", 10, 310);
-    t->m_dwFlags |= GOF_SHOWN;
     std::memcpy(t->m_GeoPoints, wide->m_GeoPoints, sizeof t->m_GeoPoints);
     t->Draw(&rig.dc);
     EXPECT_TRUE(t->m_dwFlags & GOF_SHOWN);

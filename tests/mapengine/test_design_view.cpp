@@ -578,3 +578,48 @@ TEST(DesignView, ADraggedCurvedTextShowsAtItsNewPlaceThroughLaterPartialPaints)
     EXPECT_EQ(Differences(shown, full, all), 0);
     EXPECT_EQ(Differences(exposed, full, all), 0);
 }
+
+TEST(DesignView, ACurvedTextTooLongForItsCurveCanBeStretchedUntilItShowsOrDeleted)
+{
+    DesignRig rig;
+    rig.prompt.ui.textAttributes = [](CBezierText::Attributes& a) {
+        a.text = "Mouths of the Danube";
+        a.colour = RGB(255, 255, 0);
+        return true;
+    };
+    const std::vector<POINT> shortCurve{{150, 90}, {160, 80}, {170, 80}, {180, 90}};
+    auto* text = static_cast<CBezierText*>(rig.Create(ID_NEW_CURVED_TEXT, shortCurve));
+    auto* other = static_cast<CBezierText*>(rig.Create(ID_NEW_CURVED_TEXT, {{150, 150}, {160, 140}, {170, 140}, {180, 150}}));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(other, nullptr);
+    rig.host.Repaint();
+    // Hidden, with no letters, but its bounds hold its control points and
+    // the design view hands it the presses on them.
+    EXPECT_FALSE(text->m_dwFlags & GOF_SHOWN);
+    EXPECT_TRUE(text->m_GlyphQuads.empty());
+    for (const POINT& p : shortCurve) {
+        EXPECT_TRUE(PtInRect(text->m_rcBounds, p));
+        ASSERT_TRUE(rig.host.Theme()->HitTest(p.x, p.y));
+        EXPECT_EQ(rig.host.Theme()->HitObject(), text);
+    }
+    EXPECT_FALSE(rig.host.Theme()->HitTest(165, 120));
+
+    // The end dragged far out: the text fits and shows again.
+    rig.host.Drag(shortCurve[3], POINT{350, 90}, 5);
+    EXPECT_TRUE(text->m_dwFlags & GOF_SHOWN);
+    EXPECT_GE(text->m_nPointSize, text->m_nMinSize);
+    EXPECT_FALSE(text->m_GlyphQuads.empty());
+    EXPECT_EQ(DifferencesFromFullPaint(rig.host), 0);
+    int lit = 0;
+    const QImage shown = rig.host.Shown();
+    for (int y = text->m_rcBounds.top; y < text->m_rcBounds.bottom; ++y)
+        for (int x = text->m_rcBounds.left; x < text->m_rcBounds.right; ++x)
+            lit += (shown.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
+    EXPECT_GT(lit, 20);
+
+    // The one still hidden is deleted from its popup.
+    EXPECT_FALSE(other->m_dwFlags & GOF_SHOWN);
+    EXPECT_EQ(rig.host.RightClickChoosing(POINT{150, 150}, ID_OBJECT_DELETE), ID_OBJECT_DELETE);
+    ASSERT_EQ(rig.Engine().GetObjectCount(), 1);
+    EXPECT_EQ(rig.Engine().GetObject(0), text);
+}
