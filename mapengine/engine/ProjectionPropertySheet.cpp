@@ -15,10 +15,18 @@ void CMapEngine::ShowProjectionProperties()
         ui->MakeProjectionPropertySheet("Map Engine Properties", m_strProjection, this, 0);
     if (!sheet)
         return;
-    sheet->SetViewport(m_Extent, (m_dwFlags & MEF_AUTOPROJSCALE) ? FALSE : TRUE, m_dProjSizeX, m_dProjOriginX,
-                       m_dProjSizeY, m_dProjOriginY);
-    const int shape = (m_dwFlags & MEF_OUTLINESHAPE) ? 1 : (m_dwFlags & MEF_CLIPTOMAP) ? 2 : 0;
-    sheet->SetMapShape(shape, m_OutlineBoundary);
+    ViewportValues viewport;
+    viewport.extent = m_Extent;
+    viewport.manual = (m_dwFlags & MEF_AUTOPROJSCALE) ? FALSE : TRUE;
+    viewport.xFactor = m_dProjSizeX;
+    viewport.xOffset = m_dProjOriginX;
+    viewport.yFactor = m_dProjSizeY;
+    viewport.yOffset = m_dProjOriginY;
+    sheet->SetViewport(viewport);
+    MapShapeValues shape;
+    shape.mode = (m_dwFlags & MEF_OUTLINESHAPE) ? 1 : (m_dwFlags & MEF_CLIPTOMAP) ? 2 : 0;
+    shape.boundary = m_OutlineBoundary;
+    sheet->SetMapShape(shape);
     if (sheet->DoModal() == IDCANCEL)
         return;
 
@@ -32,15 +40,22 @@ void CMapEngine::ShowProjectionProperties()
         m_strProjection = projection;
     }
 
-    BOOL manual = FALSE;
-    sheet->GetViewport(&m_Extent, &manual, &m_dProjSizeX, &m_dProjOriginX, &m_dProjSizeY, &m_dProjOriginY);
-    if (manual)
+    sheet->GetViewport(viewport);
+    m_Extent = viewport.extent;
+    // Without manual scaling the numbers stay the engine's.
+    if (viewport.manual) {
+        m_dProjSizeX = viewport.xFactor;
+        m_dProjOriginX = viewport.xOffset;
+        m_dProjSizeY = viewport.yFactor;
+        m_dProjOriginY = viewport.yOffset;
         m_dwFlags &= ~static_cast<DWORD>(MEF_AUTOPROJSCALE);
-    else
+    } else {
         m_dwFlags |= MEF_AUTOPROJSCALE;
+    }
 
-    int mode = 0;
-    sheet->GetMapShape(&mode, &m_OutlineBoundary);
+    sheet->GetMapShape(shape);
+    m_OutlineBoundary = shape.boundary;
+    const int mode = shape.mode;
     switch (mode) {
     case 1:
         m_dwFlags &= ~static_cast<DWORD>(MEF_CLIPTOMAP);

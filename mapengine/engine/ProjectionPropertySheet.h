@@ -8,8 +8,8 @@
 // The engine's command fills the sheet, runs it and takes its values back:
 //
 //   auto sheet = ui->MakeProjectionPropertySheet("Map Engine Properties", m_strProjection, this, 0);
-//   sheet->SetViewport(m_Extent, manual, ...);  sheet->SetMapShape(mode, m_OutlineBoundary);
-//   if (sheet->DoModal() != IDCANCEL) { sheet->GetInitString(); sheet->GetViewport(...); ... }
+//   sheet->SetViewport(viewport);  sheet->SetMapShape(shape);
+//   if (sheet->DoModal() != IDCANCEL) { sheet->GetInitString(); sheet->GetViewport(viewport); ... }
 //
 // A page the user never opened gives back what its Set put there.
 #pragma once
@@ -22,21 +22,34 @@
 
 class CMapEngine;
 
+// "Viewport": the limits shown, and manual scaling with the projected size
+// (factor) and origin (offset) it uses. The page shows the limits as
+// degree texts.
+struct ViewportValues {
+    CGeoRect extent;
+    BOOL manual = FALSE;
+    double xFactor = 0;
+    double xOffset = 0;
+    double yFactor = 0;
+    double yOffset = 0;
+};
+
+// "Map Shape". mode: 0 no clipping, 1 the window clipped to the boundary
+// coordinates, 2 clipped to the map boundary.
+struct MapShapeValues {
+    int mode = 0;
+    CGeoRect boundary;
+};
+
 class IProjectionPropertySheet {
 public:
     virtual ~IProjectionPropertySheet();
 
-    // factor and offset: the projected size and origin that manual scaling
-    // uses (x then y).
-    virtual void SetViewport(const CGeoRect& extent, BOOL manual, double xFactor, double xOffset, double yFactor,
-                             double yOffset) = 0;
+    virtual void SetViewport(const ViewportValues& viewport) = 0;
     // The four numbers are written only when manual scaling is on.
-    virtual void GetViewport(CGeoRect* extent, BOOL* manual, double* xFactor, double* xOffset, double* yFactor,
-                             double* yOffset) = 0;
-    // mode: 0 no clipping, 1 the window clipped to the boundary
-    // coordinates, 2 clipped to the map boundary.
-    virtual void SetMapShape(int mode, const CGeoRect& boundary) = 0;
-    virtual void GetMapShape(int* mode, CGeoRect* boundary) = 0;
+    virtual void GetViewport(ViewportValues& viewport) = 0;
+    virtual void SetMapShape(const MapShapeValues& shape) = 0;
+    virtual void GetMapShape(MapShapeValues& shape) = 0;
     // The parameter string as the sheet ends with it; empty for plain
     // longitude and latitude.
     virtual std::string GetInitString() const = 0;

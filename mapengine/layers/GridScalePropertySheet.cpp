@@ -15,28 +15,42 @@ void CMapScaleLayer::ShowProperties()
         ui->MakeGridScalePropertySheet("Graticule / Scale Properties", m_pMapEngine, 0);
     if (!sheet)
         return;
-    sheet->SetGrid(m_crGrid, m_dSpacing, (m_dwFlags & MSF_NUMBERS) ? TRUE : FALSE,
-                   (m_dwFlags & MSF_AUTOSPACING) ? TRUE : FALSE);
-    sheet->SetScaleBorder(m_nStyle, m_crBackground, m_crDarkBox, m_crLightBox, m_crTimeBox, m_crCorner);
+    GridValues grid;
+    grid.line = m_crGrid;
+    grid.spacing = m_dSpacing;
+    grid.numbers = (m_dwFlags & MSF_NUMBERS) ? TRUE : FALSE;
+    grid.automatic = (m_dwFlags & MSF_AUTOSPACING) ? TRUE : FALSE;
+    sheet->SetGrid(grid);
+    ScaleBorderValues frame;
+    frame.style = m_nStyle;
+    frame.background = m_crBackground;
+    frame.darkBox = m_crDarkBox;
+    frame.lightBox = m_crLightBox;
+    frame.timeBox = m_crTimeBox;
+    frame.corner = m_crCorner;
+    sheet->SetScaleBorder(frame);
     if (sheet->DoModal() != IDOK)
         return;
 
-    double spacing = m_dSpacing;
-    BOOL numbers = FALSE, automatic = FALSE;
-    sheet->GetGrid(&m_crGrid, &spacing, &numbers, &automatic);
+    sheet->GetGrid(grid);
+    m_crGrid = grid.line;
     // A spacing that would stall the lines (0 from "abc", a negative or
     // endless one) keeps the one the layer had; the others are clamped.
-    if (SanitizeSpacing(&spacing))
-        m_dSpacing = spacing;
+    if (SanitizeSpacing(&grid.spacing))
+        m_dSpacing = grid.spacing;
     m_dwFlags &= ~static_cast<DWORD>(MSF_NUMBERS | MSF_AUTOSPACING);
-    if (numbers)
+    if (grid.numbers)
         m_dwFlags |= MSF_NUMBERS;
-    if (automatic)
+    if (grid.automatic)
         m_dwFlags |= MSF_AUTOSPACING;
-    int style = m_nStyle;
-    sheet->GetScaleBorder(&style, &m_crBackground, &m_crDarkBox, &m_crLightBox, &m_crTimeBox, &m_crCorner);
-    if (style >= MSS_RAISED && style <= MSS_SIMPLE)
-        m_nStyle = style;
+    sheet->GetScaleBorder(frame);
+    if (frame.style >= MSS_RAISED && frame.style <= MSS_SIMPLE)
+        m_nStyle = frame.style;
+    m_crBackground = frame.background;
+    m_crDarkBox = frame.darkBox;
+    m_crLightBox = frame.lightBox;
+    m_crTimeBox = frame.timeBox;
+    m_crCorner = frame.corner;
 
     // A style with another border width moves the map's edges: the scale
     // follows them before the map repaints.

@@ -25,42 +25,22 @@ BOOL CGridScaleProperties::OnInitDialog()
     return TRUE;
 }
 
-void CGridScaleProperties::SetGrid(COLORREF line, double spacing, BOOL numbers, BOOL automatic)
+void CGridScaleProperties::SetGrid(const GridValues& grid)
 {
-    m_GridPage.m_crLine = line;
-    FormatDegrees(spacing, m_GridPage.m_strSpacing, kSpacingTextFlags);
-    m_GridPage.m_bNumbers = numbers;
-    m_GridPage.m_bAutomaticSpacing = automatic;
+    m_GridPage.m_crLine = grid.line;
+    FormatDegrees(grid.spacing, m_GridPage.m_strSpacing, kSpacingTextFlags);
+    m_GridPage.m_bNumbers = grid.numbers;
+    m_GridPage.m_bAutomaticSpacing = grid.automatic;
 }
 
-void CGridScaleProperties::GetGrid(COLORREF* line, double* spacing, BOOL* numbers, BOOL* automatic)
+void CGridScaleProperties::GetGrid(GridValues& grid)
 {
-    *line = m_GridPage.m_crLine;
-    *spacing = ParseDegrees(m_GridPage.m_strSpacing);
-    *numbers = m_GridPage.m_bNumbers;
-    *automatic = m_GridPage.m_bAutomaticSpacing;
+    grid.line = m_GridPage.m_crLine;
+    grid.spacing = ParseDegrees(m_GridPage.m_strSpacing);
+    grid.numbers = m_GridPage.m_bNumbers;
+    grid.automatic = m_GridPage.m_bAutomaticSpacing;
 }
 
-void CGridScaleProperties::SetScaleBorder(int style, COLORREF background, COLORREF darkBox, COLORREF lightBox,
-                                          COLORREF timeBox, COLORREF corner)
-{
-    CPPGScaleBorder& p = m_ScaleBorderPage;
-    p.m_nStyle = style;
-    p.m_crBackground = background;
-    p.m_crDarkBox = darkBox;
-    p.m_crLightBox = lightBox;
-    p.m_crTimeBox = timeBox;
-    p.m_crCorner = corner;
-}
+void CGridScaleProperties::SetScaleBorder(const ScaleBorderValues& border) { m_ScaleBorderPage.m_Values = border; }
 
-void CGridScaleProperties::GetScaleBorder(int* style, COLORREF* background, COLORREF* darkBox, COLORREF* lightBox,
-                                          COLORREF* timeBox, COLORREF* corner)
-{
-    const CPPGScaleBorder& p = m_ScaleBorderPage;
-    *style = p.m_nStyle;
-    *background = p.m_crBackground;
-    *darkBox = p.m_crDarkBox;
-    *lightBox = p.m_crLightBox;
-    *timeBox = p.m_crTimeBox;
-    *corner = p.m_crCorner;
-}
+void CGridScaleProperties::GetScaleBorder(ScaleBorderValues& border) { border = m_ScaleBorderPage.m_Values; }

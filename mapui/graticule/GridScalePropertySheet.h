@@ -23,12 +23,10 @@ public:
     // The graticule page, then the scale border page.
     void AddPages();
 
-    void SetGrid(COLORREF line, double spacing, BOOL numbers, BOOL automatic) override;
-    void GetGrid(COLORREF* line, double* spacing, BOOL* numbers, BOOL* automatic) override;
-    void SetScaleBorder(int style, COLORREF background, COLORREF darkBox, COLORREF lightBox, COLORREF timeBox,
-                        COLORREF corner) override;
-    void GetScaleBorder(int* style, COLORREF* background, COLORREF* darkBox, COLORREF* lightBox,
-                        COLORREF* timeBox, COLORREF* corner) override;
+    void SetGrid(const GridValues& grid) override;
+    void GetGrid(GridValues& grid) override;
+    void SetScaleBorder(const ScaleBorderValues& border) override;
+    void GetScaleBorder(ScaleBorderValues& border) override;
 
     int DoModal() override { return CPropertySheet::DoModal(); }
     BOOL OnInitDialog() override;

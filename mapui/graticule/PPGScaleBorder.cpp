@@ -12,14 +12,13 @@
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/gdi/syscolors.h"
 
-CPPGScaleBorder::CPPGScaleBorder()
-    : CPropertyPage(195, 127, "Scale Border"),
-      m_crBackground(GetSysColor(COLOR_BTNFACE)),
-      m_crCorner(GetSysColor(COLOR_3DDKSHADOW)),
-      m_crTimeBox(GetSysColor(COLOR_ACTIVECAPTION)),
-      m_crDarkBox(GetSysColor(COLOR_BTNSHADOW)),
-      m_crLightBox(GetSysColor(COLOR_BTNHIGHLIGHT))
+CPPGScaleBorder::CPPGScaleBorder() : CPropertyPage(195, 127, "Scale Border")
 {
+    m_Values.background = GetSysColor(COLOR_BTNFACE);
+    m_Values.corner = GetSysColor(COLOR_3DDKSHADOW);
+    m_Values.timeBox = GetSysColor(COLOR_ACTIVECAPTION);
+    m_Values.darkBox = GetSysColor(COLOR_BTNSHADOW);
+    m_Values.lightBox = GetSysColor(COLOR_BTNHIGHLIGHT);
 }
 
 void CPPGScaleBorder::BuildControls(plat::DialogTemplate& t)
@@ -44,13 +43,13 @@ void CPPGScaleBorder::BuildControls(plat::DialogTemplate& t)
         CColorWnd* wnd;
     };
     const Colour colours[] = {
-        {IDC_BORDER_BACKGROUND, IDC_BORDER_BACKGROUND_SWATCH, 7, "&Background Color...", &m_crBackground,
+        {IDC_BORDER_BACKGROUND, IDC_BORDER_BACKGROUND_SWATCH, 7, "&Background Color...", &m_Values.background,
          &m_BackgroundSwatch},
-        {IDC_BORDER_CORNER, IDC_BORDER_CORNER_SWATCH, 25, "&Corner Color...", &m_crCorner, &m_CornerSwatch},
-        {IDC_BORDER_LIGHT_BOX, IDC_BORDER_LIGHT_BOX_SWATCH, 43, "&Light Box Color...", &m_crLightBox,
+        {IDC_BORDER_CORNER, IDC_BORDER_CORNER_SWATCH, 25, "&Corner Color...", &m_Values.corner, &m_CornerSwatch},
+        {IDC_BORDER_LIGHT_BOX, IDC_BORDER_LIGHT_BOX_SWATCH, 43, "&Light Box Color...", &m_Values.lightBox,
          &m_LightBoxSwatch},
-        {IDC_BORDER_DARK_BOX, IDC_BORDER_DARK_BOX_SWATCH, 61, "&Dark Box Color...", &m_crDarkBox, &m_DarkBoxSwatch},
-        {IDC_BORDER_TIME_BOX, IDC_BORDER_TIME_BOX_SWATCH, 79, "&Time Box Color...", &m_crTimeBox, &m_TimeBoxSwatch},
+        {IDC_BORDER_DARK_BOX, IDC_BORDER_DARK_BOX_SWATCH, 61, "&Dark Box Color...", &m_Values.darkBox, &m_DarkBoxSwatch},
+        {IDC_BORDER_TIME_BOX, IDC_BORDER_TIME_BOX_SWATCH, 79, "&Time Box Color...", &m_Values.timeBox, &m_TimeBoxSwatch},
     };
     // The buttons share the width their longest text needs in our font,
     // the swatches standing just right of them.
@@ -69,7 +68,7 @@ void CPPGScaleBorder::BuildControls(plat::DialogTemplate& t)
     }
 }
 
-void CPPGScaleBorder::DoDataExchange(CDataExchange* pDX) { DDX_Radio(pDX, IDC_BORDER_RAISED, m_nStyle); }
+void CPPGScaleBorder::DoDataExchange(CDataExchange* pDX) { DDX_Radio(pDX, IDC_BORDER_RAISED, m_Values.style); }
 
 BOOL CPPGScaleBorder::OnInitDialog()
 {
@@ -79,11 +78,11 @@ BOOL CPPGScaleBorder::OnInitDialog()
         CColorWnd* wnd;
         int placeholder;
     } swatches[] = {
-        {m_crBackground, &m_BackgroundSwatch, IDC_BORDER_BACKGROUND_SWATCH},
-        {m_crCorner, &m_CornerSwatch, IDC_BORDER_CORNER_SWATCH},
-        {m_crLightBox, &m_LightBoxSwatch, IDC_BORDER_LIGHT_BOX_SWATCH},
-        {m_crDarkBox, &m_DarkBoxSwatch, IDC_BORDER_DARK_BOX_SWATCH},
-        {m_crTimeBox, &m_TimeBoxSwatch, IDC_BORDER_TIME_BOX_SWATCH},
+        {m_Values.background, &m_BackgroundSwatch, IDC_BORDER_BACKGROUND_SWATCH},
+        {m_Values.corner, &m_CornerSwatch, IDC_BORDER_CORNER_SWATCH},
+        {m_Values.lightBox, &m_LightBoxSwatch, IDC_BORDER_LIGHT_BOX_SWATCH},
+        {m_Values.darkBox, &m_DarkBoxSwatch, IDC_BORDER_DARK_BOX_SWATCH},
+        {m_Values.timeBox, &m_TimeBoxSwatch, IDC_BORDER_TIME_BOX_SWATCH},
     };
     for (const auto& s : swatches)
         s.wnd->CreateOver(GetDlgItem(s.placeholder), s.colour);

@@ -2,6 +2,7 @@
 // style and the colours of the frame, its corners and its boxes.
 #pragma once
 
+#include "mapengine/layers/GridScalePropertySheet.h"
 #include "mapui/controls/ColorWnd.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
@@ -23,17 +24,12 @@ class CPPGScaleBorder : public CPropertyPage {
 public:
     CPPGScaleBorder();
 
-    // 0 Raised, 1 Flat, 2 Simple, -1 none chosen.
-    int m_nStyle = -1;
-    COLORREF m_crBackground;
+    // Until the sheet sets them: no style chosen, the system's colours.
+    ScaleBorderValues m_Values;
     CColorWnd m_BackgroundSwatch;
-    COLORREF m_crCorner;
     CColorWnd m_CornerSwatch;
-    COLORREF m_crTimeBox;
     CColorWnd m_TimeBoxSwatch;
-    COLORREF m_crDarkBox;
     CColorWnd m_DarkBoxSwatch;
-    COLORREF m_crLightBox;
     CColorWnd m_LightBoxSwatch;
 
     BOOL OnInitDialog() override;

@@ -31,53 +31,51 @@ void CProjectionInitProperties::AddPages()
     m_ProjectionPage.m_strInitString = m_strInitString;
 }
 
-void CProjectionInitProperties::SetViewport(const CGeoRect& extent, BOOL manual, double xFactor, double xOffset,
-                                            double yFactor, double yOffset)
+void CProjectionInitProperties::SetViewport(const ViewportValues& viewport)
 {
     CPPGViewport& p = m_ViewportPage;
-    p.m_strLeft = Degrees(extent.x1, kLimitLongitudeFlags);
-    p.m_strTop = Degrees(extent.y1, kLimitLatitudeFlags);
-    p.m_strRight = Degrees(extent.x2, kLimitLongitudeFlags);
-    p.m_strBottom = Degrees(extent.y2, kLimitLatitudeFlags);
-    p.m_bManualScaling = manual;
-    p.m_dXFactor = xFactor;
-    p.m_dXOffset = xOffset;
-    p.m_dYFactor = yFactor;
-    p.m_dYOffset = yOffset;
+    p.m_strLeft = Degrees(viewport.extent.x1, kLimitLongitudeFlags);
+    p.m_strTop = Degrees(viewport.extent.y1, kLimitLatitudeFlags);
+    p.m_strRight = Degrees(viewport.extent.x2, kLimitLongitudeFlags);
+    p.m_strBottom = Degrees(viewport.extent.y2, kLimitLatitudeFlags);
+    p.m_bManualScaling = viewport.manual;
+    p.m_dXFactor = viewport.xFactor;
+    p.m_dXOffset = viewport.xOffset;
+    p.m_dYFactor = viewport.yFactor;
+    p.m_dYOffset = viewport.yOffset;
 }
 
-void CProjectionInitProperties::GetViewport(CGeoRect* extent, BOOL* manual, double* xFactor, double* xOffset,
-                                            double* yFactor, double* yOffset)
+void CProjectionInitProperties::GetViewport(ViewportValues& viewport)
 {
     const CPPGViewport& p = m_ViewportPage;
     // The limits come back even while they are greyed.
-    *extent = CGeoRect(ParseDegrees(p.m_strLeft), ParseDegrees(p.m_strTop), ParseDegrees(p.m_strRight),
-                       ParseDegrees(p.m_strBottom));
-    *manual = p.m_bManualScaling;
+    viewport.extent = CGeoRect(ParseDegrees(p.m_strLeft), ParseDegrees(p.m_strTop), ParseDegrees(p.m_strRight),
+                               ParseDegrees(p.m_strBottom));
+    viewport.manual = p.m_bManualScaling;
     if (!p.m_bManualScaling)
         return;
-    *xFactor = p.m_dXFactor;
-    *xOffset = p.m_dXOffset;
-    *yFactor = p.m_dYFactor;
-    *yOffset = p.m_dYOffset;
+    viewport.xFactor = p.m_dXFactor;
+    viewport.xOffset = p.m_dXOffset;
+    viewport.yFactor = p.m_dYFactor;
+    viewport.yOffset = p.m_dYOffset;
 }
 
-void CProjectionInitProperties::SetMapShape(int mode, const CGeoRect& boundary)
+void CProjectionInitProperties::SetMapShape(const MapShapeValues& shape)
 {
     CPPGMapShape& p = m_ShapePage;
-    p.m_nClipMode = mode;
-    p.m_strLeft = Degrees(boundary.x1, kLimitLongitudeFlags);
-    p.m_strTop = Degrees(boundary.y1, kLimitLatitudeFlags);
-    p.m_strRight = Degrees(boundary.x2, kLimitLongitudeFlags);
-    p.m_strBottom = Degrees(boundary.y2, kLimitLatitudeFlags);
+    p.m_nClipMode = shape.mode;
+    p.m_strLeft = Degrees(shape.boundary.x1, kLimitLongitudeFlags);
+    p.m_strTop = Degrees(shape.boundary.y1, kLimitLatitudeFlags);
+    p.m_strRight = Degrees(shape.boundary.x2, kLimitLongitudeFlags);
+    p.m_strBottom = Degrees(shape.boundary.y2, kLimitLatitudeFlags);
 }
 
-void CProjectionInitProperties::GetMapShape(int* mode, CGeoRect* boundary)
+void CProjectionInitProperties::GetMapShape(MapShapeValues& shape)
 {
     const CPPGMapShape& p = m_ShapePage;
-    *mode = p.m_nClipMode;
-    *boundary = CGeoRect(ParseDegrees(p.m_strLeft), ParseDegrees(p.m_strTop), ParseDegrees(p.m_strRight),
-                         ParseDegrees(p.m_strBottom));
+    shape.mode = p.m_nClipMode;
+    shape.boundary = CGeoRect(ParseDegrees(p.m_strLeft), ParseDegrees(p.m_strTop), ParseDegrees(p.m_strRight),
+                              ParseDegrees(p.m_strBottom));
 }
 
 void CProjectionInitProperties::OnOK()
@@ -86,14 +84,12 @@ void CProjectionInitProperties::OnOK()
     if (CPropertyPage* current = GetActivePage(); current && current->WasShown() && !current->OnKillActive())
         return;
     if (!m_strInitString.empty()) {
-        CGeoRect extent;
-        BOOL manual = FALSE;
-        double unused[4] = {0, 0, 0, 0};
-        GetViewport(&extent, &manual, &unused[0], &unused[1], &unused[2], &unused[3]);
+        ViewportValues viewport;
+        GetViewport(viewport);
         // Automatic scaling fits the limits inside the world.
         CGeoRect box;
-        box.Intersect(CGeoRect(-180, 90, 180, -90), extent);
-        const std::string problem = CProjectionLib::ProblemWith(m_strInitString, manual ? nullptr : &box);
+        box.Intersect(CGeoRect(-180, 90, 180, -90), viewport.extent);
+        const std::string problem = CProjectionLib::ProblemWith(m_strInitString, viewport.manual ? nullptr : &box);
         if (!problem.empty()) {
             AfxMessageBox(problem, MB_ICONEXCLAMATION);
             SetActivePage(&m_ProjectionPage);

@@ -33,12 +33,10 @@ public:
     void SetInitString(const std::string& initString) { m_strInitString = initString; }
     std::string GetInitString() const override { return m_strInitString; }
 
-    void SetViewport(const CGeoRect& extent, BOOL manual, double xFactor, double xOffset, double yFactor,
-                     double yOffset) override;
-    void GetViewport(CGeoRect* extent, BOOL* manual, double* xFactor, double* xOffset, double* yFactor,
-                     double* yOffset) override;
-    void SetMapShape(int mode, const CGeoRect& boundary) override;
-    void GetMapShape(int* mode, CGeoRect* boundary) override;
+    void SetViewport(const ViewportValues& viewport) override;
+    void GetViewport(ViewportValues& viewport) override;
+    void SetMapShape(const MapShapeValues& shape) override;
+    void GetMapShape(MapShapeValues& shape) override;
 
     int DoModal() override { return CPropertySheet::DoModal(); }
     void OnOK() override;

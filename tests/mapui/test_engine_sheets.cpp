@@ -448,7 +448,7 @@ TEST(GridScaleSheet, ColoursCancelAndSpacingTexts)
         sheet.SetActivePage(&sheet.m_ScaleBorderPage);
         CPPGScaleBorder& page = sheet.m_ScaleBorderPage;
         Control<QPushButton>(page, IDC_BORDER_CORNER)->click();
-        EXPECT_EQ(page.m_crCorner, corner);
+        EXPECT_EQ(page.m_Values.corner, corner);
         EXPECT_EQ(page.m_CornerSwatch.m_crColor, corner);
         EXPECT_FALSE(page.IsModified());
         return IDOK;
