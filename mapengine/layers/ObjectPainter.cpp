@@ -22,7 +22,7 @@ bool MeetsAny(const DirtyRectList& rects, const RECT& bounds)
 
 void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
                      const std::function<bool(const CGraphicObject&)>& belongs,
-                     const std::function<void(int done)>& afterEach)
+                     const std::function<void(int done)>& afterEach, bool escapeStops)
 {
     if (!dc)
         return;
@@ -45,7 +45,7 @@ void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dir
     }
     int done = 0;
     for (const auto& ptr : engine.m_GraphicObjectArray) {
-        if (CGOUtility::IsEscapePressed())
+        if (escapeStops && CGOUtility::IsEscapePressed())
             break;
         CGraphicObject* o = ptr.get();
         if (((o->m_dwFlags & GOF_SHOWN) || o->DrawnWhenHidden()) && belongs(*o)) {

@@ -182,7 +182,9 @@ void CSiteMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t*)
             m_Filter.RemoveAll();
         LayOutLabels(pDC);
     } else
-        DrawObjectsOnce(pDC, *m_pMapEngine, dirtyRects, [this](const CGraphicObject& o) { return IsOwnObject(&o); });
+        DrawObjectsOnce(
+            pDC, *m_pMapEngine, dirtyRects, [this](const CGraphicObject& o) { return IsOwnObject(&o); }, nullptr,
+            true);
     m_dwFlags &= ~SLF_REBUILD;
 }
 

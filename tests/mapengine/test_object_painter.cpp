@@ -1,13 +1,18 @@
 // One paint pass over a layer's objects: each object draws once, clipped
-// to the union of the dirty rectangles, however the rectangles overlap.
+// to the union of the dirty rectangles, however the rectangles overlap;
+// Escape cuts short only the site layer's pass.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/layers/SiteLayer.h"
+#include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/escape.h"
 #include "tests/mapengine/SiteRig.h"
 
 namespace {
@@ -83,4 +88,38 @@ TEST(ObjectPainter, EachObjectDrawsOnceClippedToTheUnionOfTheDirtyRectangles)
     const DirtyRectList none;
     DrawObjectsOnce(&rig.dc, rig.engine, &none, User);
     EXPECT_EQ(inBoth->draws, 2);
+}
+
+TEST(ObjectPainter, EscapeStopsTheSiteLayersPassOnly)
+{
+    // The user's objects are always drawn whole; the site layer's many
+    // labels may be cut short by a press of Escape.
+    struct Case {
+        const char* layer;
+        DWORD flags;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"thematic", GOF_SHOWN | GOF_USER, false},
+        {"site", GOF_SHOWN | GOF_DEFINITION, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        SiteRig rig;
+        std::unique_ptr<CMapLayer> layer;
+        if (std::string(c.layer) == "thematic")
+            layer = std::make_unique<CThematicMapLayer>();
+        else
+            layer = std::make_unique<CSiteMapLayer>();
+        layer->m_pMapEngine = &rig.engine;
+        HalvingObject* first = Add(rig, RECT{10, 10, 20, 20}, c.flags);
+        HalvingObject* second = Add(rig, RECT{30, 10, 40, 20}, c.flags);
+        // The site layer's first drawing lays out its labels.
+        layer->Draw(&rig.dc, nullptr, nullptr);
+        const int before = first->draws + second->draws;
+        plat::SetEscapeProbe([] { return true; });
+        layer->Draw(&rig.dc, nullptr, nullptr);
+        plat::SetEscapeProbe({});
+        EXPECT_EQ(first->draws + second->draws - before, c.stopped ? 0 : 2);
+    }
 }
