@@ -180,6 +180,15 @@ bool CTimeZone::GetTransition(const SYSTEMTIME& rule, bool local, bool inStandar
     return true;
 }
 
+std::string CTimeZone::GetDisplayName() const
+{
+    std::string name = m_strName;
+    for (char& c : name)
+        if (c == '_')
+            c = ' ';
+    return name;
+}
+
 int CTimeZone::GetZoneState(const SYSTEMTIME& at) const
 {
     if (m_StandardDate.wMonth == 0 || !IsValidRule(m_StandardDate) ||

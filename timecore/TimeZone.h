@@ -40,6 +40,8 @@ public:
                        const SYSTEMTIME& at, SYSTEMTIME& out) const;
 
     bool HasDaylightRules() const { return m_StandardDate.wMonth != 0; }
+    // The name as users read it: "America/Sao Paulo", spaces for underscores.
+    std::string GetDisplayName() const;
     // TIME_ZONE_ID_STANDARD or TIME_ZONE_ID_DAYLIGHT at a UTC instant. A zone
     // whose rules are out of range has no daylight saving time.
     int GetZoneState(const SYSTEMTIME& at) const;

@@ -598,9 +598,18 @@ class Places:
                 if zid not in self.country_zone_ids[code]:
                     self.country_zone_ids[code].append(zid)
             self.zone_places.setdefault((r[0].split(",")[0], zid), []).append(parse_iso6709(r[1]))
+        # A country shows the zones zone.tab names for it, in its order (most
+        # populous first), not the zone of another country that zone1970.tab
+        # merges it into or that the name links to (Iceland is
+        # Atlantic/Reykjavik, not Africa/Abidjan). Those names get records of
+        # their own, with ids after every id handed out before.
         ordered = {}
         for code, name, pos in ((r[0], r[2], parse_iso6709(r[1])) for r in self.zonetab):
-            zid = self.zone_for(code, name, pos)
+            if name not in self.zone_by_name and valid_zone(name):
+                self.add_zone(name, pos[0], pos[1], max([TZ_NEXT_ID] + list(self.zones)) + 1)
+            zid = self.zone_by_name.get(name)
+            if zid is None:
+                zid = self.zone_for(code, name, pos)
             if zid is None:
                 continue
             ordered.setdefault(code, [])
@@ -608,9 +617,10 @@ class Places:
                 ordered[code].append(zid)
             self.zone_places.setdefault((code, zid), []).append(pos)
         for code, ids in self.country_zone_ids.items():
-            # zone.tab's order (most populous first) wins, then zone1970.tab's
-            self.country_zone_ids[code] = ordered.get(code, []) + [
-                z for z in ids if z not in ordered.get(code, [])]
+            # zone1970.tab's own list only where zone.tab names none.
+            self.country_zone_ids[code] = ordered.get(code) or ids
+        for code, ids in ordered.items():
+            self.country_zone_ids.setdefault(code, ids)
 
     def add_zone(self, name, lat, lon, zid=None):
         if zid is None:
@@ -623,6 +633,8 @@ class Places:
     def zone_for(self, code, tz_name, pos):
         """Table zone of a place in country `code` whose IANA zone is tz_name (may be None)."""
         ids = self.country_zone_ids.get(code, [])
+        if tz_name in self.zone_by_name and self.zone_by_name[tz_name] in ids:
+            return self.zone_by_name[tz_name]
         if tz_name and valid_zone(tz_name):
             canon = resolve_link(tz_name, self.links)
             if canon in self.zone_by_name and self.zone_by_name[canon] in ids:
@@ -872,8 +884,9 @@ from the project root); the generator and its output are committed together.
 | `places/states.bin` | `CITYDAT` 216 | {nstates} states and provinces, next id 0x{statenext:08X} |
 | `places/expectations.txt` | (tests only) | offsets from zoneinfo for {nexpect} cities, 40 instants each |
 
-- Zones: the zones of `zone1970.tab` in name order (ids 1..{n70}), named by
-  their tz name, positioned at the table's representative place. Abbreviations,
+- Zones: the zones of `zone1970.tab` in name order (ids 1..{n70}), then the
+  further names `zone.tab` gives countries, in its order (ids from {firstextra}),
+  each named by its tz name and positioned at its table's representative place. Abbreviations,
   offsets and the two yearly rules are those of **{year}** (the zone-rule
   year), read from the system tz database (Debian `tzdata` {tzversion}, through
   Python's `zoneinfo`); `python3 tools/gen_places.py DATA_DIR --year {year}`
@@ -883,8 +896,9 @@ from the project root); the generator and its output are committed together.
   repeats the check against the system's tz database.
   {offnote}
 - Countries: ISO 3166 countries that have a shipped city; names from
-  `countries.json`, else `iso3166.tab`; zone lists from `zone.tab` (its order)
-  and `zone1970.tab`. Australia, Canada and the United States are split into
+  `countries.json`, else `iso3166.tab`; zone lists from `zone.tab` (its order,
+  the names it gives the country, not the zones they link to), else
+  `zone1970.tab`. Australia, Canada and the United States are split into
   states and provinces, which carry the zone lists instead.
 - Cities: every capital of `countries.json` found in `cities.json`, the largest
   city of every country and of every state or province of the three federal
@@ -980,7 +994,7 @@ def write_readme(places, n_expect, data_dir):
         nzones=len(places.zones), tznext=places.tz_next_id, ncities=len(places.cities),
         citynext=places.city_next_id, ncountries=len(places.countries),
         countrynext=places.country_next_id, nstates=len(places.states),
-        statenext=places.state_next_id, nexpect=n_expect, n70=len(places.zone70), year=places.year,
+        statenext=places.state_next_id, nexpect=n_expect, n70=len(places.zone70), firstextra=TZ_NEXT_ID + 1, year=places.year,
         last=places.year + CHECK_YEARS - 1, cap=FILL_CAP, tzversion=tz_version(),
         offnote=off_zone_note(places.zones.values(), places.year), credits=credits_rows(data_dir))
     ours = {}

@@ -243,7 +243,7 @@ protected:
         m_pLabel->setText(Q(FormatMessage(IDS_NEWCITY_ZONES_LABEL, place)));
         for (int32_t id : Zones())
             if (const CTimeZone* zone = m_info.m_pCtrl->TimeZones().Lookup(id))
-                plat::InsertSorted(m_pList, zone->m_strName, id);
+                plat::InsertSorted(m_pList, zone->GetDisplayName(), id);
         SelectId(m_pList, m_info.m_nTimeZoneId);
         m_pList->setFocus();
         return CNewCityPage::OnSetActive();
@@ -309,7 +309,7 @@ protected:
             zoneText = zone->m_strStandardName;
             if (zone->HasDaylightRules())
                 zoneText += "/" + zone->m_strDaylightName;
-            zoneText += " (" + zone->m_strName + ")";
+            zoneText += " (" + zone->GetDisplayName() + ")";
         }
         m_pZone->setText(Q(zoneText));
         // A long text reads from its start (the zone's abbreviations), not

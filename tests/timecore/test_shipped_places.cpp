@@ -1,6 +1,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +126,57 @@ TEST_F(ShippedPlaces, ZoneRecordsReproduceTheRealOffsets)
         ++checked;
     }
     EXPECT_GT(checked, 400);
+}
+
+TEST_F(ShippedPlaces, CountriesShowTheZonesTheTzTablesListForThem)
+{
+    // Zones the tz database links to another country's city still carry
+    // the name its tables give the country.
+    const std::map<std::string, std::vector<std::string>> expect = {
+        {"Iceland", {"Atlantic/Reykjavik"}},
+        {"Denmark", {"Europe/Copenhagen"}},
+        {"Kuwait", {"Asia/Kuwait"}},
+        {"Ghana", {"Africa/Accra"}},
+        {"Germany", {"Europe/Berlin", "Europe/Busingen"}},
+        {"Japan", {"Asia/Tokyo"}},
+    };
+    int found = 0;
+    for (const auto& [id, country] : s_countries->GetMap()) {
+        const auto want = expect.find(country->m_strName);
+        if (want == expect.end())
+            continue;
+        ++found;
+        std::vector<std::string> names;
+        for (int32_t zoneId : country->m_TimeZoneIds) {
+            const CTimeZone* zone = s_zones->Lookup(zoneId);
+            ASSERT_NE(zone, nullptr) << country->m_strName << " " << zoneId;
+            names.push_back(zone->m_strName);
+        }
+        EXPECT_EQ(names, want->second) << country->m_strName;
+    }
+    EXPECT_EQ(found, static_cast<int>(expect.size()));
+    // A city of such a country has the country's own zone.
+    int reykjavik = 0;
+    for (const auto& [id, city] : s_cities->GetMap()) {
+        if (city->m_strName.rfind("Reykjav", 0) == 0) {
+            EXPECT_EQ(city->GetTimeZone()->m_strName, "Atlantic/Reykjavik");
+            ++reykjavik;
+        }
+    }
+    EXPECT_EQ(reykjavik, 1);
+}
+
+TEST(TimeZoneNames, ReadWithSpacesForUnderscores)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"America/Sao_Paulo", "America/Sao Paulo"},
+        {"America/Argentina/Rio_Gallegos", "America/Argentina/Rio Gallegos"},
+        {"Europe/London", "Europe/London"},
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases) {
+        CTimeZone zone;
+        zone.m_strName = name;
+        EXPECT_EQ(zone.GetDisplayName(), shown);
+    }
 }
