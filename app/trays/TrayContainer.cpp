@@ -149,8 +149,24 @@ void CTrayContainer::ShowTray(int i)
     if (!GetTray(i))
         return;
     SelectTray(GetCaptionButton(i), i);
+    FocusShownTray();
     if (m_pShown)
         m_pShown->Invalidate(TRUE);
+}
+
+void CTrayContainer::FocusShownTray()
+{
+    // The keyboard follows the tray shown, so that the menu keys reach it
+    // however it came to be shown: a caption button takes no focus, and
+    // the tray that had it was hidden.
+    if (m_pShown && m_pShown->focusPolicy() != Qt::NoFocus) {
+        m_pShown->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A tray put away keeps no keyboard, or its menu would open unseen.
+    for (const auto& tray : m_trays)
+        if (tray.get() != m_pShown && tray->hasFocus())
+            tray->clearFocus();
 }
 
 void CTrayContainer::NotifyClockChanged(CClock* clock)
@@ -299,6 +315,7 @@ LRESULT CTrayContainer::OnTrayButtonClick(WPARAM sender)
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         if (m_buttons[i].get() == from) {
             SelectTray(m_buttons[i].get(), static_cast<int>(i));
+            FocusShownTray();
             break;
         }
     }

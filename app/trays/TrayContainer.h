@@ -80,6 +80,8 @@ protected:
     LRESULT OnClockTick();
 
     void SelectTray(CTrayButton* button, int i);
+    // Gives the shown tray the keyboard when it takes it.
+    void FocusShownTray();
     // Scroll the strip inside the scroll rectangle in steps of `step`
     // pixels, then lay out for the new selection.
     void SlideTraysLeft(int i, int step, const RECT& scroll);

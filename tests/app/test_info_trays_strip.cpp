@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "app/trays/AboutTray.h"
@@ -128,3 +130,41 @@ TEST_F(InfoTraysStripTest, PutAwayTraysTickWithoutPicturesAndShowTheTimeWhenShow
 }
 
 }  // namespace
+
+TEST_F(InfoTraysStripTest, TheMenuKeysOpenTheCityMenuOfATrayShownByItsCaptionButton)
+{
+    QApplication::setActiveWindow(&parent);
+    parent.activateWindow();
+    const CMenu::Tracker saved = CMenu::TrackerHook();
+    int menus = 0;
+    CMenu::TrackerHook() = [&](const CMenu&, POINT, CWnd*) {
+        ++menus;
+        return 0u;
+    };
+    // The keys go where a keyboard's would: to the focus widget.
+    const auto press = [](int key, Qt::KeyboardModifiers mods) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(focus, &e);
+    };
+    struct Step {
+        int tray;
+        int key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Step steps[] = {
+        {1, Qt::Key_Menu, Qt::NoModifier}, {2, Qt::Key_F10, Qt::ShiftModifier}, {3, Qt::Key_Menu, Qt::NoModifier},
+        {1, Qt::Key_F10, Qt::ShiftModifier}, {0, Qt::Key_Menu, Qt::NoModifier}, {2, Qt::Key_Menu, Qt::NoModifier},
+    };
+    for (const Step& s : steps) {
+        plat::SendMessage(&strip, WM_TRAYBUTTON_CLICK, reinterpret_cast<WPARAM>(strip.GetCaptionButton(s.tray)), 0);
+        ASSERT_EQ(strip.GetSelectedTray(), s.tray);
+        const int before = menus;
+        press(s.key, s.mods);
+        // Only the two information trays have a menu of cities.
+        EXPECT_EQ(menus - before, s.tray == 1 || s.tray == 2 ? 1 : 0) << "tray " << s.tray;
+    }
+    CMenu::TrackerHook() = saved;
+}
