@@ -316,8 +316,11 @@ protected:
         // from where setting it left the cursor.
         m_pCountry->setCursorPosition(0);
         m_pZone->setCursorPosition(0);
-        Radio(IDC_NEWCITY_NORTH)->setChecked(true);
-        Radio(IDC_NEWCITY_EAST)->setChecked(true);
+        // North and east until the user picks: a choice stays after Back and Next.
+        if (!Radio(IDC_NEWCITY_SOUTH)->isChecked())
+            Radio(IDC_NEWCITY_NORTH)->setChecked(true);
+        if (!Radio(IDC_NEWCITY_WEST)->isChecked())
+            Radio(IDC_NEWCITY_EAST)->setChecked(true);
         m_pName->setFocus();
         return CNewCityPage::OnSetActive();
     }
@@ -398,6 +401,31 @@ private:
     QLineEdit* m_pName = nullptr;
 };
 
+// An empty field is 0; otherwise blanks, an optional sign and digits, and
+// nothing else: "4x" is no number.
+bool ReadWholeNumber(const std::string& text, int* value)
+{
+    size_t pos = text.find_first_not_of(' ');
+    if (pos == std::string::npos) {
+        *value = 0;
+        return true;
+    }
+    const bool minus = text[pos] == '-';
+    if (text[pos] == '-' || text[pos] == '+')
+        ++pos;
+    const size_t digits = pos;
+    long long n = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        if (n < 1000000)
+            n = n * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    if (pos == digits || text.find_first_not_of(' ', pos) != std::string::npos)
+        return false;
+    *value = static_cast<int>(minus ? -n : n);
+    return true;
+}
+
 }  // namespace
 
 UINT ReadCoordinate(const std::string& degrees, const std::string& minutes, const std::string& seconds, int limit,
@@ -416,8 +444,8 @@ UINT ReadCoordinate(const std::string& degrees, const std::string& minutes, cons
     };
     double sum = 0;
     for (const auto& part : parts) {
-        const int n = plat::AtoiC(part.text);
-        if (n < 0 || n > part.high) {
+        int n = 0;
+        if (!ReadWholeNumber(part.text, &n) || n < 0 || n > part.high) {
             if (field)
                 *field = part.which;
             return part.message;

@@ -342,7 +342,15 @@ TEST_F(NewCityAssistantTest, DegreeEntriesGiveDegrees)
         {"90", "30", "0", 90, false, 0, CoordinateField::None, 90.0},  // held at the limit
         {"180", "59", "59", 180, true, 0, CoordinateField::None, -180.0},
         {"12", "", "", 90, false, 0, CoordinateField::None, 12.0},  // empty fields count 0
-        {"12abc", "6x", "", 90, false, 0, CoordinateField::None, 12.1},  // the leading number counts
+        {" 12 ", "+6", "", 90, false, 0, CoordinateField::None, 12.1},  // blanks and a sign around a number
+        // Text that is no number is refused like a value out of range.
+        {"4x", "", "", 90, false, IDS_NEWCITY_BAD_LATITUDE, CoordinateField::Degrees, 0},
+        {"12abc", "0", "0", 180, false, IDS_NEWCITY_BAD_LONGITUDE, CoordinateField::Degrees, 0},
+        {"10", "6x", "", 90, false, IDS_NEWCITY_BAD_MINUTES, CoordinateField::Minutes, 0},
+        {"10", "0", "5.5", 90, false, IDS_NEWCITY_BAD_SECONDS, CoordinateField::Seconds, 0},
+        {"-", "", "", 90, false, IDS_NEWCITY_BAD_LATITUDE, CoordinateField::Degrees, 0},
+        {"1 2", "", "", 90, false, IDS_NEWCITY_BAD_LATITUDE, CoordinateField::Degrees, 0},
+        {"99999999999", "", "", 180, false, IDS_NEWCITY_BAD_LONGITUDE, CoordinateField::Degrees, 0},
         {"", "", "36", 90, false, 0, CoordinateField::None, 0.01},
         {"181", "0", "0", 180, false, IDS_NEWCITY_BAD_LONGITUDE, CoordinateField::Degrees, 0},
         {"10", "-1", "0", 90, false, IDS_NEWCITY_BAD_MINUTES, CoordinateField::Minutes, 0},
@@ -363,19 +371,23 @@ TEST_F(NewCityAssistantTest, DegreeEntriesGiveDegrees)
     }
 }
 
-TEST_F(NewCityAssistantTest, HemispheresComeBackNorthAndEastWhileTheFieldsKeepTheirText)
+TEST_F(NewCityAssistantTest, HemispheresAndFieldsKeepTheUsersChoiceAfterBackAndNext)
 {
     Run([&](CWizard& w) {
         WalkToCityPage(w, "Portugal", "", "Atlantic/Azores");
+        // North and east at first.
+        EXPECT_TRUE(Item<QRadioButton>(w, IDC_NEWCITY_NORTH)->isChecked());
+        EXPECT_TRUE(Item<QRadioButton>(w, IDC_NEWCITY_EAST)->isChecked());
         Type(w, IDC_NEWCITY_NAME, "Horta");
         Type(w, IDC_NEWCITY_LAT_DEG, "38");
         Item<QRadioButton>(w, IDC_NEWCITY_SOUTH)->setChecked(true);
         Item<QRadioButton>(w, IDC_NEWCITY_WEST)->setChecked(true);
         EXPECT_TRUE(w.PressBack());
         EXPECT_TRUE(w.PressNext());
-        EXPECT_TRUE(Item<QRadioButton>(w, IDC_NEWCITY_NORTH)->isChecked());
-        EXPECT_TRUE(Item<QRadioButton>(w, IDC_NEWCITY_EAST)->isChecked());
-        EXPECT_FALSE(Item<QRadioButton>(w, IDC_NEWCITY_SOUTH)->isChecked());
+        EXPECT_TRUE(Item<QRadioButton>(w, IDC_NEWCITY_SOUTH)->isChecked());
+        EXPECT_TRUE(Item<QRadioButton>(w, IDC_NEWCITY_WEST)->isChecked());
+        EXPECT_FALSE(Item<QRadioButton>(w, IDC_NEWCITY_NORTH)->isChecked());
+        EXPECT_FALSE(Item<QRadioButton>(w, IDC_NEWCITY_EAST)->isChecked());
         EXPECT_EQ(Text(w, IDC_NEWCITY_NAME), "Horta");
         EXPECT_EQ(Text(w, IDC_NEWCITY_LAT_DEG), "38");
         return IDCANCEL;
