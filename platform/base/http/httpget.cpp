@@ -170,6 +170,8 @@ BOOL CHttpGetter::Request(const std::string& url, bool wantBody)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
+        if (!m_limits.trustedCertificates.empty())
+            curl_easy_setopt(c, CURLOPT_CAINFO, m_limits.trustedCertificates.c_str());
         curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);

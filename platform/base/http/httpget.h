@@ -17,6 +17,8 @@ struct HttpLimits {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     size_t maxBodyBytes = size_t(16) << 20;
+    // Tests: a PEM file of certificates trusted instead of the system's.
+    std::string trustedCertificates;
 };
 
 }  // namespace plat
