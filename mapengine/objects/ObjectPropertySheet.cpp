@@ -42,12 +42,16 @@ void TakeSizeControl(IObjectPropertySheet& sheet, CGraphicObject& object)
 
 void GiveLinks(IObjectPropertySheet& sheet, const CGraphicObject& object)
 {
-    sheet.SetLinks(object.m_Links, object.m_bFirstIsDefault, object.m_lObjectID, object.m_dwFlags);
+    sheet.SetLinks(object.m_Links, LinkValues{object.m_bFirstIsDefault, object.m_lObjectID, object.m_dwFlags});
 }
 
 void TakeLinks(IObjectPropertySheet& sheet, CGraphicObject& object)
 {
-    sheet.GetLinks(object.m_Links, &object.m_bFirstIsDefault, &object.m_lObjectID, &object.m_dwFlags);
+    LinkValues values{object.m_bFirstIsDefault, object.m_lObjectID, object.m_dwFlags};
+    sheet.GetLinks(object.m_Links, values);
+    object.m_bFirstIsDefault = values.firstIsDefault;
+    object.m_lObjectID = values.objectId;
+    object.m_dwFlags = values.flags;
 }
 
 void MarkEditedByUser(CGraphicObject& object)

@@ -68,9 +68,8 @@ public:
     virtual void GetRegionLine(RegionLineValues& line) = 0;
     virtual void SetRegionPoint(const RegionPointValues& point) = 0;
     virtual void GetRegionPoint(RegionPointValues& point) = 0;
-    // flags: the object's flags word; Get changes only its highlight bits.
-    virtual void SetLinks(const ObjectLinks& links, BOOL firstIsDefault, int32_t objectId, DWORD flags) = 0;
-    virtual void GetLinks(ObjectLinks& links, BOOL* firstIsDefault, int32_t* objectId, DWORD* flags) = 0;
+    virtual void SetLinks(const ObjectLinks& links, const LinkValues& values) = 0;
+    virtual void GetLinks(ObjectLinks& links, LinkValues& values) = 0;
     virtual void SetTimePeriods(DWORD periodMask) = 0;
     virtual void GetTimePeriods(DWORD* periodMask) = 0;
     virtual void SetSite(const CSiteObject& site) = 0;

@@ -5,6 +5,7 @@
 // the objects read them too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/base/wintypes.h"
@@ -77,6 +78,15 @@ struct RegionLineValues {
     int width = 0;
     // "Apply to all line segments"; the page opens with it cleared.
     BOOL applyToAll = FALSE;
+};
+
+// "Links", besides the links themselves.
+struct LinkValues {
+    BOOL firstIsDefault = FALSE;
+    int32_t objectId = 0;
+    // The object's flags word; the page shows its highlight bits as a
+    // radio, and only those bits change.
+    DWORD flags = 0;
 };
 
 // "Point": the clicked vertex, in degrees (the page shows degree texts).

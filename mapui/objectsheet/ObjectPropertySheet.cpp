@@ -171,26 +171,26 @@ DWORD CGOProperties::WithHighlight(DWORD flags, int index)
     return flags | kHighlightBits[index];
 }
 
-void CGOProperties::SetLinks(const ObjectLinks& links, BOOL firstIsDefault, int32_t objectId, DWORD flags)
+void CGOProperties::SetLinks(const ObjectLinks& links, const LinkValues& values)
 {
     m_InfoLink.LoadLinks(links);
-    m_InfoLink.m_bFirstIsDefault = firstIsDefault;
-    m_InfoLink.m_lObjectID = objectId;
-    const int highlight = HighlightIndexOf(flags);
+    m_InfoLink.m_bFirstIsDefault = values.firstIsDefault;
+    m_InfoLink.m_lObjectID = values.objectId;
+    const int highlight = HighlightIndexOf(values.flags);
     if (highlight >= 0)
         m_InfoLink.m_nHighlight = highlight;
 }
 
-void CGOProperties::GetLinks(ObjectLinks& links, BOOL* firstIsDefault, int32_t* objectId, DWORD* flags)
+void CGOProperties::GetLinks(ObjectLinks& links, LinkValues& values)
 {
     // The page holds the links only as loaded: at most 30, texts cut to 99
     // characters, viewports as text. Rebuilt from a page the user never
     // opened, OK would lose or change links nobody edited.
     if (m_InfoLink.WasShown())
         m_InfoLink.SaveLinks(links);
-    *firstIsDefault = m_InfoLink.m_bFirstIsDefault;
-    *objectId = m_InfoLink.m_lObjectID;
-    *flags = WithHighlight(*flags, m_InfoLink.m_nHighlight);
+    values.firstIsDefault = m_InfoLink.m_bFirstIsDefault;
+    values.objectId = m_InfoLink.m_lObjectID;
+    values.flags = WithHighlight(values.flags, m_InfoLink.m_nHighlight);
 }
 
 void CGOProperties::SetTimePeriods(DWORD periodMask) { m_TimeSelector.m_dwPeriodMask = periodMask; }

@@ -85,8 +85,8 @@ public:
     void GetRegionLine(RegionLineValues& line) override;
     void SetRegionPoint(const RegionPointValues& point) override;
     void GetRegionPoint(RegionPointValues& point) override;
-    void SetLinks(const ObjectLinks& links, BOOL firstIsDefault, int32_t objectId, DWORD flags) override;
-    void GetLinks(ObjectLinks& links, BOOL* firstIsDefault, int32_t* objectId, DWORD* flags) override;
+    void SetLinks(const ObjectLinks& links, const LinkValues& values) override;
+    void GetLinks(ObjectLinks& links, LinkValues& values) override;
     void SetTimePeriods(DWORD periodMask) override;
     void GetTimePeriods(DWORD* periodMask) override;
     void SetSite(const CSiteObject& site) override;

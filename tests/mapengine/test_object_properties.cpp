@@ -127,17 +127,18 @@ struct FakeSheet : IObjectPropertySheet {
         calls.push_back("get point");
         v = vertex;
     }
-    void SetLinks(const ObjectLinks& l, BOOL first, int32_t id, DWORD f) override
+    void SetLinks(const ObjectLinks& l, const LinkValues& v) override
     {
         calls.push_back("set links");
-        links = static_cast<int>(l.size()), firstIsDefault = first, objectId = id, flags = f;
+        links = static_cast<int>(l.size()), firstIsDefault = v.firstIsDefault, objectId = v.objectId,
+        flags = v.flags;
     }
-    void GetLinks(ObjectLinks&, BOOL* first, int32_t* id, DWORD* f) override
+    void GetLinks(ObjectLinks&, LinkValues& v) override
     {
         calls.push_back("get links");
-        *first = firstIsDefault, *id = objectId;
+        v.firstIsDefault = firstIsDefault, v.objectId = objectId;
         if (highlight)
-            *f = (*f & ~static_cast<DWORD>(GOF_GLOW | GOF_JUMP | GOF_DARKEN | GOF_SHOW)) | highlight;
+            v.flags = (v.flags & ~static_cast<DWORD>(GOF_GLOW | GOF_JUMP | GOF_DARKEN | GOF_SHOW)) | highlight;
     }
     void SetTimePeriods(DWORD m) override
     {

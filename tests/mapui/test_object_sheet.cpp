@@ -286,14 +286,12 @@ TEST(ObjectSheet, TheHighlightRadioFollowsTheFirstBitAndOkWritesExactlyOne)
     for (const Case& c : {Case{GOF_USER, 0}, Case{GOF_USER | GOF_DARKEN, 2}}) {
         CGOProperties sheet("Bezier Text", &rig.engine);
         ObjectLinks none;
-        sheet.SetLinks(none, TRUE, 5, c.flags);
-        DWORD flags = c.flags;
-        BOOL first = FALSE;
-        int32_t id = 0;
-        sheet.GetLinks(none, &first, &id, &flags);
-        EXPECT_EQ(flags, GOF_USER | (c.index == 0 ? GOF_GLOW : GOF_DARKEN));
-        EXPECT_TRUE(first);
-        EXPECT_EQ(id, 5);
+        sheet.SetLinks(none, LinkValues{TRUE, 5, c.flags});
+        LinkValues back{FALSE, 0, c.flags};
+        sheet.GetLinks(none, back);
+        EXPECT_EQ(back.flags, GOF_USER | (c.index == 0 ? GOF_GLOW : GOF_DARKEN));
+        EXPECT_TRUE(back.firstIsDefault);
+        EXPECT_EQ(back.objectId, 5);
     }
 }
 
