@@ -334,6 +334,15 @@ double CMapScaleLayer::CurrentSpacing(CDC* dc) const
     return CapGraticuleSpacing(spacing, lonSpan, latSpan);
 }
 
+double CMapScaleLayer::ScaleLatitude(double edge) const
+{
+    if (!(m_pMapEngine->m_dwFlags & MEF_PROJECTED) || std::fabs(edge) < 90.0)
+        return edge;
+    CGeoRect visible = m_pMapEngine->m_Extent;
+    visible.Normalize();
+    return std::clamp(0.0, std::min(visible.y1, visible.y2), std::max(visible.y1, visible.y2));
+}
+
 void CMapScaleLayer::FillLongitudeBox(CDC* dc, double x1, double x2, double lat, int y1, int y2, bool bottom,
                                       bool* toggle) const
 {
@@ -629,12 +638,13 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
     const RECT o = BandFrame();
 
     if (ShowsScales()) {
+        const double top = ScaleLatitude(north), bottom = ScaleLatitude(south);
         if (m_nStyle != MSS_SIMPLE) {
             const int saved = dc->SaveDC();
             dc->IntersectClipRect(o.left + in, o.top - inset, o.right - in, o.bottom);
             bool toggle = true;
             for (double x = westEnd; x < eastEnd; x += spacing)
-                FillLongitudeBox(dc, x, x + spacing, north, o.top + in, o.top + out, false, &toggle);
+                FillLongitudeBox(dc, x, x + spacing, top, o.top + in, o.top + out, false, &toggle);
             dc->RestoreDC(saved);
         }
         // Labels finer than their own width are thinned: each one that
@@ -642,7 +652,7 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
         LabelRun topRun;
         for (double x = westEnd; x <= eastEnd; x += spacing)
             if (x >= west && x <= east)
-                DrawLongitudeLabel(dc, x, north, o.top + in, o.top + out, true, &topRun);
+                DrawLongitudeLabel(dc, x, top, o.top + in, o.top + out, true, &topRun);
 
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(o.left + in, o.top, o.right - in, o.bottom + inset);
@@ -657,22 +667,22 @@ void CMapScaleLayer::DrawGraticule(CDC* dc)
             z1 -= 7.5;
             bool toggle = true;
             for (double z = z0; z < z1; z += 15.0)
-                FillLongitudeBox(dc, z, z + 15.0, south, o.bottom - out, o.bottom - in, true, &toggle);
+                FillLongitudeBox(dc, z, z + 15.0, bottom, o.bottom - out, o.bottom - in, true, &toggle);
             dc->RestoreDC(saved);
             for (double z = z0; z <= z1; z += 15.0)
                 if (z >= west && z <= east)
-                    DrawLongitudeLabel(dc, z, south, o.bottom - out, o.bottom - in, false, nullptr);
+                    DrawLongitudeLabel(dc, z, bottom, o.bottom - out, o.bottom - in, false, nullptr);
         } else {
             if (m_nStyle != MSS_SIMPLE) {
                 bool toggle = true;
                 for (double x = westEnd; x < eastEnd; x += spacing)
-                    FillLongitudeBox(dc, x, x + spacing, south, o.bottom - out, o.bottom - in, true, &toggle);
+                    FillLongitudeBox(dc, x, x + spacing, bottom, o.bottom - out, o.bottom - in, true, &toggle);
             }
             dc->RestoreDC(saved);
             LabelRun bottomRun;
             for (double x = westEnd; x <= eastEnd; x += spacing)
                 if (x >= west && x <= east)
-                    DrawLongitudeLabel(dc, x, south, o.bottom - out, o.bottom - in, false, &bottomRun);
+                    DrawLongitudeLabel(dc, x, bottom, o.bottom - out, o.bottom - in, false, &bottomRun);
         }
     }
 

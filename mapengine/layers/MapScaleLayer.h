@@ -109,6 +109,11 @@ private:
     void DrawFrame(CDC* dc);
     void DrawGraticule(CDC* dc);
     void DrawOutline(CDC* dc);
+    // The latitude at which the top or bottom scale places the meridians:
+    // the view's edge, unless the meridians meet there (a pole on the edge
+    // of a projected map), then the latitude of the view nearest the
+    // equator, where they lie apart.
+    double ScaleLatitude(double edge) const;
     void FillLongitudeBox(CDC* dc, double x1, double x2, double lat, int y1, int y2, bool bottom,
                           bool* toggle) const;
     void FillLatitudeBox(CDC* dc, double lat1, double lat2, double lon, int x1, int x2, bool* toggle) const;

@@ -207,9 +207,10 @@ struct FramedWorld {
     CMapScaleLayer layer;
     QImage image;
 
-    FramedWorld(int style, DWORD flags, int mapW = 720, int mapH = 360, double spacing = 30.0)
+    FramedWorld(int style, DWORD flags, int mapW = 720, int mapH = 360, double spacing = 30.0,
+                const std::string& projection = "")
     {
-        engine.SetProjection("");
+        engine.SetProjection(projection);
         engine.m_dwFlags |= MEF_BORDER;
         engine.m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
         engine.m_HomeExtent.Set(-180, 90, 180, -90);
@@ -344,6 +345,34 @@ TEST(MapScaleLayerDraw, LabelsBandsAndCornersStandInTheFrame)
         // The bands stop at their offsets.
         EXPECT_NE(w.image.pixel(w.X(15), f.top + in - 1), Rgb(kDark));
         EXPECT_NE(w.image.pixel(w.X(15), f.top + out), Rgb(kDark));
+    }
+}
+
+// On a projection whose meridians meet at the poles (Mollweide) the top
+// and bottom scales still label each meridian, where it lies across the
+// map, as on the unprojected map; their bands alternate along it too.
+TEST(MapScaleLayerDraw, MeridiansMeetingAtThePolesAreLabelledApart)
+{
+    for (const char* projection : {"", "+proj=moll +lon_0=0"}) {
+        SCOPED_TRACE(projection);
+        FramedWorld w(MSS_RAISED, MSF_GRID, 720, 360, 30.0, projection);
+        const RECT f = w.Frame();
+        const RECT client = w.engine.m_rcClient;
+        const int in = w.layer.m_nBandInner;
+        ASSERT_LT(w.X(-90), w.X(0));
+        ASSERT_LT(w.X(0), w.X(90));
+        for (double lon : {-90.0, 0.0, 90.0}) {
+            const std::string text = lon == 0 ? "0\xC2\xB0" : "90\xC2\xB0";
+            const SIZE ext = w.Extent(text);
+            const int X = w.X(lon);
+            ExpectLabel(w, w.layer.m_HorzFont, X - ext.cx / 2, f.top + in - ext.cy - 2, text,
+                        RECT{0, 0, client.right, f.top + in}, "top");
+            ExpectLabel(w, w.layer.m_HorzFont, X - ext.cx / 2, f.bottom - in + 2, text,
+                        RECT{0, f.bottom - in, client.right, client.bottom}, "bottom");
+        }
+        // 0..30 E is the seventh box from the west, dark; the eighth light.
+        EXPECT_EQ(w.image.pixel(w.X(15), f.top + in), Rgb(kDark));
+        EXPECT_EQ(w.image.pixel(w.X(45), f.top + in), Rgb(kLight));
     }
 }
 
