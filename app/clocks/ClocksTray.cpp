@@ -175,6 +175,11 @@ void CClocksTray::RemoveClock(int index)
         return;
     if (m_pHost)
         m_pHost->RemoveCitySite(clock->GetCity());
+    // The other trays' copies of a marked clock lose its markers with it.
+    if (clock->GetFace().GetFlags() & (CLOCKFACE_HOME | CLOCKFACE_LOCAL)) {
+        clock->ClearFaceFlags(CLOCKFACE_HOME | CLOCKFACE_LOCAL);
+        NotifyClockChanged(clock);
+    }
     m_clocks.erase(m_clocks.begin() + index);
 
     for (int* marker : {&m_nLocalClock, &m_nHomeClock}) {
@@ -214,6 +219,8 @@ void CClocksTray::UpdateMarkers(int home, int local)
         SetHomeClock(home);
     if (local != -1)
         SetLocalClock(local);
+    for (auto& c : m_clocks)
+        NotifyClockChanged(c.get());
 }
 
 void CClocksTray::SetHomeClock(int index)
@@ -443,7 +450,8 @@ CMenu CClocksTray::BuildContextMenu(POINT client)
     const bool isLocal = m_nClickedClock == m_nLocalClock;
     menu.EnableMenuItem(ID_CLOCK_MAKE_HOME, isHome);
     menu.EnableMenuItem(ID_CLOCK_MAKE_LOCAL, isLocal);
-    menu.EnableMenuItem(ID_CLOCK_DIFFERENCE, isHome);
+    // Without a home clock (it was removed) there is nothing to compare with.
+    menu.EnableMenuItem(ID_CLOCK_DIFFERENCE, isHome || !GetClock(m_nHomeClock));
     menu.EnableMenuItem(ID_CLOCK_CHANGE_CITY, !canChoose);
     return menu;
 }
@@ -484,7 +492,8 @@ void CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*se
     CClock* clicked = GetClock(m_nClickedClock);
     if (!clicked)
         return;
-    if (CClock* old = GetClock(marked)) {
+    CClock* old = GetClock(marked);
+    if (old) {
         old->ClearFaceFlags(flag);
         InvalidateClock(marked);
     }
@@ -494,6 +503,10 @@ void CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*se
     if (m_pHost)
         (m_pHost->*tellHost)(marked);
     InvalidateClock(marked);
+    // The other trays show the markers too.
+    if (old && old != clicked)
+        NotifyClockChanged(old);
+    NotifyClockChanged(clicked);
 }
 
 void CClocksTray::OnMakeHomeCity()

@@ -11,6 +11,7 @@
 
 #include "app/clocks/ClocksTray.h"
 #include "app/sync/TimeSyncDialog.h"
+#include "app/trays/TimeDifferenceTray.h"
 #include "app/trays/TrayContainer.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/runmodal.h"
@@ -277,6 +278,18 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
     EXPECT_FALSE(items[3].IsGrayed());
     EXPECT_EQ(items[4].text, "More Information on London");
 
+    // With the home clock removed, no clock offers the difference from it.
+    ASSERT_NE(tray.ClockFromPoint(50, 80), nullptr);
+    tray.OnCommand(ID_CLOCK_REMOVE);
+    ASSERT_EQ(tray.GetHomeClock(), -1);
+    for (int x : {50, 150}) {
+        items = tray.BuildContextMenu(POINT{x, 80}).Items();
+        ASSERT_GT(items.size(), 3u) << x;
+        EXPECT_EQ(items[3].id, ID_CLOCK_DIFFERENCE);
+        EXPECT_TRUE(items[3].IsGrayed()) << x;
+    }
+    tray.UpdateMarkers(0, 1);
+
     // Over empty space: the short menu; with a city chooser adding works.
     tray.SetCityChooser([this] { return &d.city; });
     items = tray.BuildContextMenu(POINT{320, 10}).Items();
@@ -463,6 +476,51 @@ TEST(ClocksTrayInStrip, ChangesReachTheOtherTraysAndTheArrowsFollowTheRow)
     EXPECT_EQ(host.highlights[2].x, -1);
     EXPECT_EQ(host.highlights[2].y, -1);
     tray->SetHost(nullptr);
+}
+
+TEST(ClocksTrayInStrip, TheTimeDifferenceTrayFollowsTheHomeAndLocalMarkers)
+{
+    testsupport::FakeNow now(At(2026, 6, 15, 3, 0).m_nTime);
+    ZonedCity cities[3] = {ZonedCity("A", 60), ZonedCity("B", 120), ZonedCity("C", 180)};
+    CTrayContainer strip;
+    ASSERT_TRUE(strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
+    auto* tray = new CClocksTray;
+    tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+    tray->SetSlotWidth(100);
+    ASSERT_EQ(strip.AddTray(tray, "Clocks"), 0);
+    auto* diff = new CTimeDifferenceTray;
+    diff->SetClockLook(171, 67);
+    ASSERT_EQ(strip.AddTray(diff, "Time Difference"), 1);
+    for (ZonedCity& z : cities)
+        tray->AddClock(&z.city, nullptr, -1);
+    tray->UpdateMarkers(0, 1);
+    diff->SetClocks(tray->GetClock(0), tray->GetClock(1));
+    auto markers = [&](CClock& c) { return c.GetFace().GetFlags() & (CLOCKFACE_HOME | CLOCKFACE_LOCAL); };
+    ASSERT_EQ(markers(diff->LeftClock()), CLOCKFACE_HOME);
+    ASSERT_EQ(markers(diff->RightClock()), CLOCKFACE_LOCAL);
+
+    // The second clock becomes home as well as local: both sides follow.
+    ASSERT_NE(tray->ClockFromPoint(150, 0), nullptr);
+    tray->OnCommand(ID_CLOCK_MAKE_HOME);
+    EXPECT_EQ(markers(diff->LeftClock()), 0u);
+    EXPECT_EQ(markers(diff->RightClock()), CLOCKFACE_HOME | CLOCKFACE_LOCAL);
+    // The first becomes local again.
+    ASSERT_NE(tray->ClockFromPoint(50, 0), nullptr);
+    tray->OnCommand(ID_CLOCK_MAKE_LOCAL);
+    EXPECT_EQ(markers(diff->LeftClock()), CLOCKFACE_LOCAL);
+    EXPECT_EQ(markers(diff->RightClock()), CLOCKFACE_HOME);
+    // The control moves the markers.
+    tray->UpdateMarkers(2, 2);
+    EXPECT_EQ(markers(diff->LeftClock()), 0u);
+    EXPECT_EQ(markers(diff->RightClock()), 0u);
+    tray->UpdateMarkers(1, 0);
+    EXPECT_EQ(markers(diff->LeftClock()), CLOCKFACE_LOCAL);
+    EXPECT_EQ(markers(diff->RightClock()), CLOCKFACE_HOME);
+    // A removed home clock takes its marker along.
+    ASSERT_NE(tray->ClockFromPoint(150, 0), nullptr);
+    tray->OnCommand(ID_CLOCK_REMOVE);
+    EXPECT_EQ(markers(diff->RightClock()), 0u);
+    EXPECT_EQ(markers(diff->LeftClock()), CLOCKFACE_LOCAL);
 }
 
 // Under the C locale a short date ("15 Jun 2026") is wider than a short
