@@ -19,6 +19,14 @@ namespace {
 
 constexpr const char* kDegree = "\xC2\xB0";
 constexpr int kJumpPixels = 20;
+
+// A label position far off any surface is kept where the sums placing and
+// spacing its text cannot overflow; it stays off the surface.
+int LabelPosition(int pixel)
+{
+    constexpr int kFar = 1 << 28;
+    return std::clamp(pixel, -kFar, kFar);
+}
 constexpr COLORREF kIndexCellColour = 0xFF0000;  // blue
 // A whole line longer than this many points is drawn over the visible part
 // only: fine spacings are reached only when zoomed far in.
@@ -391,7 +399,7 @@ void CMapScaleLayer::DrawLongitudeLabel(CDC* dc, double x, double lat, int b, in
 {
     POINT p;
     m_pMapEngine->GeoToClient(x, lat, &p);
-    const int X = p.x;
+    const int X = LabelPosition(p.x);
     if (run && run->Covers(X))
         return;
     const bool zone = !top && (m_dwFlags & MSF_TIMEZONES);
@@ -403,7 +411,7 @@ void CMapScaleLayer::DrawLongitudeLabel(CDC* dc, double x, double lat, int b, in
     if (zone) {
         POINT r;
         m_pMapEngine->GeoToClient(x + 15.0, lat, &r);
-        zoneRight = r.x;
+        zoneRight = LabelPosition(r.x);
         text = FormatZoneLabel(x, true);
         if (dc->GetTextExtent(text).cx >= zoneRight - X)
             text = FormatZoneLabel(x, false);
@@ -445,7 +453,7 @@ void CMapScaleLayer::DrawLatitudeLabel(CDC* dc, double lat, double lon, int b, i
 {
     POINT p;
     m_pMapEngine->GeoToClient(lon, lat, &p);
-    const int Y = p.y;
+    const int Y = LabelPosition(p.y);
     if (run && run->Covers(Y))
         return;
     bool whole = false;
