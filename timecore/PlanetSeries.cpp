@@ -5,6 +5,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/base/files.h"
 #include "platform/base/resources.h"
 #include "timecore/AstroConstants.h"
 
@@ -82,6 +86,19 @@ size_t TotalTerms(const CPlanetSeries::IndexRecord& index)
     for (const auto& s : index.series)
         n += static_cast<size_t>(s.count);
     return n;
+}
+
+// A pipe or device in the current folder under one of these names is never
+// read: it could block the program or never end.
+std::FILE* OpenDataFile(const char* name)
+{
+    const int fd = plat::OpenRegularFile(name, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 // Closes the file on every path out of LoadBody.
@@ -235,7 +252,7 @@ void CPlanetSeries::LoadBody(int body)
         return;
     ClearBody(body);
 
-    FileCloser ndx{std::fopen(kIndexFile, "rb")};
+    FileCloser ndx{OpenDataFile(kIndexFile)};
     if (!ndx.f)
         return;
     unsigned char raw[kIndexBytes];
@@ -247,7 +264,7 @@ void CPlanetSeries::LoadBody(int body)
         return;
     const size_t n = TotalTerms(rec);
 
-    FileCloser dat{std::fopen(kTermFile, "rb")};
+    FileCloser dat{OpenDataFile(kTermFile)};
     if (!dat.f || std::fseek(dat.f, 0, SEEK_END) != 0)
         return;
     const long size = std::ftell(dat.f);

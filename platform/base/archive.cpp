@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/base/codepage.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ CArchive::~CArchive() = default;
 
 CArchive CArchive::FromFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = plat::OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         const int err = errno;
         throw CFileException(CFileException::CauseFromErrno(err), err, path);

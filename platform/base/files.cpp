@@ -46,6 +46,18 @@ plat::RenameFunction& RenameOverride()
     return fn;
 }
 
+plat::AtomicWriteStepHook& StepHook()
+{
+    static plat::AtomicWriteStepHook hook;
+    return hook;
+}
+
+void Step(plat::AtomicWriteStep step)
+{
+    if (const plat::AtomicWriteStepHook& hook = StepHook())
+        hook(step);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CFile
@@ -93,21 +105,8 @@ bool CFile::Open(const std::string& path, UINT flags, CFileException* error)
             oflags |= O_TRUNC;
     }
 
-    int fd;
-    do {
-        fd = ::open(path.c_str(), oflags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    int err = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        // A folder opens for reading on Linux but is no file to us.
-        struct stat st;
-        if (::fstat(fd, &st) != 0)
-            err = errno;
-        else if (S_ISDIR(st.st_mode))
-            err = EISDIR;
-        if (err != 0)
-            ::close(fd);
-    }
+    const int fd = plat::OpenRegularFile(path, oflags);
+    const int err = fd < 0 ? errno : 0;
     if (err != 0) {
         if (error)
             *error = CFileException(CFileException::CauseFromErrno(err), err, path);
@@ -291,20 +290,13 @@ void CMappedFile::Open(const std::string& path, UINT mode)
 {
     Close();
     const bool writable = (mode & mapWrite) != 0;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = plat::OpenRegularFile(path, writable ? O_RDWR : O_RDONLY);
     if (fd < 0)
         ThrowErrno(errno, path);
 
     struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (S_ISDIR(st.st_mode))
-        err = EISDIR;
-    if (err != 0) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         ThrowErrno(err, path);
     }
@@ -316,7 +308,7 @@ void CMappedFile::Open(const std::string& path, UINT mode)
     const size_t size = static_cast<size_t>(st.st_size);
     void* p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ,
                      writable ? MAP_SHARED : MAP_PRIVATE, fd, 0);
-    err = p == MAP_FAILED ? errno : 0;
+    const int err = p == MAP_FAILED ? errno : 0;
     ::close(fd);  // the mapping keeps the file
     if (err != 0)
         ThrowErrno(err, path);
@@ -346,6 +338,38 @@ void CMappedFile::Flush()
 // ------------------------------------------------------ AtomicWriteFile
 
 namespace plat {
+
+int OpenRegularFile(const std::string& path, int flags, unsigned mode)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL;
+    // Reads and writes of the file itself block as usual.
+    else if ((flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+AtomicWriteStepHook SetAtomicWriteStepHook(AtomicWriteStepHook hook)
+{
+    return std::exchange(StepHook(), std::move(hook));
+}
 
 RenameFunction SetAtomicRenameOverride(RenameFunction fn)
 {
@@ -418,17 +442,28 @@ void AtomicWriteFile(const std::string& path, const void* data, size_t size)
     if (fd < 0)
         ThrowErrno(errno, path);
 
+    Step(AtomicWriteStep::created);
     int err = 0;
-    bool ok = WriteAll(fd, data, size, err);
+    const size_t half = size / 2;
+    bool ok = WriteAll(fd, data, half, err);
+    if (ok) {
+        Step(AtomicWriteStep::halfWritten);
+        ok = WriteAll(fd, static_cast<const uint8_t*>(data) + half, size - half, err);
+    }
+    if (ok)
+        Step(AtomicWriteStep::written);
     if (ok && ::fsync(fd) != 0) {
         err = errno;
         ok = false;
     }
+    if (ok)
+        Step(AtomicWriteStep::synced);
     if (::close(fd) != 0 && ok && errno != EINTR) {
         err = errno;
         ok = false;
     }
     if (ok) {
+        Step(AtomicWriteStep::closed);
         const RenameFunction& hook = RenameOverride();
         errno = 0;
         const int rc = hook ? hook(temp, path) : ::rename(temp.c_str(), path.c_str());
@@ -441,6 +476,7 @@ void AtomicWriteFile(const std::string& path, const void* data, size_t size)
         ::unlink(temp.c_str());
         ThrowErrno(err, path);
     }
+    Step(AtomicWriteStep::renamed);
 
     // The rename is only durable once the folder entry is on disk. The new
     // file is already in place, so a failure here is not reported.

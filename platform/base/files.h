@@ -115,6 +115,12 @@ private:
 
 namespace plat {
 
+// Opens path with open(2) flags (O_CLOEXEC is added) when it names a
+// regular file; -1 otherwise, with errno set (EISDIR for a folder, EINVAL
+// for a pipe, socket or device). The open itself never blocks, so a FIFO
+// planted where a file is expected cannot hang the program.
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0666);
+
 // Replaces path with the given bytes so that a reader sees either the old
 // file or the whole new one: a temporary file (mode 0600) in the same
 // folder, fsync, rename over path, fsync of the folder. Throws
@@ -134,5 +140,12 @@ size_t RemoveStaleTemporaries(const std::string& path);
 // the real rename. Returns the previous override.
 using RenameFunction = std::function<int(const std::string& from, const std::string& to)>;
 RenameFunction SetAtomicRenameOverride(RenameFunction fn);
+
+// Test seam: called at each point of AtomicWriteFile where a kill would
+// leave the disk in a different state, so that a test can end the process
+// there. An empty function removes it; gives the previous one.
+enum class AtomicWriteStep { created, halfWritten, written, synced, closed, renamed };
+using AtomicWriteStepHook = std::function<void(AtomicWriteStep step)>;
+AtomicWriteStepHook SetAtomicWriteStepHook(AtomicWriteStepHook hook);
 
 }  // namespace plat

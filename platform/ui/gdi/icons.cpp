@@ -1,6 +1,8 @@
 #include "platform/ui/gdi/icons.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QPixmap>
 
 #include "platform/base/exceptions.h"
+#include "platform/base/files.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/dib.h"
@@ -85,9 +88,17 @@ QIcon LoadIconFile(const std::string& utf8Path)
     const QString path = QString::fromStdString(utf8Path);
     if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) != 0)
         return QIcon();
-    QFile file(path);
+    // Only a regular file: a pipe under an icon's name would block.
+    const int fd = plat::OpenRegularFile(utf8Path, O_RDONLY);
+    if (fd < 0)
+        return QIcon();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QIcon();
+    }
     // Icons are small; anything huge is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (16 << 20))
+    if (file.size() > (16 << 20))
         return QIcon();
     const QByteArray bytes = file.readAll();
     return IconFromIcoBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <random>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/archive.h"
 #include "platform/base/files.h"
 #include "tests/support/ScopedXdgDirs.h"
 
@@ -61,6 +63,53 @@ std::pair<int, int> CaughtCause(Fn fn)
         return {e.m_cause, e.m_lOsError};
     }
     return {-1, -1};
+}
+
+// Only regular files are opened, and never with a wait: a pipe or device
+// under a file's name (a document, the settings, the user's cities) would
+// block the program or never end.
+TEST_F(FilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnce)
+{
+    WriteText("plain", "abc");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ::mkdir(Path("folder").c_str(), 0700);
+    const struct {
+        std::string path;
+        int error;  // 0: opens
+    } cases[] = {
+        {Path("plain"), 0},         {Path("fifo"), EINVAL}, {"/dev/null", EINVAL},
+        {Path("folder"), EISDIR},   {Path("missing"), ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        const int fd = plat::OpenRegularFile(c.path, O_RDONLY);
+        if (c.error == 0) {
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // reads block as usual
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.error);
+        }
+        CFile file;
+        EXPECT_EQ(file.Open(c.path, CFile::modeRead), c.error == 0);
+        EXPECT_EQ(file.Open(c.path, CFile::modeWrite), c.error == 0);
+        bool mapped = true, read = true;
+        try {
+            CMappedFile map(c.path);
+        } catch (const CFileException&) {
+            mapped = false;
+        }
+        try {
+            CArchive::FromFile(c.path);
+        } catch (const CFileException&) {
+            read = false;
+        }
+        EXPECT_EQ(mapped, c.error == 0);
+        EXPECT_EQ(read, c.error == 0);
+    }
 }
 
 TEST_F(FilesTest, WritesReadsSeeksAndSizes)
