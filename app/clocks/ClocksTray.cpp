@@ -478,7 +478,11 @@ void CClocksTray::OnCommand(UINT id)
     case ID_CLOCK_MORE_INFORMATION: OnMoreInformation(); break;
     case ID_CLOCK_ADD: OnAddClock(); break;
     case ID_CLOCK_CHANGE_CITY: OnChangeCity(); break;
-    case ID_CLOCK_REMOVE: RemoveClock(m_nClickedClock); break;
+    case ID_CLOCK_REMOVE:
+        RemoveClock(m_nClickedClock);
+        if (m_pHost)
+            m_pHost->ClocksChanged();
+        break;
     case ID_CLOCK_SET_PC_CLOCK: OnSetPCClock(); break;
     case ID_CLOCK_SYNC_PC_CLOCK: OnSyncPCClock(); break;
     case ID_CLOCK_OPTIONS: OnClockOptions(); break;
@@ -637,6 +641,8 @@ void CClocksTray::OnClockOptions()
     const ClockFaceSettings settings = dlg.ChosenSettings();
     m_bChangeAll = dlg.m_bApplyToAll;
     ApplyClockSettings(&settings, m_bChangeAll, clicked);
+    if (m_pHost)
+        m_pHost->ClocksChanged();
 }
 
 void CClocksTray::ReportMarkersToControl()

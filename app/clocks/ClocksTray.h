@@ -40,6 +40,8 @@ public:
         (void)clock;
         (void)previous;
     }
+    // A clock was removed or clocks took new options.
+    virtual void ClocksChanged() {}
 };
 
 // Commands of menu 131.

@@ -28,6 +28,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/resources.h"
+#include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/gdi/sysmetrics.h"
@@ -422,6 +423,9 @@ void CChronovistaCtrl::SaveSettings()
 {
     using namespace appsettings;
     CClocksTray* tray = ClocksTray();
+    // One write of the whole file: a kill during the save leaves the old
+    // settings or the new ones, never a count without its clocks.
+    const plat::SettingsChangeSet changes;
     {
         const CRegistryKey general = CreateSettingsKey(kGeneralKey);
         WriteDword(general, SettingId::HomeClock, m_nHomeClock);
@@ -714,6 +718,11 @@ void CChronovistaCtrl::ClockCityChosen(CClock* clock, CCity* previous)
                 diff->SetClocks(left ? clock : nullptr, right ? clock : nullptr);
         }
     }
+    ClocksChanged();
+}
+
+void CChronovistaCtrl::ClocksChanged()
+{
     // Settings and "UserCity.dat" agree with the clocks after every change.
     if (m_bLoaded)
         SaveSettings();

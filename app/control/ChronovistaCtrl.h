@@ -71,6 +71,8 @@ public:
     void UpdateHomeClock(int index) override;
     void UpdateLocalClock(int index) override;
     void ClockCityChosen(CClock* clock, CCity* previous) override;
+    // Saved at once, so that a kill afterwards loses nothing.
+    void ClocksChanged() override;
     int RememberDisplayedTray();
     // The City Selection dialog for the Clocks tray: the chosen city, null
     // after Cancel. Cities added in it are saved at once.

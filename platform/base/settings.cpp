@@ -1,7 +1,10 @@
 #include "platform/base/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -13,7 +16,11 @@
 
 namespace {
 
-const char kHeader[] = "Chronovista settings 1";
+// Version 1 files have no closing line, so one cut short at a line's end
+// read as whole; version 2 ends with kClosingLine and is damaged without it.
+const char kHeaderV1[] = "Chronovista settings 1";
+const char kHeader[] = "Chronovista settings 2";
+const char kClosingLine[] = "end";
 const char kFileName[] = "settings.reg";
 // Far beyond any real settings file; a bigger one is not ours.
 constexpr uint64_t kMaxFileSize = 16u << 20;
@@ -44,6 +51,11 @@ struct Store {
     bool loaded = false;
     bool writable = true;  // false when a damaged file could not be moved aside
     bool lastWriteFailed = false;
+    int changeSetDepth = 0;
+    bool savePending = false;  // a change inside a change set awaits its end
+    // Descriptors held back so that a save still finds two when every other
+    // one is taken (the temporary file and its folder).
+    int reserve[2] = {-1, -1};
     std::string file;
     std::map<std::string, Key> keys;  // by folded path
     std::map<uintptr_t, Handle> handles;
@@ -218,6 +230,9 @@ std::string FileText(const Store& s)
             out += '\n';
         }
     }
+    out += '\n';
+    out += kClosingLine;
+    out += '\n';
     return out;
 }
 
@@ -381,24 +396,37 @@ bool ParseFile(const std::string& text, Store& s)
 {
     size_t start = 0;
     bool first = true;
+    bool versioned = false;  // version 2: must close
+    bool closed = false;
     Key* current = nullptr;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        const bool terminated = end != std::string::npos;
+        if (!terminated)
             end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (first) {
-            if (line != kHeader)
+            if (line == kHeader)
+                versioned = true;
+            else if (line != kHeaderV1)
                 return false;
             first = false;
             continue;
         }
         if (line.find_first_not_of(" \t") == std::string::npos)
             continue;
-        if (line[0] == '[') {
+        // Nothing but blank lines follows the closing line, and the closing
+        // line itself was written whole.
+        if (closed)
+            return false;
+        if (versioned && line == kClosingLine) {
+            if (!terminated)
+                return false;
+            closed = true;
+        } else if (line[0] == '[') {
             if (line.back() != ']')
                 return false;
             std::vector<std::string> parts;
@@ -415,12 +443,28 @@ bool ParseFile(const std::string& text, Store& s)
             return false;
         }
     }
-    return !first;
+    return !first && (!versioned || closed);
 }
 
 // ----------------------------------------------------------- load, save
 
 std::string CurrentFilePath() { return plat::ConfigDir(false) + "/" + kFileName; }
+
+void HoldReserve(Store& s)
+{
+    for (int& fd : s.reserve)
+        if (fd < 0)
+            fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void ReleaseReserve(Store& s)
+{
+    for (int& fd : s.reserve)
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+}
 
 // Reads the file once. A report for the user is left in report.
 void EnsureLoaded(Store& s, std::string& report)
@@ -431,6 +475,7 @@ void EnsureLoaded(Store& s, std::string& report)
     s.keys.clear();
     s.writable = true;
     s.file = CurrentFilePath();
+    HoldReserve(s);
 
     CFile file;
     CFileException error(CFileException::none, 0, s.file);
@@ -464,7 +509,7 @@ void EnsureLoaded(Store& s, std::string& report)
     }
 }
 
-void Save(Store& s)
+void WriteNow(Store& s)
 {
     if (!s.writable) {
         s.lastWriteFailed = true;
@@ -473,12 +518,33 @@ void Save(Store& s)
     const size_t slash = s.file.rfind('/');
     if (slash != std::string::npos && slash > 0)
         plat::MakeDirs(s.file.substr(0, slash), 0700);
-    try {
-        plat::AtomicWriteFile(s.file, FileText(s));
-        s.lastWriteFailed = false;
-    } catch (const CFileException&) {
-        s.lastWriteFailed = true;
+    const std::string text = FileText(s);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            plat::AtomicWriteFile(s.file, text);
+            s.lastWriteFailed = false;
+            break;
+        } catch (const CFileException& e) {
+            // Out of descriptors: the held-back ones make room for this save.
+            const bool tooMany = e.m_cause == CFileException::tooManyOpenFiles;
+            if (!tooMany || attempt > 0 || s.reserve[0] < 0) {
+                s.lastWriteFailed = true;
+                break;
+            }
+            ReleaseReserve(s);
+        }
     }
+    HoldReserve(s);
+}
+
+// Inside a change set the whole file is written once, at its end.
+void Save(Store& s)
+{
+    if (s.changeSetDepth > 0) {
+        s.savePending = true;
+        return;
+    }
+    WriteNow(s);
 }
 
 // Runs fn on the loaded store under its lock, then delivers a pending report
@@ -695,6 +761,24 @@ LONG RegCloseKey(HKEY hKey)
     return s.handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_BADKEY;
 }
 
+SettingsChangeSet::SettingsChangeSet()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.changeSetDepth;
+}
+
+SettingsChangeSet::~SettingsChangeSet()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (--s.changeSetDepth > 0 || !s.savePending)
+        return;
+    s.savePending = false;
+    if (s.loaded)
+        WriteNow(s);
+}
+
 SettingsReportHook SetSettingsReportHook(SettingsReportHook hook)
 {
     Store& s = TheStore();
@@ -718,6 +802,7 @@ void ResetSettings()
     s.keys.clear();
     s.handles.clear();
     s.lastWriteFailed = false;
+    s.savePending = false;
 }
 
 std::string SettingsFilePath()

@@ -7,7 +7,10 @@
 // they were first written with. Strings are UTF-8.
 //
 // The store is read once, on first use, and kept in memory; every change
-// rewrites the whole file. A file that cannot be read is renamed to
+// rewrites the whole file, and every change made while a SettingsChangeSet
+// lives is written in one go when it ends, so that a kill never leaves half
+// of a save on disk. A file that cannot be read (also one that is not a
+// regular file, or a version-2 file without its closing line) is renamed to
 // settings.reg.bad, reported once through the report hook, and the defaults
 // are used; it is never overwritten.
 #pragma once
@@ -83,6 +86,17 @@ LONG RegDeleteValue(HKEY hKey, const char* valueName);
 
 // 0; closing a predefined key does nothing; 1010 for a null or closed handle.
 LONG RegCloseKey(HKEY hKey);
+
+// Gathers the changes made while it lives (on any thread) into one atomic
+// write of the whole file when the outermost one ends; none is made when
+// nothing changed. Nests.
+class SettingsChangeSet {
+public:
+    SettingsChangeSet();
+    ~SettingsChangeSet();
+    SettingsChangeSet(const SettingsChangeSet&) = delete;
+    SettingsChangeSet& operator=(const SettingsChangeSet&) = delete;
+};
 
 // Receives the text of a damaged-settings report; the user interface shows
 // it in a message box. Returns the previous hook. The default writes nothing.

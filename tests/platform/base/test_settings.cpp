@@ -3,7 +3,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -153,7 +157,7 @@ TEST_F(SettingsTest, FileHasTheDocumentedTextAndPrivateModes)
 
     EXPECT_EQ(plat::SettingsFilePath(), File());
     EXPECT_EQ(ReadFile(File()),
-              "Chronovista settings 1\n"
+              "Chronovista settings 2\n"
               "\n[Software]\n"
               "\n[Software\\Orvandel]\n"
               "\n[Software\\Orvandel\\Chronovista]\n"
@@ -161,7 +165,8 @@ TEST_F(SettingsTest, FileHasTheDocumentedTextAndPrivateModes)
               "\"Clock0Settings\"=hex:81,00,0a\n"
               "\"HomeClock\"=dword:00000000\n"
               "\"P\"=expand:\"x\"\n"
-              "\"T\"=\"a \\\" b \\\\\"\n");
+              "\"T\"=\"a \\\" b \\\\\"\n"
+              "\nend\n");
     struct stat st;
     ASSERT_EQ(::stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -387,6 +392,12 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndReportedOnce)
         "Chronovista settings 1\n[Software]\n\"A\"=\"x\" trailing\n",
         "Chronovista settings 1\n[Software]\nA=dword:00000001\n",
         "Chronovista settings 1\n[Software]\n\"A\"=\"\0\"\n"s,
+        // Version 2 closes with "end": without it the file was cut short.
+        "Chronovista settings 2\n[Software]\n\"A\"=dword:00000001\n",
+        "Chronovista settings 2\n[Software]\n\"A\"=dword:00000001\nend",
+        "Chronovista settings 2\n[Software]\n\"A\"=dword:00000001\nend\n[Software]\n",
+        "Chronovista settings 2\n[Software]\nend\n\"A\"=dword:00000001\n",
+        "Chronovista settings 1\n[Software]\nend\n",
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);
@@ -414,7 +425,7 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndReportedOnce)
     plat::RegCloseKey(key);
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(ReadFile(File() + ".bad"), damaged[std::size(damaged) - 1]);
-    EXPECT_EQ(ReadFile(File()).rfind("Chronovista settings 1\n", 0), 0u);
+    EXPECT_EQ(ReadFile(File()).rfind("Chronovista settings 2\n", 0), 0u);
 }
 
 TEST_F(SettingsTest, TheReportHookMayUseTheStore)
@@ -443,6 +454,235 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeMovedIsNeverOverwritten)
     EXPECT_TRUE(plat::LastSettingsWriteFailed());
     EXPECT_EQ(ReadFile(File()), "garbage\n");
     EXPECT_TRUE(reports.empty());
+}
+
+// A saved file cut short anywhere (a disk filling, a copy broken off) is
+// damaged: above all at a line's end, where each line still reads whole.
+TEST_F(SettingsTest, ASavedFileCutShortAnywhereIsDamaged)
+{
+    {
+        const plat::SettingsChangeSet changes;
+        HKEY general = Create(kGeneral);
+        Set(general, "HomeClock", REG_DWORD, DwordValue(3));
+        Set(general, "Name", REG_SZ, StringValue("Lisbon"));
+        plat::RegCloseKey(general);
+        HKEY clocks = Create("Software\\Orvandel\\Chronovista\\ClockInfo");
+        for (int i = 0; i < 4; ++i)
+            Set(clocks, ("Clock" + std::to_string(i)).c_str(), REG_DWORD, DwordValue(DWORD(100 + i)));
+        plat::RegCloseKey(clocks);
+    }
+    const std::string whole = ReadFile(File());
+    ASSERT_EQ(whole.substr(whole.size() - 5), "\nend\n");
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < whole.size(); ++i)
+        if (whole[i] == '\n')
+            cuts.push_back(i + 1);  // after each line
+    cuts.push_back(whole.size() / 2);
+    cuts.push_back(whole.size() - 1);
+    for (const size_t cut : cuts) {
+        if (cut >= whole.size())
+            continue;
+        SCOPED_TRACE(cut);
+        reports.clear();
+        ::unlink((File() + ".bad").c_str());
+        plat::ResetSettings();
+        WriteFile(whole.substr(0, cut));
+        HKEY key = nullptr;
+        EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, kGeneral, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(ReadFile(File() + ".bad"), whole.substr(0, cut));
+    }
+    // The whole file reads, with blank lines after its end as another
+    // editor may leave them.
+    for (const std::string& text : {whole, whole + "\n\r\n"}) {
+        reports.clear();
+        plat::ResetSettings();
+        WriteFile(text);
+        HKEY key = Open(kGeneral);
+        DWORD type;
+        Bytes data;
+        EXPECT_EQ(Query(key, "HomeClock", type, data), ERROR_SUCCESS);
+        EXPECT_EQ(data, DwordValue(3));
+        plat::RegCloseKey(key);
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+// A pipe, a socket or a device under the file's name would block the start
+// for ever or never end: it is kept aside like a damaged file, at once.
+TEST_F(SettingsTest, ASettingsFileThatIsNoRegularFileIsKeptAsideWithoutBlocking)
+{
+    plat::MakeDirs(plat::ConfigDir(false));
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    DWORD size = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(HKEY_CURRENT_USER, "X", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(File() + ".bad"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(::lstat((File() + ".bad").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // The next save makes a plain file again.
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(1));
+    plat::RegCloseKey(key);
+    ASSERT_EQ(::lstat(File().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// Every change made while a change set lives reaches the disk in one
+// replacement of the file, when the outermost set ends.
+TEST_F(SettingsTest, AChangeSetIsWrittenOnceWhenItEnds)
+{
+    int renames = 0;
+    const auto previous = plat::SetAtomicRenameOverride([&](const std::string& from, const std::string& to) {
+        ++renames;
+        return ::rename(from.c_str(), to.c_str());
+    });
+    {
+        const plat::SettingsChangeSet outer;
+        HKEY key = Create(kGeneral);
+        for (DWORD i = 0; i < 20; ++i)
+            Set(key, ("V" + std::to_string(i)).c_str(), REG_DWORD, DwordValue(i));
+        {
+            const plat::SettingsChangeSet inner;
+            Set(key, "Inner", REG_DWORD, DwordValue(1));
+            EXPECT_EQ(plat::RegDeleteValue(key, "V0"), ERROR_SUCCESS);
+        }
+        plat::RegCloseKey(key);
+        EXPECT_EQ(renames, 0);
+        struct stat st;
+        EXPECT_NE(::stat(File().c_str(), &st), 0);
+    }
+    EXPECT_EQ(renames, 1);
+    plat::ReloadSettings();
+    HKEY key = Open(kGeneral);
+    DWORD type;
+    Bytes data;
+    EXPECT_EQ(Query(key, "V19", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "Inner", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "V0", type, data), ERROR_FILE_NOT_FOUND);
+    plat::RegCloseKey(key);
+    // A set with no change writes nothing.
+    { const plat::SettingsChangeSet nothing; }
+    EXPECT_EQ(renames, 1);
+    plat::SetAtomicRenameOverride(previous);
+}
+
+namespace {
+
+// The settings of one save: a clock count and that many clocks.
+void SaveClocks(DWORD count, DWORD base)
+{
+    const plat::SettingsChangeSet changes;
+    HKEY key = nullptr;
+    plat::RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Orvandel\\Chronovista\\ClockInfo", 0, nullptr, 0,
+                         KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+    const Bytes n = DwordValue(count);
+    plat::RegSetValueEx(key, "ClockCount", 0, REG_DWORD, n.data(), 4);
+    for (DWORD i = 0; i < count; ++i) {
+        const Bytes city = DwordValue(base + i);
+        plat::RegSetValueEx(key, ("Clock" + std::to_string(i)).c_str(), 0, REG_DWORD, city.data(), 4);
+    }
+    plat::RegCloseKey(key);
+}
+
+// The count and the clocks as read back; -1 for a missing value.
+std::vector<long> ReadClocks()
+{
+    plat::ResetSettings();
+    std::vector<long> out;
+    HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orvandel\\Chronovista\\ClockInfo", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return out;
+    auto read = [key](const std::string& name) -> long {
+        DWORD value = 0, size = 4;
+        return plat::RegQueryValueEx(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                                     &size) == ERROR_SUCCESS
+                   ? long(value)
+                   : -1;
+    };
+    const long count = read("ClockCount");
+    out.push_back(count);
+    for (long i = 0; i < count; ++i)
+        out.push_back(read("Clock" + std::to_string(i)));
+    plat::RegCloseKey(key);
+    return out;
+}
+
+}  // namespace
+
+// A kill at any point of a save leaves the settings as they were before it
+// or as it made them, never a count with only some of its clocks.
+TEST_F(SettingsTest, AKillAtAnyPointOfASaveLeavesTheOldOrTheNewSettings)
+{
+    SaveClocks(12, 100);
+    const std::vector<long> before = ReadClocks();
+    ASSERT_EQ(before.size(), 13u);
+    const std::vector<long> after = {5, 200, 201, 202, 203, 204};
+    using Step = plat::AtomicWriteStep;
+    const struct {
+        Step step;
+        bool saved;
+    } points[] = {
+        {Step::created, false}, {Step::halfWritten, false}, {Step::written, false},
+        {Step::synced, false},  {Step::closed, false},      {Step::renamed, true},
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(int(point.step));
+        SaveClocks(12, 100);
+        plat::ResetSettings();
+        ReadClocks();  // the child starts from the stored settings
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int writes = 0;
+            plat::SetAtomicWriteStepHook([&](Step step) {
+                if (step == Step::created)
+                    ++writes;
+                if (step == point.step)
+                    ::_exit(writes == 1 ? 9 : 8);  // killed during the first write
+            });
+            SaveClocks(5, 200);
+            ::_exit(7);  // the point was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 9);
+        EXPECT_EQ(ReadClocks(), point.saved ? after : before);
+        EXPECT_TRUE(reports.empty());
+        // What the kill left beside the file goes at the next start.
+        plat::RemoveStaleTemporaries(File());
+    }
+}
+
+// Every descriptor taken (idle connections, a leak elsewhere) still leaves
+// the save the two it needs.
+TEST_F(SettingsTest, ASaveSucceedsWhenEveryDescriptorIsTaken)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(1));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        while (::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) >= 0) {
+        }
+        Set(key, "HomeClock", REG_DWORD, DwordValue(2));
+        ::_exit(plat::LastSettingsWriteFailed() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    plat::ReloadSettings();
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "HomeClock", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, DwordValue(2));
+    plat::RegCloseKey(key);
 }
 
 }  // namespace
