@@ -1,7 +1,11 @@
 #include "app/shell/MainApp.h"
 
+#include <cstdio>
+
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "app/shell/ExitSignals.h"
 #include "app/shell/MainDialog.h"
@@ -9,6 +13,7 @@
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modalloop.h"
 
 StartSwitches ParseStartSwitches(const QStringList& arguments)
 {
@@ -34,6 +39,8 @@ CMainApp::CMainApp(MainControlFactory factory, std::string instanceFolder)
 CMainApp::~CMainApp()
 {
     m_exitSignals.reset();
+    if (m_previousReportHook)
+        plat::SetSettingsReportHook(std::move(*m_previousReportHook));
     // The window (and with it the notification icon) goes before the lock.
     m_dialog.reset();
     m_instance.reset();
@@ -45,6 +52,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     // Only now is no other instance writing: what a killed save left goes.
     plat::RemoveStaleTemporaries(plat::SettingsFilePath());
+    // A damaged settings file is read while the window is built: the line
+    // goes out at once, the box once the window is up.
+    auto report = std::make_shared<std::string>();
+    m_previousReportHook = plat::SetSettingsReportHook([report](const std::string& text) {
+        std::fprintf(stderr, "chronovista: %s\n", text.c_str());
+        *report = text;
+    });
 
     m_dialog = std::make_unique<CMainDialog>(m_factory, m_instance.get());
     const StartSwitches switches = ParseStartSwitches(arguments);
@@ -62,11 +76,17 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         m_dialog.reset();
         return false;
     }
+    if (!report->empty()) {
+        QTimer::singleShot(0, dialog, [dialog, report] {
+            plat::MessageBox(dialog->isVisible() ? dialog : nullptr, *report, "Chronovista",
+                             MB_OK | MB_ICONEXCLAMATION);
+        });
+    }
     // A session ending, a service manager or Ctrl+C: the way out of "E&xit",
-    // taken from the event loop.
+    // taken from the event loop once every menu, dialog and box open has
+    // ended as if cancelled.
     m_exitSignals = std::make_unique<CExitSignals>();
-    QObject::connect(m_exitSignals.get(), &CExitSignals::Received, dialog,
-                     [dialog] { plat::Guarded([dialog] { dialog->OnOK(); }); });
+    QObject::connect(m_exitSignals.get(), &CExitSignals::Received, dialog, [dialog] { EndFrom(dialog); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(gui, &QGuiApplication::commitDataRequest, dialog,
                          [this](QSessionManager&) { plat::Guarded([this] { SaveForSession(); }); });
@@ -74,10 +94,20 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+void CMainApp::EndFrom(CMainDialog* dialog)
+{
+    const QPointer<CMainDialog> guard(dialog);
+    plat::EndProgram([guard] {
+        if (guard)
+            plat::Guarded([&guard] { guard->OnOK(); });
+    });
+}
+
 void CMainApp::SaveForSession()
 {
     if (!m_dialog || m_dialog->IsEnded())
         return;
+    const plat::SettingsChangeSet changes;
     m_dialog->SavePlacement();
     if (IMainControl* control = m_dialog->Control())
         control->SaveSettings();

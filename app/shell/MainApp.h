@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QStringList>
 
 #include "app/shell/MainControl.h"
+#include "platform/base/settings.h"
 
 class CExitSignals;
 class CMainDialog;
@@ -41,6 +43,10 @@ public:
     // control's settings are written, and the program runs on.
     void SaveForSession();
 
+    // The way out of a signal: every menu, dialog and box open ends as if
+    // cancelled, then the window's "E&xit" runs from the event loop.
+    static void EndFrom(CMainDialog* dialog);
+
     CMainDialog* MainWindow() const { return m_dialog.get(); }
     CSingleInstance* Instance() const { return m_instance.get(); }
 
@@ -49,4 +55,5 @@ private:
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CMainDialog> m_dialog;
     std::unique_ptr<CExitSignals> m_exitSignals;
+    std::optional<plat::SettingsReportHook> m_previousReportHook;
 };

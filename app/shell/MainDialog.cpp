@@ -13,6 +13,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TimeChangeWatcher.h"
 #include "platform/base/resources.h"
+#include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/icons.h"
@@ -155,10 +156,14 @@ void CMainDialog::OnOK()
     if (m_ended)
         return;
     m_ended = true;
-    SavePlacement();
-    hide();
-    m_bannerPicture.DeleteObject();
-    m_control.reset();
+    {
+        // The placement and the control's settings: one write of the file.
+        const plat::SettingsChangeSet changes;
+        SavePlacement();
+        hide();
+        m_bannerPicture.DeleteObject();
+        m_control.reset();
+    }
     emit Ended();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/modalloop.h"
 #include "platform/ui/wnd/wnd.h"
 
 CMenu::CMenu(const CMenu& other) : m_strName(other.m_strName), m_Items(other.m_Items)
@@ -272,11 +273,18 @@ void CMenu::Fill(QMenu* menu, QMenu* root, const std::function<void(UINT id)>& c
 
 UINT CMenu::ExecQMenu(POINT screen, QWidget* owner) const
 {
+    if (plat::ProgramEnding())
+        return 0;
     QMenu popup(owner);
     UINT chosen = 0;
     FillQMenu(&popup, [&chosen](UINT id) { chosen = id; });
+    bool ended = false;
+    const plat::ModalLoopScope loop([&popup, &ended] {
+        ended = true;
+        popup.close();
+    });
     popup.exec(QPoint(screen.x, screen.y));
-    return chosen;
+    return ended ? 0 : chosen;
 }
 
 CMenu::Tracker& CMenu::TrackerHook()
@@ -285,7 +293,12 @@ CMenu::Tracker& CMenu::TrackerHook()
     return tracker;
 }
 
-UINT CMenu::Track(POINT screen, CWnd* owner) const { return TrackerHook() ? TrackerHook()(*this, screen, owner) : 0; }
+UINT CMenu::Track(POINT screen, CWnd* owner) const
+{
+    if (plat::ProgramEnding() || !TrackerHook())
+        return 0;
+    return TrackerHook()(*this, screen, owner);
+}
 
 UINT CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) const
 {

@@ -8,6 +8,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/resources.h"
+#include "platform/ui/modalloop.h"
 #include "platform/ui/wnd/wnd.h"
 
 namespace plat {
@@ -53,6 +54,15 @@ int FirstButton(UINT type)
     }
 }
 
+int CancelAnswer(UINT type)
+{
+    const std::vector<Button> buttons = ButtonsOf(type);
+    for (const Button& b : buttons)
+        if (b.id == IDCANCEL)
+            return IDCANCEL;
+    return buttons.size() == 1 ? buttons[0].id : IDNO;
+}
+
 int QtMessageSink::Show(QWidget* owner, const std::string& text, const std::string& title, UINT type)
 {
     QMessageBox box(owner);
@@ -74,15 +84,17 @@ int QtMessageSink::Show(QWidget* owner, const std::string& text, const std::stri
     const size_t def = (type & MB_DEFMASK) >> 8;
     if (def < buttons.size())
         box.setDefaultButton(buttons[def].qt);
+    bool ended = false;
+    const ModalLoopScope loop([&box, &ended] {
+        ended = true;
+        box.done(0);
+    });
     const int pressed = box.exec();
-    for (const Button& b : buttons)
-        if (pressed == b.qt)
-            return b.id;
-    // Closed without a button: the cancel answer where there is one.
-    for (const Button& b : buttons)
-        if (b.id == IDCANCEL)
-            return IDCANCEL;
-    return buttons.size() == 1 ? buttons[0].id : IDNO;
+    if (!ended)
+        for (const Button& b : buttons)
+            if (pressed == b.qt)
+                return b.id;
+    return CancelAnswer(type);
 }
 
 void QtMessageSink::Beep(UINT) { QApplication::beep(); }
@@ -114,6 +126,9 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& title
     // A box disables its owner, which gives up the mouse capture: a window
     // that kept its grab would take the clicks meant for the box.
     CWnd::ReleaseCapture();
+    // An ending program asks nothing more: the box is answered unseen.
+    if (ProgramEnding())
+        return CancelAnswer(type);
     // Keep the sink alive even if a handler swaps it while the box is up.
     std::shared_ptr<MessageSink> sink = SinkSlot();
     return sink->Show(owner, text, title, type);

@@ -86,6 +86,9 @@ public:
 
 // The first button of a box type: IDOK, IDABORT, IDYES or IDRETRY.
 int FirstButton(UINT type);
+// The answer of a box closed without a button: IDCANCEL where the box has
+// it, else IDNO, else its only button.
+int CancelAnswer(UINT type);
 
 // Installs a sink (nullptr restores the Qt one); gives the previous sink.
 std::shared_ptr<MessageSink> SetMessageSink(std::shared_ptr<MessageSink> sink);
@@ -103,6 +106,8 @@ private:
     std::shared_ptr<MessageSink> m_old;
 };
 
+// Once the program is ending (see modalloop.h) shows nothing and gives
+// CancelAnswer(type); a box shown then closes with that answer.
 int MessageBox(QWidget* owner, const std::string& text, const std::string& title, UINT type = MB_OK);
 
 // The text a report of the exception shows: a CException's own message (or

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "app/cities/CitySelectionDialog.h"
+#include "app/clocks/ClockOptionsDialog.h"
+#include "app/clocks/ClocksTray.h"
 #include "app/settings/SettingsTable.h"
+#include "app/trays/MoreInformationTray.h"
 #include "app/shell/ExitSignals.h"
 #include "app/shell/MainApp.h"
 #include "app/shell/MainDialog.h"
@@ -64,36 +68,89 @@ TEST(ExitSignals, ReachTheEventLoopAndTheOldHandlersComeBack)
     }
 }
 
+// Starts the running program with its arguments and waits for its "ready"
+// line, which it gives back.
+QByteArray StartRunningProgram(QProcess& program, const QStringList& arguments)
+{
+    program.setProgram(QStringLiteral(CV_RUNNING_PROGRAM));
+    program.setArguments(arguments);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start();
+    if (!program.waitForStarted(10000))
+        return {};
+    QByteArray out;
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains("\n") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        program.waitForReadyRead(100);
+        out += program.readAllStandardOutput();
+    }
+    return out;
+}
+
+// Signals the program and checks that it ended as "E&xit" ends it: status
+// 0 (no abort, no sanitizer report) and its changes on disk.
+void EndsAndSaves(QProcess& program, int signalNumber)
+{
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    plat::ReloadSettings();
+    EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::HomeClock), 5u);
+    EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::AppLeft), 140u);
+    EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::AppWidth), 900u);
+    EXPECT_EQ(Stored(appsettings::kClockInfoKey, SettingId::ClockCount), 12u);
+}
+
 TEST(ExitSignals, ASignalToTheRunningProgramSavesItsLastChangesAndEndsIt)
 {
     for (int s : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(s));
         testsupport::ScopedXdgDirs dirs;
         QProcess program;
-        program.setProgram(QStringLiteral(CV_RUNNING_PROGRAM));
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start();
-        ASSERT_TRUE(program.waitForStarted(10000));
-        QByteArray out;
-        const QDeadlineTimer deadline(60000);
-        while (!out.contains("ready\n") && program.state() == QProcess::Running && !deadline.hasExpired()) {
-            program.waitForReadyRead(100);
-            out += program.readAllStandardOutput();
-        }
+        const QByteArray out = StartRunningProgram(program, {});
         ASSERT_TRUE(out.contains("ready\n")) << out.constData();
         // Nothing of the changes is on disk before the signal.
         plat::ReloadSettings();
         EXPECT_NE(Stored(appsettings::kGeneralKey, SettingId::HomeClock), std::optional<DWORD>(5));
+        EndsAndSaves(program, s);
+    }
+}
 
-        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), s), 0);
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-        plat::ReloadSettings();
-        EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::HomeClock), 5u);
-        EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::AppLeft), 140u);
-        EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::AppWidth), 900u);
-        EXPECT_EQ(Stored(appsettings::kClockInfoKey, SettingId::ClockCount), 12u);
+// The exit path destroys the trays, which are the Qt parents of the menus
+// and dialogs open on the stack: a signal must first end those, whatever
+// is open and however deep.
+TEST(ExitSignals, ASignalWithAMenuADialogOrABoxOpenEndsTheProgramAsExitDoes)
+{
+    const QString clockOptions = QString::number(ID_CLOCK_OPTIONS);
+    const QString addClock = QString::number(ID_CLOCK_ADD);
+    const struct {
+        const char* name;
+        QStringList steps;
+        int open;
+    } cases[] = {
+        {"clock menu", {"menu"}, 1},
+        {"Clock Options", {"command:" + clockOptions}, 1},
+        {"font chooser over Clock Options", {"command:" + clockOptions, "item:" + QString::number(IDC_CLOCKOPT_FONT)}, 2},
+        {"colour chooser over Clock Options",
+         {"command:" + clockOptions, "item:" + QString::number(IDC_CLOCKOPT_SWATCH)}, 2},
+        {"City Selection", {"command:" + addClock}, 1},
+        {"New City Assistant over City Selection", {"command:" + addClock, "item:" + QString::number(IDC_CITY_ADD_NEW)}, 2},
+        {"PC clock synchronisation", {"command:" + QString::number(ID_CLOCK_SYNC_PC_CLOCK)}, 1},
+        {"Set PC clock question", {"command:" + QString::number(ID_CLOCK_SET_PC_CLOCK)}, 1},
+        {"Solar Data", {"info:" + QString::number(ID_INFO_SOLAR_DATA)}, 1},
+        {"Lunar Data", {"info:" + QString::number(ID_INFO_LUNAR_DATA)}, 1},
+        {"Specific Date", {"info:" + QString::number(ID_INFO_SPECIFIC_DATE)}, 1},
+        {"message box", {"box"}, 1},
+        {"message box over Clock Options", {"command:" + clockOptions, "box"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs dirs;
+        QProcess program;
+        const QByteArray out = StartRunningProgram(program, c.steps);
+        ASSERT_EQ(out, "ready " + QByteArray::number(c.open) + "\n");
+        EndsAndSaves(program, SIGTERM);
     }
 }
 

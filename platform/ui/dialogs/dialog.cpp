@@ -66,8 +66,10 @@ void CDialog::PrepareModal() {}
 int CDialog::DoModal()
 {
     m_nEndResult = 0;
+    bool started = false;
     plat::ModalHooks hooks;
-    hooks.init = [this] {
+    hooks.init = [this, &started] {
+        started = true;
         EnsureControls();
         ConnectStandardButtons();
         PrepareModal();
@@ -82,7 +84,8 @@ int CDialog::DoModal()
         return m_nEndResult == IDOK;
     };
     const int result = plat::RunModal(*this, hooks);
-    if (result != IDOK && m_nEndResult == 0)
+    // A dialog never started (the program is ending) has nothing to cancel.
+    if (started && result != IDOK && m_nEndResult == 0)
         OnCancel();
     return result;
 }

@@ -19,6 +19,8 @@ struct ModalHooks {
 // Gives IDOK or IDCANCEL.
 using ModalRunner = std::function<int(QDialog& dialog)>;
 
+// Once the program is ending (see modalloop.h) gives IDCANCEL at once,
+// without running the hooks; a dialog running then ends as cancelled.
 int RunModal(QDialog& dialog, const ModalHooks& hooks = {});
 // Installs a runner (an empty one restores exec); gives the previous one.
 ModalRunner SetModalRunner(ModalRunner runner);

@@ -1,4 +1,8 @@
 // Dialog units, templates placed in code and the modal runner seam.
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,7 +11,9 @@
 #include "platform/ui/dialogs/dialogtemplate.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/dialogs/runmodal.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modalloop.h"
 
 namespace {
 
@@ -93,6 +99,55 @@ TEST(RunModal, TestRunnerDrivesTheOkAndCancelPaths)
         plat::ScopedModalRunner runner([&](QDialog&) { return IDOK; });
         EXPECT_EQ(plat::RunModal(d.dialog, d.Hooks()), IDCANCEL);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An ending program ends every nested loop open, innermost first, starts
+// none after that, and runs its exit once, after the outermost returned.
+TEST(ModalLoops, AnEndingProgramClosesEveryLoopAndExitsFromTheOutermost)
+{
+    plat::ResetProgramEnding();
+    std::vector<std::string> events;
+    auto sink = std::make_shared<plat::RecordingSink>();
+    const plat::ScopedMessageSink scopedSink(sink);
+    {
+        const plat::ModalLoopScope outer([&] { events.push_back("close outer"); });
+        {
+            const plat::ModalLoopScope inner([&] { events.push_back("close inner"); });
+            EXPECT_EQ(plat::ModalLoopDepth(), 2);
+            plat::EndProgram([&] { events.push_back("exit"); });
+            plat::EndProgram([&] { events.push_back("second exit"); });
+            EXPECT_TRUE(plat::ProgramEnding());
+        }
+        // Loops about to start return at once as cancelled, unseen.
+        QDialog dialog;
+        bool initRan = false;
+        plat::ModalHooks hooks;
+        hooks.init = [&] { initRan = true; };
+        EXPECT_EQ(plat::RunModal(dialog, hooks), IDCANCEL);
+        EXPECT_FALSE(initRan);
+        const struct {
+            UINT type;
+            int answer;
+        } boxes[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL},
+                     {MB_RETRYCANCEL, IDCANCEL}};
+        for (const auto& b : boxes)
+            EXPECT_EQ(plat::MessageBox(nullptr, "text", "title", b.type), b.answer) << b.type;
+        EXPECT_TRUE(sink->boxes.empty());
+        CMenu menu;
+        menu.AppendMenu(MF_STRING, 7, "&Seven");
+        EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, nullptr), 0u);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events, (std::vector<std::string>{"close inner", "close outer"}));
+    }
+    // Queued: it runs from the event loop, never inside a closing loop.
+    EXPECT_EQ(events.size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (std::vector<std::string>{"close inner", "close outer", "exit"}));
+    plat::ResetProgramEnding();
 }
 
 }  // namespace
