@@ -1,6 +1,8 @@
 // The main window: start state from switches and settings, placement,
 // hiding and showing, the exit paths, and what it passes to the control.
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,6 +14,8 @@
 #include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TimeChangeWatcher.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
 #include "platform/ui/messagebox.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -379,6 +383,57 @@ TEST_F(MainWindowTest, AFailureToBuildIsReportedAndEndsTheStart)
         EXPECT_EQ(sink->boxes[0].type, MB_ICONHAND);
         // The control is never made after the icon failed.
         EXPECT_EQ(log->Count("Create 1001"), c.trayFails ? 0 : 1);
+        app.reset();
+    }
+}
+
+// A settings file that cannot be read is kept aside and said once: a line
+// on standard error at once, a box once the window is up.
+TEST_F(MainWindowTest, ADamagedSettingsFileIsReportedOnceTheWindowShows)
+{
+    const struct {
+        const char* name;
+        std::string text;  // empty: a pipe
+    } cases[] = {
+        {"not settings", "garbage\n"},
+        {"cut short", "Chronovista settings 2\n\n[Software]\n\"A\"=dword:00000001\n"},
+        {"a pipe", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedXdgDirs own;
+        plat::ResetSettings();
+        const std::string path = plat::ConfigDir(false) + "/settings.reg";
+        plat::MakeDirs(plat::ConfigDir(false));
+        if (c.text.empty())
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::ofstream(path, std::ios::binary) << c.text;
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        app.reset();
+        testing::internal::CaptureStderr();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string text = "The settings file " + path + " could not be read. It was kept as " + path +
+                                 ".bad, and default settings are used.";
+        EXPECT_NE(err.find("chronovista: " + text + "\n"), std::string::npos) << err;
+        EXPECT_TRUE(sink->boxes.empty());
+        Drain();
+        ASSERT_EQ(sink->boxes.size(), 1u);
+        EXPECT_EQ(sink->boxes[0].text, text);
+        EXPECT_EQ(sink->boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_TRUE(Window().isVisible());
+        // The next start finds a good file and says nothing.
+        app->MainWindow()->OnOK();
+        app.reset();
+        plat::ResetSettings();
+        sink->Clear();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        Drain();
+        EXPECT_TRUE(sink->boxes.empty());
         app.reset();
     }
 }
