@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,8 @@
 #include "app/trays/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
+#include "platform/base/files.h"
+#include "platform/base/settings.h"
 #include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/dialogs/wizard.h"
@@ -228,3 +231,53 @@ TEST(CityChoice, TheInformationTraysStayOnACityAnotherClockStillShows)
 }
 
 }  // namespace
+
+// Every change of the clocks is on disk at once, in one replacement of the
+// settings file: a kill afterwards loses nothing, and a kill during the
+// save leaves the old clocks or the new ones.
+TEST(CityChoice, EveryChangeOfTheClocksIsOneReplacementOfTheSettingsAtOnce)
+{
+    Program p;
+    p.Start();
+    int renames = 0;
+    const auto previous = plat::SetAtomicRenameOverride([&](const std::string& from, const std::string& to) {
+        if (to.size() >= 12 && to.compare(to.size() - 12, 12, "settings.reg") == 0)
+            ++renames;
+        return ::rename(from.c_str(), to.c_str());
+    });
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        DWORD count;  // the clocks stored afterwards
+    } cases[] = {
+        {"remove", [&] { p.Command(2, ID_CLOCK_REMOVE); }, 11},
+        {"clock options",
+         [&] {
+             plat::ScopedModalRunner runner([](QDialog&) { return IDOK; });
+             p.Command(0, ID_CLOCK_OPTIONS);
+         },
+         11},
+        {"add",
+         [&] {
+             plat::ScopedModalRunner runner(Choose("Denver"));
+             p.Command(0, ID_CLOCK_ADD);
+         },
+         12},
+        {"change city",
+         [&] {
+             plat::ScopedModalRunner runner(Choose("Seattle"));
+             p.Command(1, ID_CLOCK_CHANGE_CITY);
+         },
+         12},
+        {"hide", [&] { p.ctrl->Hide(); }, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renames = 0;
+        c.change();
+        EXPECT_EQ(renames, 1);
+        plat::ReloadSettings();
+        EXPECT_EQ(p.Stored(appsettings::kClockInfoKey, "ClockCount"), c.count);
+    }
+    plat::SetAtomicRenameOverride(previous);
+}
