@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs/fontdialog.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -35,6 +38,88 @@ QIcon Swatch(COLORREF color)
     return QIcon(pixmap);
 }
 
+// The edit part of a box whose list is always shown beside it: it has no
+// drop-down of its own.
+class OpenListCombo : public QComboBox {
+public:
+    void showPopup() override {}
+
+protected:
+    // Only the edit shows, framed, over the whole box.
+    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QComboBox::resizeEvent(e);
+        FitEdit();
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        QComboBox::showEvent(e);
+        FitEdit();
+    }
+
+private:
+    void FitEdit()
+    {
+        if (QLineEdit* edit = lineEdit()) {
+            edit->setFrame(true);
+            edit->setGeometry(rect());
+        }
+    }
+};
+
+// Shows the box's items in the open list and keeps the two in step: a
+// click in the list takes the item, and typing in the box picks the first
+// item that starts with the text, leaving the text as typed.
+void OpenList(QComboBox* box, QListView* list)
+{
+    list->setModel(box->model());
+    list->setCurrentIndex(box->model()->index(box->currentIndex(), 0));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFocusPolicy(Qt::NoFocus);
+    auto typing = std::make_shared<bool>(false);
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, box,
+                     [box, typing](const QModelIndex& index) {
+                         if (*typing || !index.isValid())
+                             return;
+                         *typing = true;
+                         box->setCurrentIndex(index.row());
+                         // The box's text may differ from its item after typing.
+                         if (box->isEditable())
+                             box->setEditText(box->itemText(index.row()));
+                         *typing = false;
+                     });
+    QObject::connect(box, &QComboBox::currentIndexChanged, list, [box, list, typing](int row) {
+        if (*typing)
+            return;
+        const QModelIndex index = box->model()->index(row, 0);
+        list->setCurrentIndex(index);
+        list->scrollTo(index);
+    });
+    if (!box->lineEdit() || box->lineEdit()->isReadOnly())
+        return;
+    QObject::connect(box, &QComboBox::editTextChanged, list, [box, list, typing](const QString& text) {
+        if (text.isEmpty())
+            return;
+        for (int row = 0; row < box->count(); ++row) {
+            if (box->itemText(row).startsWith(text, Qt::CaseInsensitive)) {
+                *typing = true;
+                const QModelIndex index = box->model()->index(row, 0);
+                list->setCurrentIndex(index);
+                list->scrollTo(index, QAbstractItemView::PositionAtTop);
+                *typing = false;
+                return;
+            }
+        }
+        // No item starts so: none is marked.
+        *typing = true;
+        list->setCurrentIndex(QModelIndex());
+        list->clearSelection();
+        *typing = false;
+    });
+}
+
 void ShowFontMessage(QWidget* owner, const std::string& text)
 {
     plat::MessageBox(owner, text, "Font", MB_OK | MB_ICONEXCLAMATION);
@@ -55,18 +140,25 @@ std::string CFontDialog::GetFaceName() const { return plat::FaceName(m_lf); }
 
 void CFontDialog::BuildControls(plat::DialogTemplate& t)
 {
+    // Face, style and size are each an edit box over a list kept open, as a
+    // font chooser shows them; the lists fill the dialog's upper half.
     t.Add(1088, 7, 7, 98, 9, new QLabel(QStringLiteral("&Font:")));
-    m_pFace = t.Add(IDC_FONT_FACE, 7, 16, 98, 14, new QComboBox);
+    m_pFace = t.Add(IDC_FONT_FACE, 7, 16, 98, 13, new OpenListCombo);
     m_pFace->setEditable(true);
     m_pFace->setInsertPolicy(QComboBox::NoInsert);
+    auto* faceList = t.Add(IDC_FONT_FACE_LIST, 7, 29, 98, 64, new QListView);
     t.Add(1089, 110, 7, 74, 9, new QLabel(QStringLiteral("Font st&yle:")));
-    m_pStyle = t.Add(IDC_FONT_STYLE, 110, 16, 74, 14, new QComboBox);
-    auto* sizeLabel = t.Add(1090, 189, 7, 30, 9, new QLabel(QStringLiteral("&Size:")));
-    m_pSize = t.Add(IDC_FONT_SIZE, 189, 16, 30, 14, new QComboBox);
+    m_pStyle = t.Add(IDC_FONT_STYLE, 110, 16, 74, 13, new OpenListCombo);
+    m_pStyle->setEditable(true);
+    m_pStyle->lineEdit()->setReadOnly(true);
+    auto* styleList = t.Add(IDC_FONT_STYLE_LIST, 110, 29, 74, 64, new QListView);
+    auto* sizeLabel = t.Add(1090, 189, 7, 26, 9, new QLabel(QStringLiteral("&Size:")));
+    m_pSize = t.Add(IDC_FONT_SIZE, 189, 16, 26, 13, new OpenListCombo);
     m_pSize->setEditable(true);
     m_pSize->setInsertPolicy(QComboBox::NoInsert);
-    t.Add(IDOK, 218, 16, 40, 14, new QPushButton(QStringLiteral("OK")));
-    t.Add(IDCANCEL, 218, 32, 40, 14, new QPushButton(QStringLiteral("Cancel")));
+    auto* sizeList = t.Add(IDC_FONT_SIZE_LIST, 189, 29, 26, 64, new QListView);
+    t.Add(IDOK, 220, 16, 38, 14, new QPushButton(QStringLiteral("OK")));
+    t.Add(IDCANCEL, 220, 33, 38, 14, new QPushButton(QStringLiteral("Cancel")));
     auto* effects = t.Add(1072, 7, 97, 98, 72, new QGroupBox(QStringLiteral("Effects")));
     auto* strike = t.Add(IDC_FONT_STRIKEOUT, 13, 110, 49, 10, new QCheckBox(QStringLiteral("Stri&keout")));
     auto* under = t.Add(IDC_FONT_UNDERLINE, 13, 123, 51, 10, new QCheckBox(QStringLiteral("&Underline")));
@@ -101,6 +193,10 @@ void CFontDialog::BuildControls(plat::DialogTemplate& t)
         w->setVisible(effectsShown);
     sizeLabel->setVisible(m_bSizeShown);
     m_pSize->setVisible(m_bSizeShown);
+    sizeList->setVisible(m_bSizeShown);
+    OpenList(m_pFace, faceList);
+    OpenList(m_pStyle, styleList);
+    OpenList(m_pSize, sizeList);
 
     const auto changed = [this] { UpdateSample(); };
     connect(m_pFace, &QComboBox::currentTextChanged, this, changed);
@@ -112,7 +208,7 @@ void CFontDialog::BuildControls(plat::DialogTemplate& t)
 
 BOOL CFontDialog::OnInitDialog()
 {
-    const QSignalBlocker quietFace(m_pFace);
+    QSignalBlocker quietFace(m_pFace);
     const std::string face = plat::FaceName(m_lf);
     const int found = m_pFace->findText(QString::fromStdString(face), Qt::MatchFixedString);
     if (found >= 0)
@@ -126,6 +222,9 @@ BOOL CFontDialog::OnInitDialog()
     GetDlgItemAs<QCheckBox>(IDC_FONT_UNDERLINE)->setChecked(m_lf.lfUnderline != 0);
     SelectColor(m_crColor);
     UpdateSample();
+    // The face's open list marks the face shown (none for a face it lacks).
+    quietFace.unblock();
+    emit m_pFace->editTextChanged(m_pFace->currentText());
     return TRUE;
 }
 

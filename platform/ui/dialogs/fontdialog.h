@@ -1,6 +1,7 @@
-// The font chooser: face, style, size, and with CF_EFFECTS strikeout,
-// underline and a text colour from the sixteen basic colours. It runs
-// through the dialog runner like every CDialog.
+// The font chooser: face, style and size, each a box over a list kept
+// open, and with CF_EFFECTS strikeout, underline and a text colour from the
+// sixteen basic colours. It runs through the dialog runner like every
+// CDialog.
 //
 // How a dialog uses it:
 //
@@ -41,6 +42,10 @@ constexpr int IDC_FONT_STRIKEOUT = 1040;
 constexpr int IDC_FONT_UNDERLINE = 1041;
 constexpr int IDC_FONT_COLOR = 1139;
 constexpr int IDC_FONT_SAMPLE = 1092;
+// The open lists under the face, style and size boxes.
+constexpr int IDC_FONT_FACE_LIST = 1141;
+constexpr int IDC_FONT_STYLE_LIST = 1142;
+constexpr int IDC_FONT_SIZE_LIST = 1143;
 
 class CFontDialog : public CDialog {
 public:

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,6 +96,47 @@ TEST(FontChooser, TakesFaceStyleSizeEffectsAndColour)
     EXPECT_EQ(out.lfHeight, -24);
     EXPECT_EQ(dlg.GetSize(), 180);
     EXPECT_EQ(dlg.GetColor(), RGB(255, 0, 0));
+}
+
+TEST(FontChooser, FaceStyleAndSizeListsStandOpenUnderTheirBoxes)
+{
+    const LOGFONTA lf = ArialRecord();
+    CFontDialog dlg(&lf, CF_SCREENFONTS | CF_EFFECTS);
+    plat::ScopedModalRunner runner([&](QDialog&) -> int {
+        auto* face = dlg.GetDlgItemAs<QComboBox>(IDC_FONT_FACE);
+        auto* style = dlg.GetDlgItemAs<QComboBox>(IDC_FONT_STYLE);
+        auto* size = dlg.GetDlgItemAs<QComboBox>(IDC_FONT_SIZE);
+        auto* faces = dlg.GetDlgItemAs<QListView>(IDC_FONT_FACE_LIST);
+        auto* styles = dlg.GetDlgItemAs<QListView>(IDC_FONT_STYLE_LIST);
+        auto* sizes = dlg.GetDlgItemAs<QListView>(IDC_FONT_SIZE_LIST);
+        for (QListView* list : {faces, styles, sizes}) {
+            if (!list) {
+                ADD_FAILURE() << "no open list";
+                return IDCANCEL;
+            }
+            EXPECT_TRUE(list->isVisibleTo(&dlg));
+            // The lists reach down to the effects and the sample.
+            const int gap = dlg.GetDlgItem(1072)->geometry().top() - list->geometry().bottom();
+            EXPECT_GE(gap, 0);
+            EXPECT_LE(gap, 12);
+        }
+        EXPECT_EQ(styles->currentIndex().row(), 0);
+        dlg.SelectStyle(2);
+        EXPECT_EQ(styles->currentIndex().row(), 2);
+        EXPECT_EQ(sizes->currentIndex().data().toString().toStdString(), "12");
+        // A click in a list takes its item into the box.
+        sizes->setCurrentIndex(sizes->model()->index(0, 0));
+        EXPECT_EQ(size->currentText().toStdString(), "8");
+        styles->setCurrentIndex(styles->model()->index(1, 0));
+        EXPECT_EQ(style->currentIndex(), 1);
+        // Typing picks the first face that starts so and keeps the text.
+        const QString first = face->itemText(0);
+        face->setEditText(first.left(3).toLower());
+        EXPECT_EQ(face->currentText(), first.left(3).toLower());
+        EXPECT_TRUE(faces->currentIndex().data().toString().startsWith(first.left(3), Qt::CaseInsensitive));
+        return IDCANCEL;
+    });
+    dlg.DoModal();
 }
 
 TEST(FontChooser, KeepsAColourOutsideTheSixteenAndCancelChangesNothing)
