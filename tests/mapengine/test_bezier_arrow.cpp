@@ -191,6 +191,31 @@ TEST(BezierArrow, ShortLastStepsJoinTheHead)
     EXPECT_EQ(few->m_Outline.size(), static_cast<size_t>(2 * 4 + 5));
 }
 
+TEST(BezierArrow, TheHeadTakesOneStepInsideTheBandAndMoreBelowIt)
+{
+    // Size 2 wants a 6-pixel head, 3 an 8-pixel, 10 a 26-pixel one; a
+    // straight arrow of 75, 150 or 300 pixels has 25 steps of 3, 6 or 12.
+    struct Case {
+        int x0, x1, size;
+        int head;
+    };
+    const Case cases[] = {
+        {10, 160, 2, 1},   // 6 / 6: inside the band, one step
+        {10, 160, 3, 2},   // 8 / 6 = 1.33 is above it: two steps
+        {10, 85, 3, 3},    // two steps give 8 / 6 = 1.33, still short: three
+        {10, 85, 2, 2},    // two steps give 6 / 6: two
+        {10, 310, 10, 2},  // two steps give 26 / 24 = 1.08: two
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x1 - c.x0);
+        SiteRig rig;
+        auto a = StraightArrow(rig, c.x0, c.x1, c.size);
+        a->Draw(&rig.dc);
+        ASSERT_EQ(a->m_nSteps, 25);
+        EXPECT_EQ(a->m_nHeadSteps, c.head);
+    }
+}
+
 TEST(BezierArrow, DegenerateCurvesGiveNoNaNAndZeroSizeStopsTheFitting)
 {
     SiteRig rig;

@@ -292,19 +292,32 @@ TEST(RegionGeometry, ToCurveLooksTheSameAndToLineStraightensAgain)
 
 TEST(RegionGeometry, SmoothAndSymmetricalTurnTheControlsApart)
 {
+    // The controls turn to lie across the bisector of their angles, the
+    // one that came first (by angle) to its left; Smooth keeps each length,
+    // Symmetrical gives both their mean.
     struct Case {
         UINT command;
         DWORD kind;
+        double inX, inY, outX, outY;  // the controls' offsets from the anchor
+        double inAngle, outAngle;
         double inLength, outLength;
     };
     const std::vector<Case> cases = {
-        {ID_REGION_SMOOTH, RVF_SMOOTH, 10, 20},
-        {ID_REGION_SYMMETRICAL, RVF_SYMMETRICAL, 15, 15},
+        // Incoming at 0 degrees and the shorter, outgoing at 90 degrees.
+        {ID_REGION_SMOOTH, RVF_SMOOTH, 10, 0, 0, 20, -kPi / 4, 3 * kPi / 4, 10, 20},
+        {ID_REGION_SYMMETRICAL, RVF_SYMMETRICAL, 10, 0, 0, 20, -kPi / 4, 3 * kPi / 4, 15, 15},
+        // The incoming the longer.
+        {ID_REGION_SMOOTH, RVF_SMOOTH, 30, 0, 0, 10, -kPi / 4, 3 * kPi / 4, 30, 10},
+        {ID_REGION_SYMMETRICAL, RVF_SYMMETRICAL, 30, 0, 0, 10, -kPi / 4, 3 * kPi / 4, 20, 20},
+        // Incoming at 90 degrees, outgoing at 0: they turn the other way.
+        {ID_REGION_SMOOTH, RVF_SMOOTH, 0, 30, 10, 0, 3 * kPi / 4, -kPi / 4, 30, 10},
+        {ID_REGION_SYMMETRICAL, RVF_SYMMETRICAL, 0, 30, 10, 0, 3 * kPi / 4, -kPi / 4, 20, 20},
+        {ID_REGION_SMOOTH, RVF_SMOOTH, 0, 10, 20, 0, 3 * kPi / 4, -kPi / 4, 10, 20},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " in " << c.inX << "," << c.inY);
         CRegion r;
-        // Incoming control at 0 degrees, outgoing at 90 degrees.
-        r.AddVertex(Curve(50, 50, 50, 70, 60, 50));
+        r.AddVertex(Curve(50, 50, 50 + c.outX, 50 + c.outY, 50 + c.inX, 50 + c.inY));
         r.AddVertex(Curve(120, 50, 130, 50, 110, 50));
         r.AddVertex(Curve(90, 110, 80, 110, 100, 110));
         const POINT anchor{50, 50};
@@ -313,8 +326,8 @@ TEST(RegionGeometry, SmoothAndSymmetricalTurnTheControlsApart)
         EXPECT_EQ(v.flags & RVF_NODEKINDS, c.kind);
         const double inX = v.inLongitude - 50, inY = v.inLatitude - 50;
         const double outX = v.outLongitude - 50, outY = v.outLatitude - 50;
-        EXPECT_NEAR(std::atan2(inY, inX), -kPi / 4, 1e-12);
-        EXPECT_NEAR(std::atan2(outY, outX), 3 * kPi / 4, 1e-12);
+        EXPECT_NEAR(std::atan2(inY, inX), c.inAngle, 1e-12);
+        EXPECT_NEAR(std::atan2(outY, outX), c.outAngle, 1e-12);
         EXPECT_NEAR(std::hypot(inX, inY), c.inLength, 1e-12);
         EXPECT_NEAR(std::hypot(outX, outY), c.outLength, 1e-12);
         ASSERT_TRUE(r.OnCommand(ID_REGION_CUSP, &anchor));

@@ -260,3 +260,73 @@ TEST(SiteLayerFeatures, DefinitionSitesAvoidTheFeatureLabels)
     RECT common;
     EXPECT_FALSE(IntersectRect(common, clock->m_rcLabel, jerusalem->m_rcLabel));
 }
+
+namespace {
+
+// A populated place of every period added to the rig's copy of the file;
+// gives its index.
+uint32_t AddPlace(FeatureRig& rig, int code, const char* name, double lon, double lat)
+{
+    FeatureRecord r;
+    r.nCategory = FCAT_POPULATED_PLACE;
+    r.nCode = code;
+    r.strName = name;
+    r.nLongitude = static_cast<int32_t>(lon * 1e6);
+    r.nLatitude = static_cast<int32_t>(lat * 1e6);
+    r.dwPeriodMask = kAllPeriodsMask;
+    r.dwBlockPosition = 0xFFFFFFFFu;  // none
+    EXPECT_TRUE(rig.engine.m_FeatureRecords.Append(r));
+    return rig.engine.m_FeatureRecords.GetRecordCount() - 1;
+}
+
+}  // namespace
+
+TEST(SiteLayerFeatures, EachPlaceCodeTakesItsLabelFont)
+{
+    struct Case {
+        int code;
+        int points;
+        LONG weight;
+    };
+    const Case cases[] = {
+        {201, 9, FW_BOLD}, {204, 9, FW_BOLD},   {202, 9, FW_NORMAL}, {205, 9, FW_NORMAL},
+        {203, 8, FW_NORMAL}, {206, 8, FW_NORMAL}, {207, 7, FW_NORMAL}, {211, 7, FW_NORMAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        FeatureRig rig;
+        const uint32_t index = AddPlace(rig, c.code, "Far Away", 31.0, 29.0);
+        rig.Layout();
+        auto* site = dynamic_cast<CSiteObject*>(rig.TransientFor(index));
+        ASSERT_NE(site, nullptr);
+        EXPECT_EQ(site->m_nLabelPointSize, c.points);
+        EXPECT_EQ(site->m_LabelFont.lfWeight, c.weight);
+        EXPECT_EQ(site->m_LabelFont.lfHeight, -(c.points * 96 / 72));
+    }
+}
+
+TEST(SiteLayerFeatures, OfTwoPlacesOnOneSpotTheEarlierPassTakesIt)
+{
+    // The passes take 204 and 201, then 205 and 202, then 206 and 203, then
+    // the rest; each pair is added in both orders, so that the file's order
+    // decides nothing.
+    struct Case {
+        int first, second;
+        int shown;
+    };
+    const Case cases[] = {
+        {202, 201, 201}, {201, 202, 201}, {205, 204, 204}, {203, 202, 202}, {202, 203, 202},
+        {206, 205, 205}, {207, 203, 203}, {203, 207, 203}, {207, 206, 206},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        FeatureRig rig;
+        const uint32_t a = AddPlace(rig, c.first, "First", 31.0, 29.0);
+        const uint32_t b = AddPlace(rig, c.second, "Second", 31.0, 29.0);
+        rig.Layout();
+        const CGraphicObject* atA = rig.TransientFor(a);
+        const CGraphicObject* atB = rig.TransientFor(b);
+        EXPECT_EQ(atA != nullptr, c.shown == c.first);
+        EXPECT_EQ(atB != nullptr, c.shown == c.second);
+    }
+}
