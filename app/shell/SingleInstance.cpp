@@ -1,5 +1,6 @@
 #include "app/shell/SingleInstance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,15 +13,15 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "platform/base/paths.h"
 
 namespace {
 
 constexpr int kConnectWaitMs = 1000;
-// A request is one short line; anything longer is not ours.
-constexpr size_t kMaxLine = 64;
-// Second starts waiting at once: more is not a user starting the program.
+// Second starts queued in the system beyond the ones heard: more is not a
+// user starting the program.
 constexpr int kBacklog = 8;
 
 bool SocketAddress(const std::string& path, sockaddr_un* addr)
@@ -167,9 +168,19 @@ bool CSingleInstance::Listen()
 
 bool CSingleInstance::IsListening() const { return m_listenFd >= 0; }
 
+CSingleInstance::Request CSingleInstance::ReadRequest(std::string& line, const char* data, size_t size)
+{
+    const size_t room = kMaxLine + 1 - std::min(line.size(), kMaxLine + 1);
+    line.append(data, std::min(size, room));
+    const size_t end = line.find('\n');
+    if (end == std::string::npos)
+        return line.size() > kMaxLine ? Request::refused : Request::incomplete;
+    return line.compare(0, end + 1, std::string(kActivate) + '\n') == 0 ? Request::activate : Request::refused;
+}
+
 void CSingleInstance::OnNewConnection()
 {
-    for (;;) {
+    while (m_callers.size() < kMaxCallers) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
@@ -179,8 +190,13 @@ void CSingleInstance::OnNewConnection()
         Caller& caller = m_callers[fd];
         caller.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(caller.notifier.get(), &QSocketNotifier::activated, this, [this, fd] { OnReadyRead(fd); });
+        // Goes with the notifier: a later caller on the same number has its own.
+        QTimer::singleShot(m_lineWaitMs, caller.notifier.get(), [this, fd] { Hangup(fd); });
         OnReadyRead(fd);
     }
+    // Full: the rest wait in the queue until a caller goes.
+    if (m_listenNotifier)
+        m_listenNotifier->setEnabled(false);
 }
 
 void CSingleInstance::OnReadyRead(int fd)
@@ -198,17 +214,13 @@ void CSingleInstance::OnReadyRead(int fd)
             return;  // more to come
         if (n <= 0)
             break;  // the caller went before its line was whole
-        line.append(buffer, static_cast<size_t>(n));
-        const size_t end = line.find('\n');
-        if (end != std::string::npos) {
-            const bool activate = line.compare(0, end + 1, std::string(kActivate) + '\n') == 0 && end + 1 <= kMaxLine;
-            Hangup(fd);
-            if (activate)
-                emit Activate();
-            return;
-        }
-        if (line.size() > kMaxLine)
-            break;
+        const Request request = ReadRequest(line, buffer, static_cast<size_t>(n));
+        if (request == Request::incomplete)
+            continue;
+        Hangup(fd);
+        if (request == Request::activate)
+            emit Activate();
+        return;
     }
     Hangup(fd);
 }
@@ -221,4 +233,6 @@ void CSingleInstance::Hangup(int fd)
     it->second.notifier.reset();
     ::close(fd);
     m_callers.erase(it);
+    if (m_listenNotifier && m_callers.size() < kMaxCallers)
+        m_listenNotifier->setEnabled(true);
 }

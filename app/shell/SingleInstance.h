@@ -44,6 +44,22 @@ public:
 
     // What a second start sends.
     static constexpr char kActivate[] = "activate";
+    // A request is one short line; a longer one is not ours.
+    static constexpr size_t kMaxLine = 64;
+    // Callers heard at once; more wait in the socket's queue (or are
+    // refused by the system), so that idle connections never use up the
+    // program's descriptors.
+    static constexpr size_t kMaxCallers = 4;
+    // A caller that has sent no whole line by then is dropped.
+    static constexpr int kLineWaitMs = 2000;
+    void SetLineWait(int ms) { m_lineWaitMs = ms; }
+
+    enum class Request { incomplete, activate, refused };
+    // Adds what a caller sent to the line read so far and says what it asks
+    // for; line never grows past kMaxLine + 1 bytes.
+    static Request ReadRequest(std::string& line, const char* data, size_t size);
+
+    size_t CallerCount() const { return m_callers.size(); }
 
 signals:
     // A second start asked us to show the window.
@@ -70,4 +86,5 @@ private:
     int m_listenFd = -1;
     std::unique_ptr<QSocketNotifier> m_listenNotifier;
     std::map<int, Caller> m_callers;
+    int m_lineWaitMs = kLineWaitMs;
 };

@@ -1,9 +1,16 @@
 // One instance per user: the lock, the hand-over over the local socket, and
 // what the socket accepts.
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <gtest/gtest.h>
 
@@ -181,4 +188,101 @@ TEST_F(SingleInstanceTest, TheSocketIsTheUsersAloneAndASilentCallerHoldsNobodyUp
     // The instance took its socket with it.
     struct stat st{};
     EXPECT_NE(::lstat(socketPath.c_str(), &st), 0);
+}
+
+TEST(SingleInstanceRequest, OneShortActivateLineInAnyPiecesIsTheOnlyRequest)
+{
+    using R = CSingleInstance::Request;
+    const struct {
+        std::vector<std::string> pieces;
+        R request;
+    } cases[] = {
+        {{"activate\n"}, R::activate},
+        {{"act", "iv", "ate\n"}, R::activate},
+        {{"activate\ntrailing"}, R::activate},
+        {{"activate"}, R::incomplete},
+        {{""}, R::incomplete},
+        {{"\n"}, R::refused},
+        {{"activate\r\n"}, R::refused},
+        {{"Activate\n"}, R::refused},
+        {{"activate now\n"}, R::refused},
+        {{std::string("\0activate\n", 10)}, R::refused},
+        {{std::string(64, 'a')}, R::incomplete},
+        {{std::string(65, 'a')}, R::refused},
+        {{std::string(40, ' '), std::string(40, ' ') + "\n"}, R::refused},
+        {{std::string(100000, 'a') + "\n"}, R::refused},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        R got = R::incomplete;
+        for (const std::string& piece : c.pieces) {
+            got = CSingleInstance::ReadRequest(line, piece.data(), piece.size());
+            EXPECT_LE(line.size(), CSingleInstance::kMaxLine + 1);
+            if (got != R::incomplete)
+                break;
+        }
+        EXPECT_EQ(got, c.request) << c.pieces.front().substr(0, 20);
+    }
+}
+
+// Idle local connections (a hostile program, or a flood of them) take a few
+// descriptors at most and go after a while: a real second start is heard
+// and the settings are still saved.
+TEST_F(SingleInstanceTest, IdleCallersAreCappedAndDroppedAndNeverStopASave)
+{
+    CSingleInstance first;
+    constexpr int kWait = 200;
+    first.SetLineWait(kWait);
+    int activations = 0;
+    QObject::connect(&first, &CSingleInstance::Activate, [&] { ++activations; });
+    ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+    ASSERT_TRUE(first.Listen());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            idle.push_back(fd);
+        } else {
+            ::close(fd);  // the queue is full: the system refuses the rest
+        }
+        if (i % 20 == 0)
+            Drain(1);
+    }
+    Drain(5);
+    EXPECT_EQ(first.CallerCount(), CSingleInstance::kMaxCallers);
+    EXPECT_LT(idle.size(), 20u);
+    HKEY key = nullptr;
+    ASSERT_EQ(plat::RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Orvandel\\Chronovista\\General", 0, nullptr, 0,
+                                   KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    plat::RegSetValueEx(key, "HomeClock", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    plat::RegCloseKey(key);
+    EXPECT_FALSE(plat::LastSettingsWriteFailed());
+
+    // The idle ones are dropped in time, and the ones queued behind them
+    // after them; then a second start is heard.
+    QElapsedTimer clock;
+    clock.start();
+    size_t dropped = 0;
+    while (dropped < idle.size() && clock.elapsed() < 20 * kWait) {
+        Drain(1);
+        dropped = 0;
+        for (const int fd : idle) {
+            char byte;
+            dropped += ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(dropped, idle.size());
+    EXPECT_GE(clock.elapsed(), kWait);
+    SendRaw(first.SocketPath(), "activate\n");
+    for (int i = 0; i < 50 && activations == 0; ++i)
+        Drain(1);
+    EXPECT_EQ(activations, 1);
+    for (const int fd : idle)
+        ::close(fd);
 }
