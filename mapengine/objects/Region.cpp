@@ -269,10 +269,20 @@ bool SameVertex(const RegionVertex& a, const RegionVertex& b)
 
 }  // namespace
 
+// A vertex without padding compares bit for bit as a whole, as SameVertex
+// compares it field by field.
+constexpr bool kVertexIsItsFields =
+    sizeof(RegionVertex) == 6 * sizeof(double) + sizeof(DWORD) + sizeof(COLORREF) + 2 * sizeof(int);
+
 bool CRegion::FlatPointsCurrent(const PlacingView& view) const
 {
-    return m_bFlatKnown && m_FlatVertices.size() == m_Vertices.size() && SameView(view, m_FlatView) &&
-           std::equal(m_Vertices.begin(), m_Vertices.end(), m_FlatVertices.begin(), SameVertex);
+    if (!m_bFlatKnown || m_FlatVertices.size() != m_Vertices.size() || !SameView(view, m_FlatView))
+        return false;
+    if (m_Vertices.empty())
+        return true;
+    if (kVertexIsItsFields)
+        return std::memcmp(m_Vertices.data(), m_FlatVertices.data(), m_Vertices.size() * sizeof(RegionVertex)) == 0;
+    return std::equal(m_Vertices.begin(), m_Vertices.end(), m_FlatVertices.begin(), SameVertex);
 }
 
 namespace {

@@ -51,6 +51,7 @@ void CRegionObject::BuildTintTables()
     const int r = GetRValue(m_crFill);
     const int g = GetGValue(m_crFill);
     const int b = GetBValue(m_crFill);
+    m_crTint = m_crFill;
     for (int v = 0; v < 256; ++v) {
         m_TintRed[static_cast<size_t>(v)] = static_cast<BYTE>(v * r / 255);
         m_TintGreen[static_cast<size_t>(v)] = static_cast<BYTE>(v * g / 255);
@@ -272,8 +273,7 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     const int rings = static_cast<int>(path.counts.size());
     QImage cover;
     if (kept) {
-        dc->MapChannelsInRuns(QRect(origin, QSize(w, h)), m_PathRuns.inside, m_TintRed.data(), m_TintGreen.data(),
-                              m_TintBlue.data());
+        dc->MultiplyInRuns(QRect(origin, QSize(w, h)), m_PathRuns.inside, m_crTint);
     } else if (thinSolid) {
         // Solid one-pixel outlines cover their stroke: its tint would not
         // show, and the enclosed area is tinted straight from the path.

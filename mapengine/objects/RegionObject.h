@@ -100,4 +100,6 @@ private:
         plat::PixelRuns outline;
     };
     PathRuns m_PathRuns;
+    // The colour the tint tables multiply by.
+    COLORREF m_crTint = 0;
 };

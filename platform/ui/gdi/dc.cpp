@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QPainter>
 #include <QPainterPath>
@@ -438,6 +443,61 @@ void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, cons
     // Each pixel is mapped once: runs do not overlap, nor do the clip's
     // rectangles.
     ForEachRunInClip(part, runs, map);
+    Touch(part.boundingRect());
+}
+
+namespace {
+
+// v x c / 255 truncated, for bytes v and c: with t = v x c, exactly
+// (t + (t >> 8) + 1) >> 8, which never leaves 16 bits.
+inline uint32_t MultiplyByte(uint32_t v, uint32_t c)
+{
+    const uint32_t t = v * c;
+    return (t + (t >> 8) + 1) >> 8;
+}
+
+void MultiplyRow(QRgb* p, int n, uint32_t r, uint32_t g, uint32_t b)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Two pixels a half, each channel widened to 16 bits; alpha times 255.
+    const __m128i factors = _mm_set_epi16(255, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
+                                          255, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto half = [&](__m128i v) {
+        const __m128i t = _mm_mullo_epi16(v, factors);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), one), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)), half(_mm_unpackhi_epi8(px, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), _mm_or_si128(out, opaque));
+    }
+#endif
+    for (; x < n; ++x) {
+        const QRgb v = p[x];
+        p[x] = qRgb(static_cast<int>(MultiplyByte(qRed(v), r)), static_cast<int>(MultiplyByte(qGreen(v), g)),
+                    static_cast<int>(MultiplyByte(qBlue(v), b)));
+    }
+}
+
+}  // namespace
+
+void CDC::MultiplyInRuns(const QRect& area, const plat::PixelRuns& runs, COLORREF colour)
+{
+    if (area.isEmpty())
+        return;
+    const QRegion part = EffectiveClip() & QRegion(area);
+    if (part.isEmpty())
+        return;
+    uchar* bits = m_target->bits();
+    const qsizetype bpl = m_target->bytesPerLine();
+    const uint32_t r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    ForEachRunInClip(part, runs, [&](int y, int x0, int x1) {
+        MultiplyRow(reinterpret_cast<QRgb*>(bits + y * bpl) + x0, x1 - x0, r, g, b);
+    });
     Touch(part.boundingRect());
 }
 

@@ -162,6 +162,10 @@ public:
     // within the area: a shape filled before, again without its edges.
     void MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
                            const BYTE* blue);
+    // The same with the tables of a multiply by the colour (each channel v
+    // becoming v x its component / 255, truncated), worked out in lanes
+    // rather than looked up.
+    void MultiplyInRuns(const QRect& area, const plat::PixelRuns& runs, COLORREF colour);
     // Sets the visible pixels of the runs to the colour: what a solid
     // one-pixel pen copying its colour does along the lines the runs were
     // taken from (plat::ThinRingRuns).

@@ -8,14 +8,6 @@
 
 namespace plat {
 
-PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area)
-{
-    PixelRuns runs;
-    ForEachPolygonSpan(points, counts, polygons, winding, area,
-                       [&runs](int y, int x0, int x1) { runs.push_back(PixelRun{y, x0, x1}); });
-    return runs;
-}
-
 PixelRuns RunsOfPixels(std::vector<QPoint> pixels)
 {
     // Row in the high half, column in the low (both offset to unsigned):

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui/gdi/pixelruns.h"
+
 namespace plat {
 
 namespace {
@@ -23,7 +25,7 @@ struct Crossing {
 // Orders the edges by their top row. The spans do not depend on the order
 // of edges that start on one row, so edges of a short span of rows (a
 // region a few hundred pixels high) are counted into place.
-void SortByTop(std::vector<Edge>& edges)
+void SortByTop(std::vector<Edge>& edges, std::vector<size_t>& start, std::vector<Edge>& sorted)
 {
     double lo = edges[0].yTop;
     double hi = lo;
@@ -37,28 +39,53 @@ void SortByTop(std::vector<Edge>& edges)
         return;
     }
     const size_t rows = static_cast<size_t>(range) + 1;
-    std::vector<size_t> start(rows + 1, 0);
+    start.assign(rows + 1, 0);
     for (const Edge& e : edges)
         ++start[static_cast<size_t>(e.yTop - lo) + 1];
     for (size_t r = 1; r <= rows; ++r)
         start[r] += start[r - 1];
-    std::vector<Edge> sorted(edges.size());
+    sorted.resize(edges.size());
     for (const Edge& e : edges)
         sorted[start[static_cast<size_t>(e.yTop - lo)]++] = e;
     edges.swap(sorted);
 }
 
-}  // namespace
+// What a walk needs besides its spans, kept by each thread from one walk to
+// the next: a map drawing walks a thousand small polygons.
+struct WalkSpace {
+    std::vector<Edge> edges;
+    std::vector<Edge> sorted;
+    std::vector<size_t> start;
+    std::vector<size_t> active;
+    std::vector<Crossing> xs;
+};
 
-void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area,
-                        const PolygonSpan& span)
+template <class Span>
+void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area,
+                      Span&& span)
 {
     if (!points || !counts || area.isEmpty())
         return;
+    // A span that walks again (none does today) gets a space of its own.
+    thread_local WalkSpace kept;
+    thread_local bool walking = false;
+    WalkSpace own;
+    WalkSpace& space = walking ? own : kept;
+    const bool outer = !walking;
+    walking = true;
+    struct Done {
+        bool outer;
+        ~Done()
+        {
+            if (outer)
+                walking = false;
+        }
+    } done{outer};
     size_t total = 0;
     for (int p = 0; p < polygons; ++p)
         total += static_cast<size_t>(std::max(counts[p], 0));
-    std::vector<Edge> edges;
+    std::vector<Edge>& edges = space.edges;
+    edges.clear();
     edges.reserve(total);
     int k = 0;
     for (int p = 0; p < polygons; ++p) {
@@ -83,7 +110,7 @@ void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bo
     }
     if (edges.empty())
         return;
-    SortByTop(edges);
+    SortByTop(edges, space.start, space.sorted);
 
     // Rows above the first edge or below the last hold nothing.
     double lowest = edges[0].yBottom;
@@ -94,8 +121,9 @@ void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bo
     const double left = area.left();
     const double right = double(area.right()) + 1;
 
-    std::vector<size_t> active;
-    std::vector<Crossing> xs;
+    std::vector<size_t>& active = space.active;
+    std::vector<Crossing>& xs = space.xs;
+    active.clear();
     size_t next = 0;
     for (int row = firstRow; row < endRow; ++row) {
         const double yc = row + 0.5;
@@ -143,6 +171,22 @@ void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bo
         if (open)
             span(row, runFrom, runTo);
     }
+}
+
+}  // namespace
+
+void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area,
+                        const PolygonSpan& span)
+{
+    WalkPolygonSpans(points, counts, polygons, winding, area, span);
+}
+
+PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area)
+{
+    PixelRuns runs;
+    WalkPolygonSpans(points, counts, polygons, winding, area,
+                     [&runs](int y, int x0, int x1) { runs.push_back(PixelRun{y, x0, x1}); });
+    return runs;
 }
 
 void FillPolygonMask(QImage& mask, const QPoint& origin, const POINT* points, const INT* counts, int polygons,

@@ -575,6 +575,40 @@ TEST(GdiPixels, KeptRunsDrawWhatTheirShapeDrew)
     EXPECT_TRUE(plat::ThinRingRuns(points, single, 2).empty());
 }
 
+// A multiply by a colour worked out in lanes gives what its tables give,
+// for every channel value, on runs of every length from one pixel on.
+TEST(GdiPixels, AMultiplyInRunsIsTheMultiplyTablesOwn)
+{
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 200, 44), RGB(1, 128, 254)};
+    plat::PixelRuns runs;
+    for (int y = 0; y < 256; ++y) {
+        const int length = 1 + y % 19;
+        for (int x = y % 3; x + length <= 256; x += length + 1 + y % 2)
+            runs.push_back(plat::PixelRun{y, x, x + length});
+    }
+    for (COLORREF colour : colours) {
+        BYTE red[256], green[256], blue[256];
+        for (int v = 0; v < 256; ++v) {
+            red[v] = static_cast<BYTE>(v * GetRValue(colour) / 255);
+            green[v] = static_cast<BYTE>(v * GetGValue(colour) / 255);
+            blue[v] = static_cast<BYTE>(v * GetBValue(colour) / 255);
+        }
+        Canvas tables(256, 256);
+        Canvas lanes(256, 256);
+        for (Canvas* c : {&tables, &lanes}) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    c->image.setPixel(x, y, qRgb(x, y, (x * 7 + y) & 255));
+            c->dc.TakeTouchedBounds();
+        }
+        const QRect area(0, 0, 256, 256);
+        tables.dc.MapChannelsInRuns(area, runs, red, green, blue);
+        lanes.dc.MultiplyInRuns(area, runs, colour);
+        EXPECT_EQ(lanes.dc.TakeTouchedBounds(), tables.dc.TakeTouchedBounds());
+        EXPECT_TRUE(lanes.image == tables.image) << std::hex << colour;
+    }
+}
+
 // The runs of thin rings are their lines' pixels, whether the rings lie in
 // a small box (marked) or reach far (sorted), off the picture or not.
 TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
