@@ -46,23 +46,39 @@ void Grow(RECT& r, POINT p)
     r.bottom = std::max<LONG>(r.bottom, p.y);
 }
 
-// Steps 1 to 15 of the cubic from p0 to p3: at t = s / 16 by de Casteljau
-// it is a sum of the four points over 4096 with integer weights; every term
-// is exact in 64 bits, so truncating the integer quotient is exact too.
+// Steps 1 to 15 of the cubic from p0 to p3. At t = s / 16 by de Casteljau
+// it is a sum of the four points over 4096 with integer weights, a cubic in
+// s with integer coefficients: its forward differences walk it exactly in
+// 64 bits, and truncating the integer quotient is exact too.
 template <class Put>
 void CurveSteps(POINT p0, POINT p1, POINT p2, POINT p3, Put&& put)
 {
-    const int64_t x0 = p0.x, x1 = p1.x, x2 = p2.x, x3 = p3.x;
-    const int64_t y0 = p0.y, y1 = p1.y, y2 = p2.y, y3 = p3.y;
-    constexpr int64_t kWhole = int64_t(kCurveSteps) * kCurveSteps * kCurveSteps;
+    struct Walk {
+        int64_t n, d1, d2, d3;
+        Walk(int64_t c0, int64_t c1, int64_t c2, int64_t c3)
+        {
+            // 4096 P(s / 16) = a s^3 + b s^2 + c s + 4096 c0.
+            const int64_t a = c3 - c0 + 3 * (c1 - c2);
+            const int64_t b = 48 * (c0 - 2 * c1 + c2);
+            const int64_t c = 768 * (c1 - c0);
+            n = 4096 * c0;
+            d1 = a + b + c;
+            d2 = 6 * a + 2 * b;
+            d3 = 6 * a;
+        }
+        int Next()
+        {
+            n += d1;
+            d1 += d2;
+            d2 += d3;
+            return static_cast<int>(n / 4096);
+        }
+    };
+    Walk x(p0.x, p1.x, p2.x, p3.x);
+    Walk y(p0.y, p1.y, p2.y, p3.y);
     for (int s = 1; s < kCurveSteps; ++s) {
-        const int64_t u = kCurveSteps - s;
-        const int64_t w0 = u * u * u;
-        const int64_t w1 = 3 * u * u * s;
-        const int64_t w2 = 3 * u * s * s;
-        const int64_t w3 = static_cast<int64_t>(s) * s * s;
-        put(static_cast<int>((w0 * x0 + w1 * x1 + w2 * x2 + w3 * x3) / kWhole),
-            static_cast<int>((w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3) / kWhole), s);
+        const int px = x.Next();
+        put(px, y.Next(), s);
     }
 }
 
@@ -312,6 +328,34 @@ void CRegion::PlaceVertices()
 {
     const size_t n = m_Vertices.size();
     m_Placed.resize(n);
+    if (const CMapEngine* engine = Engine()) {
+        // All at once, as the engine converts whole outlines: per vertex
+        // its anchor and, for a curve, the two controls.
+        thread_local std::vector<double> pairs;
+        thread_local std::vector<POINT> placed;
+        pairs.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const RegionVertex& v = m_Vertices[i];
+            pairs.insert(pairs.end(), {v.longitude, v.latitude});
+            if (v.IsCurve()) {
+                const RegionVertex& next = m_Vertices[i + 1 < n ? i + 1 : 0];
+                pairs.insert(pairs.end(), {v.outLongitude, v.outLatitude, next.inLongitude, next.inLatitude});
+            }
+        }
+        placed.resize(pairs.size() / 2);
+        engine->GeoArrayToClient(pairs.data(), placed.data(), static_cast<int>(placed.size()));
+        auto clamp = [](POINT p) { return POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)}; };
+        size_t k = 0;
+        for (size_t i = 0; i < n; ++i) {
+            PlacedVertex& p = m_Placed[i];
+            p.anchor = clamp(placed[k++]);
+            if (m_Vertices[i].IsCurve()) {
+                p.out = clamp(placed[k++]);
+                p.in = clamp(placed[k++]);
+            }
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         const RegionVertex& v = m_Vertices[i];
         PlacedVertex& p = m_Placed[i];
