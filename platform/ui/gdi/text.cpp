@@ -231,8 +231,9 @@ TextMask MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const Q
 // Walks the device pixels of turned texts within bounds: glyph(area, cell)
 // for each text whose turned cell meets them (area within bounds, cell in
 // mask pixels), then pixel(px, py, lit, mx, my) for every pixel of the
-// area that falls inside the text's mask (mx, my).
-template <class Glyph, class Pixel>
+// area that falls inside the text's mask (mx, my); without kPixels, the
+// areas only.
+template <bool kPixels = true, class Glyph, class Pixel>
 void WalkTurnedText(const CDC::TurnedText* items, int count, const QFont& font, UINT align, bool opaque,
                     const QRect& bounds, Glyph&& glyph, Pixel&& pixel)
 {
@@ -263,6 +264,8 @@ void WalkTurnedText(const CDC::TurnedText* items, int count, const QFont& font, 
         if (area.isEmpty())
             continue;
         glyph(area, cell);
+        if constexpr (!kPixels)
+            continue;
         // The map back is affine: step it along each row, in 16.16 fixed
         // point (masks and steps are small).
         constexpr double kOne = 65536.0;
@@ -348,20 +351,25 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
         kept.align = m_s.textAlign;
         kept.bounds = bounds;
         kept.items.assign(items, items + count);
-        // Marked on a picture of the clip's bounds, so that letters drawn
-        // over one another take no more memory than the pixels they cover.
-        QImage marks(bounds.size(), QImage::Format_Grayscale8);
-        if (marks.isNull())
+        // Marked on a picture of the letters' areas, so that letters drawn
+        // over one another take no more memory than the pixels they cover,
+        // and a text in a large clip clears no more than its own area.
+        const QFont& font = m_s.font.QtFont();
+        WalkTurnedText<false>(
+            items, count, font, m_s.textAlign, false, bounds,
+            [&](const QRect& area, const QRect&) { kept.touched |= area; }, [](int, int, bool, int, int) {});
+        const QRect extent = kept.touched;
+        QImage marks(extent.size(), QImage::Format_Grayscale8);
+        if (!extent.isEmpty() && marks.isNull())
             return TurnedTextOut(items, count);
         marks.fill(0);
         WalkTurnedText(
-            items, count, m_s.font.QtFont(), m_s.textAlign, false, bounds,
-            [&](const QRect& area, const QRect&) { kept.touched |= area; },
+            items, count, font, m_s.textAlign, false, bounds, [](const QRect&, const QRect&) {},
             [&](int px, int py, bool on, int, int) {
                 if (on)
-                    marks.scanLine(py - bounds.top())[px - bounds.left()] = 1;
+                    marks.scanLine(py - extent.top())[px - extent.left()] = 1;
             });
-        kept.lit = plat::RunsOfMarks(marks, bounds.topLeft(), kept.touched);
+        kept.lit = plat::RunsOfMarks(marks, extent.topLeft(), kept.touched);
         kept.known = true;
     }
     FillRunsInClip(kept.lit, plat::ToQRgb(m_s.textColor) | 0xFF000000u);
