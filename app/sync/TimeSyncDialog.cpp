@@ -200,7 +200,8 @@ void CTimeSyncDialog::OnOK()
     }
 
     const int64_t serverNow = m_SiteTime.GetUTCTime().m_nTime;
-    if (offset > kConfirmStepSeconds * plat::kCountsPerSecond || offset < -kConfirmStepSeconds * plat::kCountsPerSecond) {
+    const int64_t confirmStep = kConfirmStepSeconds * plat::kCountsPerSecond;
+    if (offset > confirmStep || offset < -confirmStep) {
         if (plat::MessageBox(this, FormatStepQuestion(serverNow, serverNow - offset), "Chronovista",
                              MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;

@@ -36,11 +36,15 @@ constexpr int64_t kDay = 86400LL * plat::kCountsPerSecond;
 // FakeNow's default moment, 2026-06-15 12:00 UTC, is Julian day 2461207.0.
 constexpr DWORD kStartDay = 2461207;
 
-// A picture of one colour, as PNG bytes.
-std::string PngBytes(int width, int height, QRgb color)
+// A picture of one colour, as PNG bytes; in one bit a pixel, a large one
+// stays small to make and to send.
+std::string PngBytes(int width, int height, QRgb color, QImage::Format format = QImage::Format_RGB32)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
+    QImage image(width, height, format);
+    if (format == QImage::Format_Mono)
+        image.fill(1);
+    else
+        image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -130,6 +134,18 @@ protected:
         return Window().Surface().pixel(x, y) & 0xFFFFFF;
     }
     SIZE PictureSize() const { return app->MainWindow()->BannerPicture().GetSize(); }
+    // Starts on a cached picture, then lets a due tick's fetch get reply.
+    bool DueTickAnsweredWith(const std::string& cached, const HttpReply& reply)
+    {
+        now.Set(testsupport::FakeNow::kDefaultInstant);
+        WriteFile(Cache(), cached);
+        if (!Start(UpdateConfig()))
+            return false;
+        server.Reply(reply);
+        now.Advance(2 * kDay);
+        Tick();
+        return true;
+    }
     int ControlTop() const { return log->window->geometry().top(); }
 
     testsupport::ScopedNoProxy noProxy;
@@ -375,12 +391,7 @@ TEST_F(BannerTest, AnErrorPageOrAPictureThatDoesNotDecodeKeepsTheOldBanner)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ScopedXdgDirs own;
-        now.Set(testsupport::FakeNow::kDefaultInstant);
-        WriteFile(Cache(), good);
-        ASSERT_TRUE(Start(UpdateConfig()));
-        server.Reply(c.reply);
-        now.Advance(2 * kDay);
-        Tick();
+        ASSERT_TRUE(DueTickAnsweredWith(good, c.reply));
         EXPECT_EQ(ReadFile(Cache()), good);
         EXPECT_FALSE(Exists(Cache() + ".part"));
         EXPECT_EQ(PictureSize().cx, 60);
@@ -533,16 +544,7 @@ TEST_F(BannerTest, FailedFetchesOfAMissingPictureWaitAnHourDoublingToADay)
 TEST_F(BannerTest, APictureLargerThanABannerIsRefusedAndTheOldOneKept)
 {
     const std::string good = PngBytes(60, 20, kBlue);
-    // One bit a pixel keeps the large ones small to make and to send.
-    const auto mono = [](int width, int height) {
-        QImage image(width, height, QImage::Format_Mono);
-        image.fill(1);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toStdString();
-    };
+    const auto mono = [](int width, int height) { return PngBytes(width, height, 0, QImage::Format_Mono); };
     struct Case {
         const char* name;
         std::string picture;
@@ -557,12 +559,7 @@ TEST_F(BannerTest, APictureLargerThanABannerIsRefusedAndTheOldOneKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ScopedXdgDirs own;
-        now.Set(testsupport::FakeNow::kDefaultInstant);
-        WriteFile(Cache(), good);
-        ASSERT_TRUE(Start(UpdateConfig()));
-        server.Reply(HttpReply::Image("image/png", c.picture));
-        now.Advance(2 * kDay);
-        Tick();
+        ASSERT_TRUE(DueTickAnsweredWith(good, HttpReply::Image("image/png", c.picture)));
         EXPECT_FALSE(Exists(Cache() + ".part"));
         EXPECT_EQ(ReadFile(Cache()), c.taken ? c.picture : good);
         EXPECT_EQ(PictureSize().cx, c.taken ? 2048 : 60);

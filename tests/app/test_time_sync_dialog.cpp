@@ -475,7 +475,8 @@ TEST_F(TimeSyncDialogTest, RefusedClockSetIsReportedAndNothingStored)
          "Your PC clock was not adjusted: the system sets its clock from the network itself (automatic date "
          "and time is on). To set it from here, turn off automatic date and time in the system's date and time "
          "settings, or run \"timedatectl set-ntp false\".\n\nThe measured offset is -1.50 seconds."},
-        {plat::ClockSetResult::kFailed, "Your PC clock could not be adjusted.\n\nThe measured offset is -1.50 seconds."},
+        {plat::ClockSetResult::kFailed,
+         "Your PC clock could not be adjusted.\n\nThe measured offset is -1.50 seconds."},
     };
     for (const Row& r : rows) {
         ScopedXdgDirs dirs;

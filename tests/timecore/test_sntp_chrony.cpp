@@ -1,20 +1,15 @@
 // The client against an NTP server that we did not write: chronyd, started
 // on a loopback port with the system clock left alone. Both sides read the
 // same system clock, so the measured offset is close to zero.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,46 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/systime.h"
+#include "tests/support/ChildProcess.h"
 #include "timecore/SiteTime.h"
 #include "timecore/Sntp.h"
 
-extern char** environ;
-
 namespace {
-
-std::string FindChronyd()
-{
-    std::vector<std::string> dirs = {"/usr/sbin", "/sbin"};
-    if (const char* path = std::getenv("PATH")) {
-        std::stringstream s(path);
-        for (std::string d; std::getline(s, d, ':');)
-            if (!d.empty())
-                dirs.push_back(d);
-    }
-    for (const std::string& d : dirs) {
-        const std::string candidate = d + "/chronyd";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// A loopback UDP port that was free a moment ago.
-uint16_t FreeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -94,28 +54,13 @@ public:
         const passwd* me = getpwuid(geteuid());
         const std::string user = me ? me->pw_name : "root";
         m_log = m_dir + "/chronyd.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> args = {chronyd, "-d", "-x", "-U", "-u", user, "-f", conf};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, chronyd.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_process = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{chronyd, "-n", "-l", m_log, "-x", "-U", "-u", user, "-f", conf});
     }
 
     ~ChronyServer()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
+        m_process.reset();
         if (!m_dir.empty()) {
             for (const char* f : {"/chrony.conf", "/chronyd.log", "/chronyd.pid"})
                 unlink((m_dir + f).c_str());
@@ -123,18 +68,14 @@ public:
         }
     }
 
-    bool Started() const { return m_pid > 0; }
-    bool Running() const
-    {
-        int status = 0;
-        return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0;
-    }
+    bool Started() const { return m_process && m_process->Started(); }
+    bool Running() const { return m_process && m_process->Running(); }
     std::string Log() const { return ReadFile(m_log); }
 
 private:
     std::string m_dir;
     std::string m_log;
-    pid_t m_pid = -1;
+    std::unique_ptr<testsupport::ChildProcess> m_process;
 };
 
 // chronyd needs a moment to bind; until then requests go unanswered.
@@ -151,11 +92,11 @@ int QueryUntilBound(const ChronyServer& server, uint16_t port, CSiteTime& site, 
 
 TEST(SntpAgainstChronyTest, MeasuresTheOffsetFromARealServer)
 {
-    const std::string chronyd = FindChronyd();
+    const std::string chronyd = testsupport::FindProgram("chronyd");
     if (chronyd.empty())
         GTEST_SKIP() << "chronyd is not installed (Debian package chrony): the exchange with a real NTP "
                         "server is not tested";
-    const uint16_t port = FreeLoopbackPort();
+    const uint16_t port = testsupport::FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_NE(port, 0);
     ChronyServer server(chronyd, port);
     ASSERT_TRUE(server.Started()) << "chronyd could not be started";
@@ -170,10 +111,10 @@ TEST(SntpAgainstChronyTest, MeasuresTheOffsetFromARealServer)
 
 TEST(SntpAgainstChronyTest, AServerWithoutASourceIsNotSynchronised)
 {
-    const std::string chronyd = FindChronyd();
+    const std::string chronyd = testsupport::FindProgram("chronyd");
     if (chronyd.empty())
         GTEST_SKIP() << "chronyd is not installed (Debian package chrony)";
-    const uint16_t port = FreeLoopbackPort();
+    const uint16_t port = testsupport::FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_NE(port, 0);
     ChronyServer server(chronyd, port, false);
     ASSERT_TRUE(server.Started()) << "chronyd could not be started";

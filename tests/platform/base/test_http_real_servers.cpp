@@ -3,129 +3,26 @@
 // over http and https with a certificate made for the test. A picture
 // arrives byte for byte; an error answer leaves the file as it was. Each
 // server is skipped when it is not installed.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/http/httpget.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScopedXdgDirs.h"
 
-extern char** environ;
-
 namespace {
 
-std::string FindProgram(const char* name)
-{
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    path += ":/usr/sbin:/usr/bin:/sbin:/bin";
-    size_t pos = 0;
-    while (pos < path.size()) {
-        size_t end = path.find(':', pos);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string candidate = path.substr(pos, end - pos) + "/" + name;
-        if (end > pos && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        pos = end + 1;
-    }
-    return {};
-}
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
-
-bool Accepts(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (fd >= 0)
-        close(fd);
-    return ok;
-}
-
-bool WaitAccepting(int port)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (Accepts(port))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
-// Runs a program with its output thrown away; ended with the object.
-class Process {
-public:
-    explicit Process(std::vector<std::string> args)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    int Wait()
-    {
-        int status = 0;
-        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid)
-            return -1;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using testsupport::ChildProcess;
+using testsupport::FindProgram;
+using testsupport::FreeLoopbackPort;
+using testsupport::WaitAccepting;
 
 std::string ReadFile(const std::string& path)
 {
@@ -190,8 +87,9 @@ TEST_F(RealWebServerTest, PythonsHttpServer)
     const std::string python = FindProgram("python3");
     if (python.empty())
         GTEST_SKIP() << "python3 is not installed";
-    const int port = FreePort();
-    Process server({python, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", m_site});
+    const uint16_t port = FreeLoopbackPort(SOCK_STREAM);
+    ChildProcess server(
+        {python, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", m_site});
     ASSERT_TRUE(WaitAccepting(port));
     CheckFetches("http://127.0.0.1:" + std::to_string(port), {});
 }
@@ -203,12 +101,12 @@ TEST_F(RealWebServerTest, NginxOverHttpAndHttps)
     if (nginx.empty() || openssl.empty())
         GTEST_SKIP() << "nginx or openssl is not installed (Debian packages nginx, openssl)";
     const std::string dir = m_dirs.Root();
-    Process makeCert({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+    ChildProcess makeCert({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem", "-out",
                       dir + "/cert.pem"});
     ASSERT_EQ(makeCert.Wait(), 0);
-    const int plain = FreePort();
-    const int secure = FreePort();
+    const uint16_t plain = FreeLoopbackPort(SOCK_STREAM);
+    const uint16_t secure = FreeLoopbackPort(SOCK_STREAM);
     std::ofstream(dir + "/nginx.conf")
         << "daemon off; master_process off; pid " << dir << "/nginx.pid; error_log " << dir << "/error.log;\n"
         << "events {}\n"
@@ -219,7 +117,7 @@ TEST_F(RealWebServerTest, NginxOverHttpAndHttps)
         << "  server { listen 127.0.0.1:" << plain << "; listen 127.0.0.1:" << secure << " ssl;\n"
         << "    ssl_certificate " << dir << "/cert.pem; ssl_certificate_key " << dir << "/key.pem;\n"
         << "    root " << m_site << "; } }\n";
-    Process server({nginx, "-p", dir, "-c", dir + "/nginx.conf"});
+    ChildProcess server({nginx, "-p", dir, "-c", dir + "/nginx.conf"});
     ASSERT_TRUE(WaitAccepting(plain) && WaitAccepting(secure)) << ReadFile(dir + "/error.log");
 
     CheckFetches("http://127.0.0.1:" + std::to_string(plain), {});
