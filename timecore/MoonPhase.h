@@ -9,7 +9,7 @@
 struct CMoonInfo {
     double julianDay = 0.0;             // of the site time's UTC instant
     double illuminatedFraction = 0.0;   // 0..1
-    double age = 0.0;                   // days since the new moon of phaseDates[0]
+    double age = 0.0;                   // days since the new moon of phaseDates[0], whole minutes
     double distance = 0.0;              // km from the Earth's centre
     double angularDiameter = 0.0;       // degrees
     double sunDistance = 0.0;           // km

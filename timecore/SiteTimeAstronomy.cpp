@@ -3,6 +3,9 @@
 #include "timecore/SiteTime.h"
 
 #include <cmath>
+#include <cstdint>
+
+#include "timecore/CivilCalendar.h"
 
 namespace {
 
@@ -90,9 +93,14 @@ CMoonInfo CSiteTime::GetMoonInfo() const
         FindMoonPhases(info.phaseDates[0] - 2.0, info.phaseDates);
     for (int round = 0; round < 2 && info.phaseDates[4] <= info.julianDay; ++round)
         FindMoonPhases(info.phaseDates[4] + 2.0, info.phaseDates);
-    // The age is the time since that new moon, so the two never disagree.
-    if (info.phaseDates[0] <= info.julianDay)
-        info.age = info.julianDay - info.phaseDates[0];
+    // The age is the time since that new moon in whole minutes, from the
+    // minute of each as a clock shows them, so the two never disagree.
+    if (info.phaseDates[0] <= info.julianDay) {
+        CTimePoint newMoon;
+        newMoon.SetJulianDay(info.phaseDates[0]);
+        const int64_t minutes = m_Time.m_nTime / civil::TICKS_PER_MINUTE - newMoon.m_nTime / civil::TICKS_PER_MINUTE;
+        info.age = static_cast<double>(minutes) / 1440.0;
+    }
     info.valid = 1;
     return info;
 }

@@ -30,18 +30,18 @@ CAnnualChartDialog::~CAnnualChartDialog() = default;
 
 std::string CAnnualChartDialog::DaylightLine(const CSiteTime& site)
 {
-    CTimePoint daylight, standard;
-    if (!CSunChart::GetChangeInstants(site, &daylight, &standard))
+    CTimePoint daylightStart, standardStart;
+    if (!CSunChart::GetChangeInstants(site, &daylightStart, &standardStart))
         return std::string();
-    return ChangeLine("Daylight Savings Time (%s) %s: %s", site, site.GetTimeZone()->m_strDaylightName, daylight);
+    return ChangeLine("Daylight Savings Time (%s) %s: %s", site, site.GetTimeZone()->m_strDaylightName, daylightStart);
 }
 
 std::string CAnnualChartDialog::StandardLine(const CSiteTime& site)
 {
-    CTimePoint daylight, standard;
-    if (!CSunChart::GetChangeInstants(site, &daylight, &standard))
+    CTimePoint daylightStart, standardStart;
+    if (!CSunChart::GetChangeInstants(site, &daylightStart, &standardStart))
         return std::string();
-    return ChangeLine("Standard Time (%s) %s: %s", site, site.GetTimeZone()->m_strStandardName, standard);
+    return ChangeLine("Standard Time (%s) %s: %s", site, site.GetTimeZone()->m_strStandardName, standardStart);
 }
 
 BOOL CAnnualChartDialog::OnInitDialog()

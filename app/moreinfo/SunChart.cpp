@@ -56,13 +56,13 @@ int CSunChart::RowOfTime(const RECT& plot, const CTimePoint& timeOfDay, bool isE
     return plot.top + TruncToInt(HoursOfDay(timeOfDay, isEnd) * kPixelsPerHour);
 }
 
-bool CSunChart::GetChangeInstants(const CSiteTime& site, CTimePoint* daylight, CTimePoint* standard)
+bool CSunChart::GetChangeInstants(const CSiteTime& site, CTimePoint* daylightStart, CTimePoint* standardStart)
 {
     const CTimeZone* zone = site.GetTimeZone();
     if (!zone || !zone->HasDaylightRules())
         return false;
     const SYSTEMTIME now = site.GetLocalTime().GetAsSystemTime();
-    return zone->GetDaylightDate(now, *daylight) && zone->GetStandardDate(now, *standard);
+    return zone->GetDaylightDate(now, *daylightStart) && zone->GetStandardDate(now, *standardStart);
 }
 
 CSiteTime CSunChart::SiteOnDay(const CTimePoint& localDay) const

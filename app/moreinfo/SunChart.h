@@ -35,7 +35,7 @@ public:
     // Whether the zone of the site time has daylight saving time, and the
     // instants (UTC) at which it and standard time begin in the year of
     // the site time's local date.
-    static bool GetChangeInstants(const CSiteTime& site, CTimePoint* daylight, CTimePoint* standard);
+    static bool GetChangeInstants(const CSiteTime& site, CTimePoint* daylightStart, CTimePoint* standardStart);
 
     RECT m_rcChart{};
     // The place and the "now" the chart is drawn for.

@@ -173,7 +173,18 @@ TEST(MoonInfo, AgeIsTheTimeSinceTheShownNewMoon)
         const CMoonInfo info = site.GetMoonInfo();
         ASSERT_LE(info.phaseDates[0], info.julianDay) << jd;
         ASSERT_GT(info.phaseDates[4], info.julianDay) << jd;
-        EXPECT_NEAR(info.age, info.julianDay - info.phaseDates[0], 1e-9) << jd;
+        // Whole minutes, from the minute of each instant as shown.
+        EXPECT_NEAR(info.age, info.julianDay - info.phaseDates[0], 1.0 / 1440) << jd;
+        CTimePoint newMoon;
+        newMoon.SetJulianDay(info.phaseDates[0]);
+        const SYSTEMTIME shown = newMoon.GetAsSystemTime();
+        const int64_t minutes = std::llround(info.age * 1440.0);
+        EXPECT_NEAR(info.age * 1440.0, static_cast<double>(minutes), 1e-6) << jd;
+        const CTimePoint back = t - CTimeInterval(0, 0, static_cast<int>(minutes), 0, 0);
+        const SYSTEMTIME atAge = back.GetAsSystemTime();
+        EXPECT_EQ(atAge.wDay, shown.wDay) << jd;
+        EXPECT_EQ(atAge.wHour, shown.wHour) << jd;
+        EXPECT_EQ(atAge.wMinute, shown.wMinute) << jd;
         EXPECT_LT(info.age, 29.9) << jd;
     }
 }

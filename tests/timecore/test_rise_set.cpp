@@ -327,7 +327,7 @@ TEST(SiteTimeAstronomy, MoonInfo)
     EXPECT_NEAR(info.age, 3.75, 0.5);
     // The age counts from the new moon shown; the phase, from the moon's
     // place, agrees with it to a few hours.
-    EXPECT_DOUBLE_EQ(info.age, info.julianDay - info.phaseDates[0]);
+    EXPECT_NEAR(info.age, info.julianDay - info.phaseDates[0], 1.0 / 1440);
     EXPECT_NEAR(info.phase, info.age / 29.53058868, 0.02);
     EXPECT_GT(info.illuminatedFraction, 0.05);
     EXPECT_LT(info.illuminatedFraction, 0.25);
