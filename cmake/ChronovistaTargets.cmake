@@ -1,7 +1,18 @@
 # Shared target set-up: warnings, and one library per source folder.
 
+# Warnings for our own code; system headers (Qt, GoogleTest) come in with
+# -isystem and stay quiet.
 function(cv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  if(CHRONOVISTA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+    # Under the sanitizers GCC's flow analysis reports values "maybe used
+    # uninitialized" deep inside the standard library's inlined templates
+    # (<regex>), which no change of ours can mend: those stay warnings.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
+  endif()
 endfunction()
 
 # cv_folder_library(<name> DEPS <libs...> [EXTRA <sources...>])

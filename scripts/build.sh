@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build: everything, or the targets named.
+# Configures and builds a preset (default development, into ./build):
+# everything, or the targets named.
 #   ./scripts/build.sh              programs, tests and benchmarks
 #   ./scripts/build.sh chronovista  the program alone
+#   PRESET=release ./scripts/build.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+source scripts/configure.sh
 targets=()
 for t in "$@"; do
   targets+=(--target "$t")
 done
-cmake --build build -j"$(nproc)" "${targets[@]}"
+cmake --build --preset "$preset" -j"$(nproc)" "${targets[@]}"

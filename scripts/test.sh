@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test, headless.
+# Builds and runs every test, headless (preset development; CI uses ci,
+# which makes warnings errors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PRESET="${PRESET:-development}"
 ./scripts/build.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --preset "$PRESET" -j"$(nproc)"

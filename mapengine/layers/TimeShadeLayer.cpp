@@ -243,13 +243,13 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
 {
     const SolarCoordinates sun = ComputeSolarCoordinates(jd);
     const double subLon = SubSolarLongitude(jd, sun);
-    const GeoArrayToClientFn toClient = [this](const double* pairs, POINT* out, int n) {
-        m_pMapEngine->GeoArrayToClient(pairs, out, n);
+    const GeoArrayToClientFn toClient = [this](const double* pairs, POINT* points, int n) {
+        m_pMapEngine->GeoArrayToClient(pairs, points, n);
         const RECT& draw = m_pMapEngine->m_rcDraw;
         if (draw.left || draw.top)
             for (int i = 0; i < n; ++i) {
-                out[i].x -= draw.left;
-                out[i].y -= draw.top;
+                points[i].x -= draw.left;
+                points[i].y -= draw.top;
             }
     };
     // Unprojected, a row follows the latitude and a column the longitude.

@@ -448,7 +448,7 @@ size_t LongitudeSpans(const std::pair<double, double>* steps, const int* kept, s
         const auto& [cosT, sinT] = steps[kept[q]];
         const double phi = Atan2Quick(cosA * sinT, -sinA * cosD - cosA * cosT * sinD) * RAD_TO_DEG;
         const double evening = subLon + phi, morning = subLon - phi;
-        auto near180 = [](double deg) { return std::fabs(std::fabs(deg) - 180.0) <= 2 * m; };
+        auto near180 = [](double lon) { return std::fabs(std::fabs(lon) - 180.0) <= 2 * m; };
         const int left = columns.ClampedPixelOf(WrapLongitude(evening));
         const int right = columns.ClampedPixelOf(WrapLongitude(morning));
         spans[q] = ShadeSpan{left, right};

@@ -128,9 +128,9 @@ void CBitmapStripListBox::DrawItem(CDC* dc, const RECT& rc, int row, bool select
     const QListWidgetItem* it = item(row);
     if (!it || m_strip.IsNull())
         return;
-    const uint data = it->data(Qt::UserRole).toUInt();
-    const int stripRow = static_cast<int>(data & 0xFFFF);
-    const int stripColumn = static_cast<int>(data >> 16);
+    const uint cell = it->data(Qt::UserRole).toUInt();
+    const int stripRow = static_cast<int>(cell & 0xFFFF);
+    const int stripColumn = static_cast<int>(cell >> 16);
     CDC mem;
     mem.SelectObject(const_cast<CBitmap*>(&m_strip));
     const int xs = stripColumn * m_nCellWidth;

@@ -31,8 +31,8 @@ void CInfoLinkDialog::BuildControls(plat::DialogTemplate& t)
     // The template's 32 units are the open list's height.
     kinds->setMaxVisibleItems(5);
     AddLabel(t, 1072, 8, 28, 36, 8, "Link &Type:", kinds, true);
-    QLineEdit* data = AddEdit(t, IDC_LINK_DATA, 48, 40, 116, 14);
-    AddLabel(t, 1073, 8, 44, 40, 8, "Link D&ata:", data, true);
+    QLineEdit* dataEdit = AddEdit(t, IDC_LINK_DATA, 48, 40, 116, 14);
+    AddLabel(t, 1073, 8, 44, 40, 8, "Link D&ata:", dataEdit, true);
     t.Add(IDOK, 168, 8, 50, 14, new QPushButton(QStringLiteral("OK")));
     t.Add(IDCANCEL, 168, 25, 50, 14, new QPushButton(QStringLiteral("Cancel")));
 }
@@ -54,12 +54,12 @@ BOOL CInfoLinkDialog::OnInitDialog()
 
 void CInfoLinkDialog::OnOK()
 {
-    const std::string data = GetDlgItemAs<QLineEdit>(IDC_LINK_DATA)->text().toStdString();
+    const std::string linkData = GetDlgItemAs<QLineEdit>(IDC_LINK_DATA)->text().toStdString();
     const auto* kinds = GetDlgItemAs<QComboBox>(IDC_LINK_KIND);
     const int kind = kinds->currentIndex() >= 0 ? kinds->currentData().toInt() : LINK_NONE;
     CInformationLink link;
     // A web address without a scheme gets one here.
-    link.SetData(data, kind);
+    link.SetData(linkData, kind);
     if (!link.IsValid()) {
         AfxMessageBox(kBadLinkDataText, MB_OK);
         return;

@@ -37,12 +37,12 @@ void CPPGInfoLink::LoadLinks(const ObjectLinks& links)
         // and the object's links must stay as they are until OK.
         CInformationLink link = *links[static_cast<size_t>(i)];
         LinkRecord& r = m_Records[static_cast<size_t>(i)];
-        std::string data;
-        link.GetData(data, &r.kind);
+        std::string linkData;
+        link.GetData(linkData, &r.kind);
         r.order = i;
         r.description = CutLinkText(link.GetCaption());
         r.typeName = KindName(r.kind);
-        r.data = CutLinkText(data);
+        r.data = CutLinkText(linkData);
         m_bFree[static_cast<size_t>(i)] = false;
     }
     m_bLoaded = TRUE;

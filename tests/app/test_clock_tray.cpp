@@ -183,24 +183,24 @@ TEST_F(ClocksTrayTest, MakeHomeAndMakeLocalMoveTheMarkerToTheClickedClock)
         {ID_CLOCK_MAKE_HOME, CLOCKFACE_HOME, &FakeHost::home, &CClocksTray::GetHomeClock},
         {ID_CLOCK_MAKE_LOCAL, CLOCKFACE_LOCAL, &FakeHost::local, &CClocksTray::GetLocalClock},
     };
-    for (const Case& c : cases) {
+    for (const Case& step : cases) {
         tray.UpdateMarkers(0, 0);
         host.home = host.local = 0;
         ASSERT_NE(tray.ClockFromPoint(250, 0), nullptr);
-        tray.OnCommand(c.command);
-        EXPECT_EQ((tray.*c.marked)(), 2) << c.command;
-        EXPECT_EQ(host.*c.told, 2) << c.command;
-        EXPECT_EQ(tray.GetClock(0)->GetFace().GetFlags() & c.flag, 0u) << c.command;
-        EXPECT_NE(tray.GetClock(2)->GetFace().GetFlags() & c.flag, 0u) << c.command;
+        tray.OnCommand(step.command);
+        EXPECT_EQ((tray.*step.marked)(), 2) << step.command;
+        EXPECT_EQ(host.*step.told, 2) << step.command;
+        EXPECT_EQ(tray.GetClock(0)->GetFace().GetFlags() & step.flag, 0u) << step.command;
+        EXPECT_NE(tray.GetClock(2)->GetFace().GetFlags() & step.flag, 0u) << step.command;
         // The other marker stays where it was.
-        const DWORD other = c.flag == CLOCKFACE_HOME ? CLOCKFACE_LOCAL : CLOCKFACE_HOME;
-        EXPECT_NE(tray.GetClock(0)->GetFace().GetFlags() & other, 0u) << c.command;
+        const DWORD other = step.flag == CLOCKFACE_HOME ? CLOCKFACE_LOCAL : CLOCKFACE_HOME;
+        EXPECT_NE(tray.GetClock(0)->GetFace().GetFlags() & other, 0u) << step.command;
 
         // A click beside every clock leaves the marker alone.
         EXPECT_EQ(tray.ClockFromPoint(900, 0), nullptr);
-        tray.OnCommand(c.command);
-        EXPECT_EQ((tray.*c.marked)(), 2) << c.command;
-        EXPECT_EQ(host.*c.told, 2) << c.command;
+        tray.OnCommand(step.command);
+        EXPECT_EQ((tray.*step.marked)(), 2) << step.command;
+        EXPECT_EQ(host.*step.told, 2) << step.command;
     }
 }
 
@@ -414,8 +414,8 @@ TEST_F(ClocksTrayTest, SyncPcClockOpensTheSynchronisationDialogOnTheClockCity)
     testsupport::ScopedXdgDirs dirs;
     std::vector<std::string> titles;
     std::vector<const CTimeZone*> zones;
-    plat::ScopedModalRunner runner([&](QDialog& d) {
-        auto& sync = dynamic_cast<CTimeSyncDialog&>(d);
+    plat::ScopedModalRunner runner([&](QDialog& dialog) {
+        auto& sync = dynamic_cast<CTimeSyncDialog&>(dialog);
         titles.push_back(sync.windowTitle().toStdString());
         zones.push_back(sync.m_SiteTime.GetTimeZone());
         return IDCANCEL;

@@ -107,8 +107,8 @@ struct ListRig : FeatureRig {
     {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(0xFF00FF00u);
-        CDC dc(&image);
-        list.DrawItem(&dc, RECT{0, 0, width, height}, row, selected, false);
+        CDC canvas(&image);
+        list.DrawItem(&canvas, RECT{0, 0, width, height}, row, selected, false);
         return image;
     }
 };

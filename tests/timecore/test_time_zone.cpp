@@ -339,11 +339,11 @@ TEST(TimeZoneRules, YearStartsAreTheSameAllYear)
 {
     const CTimeZone ny = NewYork();
     for (const SYSTEMTIME& at : {Fields(2001, 1, 1), Fields(2001, 6, 1), Fields(2001, 12, 31, 23, 59, 59)}) {
-        CTimePoint daylight, standard;
-        ASSERT_TRUE(ny.GetDaylightDate(at, daylight));
-        ASSERT_TRUE(ny.GetStandardDate(at, standard));
-        EXPECT_EQ(daylight, At(2001, 4, 1, 6));
-        EXPECT_EQ(standard, At(2001, 10, 28, 6));
+        CTimePoint daylightStart, standardStart;
+        ASSERT_TRUE(ny.GetDaylightDate(at, daylightStart));
+        ASSERT_TRUE(ny.GetStandardDate(at, standardStart));
+        EXPECT_EQ(daylightStart, At(2001, 4, 1, 6));
+        EXPECT_EQ(standardStart, At(2001, 10, 28, 6));
     }
     ExpectNoChangeDate(CTimeZone(), true, Fields(2001, 1, 1));
 }

@@ -105,12 +105,12 @@ void SetControlText(QWidget* w, const std::string& value)
         // Like SetWindowText, an unchanged text sends no change notice.
         if (e->text() != text)
             e->setText(text);
-    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-        const QSignalBlocker quiet(e);
-        e->setPlainText(FromCrLf(value));
-    } else if (auto* e = qobject_cast<QTextEdit*>(w)) {
-        const QSignalBlocker quiet(e);
-        e->setPlainText(FromCrLf(value));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        const QSignalBlocker quiet(plain);
+        plain->setPlainText(FromCrLf(value));
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+        const QSignalBlocker quiet(rich);
+        rich->setPlainText(FromCrLf(value));
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         const QSignalBlocker quiet(c);
         const int found = c->findText(text, Qt::MatchFixedString);

@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, BmpDecode,
                                            BmpCase{"bits24Core", 24, true, false, false},
                                            BmpCase{"bits32", 32, false, false, false},
                                            BmpCase{"bits32Masks", 32, false, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 class TgaDecode : public ::testing::TestWithParam<TgaCase> {};
 
@@ -563,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TgaDecode,
                                            TgaCase{"mapped", 1, 8, 0}, TgaCase{"rle24TopDown", 10, 24, 0x20},
                                            TgaCase{"rle32", 10, 32, 0}, TgaCase{"rleGrey", 11, 8, 0x20},
                                            TgaCase{"rleMapped", 9, 8, 0x20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DecodeImage, ReadsPictBitmaps)
 {

@@ -431,7 +431,7 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
                             plat::MakeImage(200, 100, RGB(255, 255, 255))};
         QRect touched[2];
         for (int k = 0; k < 2; ++k) {
-            CDC dc(&images[k]);
+            CDC canvas(&images[k]);
             CRgn clip;
             clip.CreateRectRgnIndirect(step.clip[0]);
             if (step.clip[1].right > step.clip[1].left) {
@@ -439,18 +439,18 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
                 second.CreateRectRgnIndirect(step.clip[1]);
                 clip.CombineRgn(clip, second, RGN_OR);
             }
-            dc.SelectClipRgn(&clip);
-            dc.SelectObject(CFont(step.font));
-            dc.SetTextAlign(step.align);
-            dc.SetTextColor(step.colour);
-            dc.SetBkMode(TRANSPARENT);
-            dc.TakeTouchedBounds();
+            canvas.SelectClipRgn(&clip);
+            canvas.SelectObject(CFont(step.font));
+            canvas.SetTextAlign(step.align);
+            canvas.SetTextColor(step.colour);
+            canvas.SetBkMode(TRANSPARENT);
+            canvas.TakeTouchedBounds();
             const int n = static_cast<int>(step.texts.size());
             if (k == 0)
-                dc.TurnedTextOut(step.texts.data(), n);
+                canvas.TurnedTextOut(step.texts.data(), n);
             else
-                dc.TurnedTextOut(step.texts.data(), n, kept);
-            touched[k] = dc.TakeTouchedBounds();
+                canvas.TurnedTextOut(step.texts.data(), n, kept);
+            touched[k] = canvas.TakeTouchedBounds();
         }
         EXPECT_TRUE(images[1] == images[0]);
         EXPECT_EQ(touched[1], touched[0]);
