@@ -102,8 +102,7 @@ CBannerFetcher::CBannerFetcher(QObject* receiver) : m_receiver(receiver) {}
 CBannerFetcher::~CBannerFetcher()
 {
     m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.Wait();
 }
 
 bool CBannerFetcher::Start(BannerFetchJob job, Done done)
@@ -112,10 +111,9 @@ bool CBannerFetcher::Start(BannerFetchJob job, Done done)
         return false;
     // The last fetch has handed its result back; its thread has ended or
     // is about to.
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.Wait();
     m_busy = true;
-    m_thread = std::thread([this, job = std::move(job), done = std::move(done)]() mutable {
+    m_thread = plat::StartInBackground([this, job = std::move(job), done = std::move(done)]() mutable {
         BannerFetchResult result = RunBannerFetch(job, &m_cancel);
         QMetaObject::invokeMethod(
             m_receiver,
@@ -125,5 +123,7 @@ bool CBannerFetcher::Start(BannerFetchJob job, Done done)
             },
             Qt::QueuedConnection);
     });
-    return true;
+    // Without a thread to be had there is no fetch this time.
+    m_busy = m_thread.Started();
+    return m_busy;
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "platform/base/background.h"
 #include "platform/base/image/image.h"
 
 class QObject;
@@ -56,12 +56,12 @@ public:
 
     // From Start until done has run.
     bool Busy() const { return m_busy; }
-    // False, doing nothing, while busy.
+    // False, doing nothing, while busy or without a thread to be had.
     bool Start(BannerFetchJob job, Done done);
 
 private:
     QObject* m_receiver;
-    std::thread m_thread;
+    plat::BackgroundTask m_thread;
     std::atomic<bool> m_cancel{false};
     bool m_busy = false;
 };

@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/background.h"
 #include "platform/base/image/image.h"
-#include "platform/base/processor.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/messages.h"
+#include "timecore/SolarCoordinates.h"
 
 IMPLEMENT_SERIAL(CTimeShadeLayer, CMapLayer, 1)
 
@@ -58,10 +56,7 @@ BottomUpRows PixelRows(uint32_t* pixels, int width)
 // to be had, off the first draw's way.
 void Release(WorldPicturePair pair)
 {
-    try {
-        std::thread([p = std::move(pair)]() mutable { p = WorldPicturePair{}; }).detach();
-    } catch (const std::system_error&) {
-    }
+    plat::LetGoInBackground([p = std::move(pair)]() mutable { p = WorldPicturePair{}; });
 }
 
 // Both pictures at w x h. The night picture rescales on a helper thread
@@ -77,17 +72,10 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h)
     const auto rescaleNight = [&] {
         RescaleImage(night.Rows(), night.width, night.height, PixelRows(out.night.get(), w), w, h);
     };
-    std::thread helper;
-    try {
-        helper = std::thread([&, beside = plat::CurrentProcessor()] {
-            plat::KeepOffProcessor(beside);
-            rescaleNight();
-        });
-    } catch (const std::system_error&) {
-    }
+    plat::BackgroundTask helper = plat::StartInBackground(rescaleNight);
     RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
-    if (helper.joinable())
-        helper.join();
+    if (helper.Started())
+        helper.Wait();
     else
         rescaleNight();
     return out;
@@ -128,16 +116,9 @@ CTimeShadeLayer::CTimeShadeLayer()
     m_bLoaded = PictureSize(kDayImageId, &m_nImageWidth, &m_nImageHeight) &&
                 PictureSize(kNightImageId, &nightWidth, &nightHeight) && nightWidth == m_nImageWidth &&
                 nightHeight == m_nImageHeight;
-    if (m_bLoaded) {
-        try {
-            m_decoding = std::async(std::launch::async, [beside = plat::CurrentProcessor()] {
-                plat::KeepOffProcessor(beside);
-                return DecodePair();
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the first draw decodes.
-        }
-    }
+    // Without a thread to be had, the first draw decodes.
+    if (m_bLoaded)
+        m_decoding = plat::ComputeInBackground(DecodePair);
 }
 
 void CTimeShadeLayer::Serialize(CArchive& ar)
@@ -177,10 +158,9 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
         return;
     // A size that changes before the draw starts one more rescale, after the
     // one under way and from the same pictures.
-    try {
-        m_preparing = std::async(std::launch::async, [decoding = std::move(m_decoding), before = std::move(m_preparing),
-                                                      w, h, beside = plat::CurrentProcessor()]() mutable {
-            plat::KeepOffProcessor(beside);
+    // Without a thread to be had, the draw decodes and rescales.
+    m_preparing = plat::ComputeInBackground(
+        [decoding = std::move(m_decoding), before = std::move(m_preparing), w, h]() mutable {
             ShadePicturesAhead out;
             if (before.valid())
                 out = before.get();
@@ -199,10 +179,9 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
             }
             return out;
         });
+    if (m_preparing.valid()) {
         m_nAheadWidth = w;
         m_nAheadHeight = h;
-    } catch (const std::system_error&) {
-        // No thread to be had: the draw decodes and rescales.
     }
 }
 

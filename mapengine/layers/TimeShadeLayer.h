@@ -2,13 +2,13 @@
 // the night picture where it is down, and a soft band between them.
 #pragma once
 
-#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "mapengine/MapLayer.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/background.h"
 #include "timecore/TimePoint.h"
 
 // Decoded world picture as the decoder gives it (BGRX, rows top-down), read
@@ -96,9 +96,9 @@ private:
     bool m_bLoaded = false;
     // The day and night pictures being decoded on a helper thread since the
     // layer was made; the first draw takes them.
-    std::future<WorldPicturePair> m_decoding;
+    plat::BackgroundValue<WorldPicturePair> m_decoding;
     // The first draw's pictures being rescaled (PrepareAhead).
-    std::future<ShadePicturesAhead> m_preparing;
+    plat::BackgroundValue<ShadePicturesAhead> m_preparing;
     int m_nAheadWidth = 0;
     int m_nAheadHeight = 0;
     std::unique_ptr<WorldPicture> m_pDayImage;

@@ -1,7 +1,8 @@
-// The arithmetic of the day-and-night shading: a low-precision sun (epoch
-// 1900), curves of equal sun altitude over the rows of the map, and the
-// banded blend of the day and night pictures. Pure functions, so that the
-// layer and the tests share them.
+// The arithmetic of the day-and-night shading: curves of equal sun altitude
+// over the rows of the map (TimeShadeCurves.cpp) and the banded blend of the
+// day and night pictures (TimeShadeBlend.cpp), whose inner loops are in
+// TimeShadeLanes.h. The sun comes from timecore/SolarCoordinates.h. Pure
+// functions, so that the layer and the tests share them.
 #pragma once
 
 #include <cstddef>
@@ -10,23 +11,6 @@
 #include <vector>
 
 #include "platform/base/wintypes.h"
-
-struct SolarCoordinates {
-    double rightAscension = 0;  // degrees, 0..360
-    double declination = 0;     // degrees
-    double trueLongitude = 0;   // degrees, not reduced
-    double radiusVector = 0;    // astronomical units
-    double obliquity = 0;       // degrees
-};
-
-// The sun at a Julian day; apparent adds nutation and aberration.
-SolarCoordinates ComputeSolarCoordinates(double jd, bool apparent = false);
-
-// Greenwich sidereal time in hours, 0..24, with the 1900 constants.
-double GreenwichSiderealHours1900(double jd);
-
-// Longitude of the point where the sun stands overhead, -180..180.
-double SubSolarLongitude(double jd, const SolarCoordinates& sun);
 
 // One row of a shading curve, in client x: (-1, -1) the whole row lies on
 // the night side; (x, x) none of it; left < right the pixels left..right-1;

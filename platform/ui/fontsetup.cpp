@@ -7,10 +7,10 @@
 
 namespace plat {
 
-FontConfigAhead::FontConfigAhead() : m_thread([] { FcInit(); }) {}
+FontConfigAhead::FontConfigAhead() : m_thread(StartInBackground([] { FcInit(); })) {}
 
 void FontConfigAhead::Wait() { m_thread.Wait(); }
 
-FontListAhead::FontListAhead() : m_thread([] { QFontDatabase::families(); }) {}
+FontListAhead::FontListAhead() : m_thread(StartInBackground([] { QFontDatabase::families(); })) {}
 
 }  // namespace plat

@@ -4,7 +4,7 @@
 // of the window system, the listing beside the program's own start.
 #pragma once
 
-#include "platform/base/aheadthread.h"
+#include "platform/base/background.h"
 
 namespace plat {
 
@@ -17,7 +17,7 @@ public:
     void Wait();
 
 private:
-    AheadThread m_thread;
+    BackgroundTask m_thread;
 };
 
 // Made after the application object, and so gone before it: lists the
@@ -28,7 +28,7 @@ public:
     FontListAhead();
 
 private:
-    AheadThread m_thread;
+    BackgroundTask m_thread;
 };
 
 }  // namespace plat

@@ -4,6 +4,6 @@
 
 namespace plat {
 
-SessionBusAhead::SessionBusAhead() : m_thread([] { QDBusConnection::sessionBus(); }) {}
+SessionBusAhead::SessionBusAhead() : m_thread(StartInBackground([] { QDBusConnection::sessionBus(); })) {}
 
 }  // namespace plat

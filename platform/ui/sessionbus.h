@@ -5,7 +5,7 @@
 // start-up, and the later opening finds it open.
 #pragma once
 
-#include "platform/base/aheadthread.h"
+#include "platform/base/background.h"
 
 namespace plat {
 
@@ -16,7 +16,7 @@ public:
     SessionBusAhead();
 
 private:
-    AheadThread m_thread;
+    BackgroundTask m_thread;
 };
 
 }  // namespace plat

@@ -133,20 +133,6 @@ TEST(TimeShadeMath, RescaleTakesTruncatedSourceRowsAndColumns)
     EXPECT_EQ(dst, expect);
 }
 
-TEST(TimeShadeMath, SolarCoordinatesNearTheSolstice)
-{
-    // 2000-06-21 12:00 UT: the sun near its northern extreme.
-    const SolarCoordinates sun = ComputeSolarCoordinates(2451717.0);
-    EXPECT_NEAR(sun.declination, 23.44, 0.05);
-    EXPECT_NEAR(sun.rightAscension, 90.0, 1.0);
-    EXPECT_NEAR(sun.radiusVector, 1.0163, 0.0005);
-    // The sun crosses Greenwich about 1.7 minutes after 12:00 UT then, so
-    // at noon it still stands about 0.43 degrees east.
-    EXPECT_NEAR(SubSolarLongitude(2451717.0, sun), 0.43, 0.1);
-    const SolarCoordinates far = ComputeSolarCoordinates(2451545.0 + 36525.0 * 150.0);
-    EXPECT_DOUBLE_EQ(far.obliquity, 23.43929111111111);
-}
-
 TEST(TimeShadeMath, QuickAtan2StaysFarInsideTheMargin)
 {
     // The curves trust the quick atan2 only a margin away from a pixel

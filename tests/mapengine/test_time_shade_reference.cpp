@@ -18,6 +18,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "timecore/SolarCoordinates.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"

@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "platform/base/aheadthread.h"
+#include "platform/base/background.h"
 #include "platform/base/processor.h"
 
 namespace {
@@ -72,14 +74,14 @@ TEST(Processor, UnknownOrAbsentProcessorsChangeNothing)
     });
 }
 
-TEST(AheadThread, RunsTheWorkElsewhereAndIsWaitedFor)
+TEST(BackgroundTask, RunsTheWorkElsewhereAndIsWaitedFor)
 {
     const std::thread::id starter = std::this_thread::get_id();
     std::thread::id ranOn;
     int ranOnProcessor = -1;
     cpu_set_t allowedThere;
     {
-        plat::AheadThread ahead([&] {
+        plat::BackgroundTask ahead = plat::StartInBackground([&] {
             ranOn = std::this_thread::get_id();
             ranOnProcessor = plat::CurrentProcessor();
             allowedThere = Allowed();
@@ -97,10 +99,71 @@ TEST(AheadThread, RunsTheWorkElsewhereAndIsWaitedFor)
     // Going waits for work still running.
     std::atomic<bool> done{false};
     {
-        plat::AheadThread slow([&] {
+        plat::BackgroundTask slow = plat::StartInBackground([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             done = true;
         });
     }
     EXPECT_TRUE(done);
 }
+
+namespace {
+
+TEST(BackgroundValue, GivesTheValueOrWhatTheWorkThrew)
+{
+    const std::thread::id starter = std::this_thread::get_id();
+    plat::BackgroundValue<std::thread::id> where =
+        plat::ComputeInBackground([] { return std::this_thread::get_id(); });
+    ASSERT_TRUE(where.valid());
+    EXPECT_NE(where.get(), starter);
+    EXPECT_FALSE(where.valid());  // taken
+
+    // A move-only result, made by move-only work that waits on another.
+    plat::BackgroundValue<std::unique_ptr<int>> first =
+        plat::ComputeInBackground([] { return std::make_unique<int>(41); });
+    plat::BackgroundValue<std::unique_ptr<int>> second =
+        plat::ComputeInBackground([before = std::move(first)]() mutable { return std::make_unique<int>(*before.get() + 1); });
+    EXPECT_EQ(*second.get(), 42);
+
+    plat::BackgroundValue<int> failing = plat::ComputeInBackground([]() -> int { throw std::bad_alloc(); });
+    EXPECT_THROW(failing.get(), std::bad_alloc);
+
+    // Going waits for the work.
+    std::atomic<bool> done{false};
+    {
+        plat::BackgroundValue<int> slow = plat::ComputeInBackground([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            done = true;
+            return 1;
+        });
+    }
+    EXPECT_TRUE(done);
+}
+
+TEST(BackgroundTask, WorkLetGoRunsOnItsOwn)
+{
+    std::atomic<bool> done{false};
+    auto owned = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = owned;
+    ASSERT_TRUE(plat::LetGoInBackground([p = std::move(owned), &done]() mutable {
+        p.reset();
+        done = true;
+    }));
+    for (int i = 0; i < 500 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(watch.expired());
+
+    // A task given new work first waits for the old.
+    std::atomic<int> finished{0};
+    plat::BackgroundTask task = plat::StartInBackground([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++finished;
+    });
+    task = plat::StartInBackground([&] { ++finished; });
+    task.Wait();
+    EXPECT_EQ(finished, 2);
+    EXPECT_FALSE(plat::BackgroundTask().Started());
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The scalar references of the shading's kernels (see TimeShadeLanes.h).
+#include <cstdint>
+
+#include "mapengine/layers/TimeShadeLanes.h"
+#include "timecore/AstroConstants.h"
+
+namespace shadelanes {
+
+size_t LongitudeSpansScalar(const std::pair<double, double>* steps, const int* kept, size_t nKept, double sinA,
+                            double cosA, double sinD, double cosD, double subLon, const PixelLine& columns,
+                            ShadeSpan* spans, int* unsure)
+{
+    constexpr double m = kApproximationMarginDegrees;
+    auto near180 = [](double lon) { return std::fabs(std::fabs(lon) - 180.0) <= 2 * m; };
+    size_t nUnsure = 0;
+    for (size_t q = 0; q < nKept; ++q) {
+        const auto& [cosT, sinT] = steps[kept[q]];
+        const double phi = Atan2Quick(cosA * sinT, -sinA * cosD - cosA * sinD * cosT) * RAD_TO_DEG;
+        const double evening = subLon + phi, morning = subLon - phi;
+        const int left = columns.ClampedPixelOf(WrapLongitude(evening));
+        const int right = columns.ClampedPixelOf(WrapLongitude(morning));
+        spans[q] = ShadeSpan{left, right};
+        if (!(sinT > 0.0) || near180(evening) || near180(morning) || left == PixelLine::kUnsure ||
+            right == PixelLine::kUnsure)
+            unsure[nUnsure++] = static_cast<int>(q);
+    }
+    return nUnsure;
+}
+
+namespace {
+
+struct BandTables {
+    uint8_t night[kShadeBandCount + 1][256];
+    uint8_t day[kShadeBandCount + 1][256];
+    BandTables()
+    {
+        for (int i = 0; i <= kShadeBandCount; ++i)
+            for (int v = 0; v < 256; ++v) {
+                night[i][v] = static_cast<uint8_t>(v * (18 - i) / 19);
+                day[i][v] = static_cast<uint8_t>(v * (i + 1) / 19);
+            }
+    }
+};
+
+// The one set of tables, made at its first use.
+const BandTables& Tables()
+{
+    static const BandTables tables;
+    return tables;
+}
+
+uint32_t BlendPixel(const uint8_t* tn, const uint8_t* td, uint32_t np, uint32_t dp)
+{
+    return 0xFF000000u | static_cast<uint32_t>(tn[np & 0xFF] + td[dp & 0xFF]) |
+           static_cast<uint32_t>(tn[(np >> 8) & 0xFF] + td[(dp >> 8) & 0xFF]) << 8 |
+           static_cast<uint32_t>(tn[(np >> 16) & 0xFF] + td[(dp >> 16) & 0xFF]) << 16;
+}
+
+}  // namespace
+
+void BlendBandScalar(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, int band)
+{
+    const BandTables& tables = Tables();
+    const uint8_t* tn = tables.night[band];
+    const uint8_t* td = tables.day[band];
+    for (int i = from; i < to; ++i)
+        o[i] = BlendPixel(tn, td, n[i], d[i]);
+}
+
+void BlendLevelsScalar(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, const uint8_t* levels)
+{
+    const BandTables& tables = Tables();
+    for (int i = from; i < to; ++i)
+        o[i] = BlendPixel(tables.night[levels[i - from] - 1], tables.day[levels[i - from] - 1], n[i], d[i]);
+}
+
+}  // namespace shadelanes

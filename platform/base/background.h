@@ -1,0 +1,127 @@
+// Work done on a helper thread beside the thread that starts it: the one
+// way the program starts threads. Every helper keeps off the processor of
+// the thread that starts it (see processor.h), which it would otherwise
+// share with it at first, the two taking turns rather than running side by
+// side.
+//
+// Without a thread to be had nothing is started and the handle is empty:
+// the caller does the work itself where it needs its result, as it would
+// without the helper.
+#pragma once
+
+#include <future>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "platform/base/processor.h"
+
+namespace plat {
+
+// Work under way, waited for on Wait() and at the latest when the handle
+// goes or is given other work.
+class BackgroundTask {
+public:
+    BackgroundTask() = default;
+    ~BackgroundTask() { Wait(); }
+    BackgroundTask(BackgroundTask&&) = default;
+    BackgroundTask& operator=(BackgroundTask&& other) noexcept
+    {
+        Wait();
+        m_thread = std::move(other.m_thread);
+        return *this;
+    }
+
+    // False when no thread could be started for the work.
+    bool Started() const { return m_thread.joinable(); }
+    void Wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    template <class Work>
+    friend BackgroundTask StartInBackground(Work&& work);
+    template <class Work>
+    friend bool LetGoInBackground(Work&& work);
+
+    // A thread for work that keeps off the starter's processor, or none.
+    template <class Work>
+    static std::thread Thread(Work&& work)
+    {
+        try {
+            return std::thread([beside = CurrentProcessor(), work = std::forward<Work>(work)]() mutable {
+                KeepOffProcessor(beside);
+                work();
+            });
+        } catch (const std::system_error&) {
+            return std::thread();
+        }
+    }
+
+    std::thread m_thread;
+};
+
+// Starts work (a callable, which may be move-only) on a helper thread.
+template <class Work>
+BackgroundTask StartInBackground(Work&& work)
+{
+    BackgroundTask task;
+    task.m_thread = BackgroundTask::Thread(std::forward<Work>(work));
+    return task;
+}
+
+// Starts work that nobody waits for (letting go of memory off the caller's
+// way); false when no thread could be started, and the work is then not
+// done: what it holds is let go here.
+template <class Work>
+bool LetGoInBackground(Work&& work)
+{
+    std::thread thread = BackgroundTask::Thread(std::forward<Work>(work));
+    if (!thread.joinable())
+        return false;
+    thread.detach();
+    return true;
+}
+
+// A value being made on a helper thread. get() waits for it and gives it,
+// or throws what the work threw; going waits for the work.
+template <class T>
+class BackgroundValue {
+public:
+    BackgroundValue() = default;
+    // False when empty: never started, or already taken.
+    bool valid() const { return m_result.valid(); }
+    T get()
+    {
+        m_task.Wait();
+        return m_result.get();
+    }
+
+private:
+    template <class Work>
+    friend auto ComputeInBackground(Work&& work) -> BackgroundValue<std::invoke_result_t<std::decay_t<Work>&>>;
+
+    std::future<T> m_result;
+    // Destroyed first: the work ends before its result goes.
+    BackgroundTask m_task;
+};
+
+// Starts making a value on a helper thread; an empty (not valid) result
+// when no thread could be started.
+template <class Work>
+auto ComputeInBackground(Work&& work) -> BackgroundValue<std::invoke_result_t<std::decay_t<Work>&>>
+{
+    using T = std::invoke_result_t<std::decay_t<Work>&>;
+    std::packaged_task<T()> job(std::forward<Work>(work));
+    BackgroundValue<T> value;
+    std::future<T> result = job.get_future();
+    value.m_task = StartInBackground(std::move(job));
+    if (value.m_task.Started())
+        value.m_result = std::move(result);
+    return value;
+}
+
+}  // namespace plat
