@@ -333,16 +333,24 @@ void CRegion::PlaceVertices()
         // its anchor and, for a curve, the two controls.
         thread_local std::vector<double> pairs;
         thread_local std::vector<POINT> placed;
-        pairs.clear();
+        size_t count = 0;
+        for (const RegionVertex& v : m_Vertices)
+            count += v.IsCurve() ? 3 : 1;
+        pairs.resize(2 * count);
+        double* at = pairs.data();
         for (size_t i = 0; i < n; ++i) {
             const RegionVertex& v = m_Vertices[i];
-            pairs.insert(pairs.end(), {v.longitude, v.latitude});
+            *at++ = v.longitude;
+            *at++ = v.latitude;
             if (v.IsCurve()) {
                 const RegionVertex& next = m_Vertices[i + 1 < n ? i + 1 : 0];
-                pairs.insert(pairs.end(), {v.outLongitude, v.outLatitude, next.inLongitude, next.inLatitude});
+                *at++ = v.outLongitude;
+                *at++ = v.outLatitude;
+                *at++ = next.inLongitude;
+                *at++ = next.inLatitude;
             }
         }
-        placed.resize(pairs.size() / 2);
+        placed.resize(count);
         engine->GeoArrayToClient(pairs.data(), placed.data(), static_cast<int>(placed.size()));
         auto clamp = [](POINT p) { return POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)}; };
         size_t k = 0;
