@@ -58,6 +58,7 @@ struct WalkSpace {
     std::vector<size_t> start;
     std::vector<size_t> active;
     std::vector<Crossing> xs;
+    std::vector<Crossing> all;
 };
 
 template <class Span>
@@ -110,35 +111,11 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
     }
     if (edges.empty())
         return;
-    SortByTop(edges, space.start, space.sorted);
-
-    // Rows above the first edge or below the last hold nothing.
-    double lowest = edges[0].yBottom;
-    for (const Edge& e : edges)
-        lowest = std::max(lowest, e.yBottom);
-    const int firstRow = static_cast<int>(std::max<double>(area.top(), std::floor(edges[0].yTop - 0.5)));
-    const int endRow = static_cast<int>(std::min<double>(double(area.bottom()) + 1, std::ceil(lowest)));
     const double left = area.left();
     const double right = double(area.right()) + 1;
-
-    std::vector<size_t>& active = space.active;
     std::vector<Crossing>& xs = space.xs;
-    active.clear();
-    size_t next = 0;
-    for (int row = firstRow; row < endRow; ++row) {
-        const double yc = row + 0.5;
-        while (next < edges.size() && edges[next].yTop <= yc)
-            active.push_back(next++);
-        active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].yBottom <= yc; }),
-                     active.end());
-        if (active.empty())
-            continue;
-        xs.clear();
-        for (size_t i : active) {
-            const Edge& e = edges[i];
-            xs.push_back(Crossing{e.xTop + (yc - e.yTop) * e.slope, e.dir});
-        }
-        std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // The spans of one row from its crossings, sorted by x.
+    auto emitRow = [&](int row) {
         bool open = false;
         int runFrom = 0, runTo = 0;
         auto cover = [&](double xa, double xb) {
@@ -170,6 +147,88 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
         }
         if (open)
             span(row, runFrom, runTo);
+    };
+    auto byX = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
+
+    // An edge crosses the rows whose centre lies in [yTop, yBottom): with
+    // whole-pixel ends, rows yTop to yBottom - 1, here within the area.
+    const int64_t areaTop = area.top();
+    const int64_t areaEnd = int64_t(area.bottom()) + 1;
+    int64_t rowBegin = INT64_MAX, rowEnd = INT64_MIN, crossings = 0;
+    for (const Edge& e : edges) {
+        const int64_t r0 = std::max<int64_t>(static_cast<int64_t>(e.yTop), areaTop);
+        const int64_t r1 = std::min<int64_t>(static_cast<int64_t>(e.yBottom), areaEnd);
+        if (r0 >= r1)
+            continue;
+        rowBegin = std::min(rowBegin, r0);
+        rowEnd = std::max(rowEnd, r1);
+        crossings += r1 - r0;
+    }
+    if (crossings == 0)
+        return;
+    // A small polygon (a region on a world map) has its crossings worked
+    // out edge by edge and counted into their rows, with no list of active
+    // edges kept from row to row; a large one walks its rows.
+    constexpr int64_t kMaxBucketed = int64_t(1) << 18;
+    if (crossings <= kMaxBucketed) {
+        const size_t rows = static_cast<size_t>(rowEnd - rowBegin);
+        std::vector<size_t>& start = space.start;
+        start.assign(rows + 1, 0);
+        for (const Edge& e : edges) {
+            const int64_t r0 = std::max<int64_t>(static_cast<int64_t>(e.yTop), areaTop);
+            const int64_t r1 = std::min<int64_t>(static_cast<int64_t>(e.yBottom), areaEnd);
+            for (int64_t r = r0; r < r1; ++r)
+                ++start[static_cast<size_t>(r - rowBegin) + 1];
+        }
+        for (size_t r = 1; r <= rows; ++r)
+            start[r] += start[r - 1];
+        std::vector<Crossing>& all = space.all;
+        all.resize(static_cast<size_t>(crossings));
+        std::vector<size_t>& fill = space.active;
+        fill.assign(start.begin(), start.end() - 1);
+        for (const Edge& e : edges) {
+            const int64_t r0 = std::max<int64_t>(static_cast<int64_t>(e.yTop), areaTop);
+            const int64_t r1 = std::min<int64_t>(static_cast<int64_t>(e.yBottom), areaEnd);
+            for (int64_t r = r0; r < r1; ++r) {
+                const double yc = double(r) + 0.5;
+                all[fill[static_cast<size_t>(r - rowBegin)]++] = Crossing{e.xTop + (yc - e.yTop) * e.slope, e.dir};
+            }
+        }
+        for (size_t r = 0; r < rows; ++r) {
+            if (start[r + 1] - start[r] < 2)
+                continue;
+            xs.assign(all.begin() + static_cast<ptrdiff_t>(start[r]), all.begin() + static_cast<ptrdiff_t>(start[r + 1]));
+            std::sort(xs.begin(), xs.end(), byX);
+            emitRow(static_cast<int>(rowBegin + static_cast<int64_t>(r)));
+        }
+        return;
+    }
+
+    SortByTop(edges, space.start, space.sorted);
+    // Rows above the first edge or below the last hold nothing.
+    double lowest = edges[0].yBottom;
+    for (const Edge& e : edges)
+        lowest = std::max(lowest, e.yBottom);
+    const int firstRow = static_cast<int>(std::max<double>(area.top(), std::floor(edges[0].yTop - 0.5)));
+    const int endRow = static_cast<int>(std::min<double>(double(area.bottom()) + 1, std::ceil(lowest)));
+    std::vector<size_t>& active = space.active;
+    active.clear();
+    size_t next = 0;
+    for (int row = firstRow; row < endRow; ++row) {
+        const double yc = row + 0.5;
+        while (next < edges.size() && edges[next].yTop <= yc)
+            active.push_back(next++);
+        active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].yBottom <= yc; }),
+                     active.end());
+        if (active.empty())
+            continue;
+        xs.clear();
+        for (size_t i : active) {
+            const Edge& e = edges[i];
+            xs.push_back(Crossing{e.xTop + (yc - e.yTop) * e.slope, e.dir});
+        }
+        std::sort(xs.begin(), xs.end(), byX);
+        emitRow(row);
     }
 }
 

@@ -609,6 +609,95 @@ TEST(GdiPixels, AMultiplyInRunsIsTheMultiplyTablesOwn)
     }
 }
 
+// Polygon runs hold exactly the pixels whose centre the rule puts inside:
+// small polygons (crossings counted into rows) and one with more crossings
+// than that takes (rows walked), within the area, under both rules.
+TEST(GdiPixels, PolygonRunsAreThePixelsWhoseCentreIsInside)
+{
+    // Inside at the centre of (x, y): the rule over the crossings left of
+    // it, each worked out as the walk works it out.
+    auto inside = [](const std::vector<POINT>& pts, const std::vector<INT>& counts, bool winding, int x, int y) {
+        const double yc = y + 0.5;
+        int w = 0;
+        size_t first = 0;
+        for (INT n : counts) {
+            for (INT i = 0; i < n; ++i) {
+                const POINT a = pts[first + static_cast<size_t>(i)];
+                const POINT b = pts[first + static_cast<size_t>((i + 1) % n)];
+                if (a.y == b.y)
+                    continue;
+                const bool down = b.y > a.y;
+                const POINT top = down ? a : b;
+                const POINT bottom = down ? b : a;
+                if (!(top.y <= yc && yc < bottom.y))
+                    continue;
+                const double slope = (double(bottom.x) - top.x) / (double(bottom.y) - top.y);
+                if (top.x + (yc - top.y) * slope <= x + 0.5)
+                    w += winding ? (down ? 1 : -1) : 1;
+            }
+            first += static_cast<size_t>(n);
+        }
+        return winding ? w != 0 : (w % 2) != 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<POINT> points;
+        std::vector<INT> counts;
+        QRect area;
+        int rowStep;
+    };
+    std::vector<Case> cases = {
+        {"star", {{20, 2}, {32, 38}, {2, 14}, {38, 14}, {8, 38}}, {5}, QRect(0, 0, 40, 40), 1},
+        {"star clipped", {{20, 2}, {32, 38}, {2, 14}, {38, 14}, {8, 38}}, {5}, QRect(9, 7, 17, 20), 1},
+        {"square with a hole, off the area",
+         {{-10, -10}, {30, -10}, {30, 30}, {-10, 30}, {5, 5}, {15, 5}, {15, 15}, {5, 15}},
+         {4, 4},
+         QRect(0, 0, 25, 25),
+         1},
+    };
+    uint32_t state = 7;
+    auto next = [&state](int lo, int hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (int k = 0; k < 12; ++k) {
+        Case c{"scatter", {}, {}, QRect(0, 0, 48, 48), 1};
+        const int n = next(3, 40);
+        for (int i = 0; i < n; ++i)
+            c.points.push_back(POINT{next(-6, 54), next(-6, 54)});
+        c.counts.push_back(n);
+        cases.push_back(c);
+    }
+    // A zigzag of 2,000 edges each 300 rows long, 180 of them in the area:
+    // 360,000 crossings; the last row of the area is among those checked.
+    Case big{"many long edges", {}, {}, QRect(0, 0, 2100, 186), 37};
+    for (int i = 0; i < 2000; ++i)
+        big.points.push_back(POINT{i + (i % 2) * 3, (i % 2) ? 310 : 5});
+    big.counts.push_back(2000);
+    cases.push_back(big);
+    for (const Case& c : cases) {
+        for (bool winding : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (winding ? ", winding" : ", alternate"));
+            const plat::PixelRuns runs =
+                plat::PolygonRuns(c.points.data(), c.counts.data(), static_cast<int>(c.counts.size()), winding, c.area);
+            for (int y = c.area.top(); y <= c.area.bottom(); y += c.rowStep) {
+                std::vector<bool> got(static_cast<size_t>(c.area.width()), false);
+                for (const plat::PixelRun& r : runs) {
+                    if (r.y != y)
+                        continue;
+                    for (int x = r.x0; x < r.x1; ++x)
+                        got[static_cast<size_t>(x - c.area.left())] = true;
+                }
+                for (int x = c.area.left(); x <= c.area.right(); ++x)
+                    ASSERT_EQ(got[static_cast<size_t>(x - c.area.left())], inside(c.points, c.counts, winding, x, y))
+                        << x << "," << y;
+            }
+            for (size_t i = 1; i < runs.size(); ++i)
+                ASSERT_TRUE(runs[i].y > runs[i - 1].y || runs[i].x0 > runs[i - 1].x1) << "order or joins at " << i;
+        }
+    }
+}
+
 // The runs of thin rings are their lines' pixels, whether the rings lie in
 // a small box (marked) or reach far (sorted), off the picture or not.
 TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
