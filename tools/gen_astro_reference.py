@@ -74,15 +74,29 @@ def minutes_after(event, start):
     return (float(event) - float(start)) * 1440.0
 
 
-def event_in_day(fn, body, obs, start, end):
+def first_event(fn, body, obs, start, end):
+    """The first event from start on, or None when there is none before end."""
     obs.date = start
     try:
         t = fn(body)
     except (ephem.AlwaysUpError, ephem.NeverUpError):
-        return -1.0
-    if float(t) >= float(end):
-        return -1.0
-    return minutes_after(t, start)
+        return None
+    return t if float(t) < float(end) else None
+
+
+def event_in_day(fn, body, obs, start, end):
+    t = first_event(fn, body, obs, start, end)
+    return -1.0 if t is None else minutes_after(t, start)
+
+
+def observer(lat, lon):
+    obs = ephem.Observer()
+    obs.lat = str(lat)
+    obs.lon = str(lon)
+    obs.elevation = 0
+    obs.pressure = 0
+    obs.horizon = "-0.8333"
+    return obs
 
 
 def local_midnight_utc(tz, y, m, d):
@@ -108,14 +122,8 @@ def wall_minutes(tz, event, day):
 
 
 def zone_event(fn, body, obs, tz, start, end, day):
-    obs.date = start
-    try:
-        t = fn(body)
-    except (ephem.AlwaysUpError, ephem.NeverUpError):
-        return -1.0
-    if float(t) >= float(end):
-        return -1.0
-    return wall_minutes(tz, t, day)
+    t = first_event(fn, body, obs, start, end)
+    return -1.0 if t is None else wall_minutes(tz, t, day)
 
 
 def zone_rows():
@@ -129,12 +137,7 @@ def zone_rows():
             nxt = day + datetime.timedelta(days=1)
             start = ephem.Date(local_midnight_utc(tz, y, m, d))
             end = ephem.Date(local_midnight_utc(tz, nxt.year, nxt.month, nxt.day))
-            obs = ephem.Observer()
-            obs.lat = str(lat)
-            obs.lon = str(lon)
-            obs.elevation = 0
-            obs.pressure = 0
-            obs.horizon = "-0.8333"
+            obs = observer(lat, lon)
             rise = zone_event(lambda b: obs.next_rising(b, use_center=True), sun, obs, tz, start, end, day)
             sset = zone_event(lambda b: obs.next_setting(b, use_center=True), sun, obs, tz, start, end, day)
             obs.horizon = "-0.5667"
@@ -200,12 +203,7 @@ def main(argv):
             midnight_utc = datetime.datetime(y, m, d) - datetime.timedelta(minutes=offset)
             start = ephem.Date(midnight_utc)
             end = ephem.Date(start + 1)
-            obs = ephem.Observer()
-            obs.lat = str(lat)
-            obs.lon = str(lon)
-            obs.elevation = 0
-            obs.pressure = 0
-            obs.horizon = "-0.8333"
+            obs = observer(lat, lon)
             rise = event_in_day(lambda b: obs.next_rising(b, use_center=True), sun, obs, start, end)
             transit = event_in_day(obs.next_transit, sun, obs, start, end)
             sset = event_in_day(lambda b: obs.next_setting(b, use_center=True), sun, obs, start, end)

@@ -438,16 +438,23 @@ public:
     std::vector<CClock*> seen;
 };
 
+// A Clocks tray first in a strip, with slots 100 wide; the strip owns it.
+CClocksTray* AddClocksTray(CTrayContainer& strip)
+{
+    EXPECT_TRUE(strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
+    auto* tray = new CClocksTray;
+    tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+    tray->SetSlotWidth(100);
+    EXPECT_EQ(strip.AddTray(tray, "Clocks"), 0);
+    return tray;
+}
+
 TEST(ClocksTrayInStrip, ChangesReachTheOtherTraysAndTheArrowsFollowTheRow)
 {
     testsupport::FakeNow now(At(2026, 6, 15, 3, 0).m_nTime);
     ZonedCity cities[4] = {ZonedCity("A"), ZonedCity("B"), ZonedCity("C"), ZonedCity("D")};
     CTrayContainer strip;
-    ASSERT_TRUE(strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
-    auto* tray = new CClocksTray;
-    tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
-    tray->SetSlotWidth(100);
-    ASSERT_EQ(strip.AddTray(tray, "Clocks"), 0);
+    CClocksTray* tray = AddClocksTray(strip);
     auto* other = new RecordingTray;
     ASSERT_EQ(strip.AddTray(other, "Other"), 1);
     for (ZonedCity& z : cities)
@@ -483,11 +490,7 @@ TEST(ClocksTrayInStrip, TheTimeDifferenceTrayFollowsTheHomeAndLocalMarkers)
     testsupport::FakeNow now(At(2026, 6, 15, 3, 0).m_nTime);
     ZonedCity cities[3] = {ZonedCity("A", 60), ZonedCity("B", 120), ZonedCity("C", 180)};
     CTrayContainer strip;
-    ASSERT_TRUE(strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
-    auto* tray = new CClocksTray;
-    tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
-    tray->SetSlotWidth(100);
-    ASSERT_EQ(strip.AddTray(tray, "Clocks"), 0);
+    CClocksTray* tray = AddClocksTray(strip);
     auto* diff = new CTimeDifferenceTray;
     diff->SetClockLook(171, 67);
     ASSERT_EQ(strip.AddTray(diff, "Time Difference"), 1);
