@@ -124,28 +124,28 @@ struct TextCase {
 };
 
 const TextCase kTextCases[] = {
-    {"Fitted", [](TextLook&) {}, 0x407d170b57efab3bull},
+    {"Fitted", [](TextLook&) {}, 0x23a89ad623ff8fd2ull},
     {"Steep",
      [](TextLook& l) {
          l.text = "Danube";
          const double p[4][2] = {{20, -40}, {35, -20}, {45, 0}, {60, 30}};
          std::memcpy(l.points, p, sizeof p);
      },
-     0xe679347a31c9356bull},
+     0x4dffe81692523d6cull},
     {"Reversed",
      [](TextLook& l) {
          l.text = "Yangtze River";
          const double p[4][2] = {{150, -20}, {110, 0}, {80, -45}, {40, -30}};
          std::memcpy(l.points, p, sizeof p);
      },
-     0x14abab3748b05d87ull},
+     0x6f547fcdbe76a104ull},
     {"FixedSize",
      [](TextLook& l) {
          l.text = "Rhine";
          l.autoHide = false;
          l.pointSize = 14;
      },
-     0x905183376755db2aull},
+     0x72750bf83a88594cull},
     {"BoldItalicRed",
      [](TextLook& l) {
          l.text = "Volga";
@@ -153,30 +153,30 @@ const TextCase kTextCases[] = {
          l.italic = true;
          l.colour = RGB(230, 30, 30);
      },
-     0x0347a2d4e80bc065ull},
+     0xb9cf0606e10cb153ull},
     {"SmallRange",
      [](TextLook& l) {
          l.text = "Rhine";
          l.minSize = 9;
          l.maxSize = 11;
      },
-     0xc4accc29bcf3e66cull},
+     0xc95df326c1531248ull},
     {"Hidden", [](TextLook& l) { l.text = "A name far too long for so short a curve as this"; }, 0xee02747c78cc1653ull},
-    {"Projected", [](TextLook& l) { l.projected = true; }, 0x412b3a99c06de79eull},
+    {"Projected", [](TextLook& l) { l.projected = true; }, 0xac163a14a30daf0cull},
     {"ZoomedOffTheMap",
      [](TextLook& l) {
          l.zoom = 3.0;
          l.text = "Orinoco";
      },
-     0x2c32a5e651f1ca10ull},
-    {"DirtyRectangles", [](TextLook& l) { l.dirty = true; }, 0x46bc6204da3b7baeull},
-    {"WithMask", [](TextLook& l) { l.mask = true; }, 0x52cb2d6857495f30ull},
+     0xffde4498144d6e0aull},
+    {"DirtyRectangles", [](TextLook& l) { l.dirty = true; }, 0x700132197581b2c0ull},
+    {"WithMask", [](TextLook& l) { l.mask = true; }, 0x4d2be8f4c0e12e1aull},
     {"DirtyRectanglesWithMask",
      [](TextLook& l) {
          l.dirty = true;
          l.mask = true;
      },
-     0xdfb1c3ba56d2f93dull},
+     0xa4c8b2a085ab2008ull},
     {"Empty", [](TextLook& l) { l.text.clear(); }, 0xee02747c78cc1653ull},
 };
 

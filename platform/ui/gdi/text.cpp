@@ -1,6 +1,8 @@
 // Text output of the device context.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 #include <QFontMetrics>
@@ -158,19 +160,37 @@ BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
 
 namespace {
 
-// An upright text drawn once as a coverage mask, with room round it for
-// ink beyond the advance (overhangs, italics).
-struct TextMask {
-    QImage coverage;  // Grayscale8: 0 none, else lit
-    int pad = 0;      // the text's top-left lies at (pad, pad)
+// A text drawn once, turned to one angle, as TextOut draws it there: a
+// coverage mask that a turned text of that angle is laid down from.
+struct TurnedMask {
+    QImage coverage;  // Grayscale8: kLit ink, kCell the cell behind it, 0 neither
+    QPoint origin;    // the mask pixel under the text's reference point
     QRect ink;        // the lit pixels' bounds; empty for a blank
-    int advance = 0;
+    QRect cell;       // the bounds of ink and cell together
 };
 
-// The masks of one font, by text. Letters repeat: a map's curved names need
-// few distinct masks. The cache keeps to a byte budget (dropped whole when
-// over it) and never keeps a mask of a giant font.
-using MaskSet = std::unordered_map<QString, TextMask>;
+constexpr uchar kLit = 255;
+constexpr uchar kCell = 128;
+
+// The masks of one font, by text, angle and alignment. Letters repeat and a
+// curve turns them by few angles: a map's curved names need few distinct
+// masks. The cache keeps to a byte budget (dropped whole when over it) and
+// never keeps a mask of a giant font.
+struct MaskKey {
+    QString text;
+    int degrees;
+    UINT align;
+    bool operator==(const MaskKey& o) const { return degrees == o.degrees && align == o.align && text == o.text; }
+};
+
+struct MaskKeyHash {
+    size_t operator()(const MaskKey& k) const
+    {
+        return qHash(k.text) ^ (static_cast<size_t>(k.degrees) * 0x9E3779B1u) ^ (static_cast<size_t>(k.align) << 20);
+    }
+};
+
+using MaskSet = std::unordered_map<MaskKey, TurnedMask, MaskKeyHash>;
 
 struct MaskCache {
     std::unordered_map<QString, MaskSet> sets;
@@ -196,96 +216,113 @@ MaskSet& MasksOf(const QFont& font)
     return cache.sets[font.key()];
 }
 
-TextMask MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text)
+// The angle a mask is made at: the escapement to the whole degree.
+int MaskDegrees(int escapement)
 {
-    auto found = set.find(text);
-    if (found != set.end())
-        return found->second;
-    TextMask mask;
-    mask.pad = std::max(2, fm.height() / 2);
-    mask.advance = fm.horizontalAdvance(text);
-    const int w = std::max(1, mask.advance) + 2 * mask.pad;
-    const int h = fm.height() + 2 * mask.pad;
-    mask.coverage = QImage(w, h, QImage::Format_Grayscale8);
+    const int degrees = static_cast<int>(std::lround(escapement / 10.0)) % 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+TurnedMask MakeTurnedMask(const QFont& font, const QFontMetrics& fm, const QString& text, int degrees, UINT align)
+{
+    const int width = fm.horizontalAdvance(text);
+    const QPoint offset = AlignedOffset(align, fm, width);
+    const QRect cell(offset.x(), offset.y(), width, fm.height());
+    // Room round the cell for ink beyond the advance (overhangs, italics).
+    const int pad = std::max(2, fm.height() / 2);
+    QTransform turn;
+    turn.rotate(-degrees);
+    const QRectF reach = turn.mapRect(QRectF(cell.adjusted(-pad, -pad, pad, pad)));
+    const int left = static_cast<int>(std::floor(reach.left())) - 1;
+    const int top = static_cast<int>(std::floor(reach.top())) - 1;
+    const int right = static_cast<int>(std::ceil(reach.right())) + 1;
+    const int bottom = static_cast<int>(std::ceil(reach.bottom())) + 1;
+    TurnedMask mask;
+    mask.origin = QPoint(-left, -top);
+    mask.coverage = QImage(right - left, bottom - top, QImage::Format_Grayscale8);
+    if (mask.coverage.isNull())
+        return mask;
     mask.coverage.fill(0);
     QPainter p(&mask.coverage);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.translate(mask.origin);
+    p.rotate(-degrees);
+    p.fillRect(cell, QColor(kCell, kCell, kCell));
     p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(mask.pad, mask.pad + fm.ascent(), text);
+    p.setPen(QColor(kLit, kLit, kLit));
+    p.drawText(cell.left(), cell.top() + fm.ascent(), text);
     p.end();
-    // The ink as the font reports it (a pixel more for rounding), within the
-    // mask; a blank has none.
-    if (!text.trimmed().isEmpty())
-        mask.ink = fm.boundingRect(text).translated(mask.pad, mask.pad + fm.ascent()).adjusted(-1, -1, 1, 1) &
-                   mask.coverage.rect();
-    const size_t bytes = static_cast<size_t>(mask.coverage.sizeInBytes());
-    if (bytes <= kMaxKeptMask) {
-        Masks().bytes += bytes;
-        set.emplace(text, mask);
+    int inkLeft = INT32_MAX, inkTop = INT32_MAX, inkRight = -1, inkBottom = -1;
+    int cellLeft = INT32_MAX, cellTop = INT32_MAX, cellRight = -1, cellBottom = -1;
+    for (int y = 0; y < mask.coverage.height(); ++y) {
+        const uchar* row = mask.coverage.constScanLine(y);
+        for (int x = 0; x < mask.coverage.width(); ++x) {
+            if (!row[x])
+                continue;
+            cellLeft = std::min(cellLeft, x), cellRight = std::max(cellRight, x);
+            cellTop = std::min(cellTop, y), cellBottom = std::max(cellBottom, y);
+            if (row[x] == kLit) {
+                inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+                inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+            }
+        }
     }
+    if (inkRight >= 0)
+        mask.ink = QRect(QPoint(inkLeft, inkTop), QPoint(inkRight, inkBottom));
+    if (cellRight >= 0)
+        mask.cell = QRect(QPoint(cellLeft, cellTop), QPoint(cellRight, cellBottom));
     return mask;
 }
 
-// Walks the device pixels of turned texts within bounds: glyph(area, cell)
-// for each text whose turned cell meets them (area within bounds, cell in
-// mask pixels), then pixel(px, py, lit, mx, my) for every pixel of the
-// area that falls inside the text's mask (mx, my); without kPixels, the
-// areas only.
+const TurnedMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text, int degrees,
+                         UINT align, TurnedMask& scratch)
+{
+    MaskKey key{text, degrees, align};
+    auto found = set.find(key);
+    if (found != set.end())
+        return found->second;
+    scratch = MakeTurnedMask(font, fm, text, degrees, align);
+    const size_t bytes = static_cast<size_t>(scratch.coverage.sizeInBytes());
+    if (bytes > kMaxKeptMask)
+        return scratch;
+    Masks().bytes += bytes;
+    return set.emplace(std::move(key), scratch).first->second;
+}
+
+// Walks the device pixels of turned texts within bounds: glyph(area) for
+// each text whose mask (its ink, or with opaque its cell too) meets them,
+// then pixel(px, py, value) for every pixel of the area its mask covers,
+// the value kLit, kCell or 0; without kPixels, the areas only.
 template <bool kPixels = true, class Glyph, class Pixel>
 void WalkTurnedText(const CDC::TurnedText* items, int count, const QFont& font, UINT align, bool opaque,
                     const QRect& bounds, Glyph&& glyph, Pixel&& pixel)
 {
     const QFontMetrics fm(font);
     MaskSet& masks = MasksOf(font);
+    TurnedMask scratch;
     for (int i = 0; i < count; ++i) {
         const CDC::TurnedText& item = items[i];
         int x = item.x;
         int y = item.y;
         plat::ClampCoords(x, y);
-        const TextMask mask = MaskOf(masks, font, fm, item.text);
-        const int width = mask.advance;
-        const QPoint offset = AlignedOffset(align, fm, width);
-        const int ox = offset.x();
-        const int oy = offset.y();
-        // Device = origin + turn(local); each device pixel centre is taken
-        // back into the upright mask (nearest pixel).
-        QTransform turn;
-        turn.translate(x, y);
-        turn.rotate(-item.escapement / 10.0);
-        turn.translate(ox - mask.pad, oy - mask.pad);
-        const QTransform back = turn.inverted();
-        const QRect cell(mask.pad, mask.pad, width, fm.height());
-        const QRect source = opaque ? (mask.ink | cell) : mask.ink;
+        const TurnedMask& mask = MaskOf(masks, font, fm, item.text, MaskDegrees(item.escapement), align, scratch);
+        const QRect source = opaque ? mask.cell : mask.ink;
         if (source.isEmpty())
             continue;
-        const QRect area = turn.mapRect(source).adjusted(-1, -1, 1, 1) & bounds;
+        const QPoint at(x - mask.origin.x(), y - mask.origin.y());
+        const QRect area = source.translated(at) & bounds;
         if (area.isEmpty())
             continue;
-        glyph(area, cell);
+        glyph(area);
         if constexpr (!kPixels)
             continue;
-        // The map back is affine: step it along each row, in 16.16 fixed
-        // point (masks and steps are small).
-        constexpr double kOne = 65536.0;
-        const int64_t stepX = static_cast<int64_t>(std::llround(back.m11() * kOne));
-        const int64_t stepY = static_cast<int64_t>(std::llround(back.m12() * kOne));
-        const int64_t mw = mask.coverage.width();
-        const int64_t mh = mask.coverage.height();
         const uchar* bits = mask.coverage.constBits();
         const qsizetype maskLine = mask.coverage.bytesPerLine();
         for (int py = area.top(); py <= area.bottom(); ++py) {
-            const QPointF start = back.map(QPointF(area.left() + 0.5, py + 0.5));
-            int64_t lx = static_cast<int64_t>(std::floor(start.x() * kOne));
-            int64_t ly = static_cast<int64_t>(std::floor(start.y() * kOne));
-            for (int px = area.left(); px <= area.right(); ++px, lx += stepX, ly += stepY) {
-                const int64_t mx = lx >> 16;
-                const int64_t my = ly >> 16;
-                if (mx < 0 || my < 0 || mx >= mw || my >= mh)
-                    continue;
-                pixel(px, py, bits[my * maskLine + mx] != 0, static_cast<int>(mx), static_cast<int>(my));
-            }
+            const uchar* row = bits + (py - at.y()) * maskLine;
+            for (int px = area.left(); px <= area.right(); ++px)
+                pixel(px, py, row[px - at.x()]);
         }
     }
 }
@@ -305,19 +342,15 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
     const bool opaque = m_s.bkMode == OPAQUE;
     uchar* target = m_target->bits();
     const qsizetype targetLine = m_target->bytesPerLine();
-    QRect cell;
     WalkTurnedText(
         items, count, m_s.font.QtFont(), m_s.textAlign, opaque, region.boundingRect(),
-        [&](const QRect& area, const QRect& glyphCell) {
-            Touch(area);
-            cell = glyphCell;
-        },
-        [&](int px, int py, bool lit, int mx, int my) {
-            if (!lit && !(opaque && cell.contains(mx, my)))
+        [&](const QRect& area) { Touch(area); },
+        [&](int px, int py, uchar value) {
+            if (value != kLit && !(opaque && value == kCell))
                 return;
             if (!rectangular && !region.contains(QPoint(px, py)))
                 return;
-            reinterpret_cast<QRgb*>(target + py * targetLine)[px] = lit ? ink : paper;
+            reinterpret_cast<QRgb*>(target + py * targetLine)[px] = value == kLit ? ink : paper;
         });
     return TRUE;
 }
@@ -357,16 +390,16 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
         const QFont& font = m_s.font.QtFont();
         WalkTurnedText<false>(
             items, count, font, m_s.textAlign, false, bounds,
-            [&](const QRect& area, const QRect&) { kept.touched |= area; }, [](int, int, bool, int, int) {});
+            [&](const QRect& area) { kept.touched |= area; }, [](int, int, uchar) {});
         const QRect extent = kept.touched;
         QImage marks(extent.size(), QImage::Format_Grayscale8);
         if (!extent.isEmpty() && marks.isNull())
             return TurnedTextOut(items, count);
         marks.fill(0);
         WalkTurnedText(
-            items, count, font, m_s.textAlign, false, bounds, [](const QRect&, const QRect&) {},
-            [&](int px, int py, bool on, int, int) {
-                if (on)
+            items, count, font, m_s.textAlign, false, bounds, [](const QRect&) {},
+            [&](int px, int py, uchar value) {
+                if (value == kLit)
                     marks.scanLine(py - extent.top())[px - extent.left()] = 1;
             });
         kept.lit = plat::RunsOfMarks(marks, extent.topLeft(), kept.touched);

@@ -341,6 +341,63 @@ TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
     }
 }
 
+// A turned letter is the font's own rendering of it at its angle, to the
+// degree: what TextOut draws with that escapement, pixel for pixel, and
+// not an upright letter sampled at the angle.
+TEST_F(TextFixture, TurnedLettersAreTheFontsOwnRenderingAtTheirAngle)
+{
+    struct Case {
+        const char* text;
+        int escapement;  // tenths of a degree
+        int drawnAt;     // the whole-degree angle it is drawn at, in tenths
+        int bkMode;
+        UINT align;
+        int height;
+    };
+    const Case cases[] = {
+        {"W", 0, 0, TRANSPARENT, TA_LEFT | TA_TOP, -13},
+        {"W", 300, 300, TRANSPARENT, TA_LEFT | TA_TOP, -13},
+        {"R", 450, 450, TRANSPARENT, TA_LEFT | TA_TOP, -21},
+        {"a", 900, 900, TRANSPARENT, TA_LEFT | TA_TOP, -16},
+        {"g", 1370, 1370, TRANSPARENT, TA_LEFT | TA_TOP, -16},
+        {"S", -250, -250, TRANSPARENT, TA_LEFT | TA_TOP, -32},
+        {"e", 3150, 3150, TRANSPARENT, TA_CENTER | TA_BASELINE, -16},
+        {"k", 123, 120, TRANSPARENT, TA_LEFT | TA_TOP, -16},    // to the degree
+        {"k", -476, -480, TRANSPARENT, TA_LEFT | TA_TOP, -16},
+        {"Mo", 600, 600, OPAQUE, TA_LEFT | TA_TOP, -16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.escapement);
+        LOGFONTA lf = Font("Arial", c.height);
+        QImage turned = plat::MakeImage(200, 100, RGB(255, 255, 255));
+        {
+            CDC out(&turned);
+            out.SelectObject(CFont(lf));
+            out.SetBkMode(c.bkMode);
+            out.SetBkColor(RGB(0, 0, 255));
+            out.SetTextAlign(c.align);
+            const CDC::TurnedText letter{90, 50, c.escapement, c.text};
+            out.TurnedTextOut(&letter, 1);
+        }
+        QImage own = plat::MakeImage(200, 100, RGB(255, 255, 255));
+        {
+            CDC out(&own);
+            lf.lfEscapement = c.drawnAt;
+            out.SelectObject(CFont(lf));
+            out.SetBkMode(c.bkMode);
+            out.SetBkColor(RGB(0, 0, 255));
+            out.SetTextAlign(c.align);
+            out.TextOut(90, 50, c.text);
+        }
+        int inked = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                inked += own.pixel(x, y) == 0xFF000000u;
+        EXPECT_GT(inked, 10);
+        EXPECT_EQ(turned, own);
+    }
+}
+
 TEST_F(TextFixture, TurnedTextOpaqueCellTurnsCounterClockwise)
 {
     dc.SetBkColor(RGB(0, 0, 255));
