@@ -15,6 +15,31 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalloop.h"
 
+namespace {
+
+// The desktop's request to quit (a session ending) while the window lives
+// takes the way out of a signal; once the window has ended, quitting goes
+// on as usual.
+class QuitAsExit : public QObject {
+public:
+    explicit QuitAsExit(CMainDialog* dialog) : m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Quit || watched != QCoreApplication::instance() || !m_dialog ||
+            m_dialog->IsEnded())
+            return false;
+        CMainApp::EndFrom(m_dialog);
+        return true;
+    }
+
+private:
+    QPointer<CMainDialog> m_dialog;
+};
+
+}  // namespace
+
 StartSwitches ParseStartSwitches(const QStringList& arguments)
 {
     // The command line after the program's name, searched as one text.
@@ -38,6 +63,7 @@ CMainApp::CMainApp(MainControlFactory factory, std::string instanceFolder)
 
 CMainApp::~CMainApp()
 {
+    m_quitAsExit.reset();
     m_exitSignals.reset();
     if (m_previousReportHook)
         plat::SetSettingsReportHook(std::move(*m_previousReportHook));
@@ -87,6 +113,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     // ended as if cancelled.
     m_exitSignals = std::make_unique<CExitSignals>();
     QObject::connect(m_exitSignals.get(), &CExitSignals::Received, dialog, [dialog] { EndFrom(dialog); });
+    m_quitAsExit = std::make_unique<QuitAsExit>(dialog);
+    QCoreApplication::instance()->installEventFilter(m_quitAsExit.get());
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(gui, &QGuiApplication::commitDataRequest, dialog,
                          [this](QSessionManager&) { plat::Guarded([this] { SaveForSession(); }); });

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <QObject>
 #include <QStringList>
 
 #include "app/shell/MainControl.h"
@@ -55,5 +56,6 @@ private:
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CMainDialog> m_dialog;
     std::unique_ptr<CExitSignals> m_exitSignals;
+    std::unique_ptr<QObject> m_quitAsExit;
     std::optional<plat::SettingsReportHook> m_previousReportHook;
 };

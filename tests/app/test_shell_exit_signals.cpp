@@ -154,6 +154,31 @@ TEST(ExitSignals, ASignalWithAMenuADialogOrABoxOpenEndsTheProgramAsExitDoes)
     }
 }
 
+// A session's end asks the application to quit from inside whatever loop
+// runs: the program still ends as "E&xit" does.
+TEST(ExitSignals, QuittingWithADialogOpenEndsTheProgramAsExitDoes)
+{
+    const QString clockOptions = QString::number(ID_CLOCK_OPTIONS);
+    const QStringList cases[] = {
+        {"menu", "quit"},
+        {"command:" + clockOptions, "quit"},
+        {"command:" + clockOptions, "item:" + QString::number(IDC_CLOCKOPT_FONT), "quit"},
+    };
+    for (const QStringList& steps : cases) {
+        SCOPED_TRACE(steps.join(QLatin1Char(' ')).toStdString());
+        testsupport::ScopedXdgDirs dirs;
+        QProcess program;
+        StartRunningProgram(program, steps);
+        ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        plat::ReloadSettings();
+        EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::HomeClock), 5u);
+        EXPECT_EQ(Stored(appsettings::kGeneralKey, SettingId::AppWidth), 900u);
+        EXPECT_EQ(Stored(appsettings::kClockInfoKey, SettingId::ClockCount), 12u);
+    }
+}
+
 TEST(ExitSignals, TheSessionsCommitRequestSavesAndTheProgramRunsOn)
 {
     testsupport::ScopedXdgDirs dirs;

@@ -11,6 +11,7 @@
 //   info:<id>     a dialog of the More Information tray on the first clock
 //   item:<id>     presses the button of that id in the dialog open now
 //   box           a message box
+//   quit          asks the application to quit, as a session's end does
 // "ready" then comes from inside the innermost loop, with the count of
 // loops open ("ready 2").
 #include <cstdio>
@@ -75,6 +76,8 @@ struct Opener {
                 button->click();
             else
                 std::fprintf(stderr, "no button %s in the dialog open\n", qPrintable(arg));
+        } else if (step == QLatin1String("quit")) {
+            QCoreApplication::quit();
         } else if (step == QLatin1String("box")) {
             plat::MessageBox(window, "Delete the clock?", "Chronovista", MB_YESNO | MB_ICONQUESTION);
         }
