@@ -35,10 +35,13 @@ CDateTimeDialog::~CDateTimeDialog() = default;
 void CDateTimeDialog::BuildControls(plat::DialogTemplate& t)
 {
     const plat::Nls nls;
+    // A dialog made wider for its caption keeps its buttons at the right
+    // and gives the room to the date and the description.
+    const int dx = t.ExtraWidth();
     // The labels are a little wider than the template's 18 units: this
     // system's font needs them for "Date:" and "Time:".
     auto* dateLabel = t.Add(-1, 5, 11, 22, 8, new QLabel(QStringLiteral("&Date:")));
-    m_DatePicker = t.Add(IDC_DATETIME_DATE, 28, 7, 145, 15, new QDateEdit);
+    m_DatePicker = t.Add(IDC_DATETIME_DATE, 28, 7, 145 + dx, 15, new QDateEdit);
     m_DatePicker->setDisplayFormat(plat::QtFormatFromWindows(nls.LongDatePicture()));
     m_DatePicker->setCalendarPopup(true);
     m_DatePicker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -48,14 +51,14 @@ void CDateTimeDialog::BuildControls(plat::DialogTemplate& t)
     m_TimePicker->setDisplayFormat(plat::QtFormatFromWindows(nls.TimePicture(true)));
     m_TimePicker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     timeLabel->setBuddy(m_TimePicker);
-    auto* now = t.Add(IDC_DATETIME_NOW, 123, 26, 50, 14, Button("&Now"));
-    t.Add(IDOK, 123, 48, 50, 14, new QPushButton(QStringLiteral("&Close")));
+    auto* now = t.Add(IDC_DATETIME_NOW, 123 + dx, 26, 50, 14, Button("&Now"));
+    t.Add(IDOK, 123 + dx, 48, 50, 14, new QPushButton(QStringLiteral("&Close")));
     auto* solar = t.Add(IDC_DATETIME_SOLAR, 7, 48, 50, 14, Button("&Solar Data..."));
     auto* lunar = t.Add(IDC_DATETIME_LUNAR, 61, 48, 50, 14, Button("&Lunar Data..."));
     // The description takes five lines in this system's font, one more
     // than the template's: its box and the dialog are 7 units taller.
-    t.Add(-1, 7, 67, 166, 51, new QGroupBox(QStringLiteral("Description:")));
-    auto* text = t.Add(-1, 13, 76, 154, 41,
+    t.Add(-1, 7, 67, 166 + dx, 51, new QGroupBox(QStringLiteral("Description:")));
+    auto* text = t.Add(-1, 13, 76, 154 + dx, 41,
                        new QLabel(QStringLiteral("Use this dialog to view Chronovista for any date or time. The change "
                                                  "will only effect Chronovista while this dialog is open and it does "
                                                  "not effect your computer clock.")));

@@ -86,23 +86,26 @@ void CTimeSyncDialog::BuildControls(plat::DialogTemplate& t)
     // The labels end where the controls begin, right-aligned: the wider
     // sans-serif of this system needs 4 units more than the template's
     // font, which the controls give up at their right.
-    t.Add(-1, 7, 7, 208, 71, new QGroupBox(QStringLiteral("Internet SNTP Server:")));
+    // A dialog made wider for its caption gives the room to the server
+    // box and keeps its buttons at the right.
+    const int dx = t.ExtraWidth();
+    t.Add(-1, 7, 7, 208 + dx, 71, new QGroupBox(QStringLiteral("Internet SNTP Server:")));
     auto* serverLabel = t.Add(-1, 9, 23, 62, 8, new QLabel(QStringLiteral("&Time Server:")));
     serverLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_ServerCombo = t.Add(IDC_SYNC_SERVER, 73, 20, 120, 13, new QComboBox);
+    m_ServerCombo = t.Add(IDC_SYNC_SERVER, 73, 20, 120 + dx, 13, new QComboBox);
     // The template's 130 units are the open list's height.
     m_ServerCombo->setMaxVisibleItems((130 - 13) / 8);
     serverLabel->setBuddy(m_ServerCombo);
     auto* locationLabel = t.Add(-1, 9, 38, 62, 8, new QLabel(QStringLiteral("Server Location:")));
     locationLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    auto* location = t.Add(IDC_SYNC_LOCATION, 73, 38, 135, 33, new QLabel(QStringLiteral("Description")));
+    auto* location = t.Add(IDC_SYNC_LOCATION, 73, 38, 135 + dx, 33, new QLabel(QStringLiteral("Description")));
     location->setWordWrap(true);
     location->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     location->setTextFormat(Qt::PlainText);
     auto* advanced = t.Add(IDC_SYNC_ADVANCED, 7, 84, 50, 14, new QPushButton(QStringLiteral("&Advanced...")));
     advanced->setAutoDefault(false);
-    t.Add(IDOK, 111, 84, 50, 14, new QPushButton(QStringLiteral("OK")));
-    t.Add(IDCANCEL, 165, 84, 50, 14, new QPushButton(QStringLiteral("Cancel")));
+    t.Add(IDOK, 111 + dx, 84, 50, 14, new QPushButton(QStringLiteral("OK")));
+    t.Add(IDCANCEL, 165 + dx, 84, 50, 14, new QPushButton(QStringLiteral("Cancel")));
 
     connect(advanced, &QPushButton::clicked, this, [this] { plat::Guarded([this] { OnAdvanced(); }); });
     connect(m_ServerCombo, QOverload<int>::of(&QComboBox::activated), this,

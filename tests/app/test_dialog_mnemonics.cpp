@@ -4,6 +4,7 @@
 // the test, so a new dialog cannot slip by unchecked.
 #include <QDirIterator>
 #include <QFile>
+#include <QLayout>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <functional>
@@ -35,6 +36,7 @@
 #include "mapui/objectsheet/TrueTypeSymbolDialog.h"
 #include "mapui/projection/ProjectionPropertySheet.h"
 #include "platform/base/dialup.h"
+#include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/dialogs/fontdialog.h"
 #include "platform/ui/dialogs/mnemonics.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -44,6 +46,21 @@
 
 namespace {
 
+// What a dialog shows: the letters its controls share, its caption and its
+// width in pixels.
+struct Checked {
+    std::vector<std::string> clashes;
+    std::string caption;
+    int width = 0;
+};
+
+Checked Check(QWidget& window)
+{
+    if (window.layout())
+        window.layout()->activate();
+    return Checked{plat::MnemonicClashes(&window), window.windowTitle().toStdString(), window.width()};
+}
+
 // Builds every page of the sheet, as if each tab had been shown.
 void BuildPages(CPropertySheet& sheet)
 {
@@ -52,21 +69,21 @@ void BuildPages(CPropertySheet& sheet)
         sheet.GetPage(i)->EnsureControls();
 }
 
-std::vector<std::string> ClashesOf(CDialogHost& dialog, QWidget& window)
+Checked ClashesOf(CDialogHost& dialog, QWidget& window)
 {
     dialog.EnsureControls();
-    return plat::MnemonicClashes(&window);
+    return Check(window);
 }
 
-std::vector<std::string> SheetClashes(CPropertySheet& sheet)
+Checked SheetClashes(CPropertySheet& sheet)
 {
     BuildPages(sheet);
-    return plat::MnemonicClashes(&sheet);
+    return Check(sheet);
 }
 
 using ObjectPages = void (CGOProperties::*)();
 
-std::vector<std::string> ObjectSheetClashes(ObjectPages add)
+Checked ObjectSheetClashes(ObjectPages add)
 {
     CGOProperties sheet("Properties", nullptr);
     (sheet.*add)();
@@ -74,11 +91,11 @@ std::vector<std::string> ObjectSheetClashes(ObjectPages add)
 }
 
 // Walks the assistant through every page, on a state with two zones.
-std::vector<std::string> AssistantClashes()
+Checked AssistantClashes()
 {
     citytest::PlaceFixture places;
     CNewCityInfo info(&places.ctrl);
-    std::vector<std::string> clashes;
+    Checked checked;
     plat::ScopedModalRunner runner([&](QDialog& d) {
         auto& wizard = dynamic_cast<CWizard&>(d);
         const auto choose = [&](int listId, const char* text) {
@@ -95,18 +112,18 @@ std::vector<std::string> AssistantClashes()
         EXPECT_EQ(wizard.GetActiveId(), IDD_NEWCITY_TIMEZONE);
         EXPECT_TRUE(wizard.PressNext());
         EXPECT_EQ(wizard.GetActiveId(), IDD_NEWCITY_CITY);
-        clashes = plat::MnemonicClashes(&wizard);
+        checked = Check(wizard);
         return IDCANCEL;
     });
     RunNewCityAssistant(info);
-    return clashes;
+    return checked;
 }
 
 struct Dialog {
     const char* what;
     // The sources whose templates it shows.
     std::vector<const char*> sources;
-    std::function<std::vector<std::string>()> clashes;
+    std::function<Checked()> check;
 };
 
 const std::vector<Dialog>& Dialogs()
@@ -152,7 +169,7 @@ const std::vector<Dialog>& Dialogs()
         {"Help", {"app/trays/HelpDialog.cpp"},
          [] {
              CHelpDialog d;
-             return plat::MnemonicClashes(&d);
+             return Check(d);
          }},
         {"Font", {"platform/ui/dialogs/fontdialog.cpp"},
          [] {
@@ -233,11 +250,21 @@ TEST(DialogMnemonics, NoTwoControlsShownTogetherShareALetter)
     auto sink = std::make_shared<plat::RecordingSink>();
     plat::ScopedMessageSink scoped(sink);
     for (const Dialog& d : Dialogs()) {
-        const std::vector<std::string> clashes = d.clashes();
+        const std::vector<std::string> clashes = d.check().clashes;
         std::string all;
         for (const std::string& c : clashes)
             all += "\n  " + c;
         EXPECT_TRUE(clashes.empty()) << d.what << all;
+    }
+}
+
+TEST(DialogCaptions, EveryDialogIsWideEnoughForItsCaption)
+{
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    for (const Dialog& d : Dialogs()) {
+        const Checked c = d.check();
+        EXPECT_GE(c.width, plat::DialogUnitsToPixelsX(plat::CaptionWidthDlu(c.caption))) << d.what << ": " << c.caption;
     }
 }
 

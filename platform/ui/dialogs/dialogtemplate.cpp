@@ -1,6 +1,9 @@
 #include "platform/ui/dialogs/dialogtemplate.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QDialog>
 #include <QFont>
 #include <QRadioButton>
 
@@ -17,7 +20,9 @@ DialogTemplate::DialogTemplate(QWidget* dialog, int cxDlu, int cyDlu, const std:
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(kDialogFontPixels);
     dialog->setFont(font);
-    dialog->setFixedSize(DialogUnitsToPixelsX(cxDlu), DialogUnitsToPixelsY(cyDlu));
+    if (qobject_cast<QDialog*>(dialog))
+        m_nExtraWidth = std::max(0, CaptionWidthDlu(titleUtf8) - cxDlu);
+    dialog->setFixedSize(DialogUnitsToPixelsX(cxDlu + m_nExtraWidth), DialogUnitsToPixelsY(cyDlu));
     if (!titleUtf8.empty())
         dialog->setWindowTitle(QString::fromStdString(titleUtf8));
 }

@@ -18,7 +18,11 @@ namespace plat {
 class DialogTemplate {
 public:
     // Sizes the dialog (dialog units), gives it the dialog font and the title.
+    // A dialog window (not a page) is made wider when its title would not
+    // show whole otherwise; ExtraWidth tells by how much.
     DialogTemplate(QWidget* dialog, int cxDlu, int cyDlu, const std::string& titleUtf8 = {});
+    // Dialog units the dialog was made wider than asked, for its caption.
+    int ExtraWidth() const { return m_nExtraWidth; }
 
     // Makes the control a child of the dialog at (x, y), cx x cy dialog
     // units, and files it under the id. Gives the control back.
@@ -53,6 +57,7 @@ private:
     QPointer<QWidget> m_dialog;
     std::vector<Entry> m_items;
     bool m_bNewGroup = false;
+    int m_nExtraWidth = 0;
 };
 
 }  // namespace plat

@@ -1,5 +1,9 @@
 #include "platform/ui/dialogs/dialogunits.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+
 #include "platform/base/winmath.h"
 
 namespace plat {
@@ -14,5 +18,21 @@ RECT DialogUnitsToPixels(const RECT& rc)
 }
 
 SIZE DialogUnitsToPixels(SIZE size) { return SIZE{DialogUnitsToPixelsX(size.cx), DialogUnitsToPixelsY(size.cy)}; }
+
+int CaptionWidthDlu(const std::string& captionUtf8)
+{
+    if (captionUtf8.empty())
+        return 0;
+    // Title bars draw a bold face a little larger than dialogs use; the
+    // icon, the three buttons and the margins take about 100 pixels more.
+    constexpr int kTitlePixels = 13;
+    constexpr int kFramePixels = 100;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kTitlePixels);
+    font.setBold(true);
+    const int pixels = QFontMetrics(font).horizontalAdvance(QString::fromStdString(captionUtf8)) + kFramePixels;
+    return MulDiv(pixels, 4, kDialogBaseX) + 1;
+}
 
 }  // namespace plat

@@ -2,6 +2,8 @@
 // width across, an eighth of the character height down.
 #pragma once
 
+#include <string>
+
 #include "platform/base/wintypes.h"
 
 namespace plat {
@@ -15,5 +17,10 @@ int DialogUnitsToPixelsX(int x);
 int DialogUnitsToPixelsY(int y);
 RECT DialogUnitsToPixels(const RECT& rc);
 SIZE DialogUnitsToPixels(SIZE size);
+
+// The width, in dialog units, a dialog needs for a window manager to show
+// the caption whole beside its icon and buttons (the caption measured in a
+// bold face somewhat larger than the dialog font, as title bars use).
+int CaptionWidthDlu(const std::string& captionUtf8);
 
 }  // namespace plat

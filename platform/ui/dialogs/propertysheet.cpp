@@ -1,9 +1,12 @@
 #include "platform/ui/dialogs/propertysheet.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -167,6 +170,9 @@ void CPropertySheet::BuildControls(plat::DialogTemplate&)
     buttons->addWidget(cancel);
     buttons->addWidget(m_pApply);
     layout->addLayout(buttons);
+    // Never narrower than its caption needs.
+    const int captionWidth = plat::DialogUnitsToPixelsX(plat::CaptionWidthDlu(windowTitle().toStdString()));
+    layout->addItem(new QSpacerItem(std::max(0, captionWidth - 2 * margin), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     // The sheet's size follows its largest page.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

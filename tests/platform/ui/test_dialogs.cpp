@@ -36,8 +36,9 @@ TEST(DialogUnits, BaseSixByThirteen)
 TEST(DialogTemplate, PlacesControlsByRectangleAndId)
 {
     QDialog dlg;
-    plat::DialogTemplate t(&dlg, 100, 50, "Find City");
-    EXPECT_EQ(dlg.size(), QSize(150, 81));
+    plat::DialogTemplate t(&dlg, 160, 50, "Find City");
+    EXPECT_EQ(dlg.size(), QSize(240, 81));
+    EXPECT_EQ(t.ExtraWidth(), 0);
     EXPECT_EQ(dlg.windowTitle(), QString("Find City"));
     EXPECT_EQ(dlg.font().pixelSize(), 11);
     auto* edit = t.Add(1001, 10, 20, 40, 12, new QLineEdit);
@@ -72,6 +73,25 @@ struct FakeDialog {
         return h;
     }
 };
+
+TEST(DialogTemplate, ADialogIsMadeWideEnoughForItsCaptionButAPageIsNot)
+{
+    const std::string caption = "Synchronize PC Clock to Atomic Time";
+    const int needed = plat::CaptionWidthDlu(caption);
+    EXPECT_GT(needed, plat::CaptionWidthDlu("Font"));
+    QDialog narrow;
+    plat::DialogTemplate t(&narrow, 100, 50, caption);
+    EXPECT_EQ(t.ExtraWidth(), needed - 100);
+    EXPECT_EQ(narrow.width(), plat::DialogUnitsToPixelsX(needed));
+    QDialog wide;
+    plat::DialogTemplate w(&wide, needed + 20, 50, caption);
+    EXPECT_EQ(w.ExtraWidth(), 0);
+    // A page's caption is its tab's, no title bar.
+    QWidget page;
+    plat::DialogTemplate p(&page, 100, 50, caption);
+    EXPECT_EQ(p.ExtraWidth(), 0);
+    EXPECT_EQ(page.width(), 150);
+}
 
 TEST(RunModal, TestRunnerDrivesTheOkAndCancelPaths)
 {
