@@ -60,6 +60,7 @@ BOOL CMainDialog::OnInitDialog()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         area.moveCenter(screen->availableGeometry().center());
     Create(plat::FromQRect(area));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     if (m_instance) {
         m_instance->Listen();
@@ -137,11 +138,38 @@ void CMainDialog::RestorePlacement()
     }
 }
 
+void CMainDialog::RememberNormalRect()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    m_normalRect = geometry();
+}
+
+void CMainDialog::resizeEvent(QResizeEvent* e)
+{
+    CWnd::resizeEvent(e);
+    RememberNormalRect();
+}
+
+void CMainDialog::moveEvent(QMoveEvent* e)
+{
+    CWnd::moveEvent(e);
+    RememberNormalRect();
+}
+
 void CMainDialog::SavePlacement()
 {
     using appsettings::SettingId;
     const CRegistryKey general = appsettings::CreateSettingsKey(appsettings::kGeneralKey);
-    const QRect r = geometry();
+    // A maximised (or minimised) window saves the place it returns to, and
+    // its state apart: the screen-sized frame is no normal placement.
+    QRect r = geometry();
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        if (m_normalRect.isValid())
+            r = m_normalRect;
+        else if (normalGeometry().isValid())
+            r = normalGeometry();
+    }
     appsettings::WriteDword(general, SettingId::AppLeft, r.left());
     appsettings::WriteDword(general, SettingId::AppTop, r.top());
     appsettings::WriteDword(general, SettingId::AppWidth, r.width());

@@ -36,6 +36,10 @@ public:
     // The window's size before a placement is stored (504 x 338 dialog units).
     static constexpr int kDefaultWidth = 756;
     static constexpr int kDefaultHeight = 549;
+    // The smallest frame at which the map and the tray strip are still of
+    // use: the strip keeps its height and the map a third of the screen.
+    static constexpr int kMinimumWidth = 480;
+    static constexpr int kMinimumHeight = 400;
 
     // instance, when given, starts listening for second starts in
     // OnInitDialog; its requests show the window.
@@ -96,6 +100,8 @@ protected:
     void OnPaint() override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -138,6 +144,10 @@ private:
     int64_t m_bannerRetryWait = 0;
     BYTE m_bSizing = 0;
     RECT m_placement{0, 0, 1, 1};
+    // The frame's last place while neither maximised nor minimised: what
+    // un-maximising returns to, and what is saved.
+    QRect m_normalRect;
+    void RememberNormalRect();
     bool m_ended = false;
     bool m_changingState = false;
     std::unique_ptr<CTimeChangeWatcher> m_timeWatcher;

@@ -341,6 +341,18 @@ TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
     EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
 }
 
+TEST(MainControl, TheSmallestMainWindowStillShowsTheMapAboveTheStrip)
+{
+    Fixture f;
+    // The main window's minimum frame less its border.
+    f.Make(472, 392);
+    const RECT& draw = f.ctrl->GetMapEngine()->m_rcDraw;
+    EXPECT_GE(RectWidth(draw), 400);
+    EXPECT_GE(RectHeight(draw), 180);
+    ASSERT_NE(f.ctrl->GetTrayContainer(), nullptr);
+    EXPECT_EQ(f.ctrl->GetTrayContainer()->height(), 160);
+}
+
 TEST(MainControl, HoverShowsALabelTheMapHadNoRoomFor)
 {
     Fixture f;

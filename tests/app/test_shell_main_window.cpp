@@ -1,5 +1,6 @@
 // The main window: start state from switches and settings, placement,
 // hiding and showing, the exit paths, and what it passes to the control.
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -185,8 +186,11 @@ TEST_F(MainWindowTest, StoredPlacementIsUsedOnlyWhenBothSidesExceedOne)
         app.reset();
         app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
         ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        // A stored size below the window's minimum grows to it.
         if (c.used)
-            EXPECT_EQ(Window().geometry(), QRect(c.left, c.top, c.width, c.height));
+            EXPECT_EQ(Window().geometry(),
+                      QRect(c.left, c.top, std::max<int>(c.width, CMainDialog::kMinimumWidth),
+                            std::max<int>(c.height, CMainDialog::kMinimumHeight)));
         else
             EXPECT_EQ(Window().size(), QSize(CMainDialog::kDefaultWidth, CMainDialog::kDefaultHeight));
         app.reset();
@@ -204,6 +208,44 @@ TEST_F(MainWindowTest, ExitSavesThePlacementWithANegativeTopAsZero)
     EXPECT_EQ(Stored(SettingId::AppHeight), 480u);
     EXPECT_EQ(Stored(SettingId::AppMinimized), 0u);
     EXPECT_EQ(Stored(SettingId::AppMaximized), 0u);
+}
+
+TEST_F(MainWindowTest, AMaximisedWindowSavesItsNormalPlaceAndGetsItBackAfterARestart)
+{
+    const QRect normal(100, 80, 700, 500);
+    ASSERT_TRUE(Start());
+    Window().setGeometry(normal);
+    Drain();
+    Window().OnSysCommand(CMainDialog::kScMaximize, 0);
+    Drain();
+    ASSERT_TRUE(Window().isMaximized());
+    Window().WindowProc(WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(Stored(SettingId::AppLeft), 100u);
+    EXPECT_EQ(Stored(SettingId::AppTop), 80u);
+    EXPECT_EQ(Stored(SettingId::AppWidth), 700u);
+    EXPECT_EQ(Stored(SettingId::AppHeight), 500u);
+    EXPECT_EQ(Stored(SettingId::AppMaximized), 1u);
+    // The next start is maximised, and un-maximising returns to the place.
+    app.reset();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Window().isMaximized());
+    Window().showNormal();
+    Drain();
+    EXPECT_EQ(Window().geometry(), normal);
+    // Saved again without a change, nothing moves.
+    Window().OnSysCommand(CMainDialog::kScMaximize, 0);
+    Drain();
+    Window().WindowProc(WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(Stored(SettingId::AppWidth), 700u);
+    EXPECT_EQ(Stored(SettingId::AppMaximized), 1u);
+}
+
+TEST_F(MainWindowTest, TheWindowIsNeverSmallerThanItsMinimum)
+{
+    ASSERT_TRUE(Start());
+    Window().resize(200, 150);
+    Drain();
+    EXPECT_EQ(Window().size(), QSize(CMainDialog::kMinimumWidth, CMainDialog::kMinimumHeight));
 }
 
 TEST_F(MainWindowTest, ExitWhileHiddenStoresTheLastRectangleAndNotMinimised)
