@@ -113,6 +113,9 @@ void CMainDialog::StartBannerFetch(BannerFetchJob job, bool dueCheck)
 
 void CMainDialog::OnBannerFetched(BannerFetchResult result, bool dueCheck)
 {
+    // Once the program has ended, what comes late changes nothing.
+    if (m_ended)
+        return;
     const int64_t now = plat::NowUtc();
     if (result.failed) {
         m_bannerRetryWait = m_bannerRetryWait <= 0 ? kBannerFirstRetryWait

@@ -607,3 +607,16 @@ TEST_F(BannerTest, APartLeftByAnEarlierRunIsRemovedAtTheStart)
         app.reset();
     }
 }
+
+TEST_F(BannerTest, APictureThatComesAfterTheEndChangesNothing)
+{
+    HttpReply slow = HttpReply::Image("image/png", PngBytes(30, 10, kRed));
+    slow.delayMs = 300;
+    server.Reply(slow);
+    ASSERT_TRUE(Start(UpdateConfig(), false));
+    Window().OnOK();
+    WaitForFetch();
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(Window().BannerPicture().IsNull());
+    EXPECT_FALSE(StoredAdUpdate().has_value());
+}
