@@ -190,7 +190,11 @@ void CSunChart::DrawChart(CDC* dc, const RECT& frame)
                 dc->SelectObject(grey);
                 VerticalLine(dc, x + 1, plot.top, plot.bottom);
             }
-            dc->TextOut(x + 3, plot.top, plat::GetDateFormat(LOCALE_USER_DEFAULT, 0, st, "MMM"));
+            // White on a dark halo reads on every band, the pale daylight
+            // of a polar summer too; a pixel lower, the halo keeps off the
+            // top grid line.
+            dc->HaloTextOut(x + 3, plot.top + 1, plat::GetDateFormat(LOCALE_USER_DEFAULT, 0, st, "MMM"),
+                            RGB(0, 0, 0));
         }
         const CSiteTime site = SiteOnDay(day);
         const CMoonInfo moon = site.GetMoonInfo();

@@ -86,7 +86,11 @@ void CTimeDifferenceChart::DrawHourCell(CDC* dc, const RECT* strip, int x, int o
     const int width = strip->right - strip->left;
     const int mid = strip->top + (strip->bottom - strip->top) / 2;
     RECT cell{x - offset, top ? strip->top : mid, x - offset + width / 24, top ? mid : strip->bottom};
-    dc->DrawText(plat::FormatC("%d", hour), &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    // A number wider than its cell is left out rather than run into its
+    // neighbours ("10111213" on a narrow window).
+    const std::string number = plat::FormatC("%d", hour);
+    if (dc->GetTextExtent(number).cx + 2 <= cell.right - cell.left)
+        dc->DrawText(number, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     dc->MoveTo(cell.left, cell.top);
     dc->LineTo(cell.left, cell.bottom);
 }

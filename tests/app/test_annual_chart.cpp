@@ -145,6 +145,21 @@ TEST(SunChart, PolarDayAndPolarNight)
     }
 }
 
+TEST(SunChart, MonthNamesReadOnThePaleDaylightOfAPolarSummer)
+{
+    const ChartImage c(Site(Zone("Europe/London"), 78.2, 15.6, At(2026, 3, 1, 12)));
+    // "Jun" from June 1 (column 151), over daylight from top to bottom.
+    int white = 0, dark = 0;
+    for (int y = c.plot.top; y < c.plot.top + 12; ++y)
+        for (int x = c.plot.left + 151 + 3; x < c.plot.left + 151 + 24; ++x) {
+            white += c.At(x, y) == kWhite ? 1 : 0;
+            dark += c.At(x, y) == kBlack ? 1 : 0;
+        }
+    EXPECT_GT(white, 0);
+    // A dark edge round the letters sets them off the pale band.
+    EXPECT_GT(dark, white / 2);
+}
+
 // Nine hours east of its sun, a place sees the sun set after midnight:
 // the band runs from the top to the set time and from the rise to the bottom.
 TEST(SunChart, BandAcrossMidnightIsTwoLines)

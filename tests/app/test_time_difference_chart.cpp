@@ -121,6 +121,40 @@ TEST_F(ChartTest, APolarDayLeftCityIsWhiteThroughoutWithTheSentenceAndNoMarkers)
         EXPECT_EQ(Band(x, 2), kWhite) << x;
 }
 
+TEST(ChartNumbers, AnHourNumberWiderThanItsCellIsLeftOut)
+{
+    testsupport::FakeNow now(At(2026, 3, 20, 12, 0).m_nTime);
+    PlacedCity a("A", 0, 0.0, 0.0), b("B", 0, 0.0, 0.0);
+    // Dark pixels of the top row's cell of the hour (day: black digits on
+    // white), away from its left line and the band's edges.
+    const auto digits = [&](int bandWidth, int hour) {
+        Canvas canvas(bandWidth + 40, 100, RGB(1, 2, 3));
+        CTimeDifferenceChart chart;
+        chart.Create(RECT{20, 0, 20 + bandWidth, 100}, nullptr);
+        chart.SetClocks(a.city.m_SiteTime, b.city.m_SiteTime);
+        chart.Draw(&canvas.dc);
+        const RECT& band = chart.LastGeometry().band;
+        const int left = band.left + bandWidth * hour / 24 + 1;
+        const int right = band.left + bandWidth * (hour + 1) / 24;
+        int dark = 0;
+        for (int y = band.top + 3; y < band.top + 19; ++y)
+            for (int x = left; x < right; ++x)
+                dark += canvas.At(x, y) == kBlack ? 1 : 0;
+        return dark;
+    };
+    struct Case {
+        int bandWidth;
+        int hour;
+        bool shown;
+    } cases[] = {
+        {480, 8, true}, {480, 12, true}, {480, 16, true},
+        // Ten pixels a cell: one digit fits, two do not.
+        {240, 8, true}, {240, 12, false}, {240, 16, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(digits(c.bandWidth, c.hour) > 0, c.shown) << c.bandWidth << " " << c.hour;
+}
+
 TEST(ChartLabels, PlaceAndSeparate)
 {
     const RECT strip{100, 0, 580, 40};
