@@ -11,10 +11,10 @@
 //   GiveSizeControl(*sheet, *this); sheet->SetBezierArrow(arrow); GiveLinks(*sheet, *this);
 //   m_pPropertySheet = sheet.get();               // while it runs, for ApplyProperties
 //   if (sheet->DoModal() != IDCANCEL) { TakeSizeControl(*sheet, *this); sheet->GetBezierArrow(arrow); ... }
+//   m_pPropertySheet = nullptr;
 //
 // (arrow: a BezierArrowValues made from the object's members, and taken
 // back into them.)
-//   m_pPropertySheet = nullptr;
 //
 // Set operations copy values into the pages before the sheet opens; Get
 // operations read them back after it closed with anything but Cancel. A
