@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ Checked ClashesOf(CDialogHost& dialog, QWidget& window)
     return Check(window);
 }
 
+// A dialog made with the arguments, its controls built.
+template <class D, class... Args>
+Checked Built(Args&&... args)
+{
+    D d(std::forward<Args>(args)...);
+    return ClashesOf(d, d);
+}
+
 Checked SheetClashes(CPropertySheet& sheet)
 {
     BuildPages(sheet);
@@ -137,65 +146,32 @@ const std::vector<Dialog>& Dialogs()
          }},
         {"New City Assistant", {"app/cities/NewCityAssistant.cpp"}, AssistantClashes},
         {"Clock Options", {"app/clocks/ClockOptionsDialog.cpp"},
-         [] {
-             CClockOptionsDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CClockOptionsDialog>(); }},
         {"Specific Date", {"app/moreinfo/DateTimeDialog.cpp"},
-         [] {
-             CDateTimeDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CDateTimeDialog>(); }},
         {"Solar Data", {"app/moreinfo/PaintedInfoDialog.cpp", "app/moreinfo/AnnualChartDialog.cpp"},
-         [] {
-             CAnnualChartDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CAnnualChartDialog>(); }},
         {"Lunar Data", {"app/moreinfo/LunarInfoDialog.cpp"},
-         [] {
-             CLunarInfoDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CLunarInfoDialog>(); }},
         {"Synchronize", {"app/sync/TimeSyncDialog.cpp"},
-         [] {
-             CTimeSyncDialog d(&plat::CurrentDialUp());
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CTimeSyncDialog>(&plat::CurrentDialUp()); }},
         {"Synchronize, advanced", {"app/sync/SyncAdvancedDlg.cpp"},
-         [] {
-             CSyncAdvancedDlg d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CSyncAdvancedDlg>(); }},
         {"Help", {"app/trays/HelpDialog.cpp"},
          [] {
              CHelpDialog d;
              return Check(d);
          }},
         {"Font", {"platform/ui/dialogs/fontdialog.cpp"},
-         [] {
-             CFontDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CFontDialog>(); }},
         {"Object font", {"mapui/objectsheet/ObjectFontChoice.cpp"},
-         [] {
-             CObjectFontDialog d(nullptr, nullptr);
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CObjectFontDialog>(nullptr, nullptr); }},
         {"Bitmap symbol", {"mapui/objectsheet/BitmapSymbolDialog.cpp"},
-         [] {
-             CBitmapSymbolDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CBitmapSymbolDialog>(); }},
         {"TrueType symbol", {"mapui/objectsheet/TrueTypeSymbolDialog.cpp"},
-         [] {
-             CTrueTypeSymbolDialog d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CTrueTypeSymbolDialog>(); }},
         {"Text attributes", {"mapui/objectsheet/TextAttributesDlg.cpp"},
-         [] {
-             CTextAttributesDlg d;
-             return ClashesOf(d, d);
-         }},
+         [] { return Built<CTextAttributesDlg>(); }},
         {"Information link", {"mapui/objectsheet/InfoLinkDialog.cpp"},
          [] {
              LinkRecord record;

@@ -58,6 +58,20 @@ struct Fixture {
         ctrl = std::make_unique<CChronovistaCtrl>();
         ASSERT_TRUE(ctrl->Create(RECT{0, 0, width, height}, &parent, 1001));
     }
+    // Shows the control, paints its map and lets hovering begin.
+    CMapEngine* PaintMap()
+    {
+        parent.show();
+        CMapEngine* engine = ctrl->GetMapEngine();
+        auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
+        EXPECT_NE(wnd, nullptr);
+        if (wnd) {
+            wnd->Invalidate();
+            wnd->UpdateWindow();
+        }
+        ctrl->WindowProc(WM_MAPENGINE_PAINTED, 0, 0);
+        return engine;
+    }
     std::vector<std::string> ClockCities() const
     {
         std::vector<std::string> names;
@@ -358,13 +372,7 @@ TEST(MainControl, HoverShowsALabelTheMapHadNoRoomFor)
     Fixture f;
     // So small a map leaves some of the twelve labels without a place.
     f.Make(300, 300);
-    f.parent.show();
-    CMapEngine* engine = f.ctrl->GetMapEngine();
-    auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
-    ASSERT_NE(wnd, nullptr);
-    wnd->Invalidate();
-    wnd->UpdateWindow();
-    f.ctrl->WindowProc(WM_MAPENGINE_PAINTED, 0, 0);
+    CMapEngine* engine = f.PaintMap();
     CSiteObject* hidden = nullptr;
     for (int i = 0; i < engine->GetObjectCount() && !hidden; ++i)
         if (auto* s = dynamic_cast<CSiteObject*>(engine->GetObject(i)); s && s->m_bLabelUnplaced)
@@ -384,13 +392,9 @@ TEST(MainControl, AHighlightedSiteThatALayerDeletesIsLetGo)
 {
     Fixture f;
     f.Make();
-    f.parent.show();
-    CMapEngine* engine = f.ctrl->GetMapEngine();
+    CMapEngine* engine = f.PaintMap();
     auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
     ASSERT_NE(wnd, nullptr);
-    wnd->Invalidate();
-    wnd->UpdateWindow();
-    f.ctrl->WindowProc(WM_MAPENGINE_PAINTED, 0, 0);
     auto hover = [&](int32_t cityId) {
         POINT pt;
         engine->GeoToClient(f.ctrl->FindCity(cityId)->m_dLongitude, f.ctrl->FindCity(cityId)->m_dLatitude, &pt);
