@@ -17,7 +17,6 @@ public:
     CSiteTime() = default;
     CSiteTime(const CSiteTime&) = default;
     CSiteTime& operator=(const CSiteTime&) = default;
-    virtual ~CSiteTime() = default;
 
     // Minutes east of UTC at the held instant, or at another; 0 without a zone.
     int GetUTCOffset() const;

@@ -9,7 +9,6 @@ public:
     explicit CTimeInterval(int64_t span) : m_nSpan(span) {}
     // Any argument may be negative or beyond its natural range.
     CTimeInterval(int days, int hours, int minutes, int seconds, int milliseconds);
-    virtual ~CTimeInterval() = default;
 
     CTimeInterval& SetInterval(int days, int hours, int minutes, int seconds, int milliseconds);
 

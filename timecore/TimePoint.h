@@ -11,7 +11,6 @@ class CTimePoint {
 public:
     CTimePoint() = default;
     explicit CTimePoint(int64_t time) : m_nTime(time) {}
-    virtual ~CTimePoint() = default;
 
     // The present in UTC, and on this computer's wall clock.
     static CTimePoint GetCurrentTime();

@@ -74,7 +74,6 @@ BOOL CInsetMap::Create(QWidget* parent, const RECT& rect)
         shade->m_pMapEngine = &engine;
         shade->m_HomeExtent = kWorld;
         shade->m_bAttached = TRUE;
-        shade->m_pOwner = host;
     }
     if (!shade || !shade->IsLoaded() || !shade->Attach("TimeShade")) {
         plat::MessageBox(parent, "Unable to load time shade layer", "Chronovista", MB_OK);

@@ -56,11 +56,8 @@ public:
     CClockFace& GetFace() { return m_Face; }
     const CClockFace& GetFace() const { return m_Face; }
     const RECT& GetRect() const { return m_rcClock; }
-    // Moves the clock rectangle only, as owners do when slots shift.
-    void SetClockRect(const RECT& rc) { m_rcClock = rc; }
     const RECT& GetCaptionRect() const { return m_rcCaption; }
     const RECT& GetFaceRect() const { return m_rcFace; }
-    int GetCreationDiameter() const { return m_nDiameter; }
 
 private:
     RECT CaptionAt(CDC* dc, BOOL measure, const CTimePoint& time);

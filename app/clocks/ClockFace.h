@@ -80,7 +80,6 @@ public:
     int GetHandRadius() const { return m_nHandRadius; }
     UINT GetFaceBitmapId() const { return m_nFaceBitmapId; }
     bool HasFaceBitmap() const { return !m_bmFace.IsNull(); }
-    bool HasStripBitmap() const { return !m_bmStrip.IsNull(); }
     const RECT& GetRect() const { return m_rcFace; }
     const LOGFONTA& GetFont() const { return m_lfFont; }
     void SetFont(const LOGFONTA& lf) { m_lfFont = lf; }

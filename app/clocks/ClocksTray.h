@@ -64,7 +64,6 @@ public:
     ~CClocksTray() override;
 
     void SetHost(CClocksTrayHost* host) { m_pHost = host; }
-    CClocksTrayHost* GetHost() const { return m_pHost; }
 
     // The look of clocks added without settings.
     void SetNewClockLook(DWORD flags, UINT faceBitmapId, int diameter);

@@ -128,7 +128,6 @@ BOOL CChronovistaCtrl::Start()
     shade->m_bAttached = TRUE;
     shade->m_pMapEngine = &engine;
     shade->m_HomeExtent = kWorld;
-    shade->m_pOwner = this;
     if (!shade->IsLoaded() || !shade->Attach("TimeShade")) {
         plat::MessageBox(this, "Unable to load time shade layer", "Chronovista", MB_OK);
         return FALSE;

@@ -98,7 +98,6 @@ public:
     int GetMapUpdateInterval() const { return m_nMapUpdateInterval; }
     int GetHomeClockIndex() const { return m_nHomeClock; }
     int GetLocalClockIndex() const { return m_nLocalClock; }
-    BOOL IsStarted() const { return m_bStarted; }
     BOOL IsLoaded() const { return m_bLoaded; }
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

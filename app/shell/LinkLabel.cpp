@@ -31,14 +31,6 @@ CLinkLabel::~CLinkLabel()
         releaseMouse();
 }
 
-void CLinkLabel::SetColors(COLORREF link, COLORREF visited, COLORREF hover)
-{
-    m_crLink = link;
-    m_crVisited = visited;
-    m_crHover = hover;
-    update();
-}
-
 BOOL CLinkLabel::Create(const std::string& text, DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
     if (parent)

@@ -35,7 +35,6 @@ public:
     void SetUnderline(BOOL underline) { m_bUnderline = underline; }
     void SetAdjustToFit(BOOL adjust) { m_bAdjustToFit = adjust; }
     void SetHotArea(BOOL hotArea) { m_bHotArea = hotArea; }
-    void SetColors(COLORREF link, COLORREF visited, COLORREF hover);
 
     // Makes the label a child of parent at rect (parent's client
     // coordinates), takes text and URL from each other when one is empty,

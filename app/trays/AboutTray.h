@@ -39,7 +39,6 @@ public:
     void SetInfoText(const std::string& text);
     const std::string& GetInfoText() const { return m_strInfoText; }
     void SetInfoButtonLabel(const std::string& label);
-    const std::string& GetInfoButtonLabel() const { return m_strInfoLabel; }
 
     void DrawInfo(CDC* dc, const RECT* rc);
     void DrawTips(CDC* dc, const RECT* rc);

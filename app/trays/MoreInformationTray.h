@@ -64,7 +64,6 @@ public:
     CClock& GetClock() { return m_clock; }
     int GetColumnWidth() const { return m_nColumnWidth; }
     int GetLabelWidth() const { return m_nLabelWidth; }
-    const RECT& GetDataArea() const { return m_rcData; }
     QPushButton* Button(UINT id) const;
     const std::vector<Row>& LastRows() const { return m_lastRows; }
     const CBitmap& TrayBitmap() const { return m_bmTray; }

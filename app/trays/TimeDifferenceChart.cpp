@@ -178,7 +178,6 @@ void CTimeDifferenceChart::Draw(CDC* dc)
     const CTimePoint now = CTimePoint::GetCurrentTime();
     m_Left.SetUTCTime(now);
     m_Right.SetUTCTime(now);
-    const CTimePoint L = m_Left.GetLocalTime();
     const CTimePoint R = m_Right.GetLocalTime();
     Difference(now, &m_last.hours, &m_last.minutes);
     const int H = m_last.hours;

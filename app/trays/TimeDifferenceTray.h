@@ -56,7 +56,6 @@ public:
     CClock& RightClock() { return m_right; }
     CTimeDifferenceChart& Chart() { return m_chart; }
     CLinkLabel* CreditsLink() const { return m_pCreditsLink; }
-    int GetClickedSide() const { return m_nClickedSide; }
     // The sentence's rectangle and text at the last paint.
     const RECT& SentenceRect() const { return m_rcSentence; }
     const std::string& LastSentence() const { return m_strSentence; }

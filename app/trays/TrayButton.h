@@ -70,7 +70,6 @@ public:
     const std::string& GetCaption() const { return m_strCaption; }
     void SetCaption(const std::string& caption) { m_strCaption = caption; }
     UINT GetId() const { return m_nId; }
-    DWORD GetStyle() const { return m_dwStyle; }
     WORD GetState() const { return m_wState; }
     // The bitmap a button without caption shows.
     static int ArrowBitmapFor(int direction);

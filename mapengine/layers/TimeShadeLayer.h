@@ -68,8 +68,6 @@ public:
     // False when the world pictures could not be decoded or differ in size:
     // the creator reports it, and the layer then draws nothing.
     bool IsLoaded() const { return m_bLoaded; }
-    // Set by the creator; the layer does not use it.
-    void* m_pOwner = nullptr;
     CTimePoint m_FixedTime;
     uint8_t m_bFixedTime = 0;
     double m_dDayOffset = 0.0;   // days added to the shown instant

@@ -70,7 +70,6 @@ public:
     // leaves it too. FALSE in both cases.
     BOOL LoadFile(const std::string& path);
     void SetLarge(BOOL large);
-    BOOL IsLarge() const { return m_bLarge; }
     const std::string& FileName() const { return m_strFileName; }
     // The icon of the index in the size asked for; null when there is none.
     QImage Icon(int index, bool large) const;

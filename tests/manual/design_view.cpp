@@ -71,7 +71,6 @@ int main(int argc, char** argv)
     shade->m_bAttached = TRUE;
     shade->m_pMapEngine = &engine;
     shade->m_HomeExtent = engine.m_HomeExtent;
-    shade->m_pOwner = host;
     if (shade->IsLoaded() && shade->Attach("TimeShade"))
         engine.InsertLayer(0, std::move(shade));
 
