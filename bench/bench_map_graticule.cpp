@@ -12,19 +12,12 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/MapScaleLayer.h"
+#include "bench/program_map.h"
 #include "platform/ui/gdi/dc.h"
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_map_graticule";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::App;
 
 void DrawWorld(benchmark::State& state, DWORD flags, double spacing)
 {

@@ -116,48 +116,58 @@ void BuildScene(CMapEngine& engine, int regions)
     AddCurvedTexts(engine, regions / 5);
 }
 
-void DrawAll(CDC& dc, const CMapEngine& engine)
-{
-    DrawObjectsOnce(&dc, engine, nullptr, [](const CGraphicObject&) { return true; });
-}
-
-void Report(benchmark::State& state, const CMapEngine& engine)
-{
-    state.SetItemsProcessed(state.iterations() * engine.GetObjectCount());
-    int shown = 0;
-    for (int i = 0; i < engine.GetObjectCount(); ++i)
-        shown += (engine.GetObject(i)->m_dwFlags & GOF_SHOWN) != 0;
-    state.counters["shown"] = shown;
-}
-
-// Each timed drawing follows a pan by a few pixels to a view not drawn
-// just before, so that nothing kept from the last drawing holds; the
-// process itself is warm, its fonts loaded and the scene drawn once.
-void BM_FirstDrawThematicObjects(benchmark::State& state)
-{
+// The scene of a benchmark on its map, drawn once already: the process is
+// warm, its fonts loaded.
+struct ObjectScene {
     CMapEngine engine;
-    Prepare(engine);
-    BuildScene(engine, static_cast<int>(state.range(0)));
-    QImage map(kWidth, kHeight, QImage::Format_RGB32);
-    map.fill(0xFF3060A0u);
+    QImage map{kWidth, kHeight, QImage::Format_RGB32};
+
+    explicit ObjectScene(int regions)
     {
+        Prepare(engine);
+        BuildScene(engine, regions);
+        map.fill(0xFF3060A0u);
         QImage surface = map.copy();
         CDC dc(&surface);
-        DrawAll(dc, engine);
+        Draw(dc);
     }
-    // Pans of 1 to 15 pixels east and back: never the view drawn last.
-    int pan = 0;
-    for (auto _ : state) {
+    void Draw(CDC& dc) { DrawObjectsOnce(&dc, engine, nullptr, [](const CGraphicObject&) { return true; }); }
+    // One timed drawing on a fresh copy of the map, after what comes first
+    // untimed.
+    template <class First>
+    void TimedDraw(benchmark::State& state, First&& first)
+    {
         state.PauseTiming();
-        pan = (pan + 1) % 16;
-        Prepare(engine, pan);
+        first();
         QImage surface = map.copy();
         CDC dc(&surface);
         state.ResumeTiming();
-        DrawAll(dc, engine);
+        Draw(dc);
         benchmark::DoNotOptimize(surface.constBits());
     }
-    Report(state, engine);
+    void Report(benchmark::State& state) const
+    {
+        state.SetItemsProcessed(state.iterations() * engine.GetObjectCount());
+        int shown = 0;
+        for (int i = 0; i < engine.GetObjectCount(); ++i)
+            shown += (engine.GetObject(i)->m_dwFlags & GOF_SHOWN) != 0;
+        state.counters["shown"] = shown;
+    }
+};
+
+// Each timed drawing follows a pan by a few pixels to a view not drawn
+// just before, so that nothing kept from the last drawing holds.
+void BM_FirstDrawThematicObjects(benchmark::State& state)
+{
+    ObjectScene scene(static_cast<int>(state.range(0)));
+    // Pans of 1 to 15 pixels east and back: never the view drawn last.
+    int pan = 0;
+    for (auto _ : state)
+        scene.TimedDraw(state, [&] {
+            pan = (pan + 1) % 16;
+            Prepare(scene.engine, pan);
+        });
+    scene.Report(state);
 }
 BENCHMARK(BM_FirstDrawThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -165,25 +175,10 @@ BENCHMARK(BM_FirstDrawThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(be
 // a repaint finds.
 void BM_RepaintThematicObjects(benchmark::State& state)
 {
-    CMapEngine engine;
-    Prepare(engine);
-    BuildScene(engine, static_cast<int>(state.range(0)));
-    QImage map(kWidth, kHeight, QImage::Format_RGB32);
-    map.fill(0xFF3060A0u);
-    {
-        QImage surface = map.copy();
-        CDC dc(&surface);
-        DrawAll(dc, engine);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage surface = map.copy();
-        CDC dc(&surface);
-        state.ResumeTiming();
-        DrawAll(dc, engine);
-        benchmark::DoNotOptimize(surface.constBits());
-    }
-    Report(state, engine);
+    ObjectScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        scene.TimedDraw(state, [] {});
+    scene.Report(state);
 }
 BENCHMARK(BM_RepaintThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -375,18 +375,12 @@ bool CRegionObject::KeepPathRuns(const RegionPath& path)
     // Zoomed far in, a path may run millions of pixels off the map: only
     // what shows is worth walking then.
     constexpr int64_t kMaxKeptSide = 4096;
-    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-    for (const POINT& p : path.points) {
-        left = std::min<int64_t>(left, p.x);
-        right = std::max<int64_t>(right, p.x);
-        top = std::min<int64_t>(top, p.y);
-        bottom = std::max<int64_t>(bottom, p.y);
-    }
-    if (path.points.empty() || right - left >= kMaxKeptSide || bottom - top >= kMaxKeptSide)
+    const plat::PointBox box = plat::BoxOfPoints(path.points.data(), path.points.size());
+    if (box.Empty() || box.right - box.left >= kMaxKeptSide || box.bottom - box.top >= kMaxKeptSide)
         return false;
     // The whole of the path's pixels, so any later clip takes its part.
-    const QRect whole(QPoint(static_cast<int>(left), static_cast<int>(top)),
-                      QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+    const QRect whole(QPoint(static_cast<int>(box.left), static_cast<int>(box.top)),
+                      QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)));
     const int rings = static_cast<int>(path.counts.size());
     m_PathRuns.inside = plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole);
     m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings);

@@ -2,6 +2,7 @@
 // every drawing target is made of.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include <QColor>
@@ -39,6 +40,27 @@ inline QRect ToQRect(const RECT& r)
                  QPoint(ClampCoord(r.right) - 1, ClampCoord(r.bottom) - 1));
 }
 inline RECT FromQRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// The smallest box holding the points, edges included, in 64 bits (left
+// above right when there are none).
+struct PointBox {
+    int64_t left = INT64_MAX;
+    int64_t top = INT64_MAX;
+    int64_t right = INT64_MIN;
+    int64_t bottom = INT64_MIN;
+    bool Empty() const { return left > right; }
+};
+inline PointBox BoxOfPoints(const POINT* points, size_t count)
+{
+    PointBox box;
+    for (size_t i = 0; i < count; ++i) {
+        box.left = std::min<int64_t>(box.left, points[i].x);
+        box.right = std::max<int64_t>(box.right, points[i].x);
+        box.top = std::min<int64_t>(box.top, points[i].y);
+        box.bottom = std::max<int64_t>(box.bottom, points[i].y);
+    }
+    return box;
+}
 
 // An RGB32 image of the given size at 96 DPI, filled with the colour.
 QImage MakeImage(int width, int height, COLORREF fill = RGB(0, 0, 0));

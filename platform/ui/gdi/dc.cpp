@@ -30,17 +30,11 @@ static QRect Normalized(int l, int t, int r, int b)
 // Bounding box of points, widened by a margin, in safe coordinates.
 static QRect PointBounds(const POINT* points, int count, int margin)
 {
-    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
-    for (int i = 0; i < count; ++i) {
-        l = std::min<int64_t>(l, points[i].x);
-        t = std::min<int64_t>(t, points[i].y);
-        r = std::max<int64_t>(r, points[i].x);
-        b = std::max<int64_t>(b, points[i].y);
-    }
     if (count <= 0)
         return QRect();
-    return QRect(QPoint(plat::ClampCoord(l - margin), plat::ClampCoord(t - margin)),
-                 QPoint(plat::ClampCoord(r + margin), plat::ClampCoord(b + margin)));
+    const plat::PointBox box = plat::BoxOfPoints(points, static_cast<size_t>(count));
+    return QRect(QPoint(plat::ClampCoord(box.left - margin), plat::ClampCoord(box.top - margin)),
+                 QPoint(plat::ClampCoord(box.right + margin), plat::ClampCoord(box.bottom + margin)));
 }
 
 CDC::CDC()
@@ -423,27 +417,34 @@ void ForEachRunInClip(const QRegion& clip, const plat::PixelRuns& runs, Fn&& fn)
 
 }  // namespace
 
-void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
-                            const BYTE* blue)
+template <class Fn>
+void CDC::ForEachVisibleRun(const QRect& area, const plat::PixelRuns& runs, Fn&& fn)
 {
-    if (!red || !green || !blue || area.isEmpty())
+    if (area.isEmpty())
         return;
     const QRegion part = EffectiveClip() & QRegion(area);
     if (part.isEmpty())
         return;
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
-    auto map = [&](int y, int x0, int x1) {
-        auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
-        for (int x = x0; x < x1; ++x) {
+    // Each pixel is visited once: runs do not overlap, nor do the clip's
+    // rectangles.
+    ForEachRunInClip(part, runs,
+                     [&](int y, int x0, int x1) { fn(reinterpret_cast<QRgb*>(bits + y * bpl) + x0, x1 - x0); });
+    Touch(part.boundingRect());
+}
+
+void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
+                            const BYTE* blue)
+{
+    if (!red || !green || !blue)
+        return;
+    ForEachVisibleRun(area, runs, [&](QRgb* row, int n) {
+        for (int x = 0; x < n; ++x) {
             const QRgb p = row[x];
             row[x] = qRgb(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)]);
         }
-    };
-    // Each pixel is mapped once: runs do not overlap, nor do the clip's
-    // rectangles.
-    ForEachRunInClip(part, runs, map);
-    Touch(part.boundingRect());
+    });
 }
 
 namespace {
@@ -487,18 +488,8 @@ void MultiplyRow(QRgb* p, int n, uint32_t r, uint32_t g, uint32_t b)
 
 void CDC::MultiplyInRuns(const QRect& area, const plat::PixelRuns& runs, COLORREF colour)
 {
-    if (area.isEmpty())
-        return;
-    const QRegion part = EffectiveClip() & QRegion(area);
-    if (part.isEmpty())
-        return;
-    uchar* bits = m_target->bits();
-    const qsizetype bpl = m_target->bytesPerLine();
     const uint32_t r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    ForEachRunInClip(part, runs, [&](int y, int x0, int x1) {
-        MultiplyRow(reinterpret_cast<QRgb*>(bits + y * bpl) + x0, x1 - x0, r, g, b);
-    });
-    Touch(part.boundingRect());
+    ForEachVisibleRun(area, runs, [&](QRgb* row, int n) { MultiplyRow(row, n, r, g, b); });
 }
 
 void CDC::SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour)

@@ -262,6 +262,10 @@ private:
     void ClipChanged() { m_clipValid = false; }
     bool Visible(int x, int y) const;
     void Touch(const QRect& r);
+    // fn(first pixel, count) for each visible part of the runs within the
+    // area, which is then touched.
+    template <class Fn>
+    void ForEachVisibleRun(const QRect& area, const plat::PixelRuns& runs, Fn&& fn);
     void Plot(int x, int y, QRgb color, int rop2);
     // Fills the rectangle's visible part from the brush with the raster op.
     void FillArea(const QRect& r, const CBrush& brush, int rop2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/linedda.h"
 #include "platform/ui/gdi/polyfill.h"
 
@@ -87,13 +88,7 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
         total += static_cast<size_t>(counts[p]);
     }
     // A line's pixels lie within the box of its ends.
-    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-    for (size_t i = 0; i < total; ++i) {
-        left = std::min<int64_t>(left, points[i].x);
-        right = std::max<int64_t>(right, points[i].x);
-        top = std::min<int64_t>(top, points[i].y);
-        bottom = std::max<int64_t>(bottom, points[i].y);
-    }
+    const PointBox box = BoxOfPoints(points, total);
     auto eachLine = [&](auto&& fn) {
         size_t first = 0;
         for (int p = 0; p < polygons; ++p) {
@@ -108,13 +103,13 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
     };
     // A small box is marked byte by byte and read row by row; a ring
     // reaching far is sorted pixel by pixel, in time for its pixels only.
-    const int64_t w = right - left + 1;
-    const int64_t h = bottom - top + 1;
+    const int64_t w = box.right - box.left + 1;
+    const int64_t h = box.bottom - box.top + 1;
     constexpr int64_t kMaxMarkedBox = int64_t(1) << 20;
     if (w * h <= kMaxMarkedBox && w * h <= 64 * static_cast<int64_t>(total) + 4096) {
         std::vector<uint8_t> marks(static_cast<size_t>(w * h), 0);
-        const int x0 = static_cast<int>(left);
-        const int y0 = static_cast<int>(top);
+        const int x0 = static_cast<int>(box.left);
+        const int y0 = static_cast<int>(box.top);
         const int stride = static_cast<int>(w);
         eachLine([&](int x, int y) { marks[static_cast<size_t>(y - y0) * stride + static_cast<size_t>(x - x0)] = 1; });
         return RunsOfMarkedBytes(marks, x0, y0, stride);
