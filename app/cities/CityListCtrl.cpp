@@ -13,6 +13,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/reportlist.h"
 #include "timecore/City.h"
+#include "timecore/DisplayClock.h"
 #include "timecore/TimeZone.h"
 
 namespace {
@@ -132,7 +133,7 @@ int CCityListCtrl::CompareCities(const CCity* a, const CCity* b, int column, con
 
 void CCityListCtrl::Sort(BOOL ascending, int column)
 {
-    const CTimePoint utc = CTimePoint::GetCurrentTime();
+    const CTimePoint utc = CDisplayClock::Present();
     auto cityOf = [](const QTreeWidgetItem* item) {
         return reinterpret_cast<const CCity*>(item->data(0, kCityRole).value<quintptr>());
     };

@@ -20,6 +20,7 @@
 #include "platform/ui/dialogs/sortedlists.h"
 #include "platform/ui/locale/nls.h"
 #include "platform/ui/messagebox.h"
+#include "timecore/DisplayClock.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ BOOL CCitySelectionDialog::OnInitDialog()
 void CCitySelectionDialog::FillCityList()
 {
     // One instant for the whole list, so that its rows agree.
-    const CTimePoint utc = CTimePoint::GetCurrentTime();
+    const CTimePoint utc = CDisplayClock::Present();
     int row = 0;
     for (const auto& [id, city] : m_pCtrl->Cities().GetMap())
         AddCityRow(city.get(), row, utc);

@@ -46,11 +46,10 @@ BOOL CClock::CreateInRect(const RECT& rc, CWnd* owner, UINT id, UINT faceBitmapI
 CTimePoint CClock::GetClockTime() const
 {
     if (!m_pCity)
-        return CTimePoint::GetCurrentTime();
-    if (m_Face.GetFixedTime())
-        return m_pCity->m_SiteTime.GetLocalTime();
-    CSiteTime now = m_pCity->m_SiteTime;
-    return now.GetCurrentLocalTime(true);
+        return DisplayClock().UtcFor(false);
+    CSiteTime shown = m_pCity->m_SiteTime;
+    shown.SetUTCTime(GetClockUtc());
+    return shown.GetLocalTime();
 }
 
 RECT CClock::CaptionAt(CDC* dc, BOOL measure, const CTimePoint& time)
@@ -167,6 +166,7 @@ CClock& CClock::CopyFrom(const CClock& o)
     if (&o == this)
         return *this;
     m_pCity = o.m_pCity;
+    m_pDisplayClock = o.m_pDisplayClock;
     m_Face.CopyFrom(o.m_Face);
     m_rcClock = o.m_rcClock;
     m_rcCaption = o.m_rcCaption;

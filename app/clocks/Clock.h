@@ -6,6 +6,7 @@
 #include "app/clocks/ClockFace.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
+#include "timecore/DisplayClock.h"
 #include "timecore/TimePoint.h"
 
 class CCity;
@@ -43,13 +44,19 @@ public:
     void SetLocalMarker() { m_Face.SetFlags(CLOCKFACE_LOCAL); }
     void ClearFaceFlags(DWORD mask) { m_Face.ClearFlags(mask); }
 
-    // The look, city and places; not the last drawn date, so a copy draws
+    // The look, city, display clock and places; not the last drawn date, so a copy draws
     // its caption at its first tick.
     CClock& CopyFrom(const CClock& other);
 
-    // The city's local time now, or of the held instant while the face's
-    // fixed-time flag is set. The city's own site time is not moved.
+    // The city's local time on the display clock: the present, or its
+    // fixed instant while the face's fixed-time flag is set. The city's own
+    // site time is not moved.
     CTimePoint GetClockTime() const;
+    // The UTC instant the clock shows (without a city, too).
+    CTimePoint GetClockUtc() const { return DisplayClock().UtcFor(m_Face.GetFixedTime() != 0); }
+    // The control's display clock; without one, the present.
+    void SetDisplayClock(const CDisplayClock* clock) { m_pDisplayClock = clock; }
+    const CDisplayClock& DisplayClock() const { return m_pDisplayClock ? *m_pDisplayClock : CDisplayClock::Running(); }
 
     void SetCity(CCity* city) { m_pCity = city; }
     CCity* GetCity() const { return m_pCity; }
@@ -70,6 +77,7 @@ private:
     CClockFace m_Face;
     int m_nDiameter = 0;
     CCity* m_pCity = nullptr;
+    const CDisplayClock* m_pDisplayClock = nullptr;
     int m_nLastYear = 0;
     int m_nLastMonth = 0;
     int m_nLastDay = 0;

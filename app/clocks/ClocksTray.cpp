@@ -137,6 +137,8 @@ CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, in
     auto clock = std::make_unique<CClock>();
     clock->Create(this, IDC_CLOCK, m_nNewFaceBitmap, m_nNewDiameter, m_dwNewFlags);
     clock->SetCity(city);
+    if (m_pHost)
+        clock->SetDisplayClock(m_pHost->GetDisplayClock());
     if (settings)
         clock->GetFace().ApplySettings(settings, TRUE);
     CDC measure;
@@ -602,7 +604,7 @@ void CClocksTray::OnSetPCClock()
         return;
     CCity* city = clicked->GetCity();
     CSiteTime now = city->m_SiteTime;
-    now.GetCurrentLocalTime(true);
+    now.SetUTCTime(CDisplayClock::Present());
     const std::string text = plat::FormatC(
         "Click Yes to set your PC clock to %s local time.\n\nAfterwards, the desktop's date and time settings will "
         "open. Select the time zone of that place (GMT %+0.2f) there: Chronovista does not change the time zone "

@@ -42,6 +42,8 @@ public:
     }
     // A clock was removed or clocks took new options.
     virtual void ClocksChanged() {}
+    // The clock the tray's clocks show the time of; null shows the present.
+    virtual const CDisplayClock* GetDisplayClock() const { return nullptr; }
 };
 
 // Commands of menu 131.

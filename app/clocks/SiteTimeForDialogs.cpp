@@ -7,7 +7,6 @@ CSiteTime SiteTimeForDialogs(const CClock* clock)
 {
     const CCity* city = clock ? clock->GetCity() : nullptr;
     CSiteTime site = city ? city->m_SiteTime : CSiteTime();
-    if (!city || !clock->GetFace().GetFixedTime())
-        site.GetCurrentLocalTime(true);
+    site.SetUTCTime(city ? clock->GetClockUtc() : CDisplayClock::Present());
     return site;
 }

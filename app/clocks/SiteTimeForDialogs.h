@@ -1,9 +1,10 @@
 // The place and instant a dialog opened for a clock describes: a copy of
-// the clock city's site time moved to the present, or, while the clock
-// shows a chosen display time (its face's fixed-time flag), that time.
+// the clock city's site time moved to the instant the clock shows (the
+// present, or the display clock's fixed instant while the clock's face
+// follows it).
 //
-// The city's own site time keeps the instant of loading until a display
-// time is fixed, so copying it as it stands would describe a stale "now".
+// The city's own site time keeps the instant of loading, so copying it as it
+// stands would describe a stale "now".
 #pragma once
 
 #include "timecore/SiteTime.h"

@@ -132,6 +132,10 @@ BOOL CChronovistaCtrl::Start()
         plat::MessageBox(this, "Unable to load time shade layer", "Chronovista", MB_OK);
         return FALSE;
     }
+    if (m_DisplayClock.IsFixed()) {
+        const CTimePoint fixed = m_DisplayClock.Utc();
+        shade->SetTime(&fixed);
+    }
     engine.InsertLayer(below, std::move(shade));
 
     m_bStarted = TRUE;
@@ -270,10 +274,10 @@ void CChronovistaCtrl::OnPaint()
 
 void CChronovistaCtrl::OnTimer(UINT_PTR id)
 {
-    if (id == m_nTimerId && !m_bFixedDisplayTime) {
+    if (id == m_nTimerId && !m_DisplayClock.IsFixed()) {
         if (m_pTrayContainer)
             plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
-        const int minute = MinuteOfHour(CTimePoint::GetCurrentLocalTime());
+        const int minute = MinuteOfHour(CDisplayClock::PresentLocal());
         if (minute != m_nLastMinute) {
             m_nLastMinute = minute;
             if (m_pMapEngine && minute % m_nMapUpdateInterval == 0) {
@@ -288,7 +292,7 @@ void CChronovistaCtrl::OnTimer(UINT_PTR id)
 
 void CChronovistaCtrl::OnTimeChange()
 {
-    if (m_bFixedDisplayTime)
+    if (m_DisplayClock.IsFixed())
         return;
     if (m_pTrayContainer)
         plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
@@ -300,23 +304,25 @@ void CChronovistaCtrl::OnTimeChange()
 
 void CChronovistaCtrl::SetDisplayTime(const CTimePoint* localTime)
 {
-    m_bFixedDisplayTime = localTime != nullptr;
     CClock* clock = MoreInformationClock();
     CCity* city = clock ? clock->GetCity() : nullptr;
-    CTimePoint utc = CTimePoint::GetCurrentTime();
-    if (city) {
+    CTimePoint utc = CDisplayClock::Present();
+    if (localTime && city) {
+        // The zone's rules decide the instant of the city's local time.
         CSiteTime site = city->m_SiteTime;
-        if (localTime)
-            site.SetLocalTime(*localTime);
-        else
-            site.SetUTCTime(utc);  // back to the present instant
-        city->m_SiteTime = site;
+        site.SetLocalTime(*localTime);
         utc = site.GetUTCTime();
-        clock->GetFace().SetFixedTime(m_bFixedDisplayTime ? 1 : 0);
     }
+    if (localTime)
+        m_DisplayClock.Fix(utc);
+    else
+        m_DisplayClock.Release();
+    // The tray's clock shows the fixed instant; the others keep the present.
+    if (city)
+        clock->GetFace().SetFixedTime(m_DisplayClock.IsFixed() ? 1 : 0);
     if (m_pMapEngine) {
         if (auto* shade = static_cast<CTimeShadeLayer*>(m_pMapEngine->FindLayer(MAPLAYER_TIMESHADE)))
-            shade->SetTime(m_bFixedDisplayTime ? &utc : nullptr);
+            shade->SetTime(m_DisplayClock.IsFixed() ? &utc : nullptr);
     }
     if (m_pTrayContainer)
         plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
@@ -478,7 +484,7 @@ BOOL CChronovistaCtrl::LoadDatabases()
         return FALSE;
     }
     LoadUserCities();
-    const CTimePoint now = CTimePoint::GetCurrentTime();
+    const CTimePoint now = CDisplayClock::Present();
     m_Cities.ForEach(
         [&now](CCity& city, void*) {
             city.m_SiteTime.Set(now, city.GetTimeZone(), city.m_dLatitude, city.m_dLongitude);

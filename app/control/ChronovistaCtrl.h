@@ -9,6 +9,7 @@
 #include "app/clocks/ClocksTray.h"
 #include "app/trays/InfoTrayHost.h"
 #include "platform/ui/wnd/wnd.h"
+#include "timecore/DisplayClock.h"
 #include "timecore/PlaceTables.h"
 
 class CMapEngine;
@@ -38,8 +39,12 @@ public:
 
     void SetDrawOuterBorder(BOOL draw);
     void SetBorderWidth(int width);
-    // A local time to show instead of the present, or null for the present.
+    // A local time of the More Information tray's city to show instead of
+    // the present, or null for the present.
     void SetDisplayTime(const CTimePoint* localTime);
+    // What every clock, tray, chart and the map's day and night show.
+    const CDisplayClock& DisplayClock() const { return m_DisplayClock; }
+    const CDisplayClock* GetDisplayClock() const override { return &m_DisplayClock; }
     void SuspendMapDrawing(BOOL suspend);
     void ShowAbout();
     BOOL IsDatePickerAvailable() const override { return m_bDatePickerAvailable; }
@@ -147,7 +152,8 @@ private:
     int m_nLastMinute = 0;
     CSiteObject* m_pHighlightSite = nullptr;
     int m_nMapUpdateInterval = 2;
-    BOOL m_bFixedDisplayTime = FALSE;
+    // Fixed while a chosen display time is in force: ticks do nothing then.
+    CDisplayClock m_DisplayClock;
     int m_nHomeClock = 0;
     int m_nLocalClock = 0;
     int m_nBorderWidth = 8;

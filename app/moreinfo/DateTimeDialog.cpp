@@ -13,6 +13,7 @@
 #include "app/moreinfo/LunarInfoDialog.h"
 #include "platform/ui/locale/nls.h"
 #include "platform/ui/messagebox.h"
+#include "timecore/DisplayClock.h"
 
 namespace {
 
@@ -123,7 +124,8 @@ void CDateTimeDialog::OnTimePickerChange()
 
 void CDateTimeDialog::OnNow()
 {
-    m_DisplayTime = m_SiteTime.GetCurrentLocalTime(true);
+    m_SiteTime.SetUTCTime(CDisplayClock::Present());
+    m_DisplayTime = m_SiteTime.GetLocalTime();
     ShowDisplayTime();
     if (m_pCtrl)
         m_pCtrl->SetDisplayTime(&m_DisplayTime);

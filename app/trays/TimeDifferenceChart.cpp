@@ -7,6 +7,7 @@
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/locale/nls.h"
+#include "timecore/DisplayClock.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void CTimeDifferenceChart::Draw(CDC* dc)
         return;
 
     // One present for the whole chart.
-    const CTimePoint now = CTimePoint::GetCurrentTime();
+    const CTimePoint now = CDisplayClock::Present();
     m_Left.SetUTCTime(now);
     m_Right.SetUTCTime(now);
     const CTimePoint R = m_Right.GetLocalTime();

@@ -8,6 +8,7 @@
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/locale/nls.h"
 #include "timecore/City.h"
+#include "timecore/DisplayClock.h"
 #include "timecore/GeoUtil.h"
 
 namespace {
@@ -223,7 +224,7 @@ void CTimeDifferenceTray::OnPaint()
         const CCity* r = m_right.GetCity();
         m_strSentence.clear();
         if (l && r)
-            m_strSentence = DifferenceSentence(*l, *r, CTimePoint::GetCurrentTime(), plat::Nls().Measurement() == 1);
+            m_strSentence = DifferenceSentence(*l, *r, CDisplayClock::Present(), plat::Nls().Measurement() == 1);
         const LONG x = m_left.GetRect().right + 20;
         m_rcSentence = RECT{x, m_rcClient.bottom - 40 - m_rcContent.top,
                             std::max<LONG>(x + 260, m_rcClient.right - Width(m_right.GetRect()) - 40),

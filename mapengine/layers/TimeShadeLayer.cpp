@@ -12,6 +12,7 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/messages.h"
+#include "timecore/DisplayClock.h"
 #include "timecore/SolarCoordinates.h"
 
 IMPLEMENT_SERIAL(CTimeShadeLayer, CMapLayer, 1)
@@ -249,7 +250,7 @@ void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)
     if (w <= 0 || h <= 0 || !PrepareImages(w, h))
         return;
     // One instant for every curve of this render.
-    const CTimePoint now = m_bFixedTime ? m_FixedTime : CTimePoint::GetCurrentTime();
+    const CTimePoint now = m_bFixedTime ? m_FixedTime : CDisplayClock::Present();
     const double jd = now.GetJulianDay() + m_dDayOffset;
 
     const int clientW = RectWidth(client);

@@ -62,7 +62,8 @@ public:
     // Does nothing once the layer has drawn: the draw rescales at a new size.
     void PrepareAhead(int w, int h);
 
-    // A fixed instant (UTC) to show, or null for the present.
+    // A fixed instant (UTC) to show, or null for the present. The owner
+    // feeds it from its display clock.
     void SetTime(const CTimePoint* utc);
 
     // False when the world pictures could not be decoded or differ in size:

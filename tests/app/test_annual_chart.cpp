@@ -420,12 +420,14 @@ TEST_F(AnnualChartDialogTest, ChartsThePresentOrTheChosenTime)
 {
     Place("London", Zone("Europe/London"), 51.5, -0.13);
     EXPECT_EQ(Open().site.GetUTCTime(), At(2026, 6, 15, 12));
-    m_city.m_SiteTime.SetUTCTime(At(2027, 2, 1, 12));
+    CDisplayClock display;
+    m_clock.SetDisplayClock(&display);
+    display.Fix(At(2027, 2, 1, 12));
     m_clock.GetFace().SetFixedTime(1);
     const Run r = Open();
     EXPECT_EQ(r.site.GetUTCTime(), At(2027, 2, 1, 12));
     // Today's red line on February 2 of that year.
-    m_city.m_SiteTime.SetUTCTime(At(2027, 2, 2, 12));
+    display.Fix(At(2027, 2, 2, 12));
     const Run next = Open();
     EXPECT_EQ(Pixel(next, next.chart.left + 14 + 32 + 1, next.chart.top + 14 + 100), kRed);
 }

@@ -153,9 +153,11 @@ TEST(Clock, FixedTimeShowsTheHeldInstant)
 {
     testsupport::FakeNow now(At(2026, 6, 15, 12, 0).m_nTime);
     ZonedCity tokyo;
-    tokyo.city.m_SiteTime.SetUTCTime(At(2020, 2, 29, 20, 30));
+    CDisplayClock display;
+    display.Fix(At(2020, 2, 29, 20, 30));
     CClock clock;
     MakeClock(clock, tokyo.city);
+    clock.SetDisplayClock(&display);
     EXPECT_EQ(clock.GetClockTime(), At(2026, 6, 15, 21, 0));
     clock.GetFace().SetFixedTime(1);
     EXPECT_EQ(clock.GetClockTime(), At(2020, 3, 1, 5, 30));

@@ -285,6 +285,9 @@ TEST_F(LunarDialogTest, DescribesThePresentOrTheChosenTime)
 {
     m_city.city.m_SiteTime.SetUTCTime(At(2026, 1, 1));
     m_now.Set(At(2026, 6, 20, 5).GetTime());
+    CDisplayClock display;
+    display.Fix(At(2026, 1, 1));
+    m_clock.SetDisplayClock(&display);
     EXPECT_EQ(RunLunar(&m_clock).site.GetUTCTime(), At(2026, 6, 20, 5));
 
     m_clock.GetFace().SetFixedTime(1);

@@ -163,10 +163,13 @@ TEST_F(MoreInformationTrayTest, AChosenDateShowsItsOwnZoneAbbreviationAndJulianD
     CTimeZone newYork = testsupport::NewYork();
     CCity city;
     city.m_strName = "Boston";
-    city.m_SiteTime.Set(At(2026, 6, 24, 16, 0), &newYork, 42.36, -71.06);
+    city.m_SiteTime.Set(At(2026, 12, 15, 12, 0), &newYork, 42.36, -71.06);
+    CDisplayClock display;
+    display.Fix(At(2026, 6, 24, 16, 0));
     Make();
     CClock& clock = *host.GetClock(0);
     clock.SetCity(&city);
+    clock.SetDisplayClock(&display);
     clock.GetFace().SetFixedTime(1);
     tray.SetClock(&clock);
     tray.m_bRecompute = 1;
@@ -280,7 +283,9 @@ TEST_F(MoreInformationTrayTest, ClockChangesOfItsCityAreCopied)
 TEST_F(MoreInformationTrayTest, AFixedDisplayTimeShowsTheHeldInstant)
 {
     Make();
-    tokyo.city.m_SiteTime.SetUTCTime(At(2026, 1, 1, 0, 30));
+    CDisplayClock display;
+    display.Fix(At(2026, 1, 1, 0, 30));
+    tray.GetClock().SetDisplayClock(&display);
     tray.GetClock().GetFace().SetFixedTime(1);
     Paint();
     EXPECT_EQ(Rows()["Local Time"], "9:30:00 AM");

@@ -66,12 +66,12 @@ protected:
     {
         EXPECT_EQ(Clock().GetFace().GetFixedTime(), 0);
         EXPECT_EQ(Shade()->m_bFixedTime, 0);
-        EXPECT_EQ(Clock().GetCity()->m_SiteTime.GetUTCTime().GetTime(), now.Get());
+        EXPECT_EQ(ctrl->DisplayClock().Utc().GetTime(), now.Get());
     }
     void ExpectFixedAt(const CTimePoint& utc)
     {
         EXPECT_EQ(Clock().GetFace().GetFixedTime(), 1);
-        EXPECT_EQ(Clock().GetCity()->m_SiteTime.GetUTCTime(), utc);
+        EXPECT_EQ(ctrl->DisplayClock().Utc(), utc);
         EXPECT_EQ(Shade()->m_bFixedTime, 1);
         EXPECT_EQ(Shade()->m_FixedTime, utc);
     }
