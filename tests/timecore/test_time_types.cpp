@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "timecore/DisplayClock.h"
 #include "timecore/SiteTime.h"
 #include "timecore/TimeInterval.h"
 #include "timecore/TimePoint.h"
@@ -18,6 +19,7 @@ constexpr bool kPlainValue =
 static_assert(kPlainValue<CTimePoint>);
 static_assert(kPlainValue<CTimeInterval>);
 static_assert(kPlainValue<CSiteTime>);
+static_assert(kPlainValue<CDisplayClock>);
 static_assert(sizeof(CTimePoint) == sizeof(int64_t));
 static_assert(sizeof(CTimeInterval) == sizeof(int64_t));
 
