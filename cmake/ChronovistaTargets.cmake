@@ -4,14 +4,15 @@
 # -isystem and stay quiet.
 function(cv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  # Under the sanitizers GCC's flow analysis reports values "maybe used
+  # uninitialized" deep inside the standard library's inlined templates
+  # (<regex>), which no change of ours can mend; the build without them
+  # keeps that warning for our own code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(CHRONOVISTA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
-    # Under the sanitizers GCC's flow analysis reports values "maybe used
-    # uninitialized" deep inside the standard library's inlined templates
-    # (<regex>), which no change of ours can mend: those stay warnings.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
-    endif()
   endif()
 endfunction()
 
