@@ -65,3 +65,19 @@ void ReadUserCities(CArchive& ar, CCityTable& cities)
     }
     neverDown();
 }
+
+void StoreUserCities(CArchive& ar, const CCityTable& cities) { cities.StoreWithUserFlag(ar, 1); }
+
+CCity* AddUserCityRecord(CCityTable& cities, std::unique_ptr<CCity> city)
+{
+    int32_t id = cities.m_nNextId;
+    do {
+        if (id < 0 || id == INT32_MAX)
+            return nullptr;
+        ++id;
+    } while (cities.Lookup(id));
+    city->m_nId = id;
+    city->m_bUserDefined = 1;
+    cities.m_nNextId = id;
+    return cities.Add(std::move(city));
+}

@@ -70,14 +70,13 @@ public:
     // Writes a table stream in ascending id order.
     void Store(CArchive& ar) const
     {
-        int32_t count = 0;
-        for (const auto& [id, record] : m_Map)
-            if (IsStored(*record))
-                ++count;
-        ar << m_nNextId << count;
-        for (const auto& [id, record] : m_Map)
-            if (IsStored(*record))
-                ar << *record;
+        StoreIf(ar, [this](const T& record) { return IsStored(record); });
+    }
+    // The same with only the records whose user flag is the one given,
+    // whatever the table's own store flags say.
+    void StoreWithUserFlag(CArchive& ar, uint8_t userFlag) const
+    {
+        StoreIf(ar, [userFlag](const T& record) { return UserFlagOf(record) == userFlag; });
     }
 
     // Reads the table stream of a compiled-in resource; false, with the
@@ -106,6 +105,18 @@ public:
     uint8_t m_bStoreFlag = 0;
 
 private:
+    template <class Keep>
+    void StoreIf(CArchive& ar, Keep keep) const
+    {
+        int32_t count = 0;
+        for (const auto& [id, record] : m_Map)
+            if (keep(*record))
+                ++count;
+        ar << m_nNextId << count;
+        for (const auto& [id, record] : m_Map)
+            if (keep(*record))
+                ar << *record;
+    }
     bool IsStored(const T& record) const
     {
         return m_bStoreAll || UserFlagOf(record) == m_bStoreFlag;

@@ -22,3 +22,9 @@ extern CStateTable* g_pStateTable;
 // down, so a new user city can never take the id of a record that others
 // still point to.
 void ReadUserCities(CArchive& ar, CCityTable& cities);
+// Writes the user's own cities as "UserCity.dat" holds them.
+void StoreUserCities(CArchive& ar, const CCityTable& cities);
+// Adds a user city under the first free id above the table's next id and
+// makes that the next id; records that clocks, sites and rows point to are
+// never replaced. Null, with nothing added, when no id is left.
+CCity* AddUserCityRecord(CCityTable& cities, std::unique_ptr<CCity> city);

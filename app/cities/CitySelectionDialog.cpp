@@ -30,23 +30,13 @@ constexpr COLORREF kInsetLabel = RGB(255, 255, 255);
 
 CCity* AddUserCity(CCityTable& cities, const CNewCityInfo& info)
 {
-    int32_t id = cities.m_nNextId;
-    // Records that clocks, sites and rows point to are never replaced.
-    do {
-        if (id < 0 || id == INT32_MAX)
-            return nullptr;
-        ++id;
-    } while (cities.Lookup(id));
     auto city = std::make_unique<CCity>();
-    city->m_nId = id;
     city->m_strName = info.m_strName;
     city->m_nCountryId = info.m_nCountryId;
     city->m_nTimeZoneId = info.m_nTimeZoneId;
     city->m_dLatitude = info.m_dLatitude;
     city->m_dLongitude = info.m_dLongitude;
-    city->m_bUserDefined = 1;
-    cities.m_nNextId = id;
-    return cities.Add(std::move(city));
+    return AddUserCityRecord(cities, std::move(city));
 }
 
 CCitySelectionDialog::CCitySelectionDialog(CChronovistaCtrl* ctrl, QWidget* parent)

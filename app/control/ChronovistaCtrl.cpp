@@ -531,13 +531,8 @@ void CChronovistaCtrl::SaveUserCities()
     // A damaged file that could not be kept aside is never overwritten.
     if (!any || m_bUserCitiesDamaged)
         return;
-    const uint8_t storeAll = m_Cities.m_bStoreAll, storeFlag = m_Cities.m_bStoreFlag;
-    m_Cities.m_bStoreAll = 0;
-    m_Cities.m_bStoreFlag = 1;
     CArchive ar;
-    m_Cities.Store(ar);
-    m_Cities.m_bStoreAll = storeAll;
-    m_Cities.m_bStoreFlag = storeFlag;
+    StoreUserCities(ar, m_Cities);
     try {
         plat::AtomicWriteFile(GetUserCityPath(), ar.GetBuffer());
     } catch (const CException&) {

@@ -144,6 +144,27 @@ TEST(PlaceTables, StoreWritesOnlyUserCitiesInIdOrder)
     EXPECT_EQ(out.GetBuffer(), expect.bytes());
 }
 
+// The user cities' file is written without the table's store flags being
+// changed for it: the table still stores whole.
+TEST(PlaceTables, StoreUserCitiesLeavesTheTablesFlags)
+{
+    ArchiveBytes b;
+    b.i32(551).i32(3);
+    CityRecord(b, 600, "User B", 1, 1, 1);
+    CityRecord(b, 10, "Shipped A", 1);
+    CityRecord(b, 580, "User A", 1, 1, 1);
+    const CCityTable table = ReadCities(b);
+    CArchive out;
+    StoreUserCities(out, table);
+    ArchiveBytes expect;
+    expect.i32(551).i32(2);
+    CityRecord(expect, 580, "User A", 1, 1, 1);
+    CityRecord(expect, 600, "User B", 1, 1, 1);
+    EXPECT_EQ(out.GetBuffer(), expect.bytes());
+    EXPECT_EQ(table.m_bStoreAll, 1);
+    EXPECT_EQ(table.m_bStoreFlag, 0);
+}
+
 TEST(PlaceTables, CountryThroughStateAndMissingState)
 {
     PublishedTables t;
