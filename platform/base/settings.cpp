@@ -1,12 +1,11 @@
 #include "platform/base/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
