@@ -1,6 +1,7 @@
 #include "app/trays/TimeDifferenceChart.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/trays/InfoTrayHost.h"
 #include "platform/base/cnum.h"
@@ -87,11 +88,21 @@ void CTimeDifferenceChart::DrawHourCell(CDC* dc, const RECT* strip, int x, int o
     const int width = strip->right - strip->left;
     const int mid = strip->top + (strip->bottom - strip->top) / 2;
     RECT cell{x - offset, top ? strip->top : mid, x - offset + width / 24, top ? mid : strip->bottom};
-    // A number wider than its cell is left out rather than run into its
-    // neighbours ("10111213" on a narrow window).
+    // A number wider than its cell may spill over its neighbours' space, but
+    // one that would meet the number drawn before it is left out: a narrow
+    // window shows every other hour, never "10111213".
     const std::string number = plat::FormatC("%d", hour);
-    if (dc->GetTextExtent(number).cx + 2 <= cell.right - cell.left)
-        dc->DrawText(number, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    const int need = dc->GetTextExtent(number).cx + 2;
+    RECT box = cell;
+    if (need > cell.right - cell.left) {
+        box.left = cell.left + (cell.right - cell.left - need) / 2;
+        box.right = box.left + need;
+    }
+    int& lastRight = m_numberRight[top ? 0 : 1];
+    if (box.left >= lastRight) {
+        dc->DrawText(number, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        lastRight = box.right;
+    }
     dc->MoveTo(cell.left, cell.top);
     dc->LineTo(cell.left, cell.bottom);
 }
@@ -111,6 +122,7 @@ int CTimeDifferenceChart::DrawStrips(CDC* dc, RECT* r, BOOL day)
     dc->SetBkMode(TRANSPARENT);
 
     const int width = r->right - r->left;
+    m_numberRight[0] = m_numberRight[1] = std::numeric_limits<int>::min();
     const int offset = width * m_last.minutes / static_cast<int>(kMinutesPerDay);
     const int h = m_last.hours;
     if (m_last.minutes < 0)

@@ -65,4 +65,7 @@ private:
     CSiteTime m_Left;
     CSiteTime m_Right;
     Geometry m_last;
+    // Right edge of the last hour number drawn in each row, so that a
+    // number spilling past its cell never meets its neighbour.
+    int m_numberRight[2] = {0, 0};
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/trays/TimeDifferenceChart.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "tests/app/ClockTestSupport.h"
@@ -153,6 +155,44 @@ TEST(ChartNumbers, AnHourNumberWiderThanItsCellIsLeftOut)
     };
     for (const Case& c : cases)
         EXPECT_EQ(digits(c.bandWidth, c.hour) > 0, c.shown) << c.bandWidth << " " << c.hour;
+}
+
+TEST(ChartNumbers, ANarrowChartShowsEveryOtherTwoDigitHourWithGapsBetweenNumbers)
+{
+    // A polar day: the whole top row is black digits on white.
+    testsupport::FakeNow now(At(2026, 6, 21, 12, 0).m_nTime);
+    PlacedCity a("North", 60, 78.2, 15.6), b("B", 0, 0.0, 0.0);
+    // Numbers in the top row: groups of columns holding a dark pixel, the
+    // digits of one number one column apart, numbers at least three apart
+    // (the cells' one-pixel left lines count as blank).
+    const auto numbers = [&](int bandWidth) {
+        Canvas canvas(bandWidth + 40, 100, RGB(1, 2, 3));
+        CTimeDifferenceChart chart;
+        chart.Create(RECT{20, 0, 20 + bandWidth, 100}, nullptr);
+        chart.SetClocks(a.city.m_SiteTime, b.city.m_SiteTime);
+        chart.Draw(&canvas.dc);
+        const RECT& band = chart.LastGeometry().band;
+        std::vector<bool> line(bandWidth + 1, false);
+        for (int j = 0; j <= 24; ++j)
+            line[bandWidth * j / 24] = true;
+        int count = 0, blank = 3;
+        for (int x = 3; x < bandWidth - 3; ++x) {
+            bool dark = false;
+            for (int y = band.top + 3; y < band.top + 19 && !dark; ++y)
+                dark = !line[x] && canvas.At(band.left + x, y) == kBlack;
+            if (dark && blank >= 3)
+                ++count;
+            blank = dark ? 0 : blank + 1;
+        }
+        return count;
+    };
+    // Ten pixels a cell: the ten one-digit hours stand in their cells, and
+    // every other two-digit one spills over an empty neighbour.
+    const int narrow = numbers(240);
+    EXPECT_GE(narrow, 10 + 6);
+    EXPECT_LE(narrow, 10 + 7);
+    // Twenty a cell: every hour.
+    EXPECT_EQ(numbers(480), 24);
 }
 
 TEST(ChartLabels, PlaceAndSeparate)
