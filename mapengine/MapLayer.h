@@ -13,7 +13,7 @@
 
 class CDC;
 class CWnd;
-class CMapEngine;
+class CMapView;
 
 // Client rectangles that a partial repaint covers.
 using DirtyRectList = std::vector<RECT>;
@@ -62,7 +62,7 @@ public:
     double m_dScaleX = 0.0;
     double m_dScaleY = 0.0;
     RECT m_rcView;
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
     RECT m_rcView2;
     CGeoRect m_Extent;
     CGeoRect m_HomeExtent;

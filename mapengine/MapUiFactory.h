@@ -15,6 +15,7 @@
 #include "platform/base/wintypes.h"
 
 class CMapEngine;
+class CMapView;
 class IFeatureSelector;
 class IGridScalePropertySheet;
 class IObjectPropertySheet;
@@ -45,14 +46,14 @@ public:
     // (whose window is the sheet's parent and hears of Apply) and the index
     // of the page shown first; nullptr for a part not offered.
     virtual std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const std::string& caption,
-                                                                          CMapEngine* owner, UINT firstPage) = 0;
+                                                                          CMapView* owner, UINT firstPage) = 0;
     // initString: the engine's projection parameter string.
     virtual std::unique_ptr<IProjectionPropertySheet> MakeProjectionPropertySheet(const std::string& caption,
                                                                                   const std::string& initString,
                                                                                   CMapEngine* engine,
                                                                                   UINT firstPage) = 0;
     virtual std::unique_ptr<IGridScalePropertySheet> MakeGridScalePropertySheet(const std::string& caption,
-                                                                                CMapEngine* engine,
+                                                                                CMapView* engine,
                                                                                 UINT firstPage) = 0;
     // Its pages set up from the engine's shown codes and period mask.
     virtual std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapEngine& engine) = 0;

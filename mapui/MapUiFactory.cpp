@@ -10,14 +10,14 @@
 
 namespace {
 
-CWnd* EngineWindow(CMapEngine* engine) { return engine ? dynamic_cast<CWnd*>(engine->GetWindow()) : nullptr; }
+CWnd* EngineWindow(CMapView* view) { return view ? view->ViewWindow() : nullptr; }
 
 }  // namespace
 
 bool CMapUiFactory::Offers(MapUiPart) const { return true; }
 
 std::unique_ptr<IObjectPropertySheet> CMapUiFactory::MakeObjectPropertySheet(const std::string& caption,
-                                                                             CMapEngine* owner, UINT firstPage)
+                                                                             CMapView* owner, UINT firstPage)
 {
     return std::make_unique<CGOProperties>(caption, owner, firstPage);
 }
@@ -34,7 +34,7 @@ std::unique_ptr<IProjectionPropertySheet> CMapUiFactory::MakeProjectionPropertyS
 }
 
 std::unique_ptr<IGridScalePropertySheet> CMapUiFactory::MakeGridScalePropertySheet(const std::string& caption,
-                                                                                   CMapEngine* engine,
+                                                                                   CMapView* engine,
                                                                                    UINT firstPage)
 {
     return std::make_unique<CGridScaleProperties>(caption, EngineWindow(engine), firstPage);

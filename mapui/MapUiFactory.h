@@ -11,14 +11,14 @@
 class CMapUiFactory : public IMapUiFactory {
 public:
     bool Offers(MapUiPart part) const override;
-    std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const std::string& caption, CMapEngine* owner,
+    std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const std::string& caption, CMapView* owner,
                                                                   UINT firstPage) override;
     std::unique_ptr<IProjectionPropertySheet> MakeProjectionPropertySheet(const std::string& caption,
                                                                           const std::string& initString,
                                                                           CMapEngine* engine,
                                                                           UINT firstPage) override;
     std::unique_ptr<IGridScalePropertySheet> MakeGridScalePropertySheet(const std::string& caption,
-                                                                        CMapEngine* engine,
+                                                                        CMapView* engine,
                                                                         UINT firstPage) override;
     std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapEngine& engine) override;
     // The dialog opens with its own defaults, not the new object's.

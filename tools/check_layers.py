@@ -44,9 +44,8 @@ KNOWN_EXCEPTIONS = {
     ("app/moreinfo", "app/control"): "the date dialog takes the whole control",
     ("app/trays", "app/clocks"): "trays show a clock's city and time",
     ("app/trays", "app/shell"): "the link label lives in the shell",
-    ("mapengine/draw", "mapengine/engine"): "drawing helpers read the engine",
-    ("mapengine/layers", "mapengine/engine"): "layers are given the engine",
-    ("mapengine/objects", "mapengine/engine"): "objects are given the engine",
+    ("mapengine/layers", "mapengine/engine"): "the engine's menus and command ids",
+    ("mapengine/objects", "mapengine/engine"): "the engine's menus and command ids",
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/gdi/dc.h"
@@ -17,7 +16,6 @@ namespace {
 
 int g_nPixelsPerInchX = 96;
 int g_nPixelsPerInchY = 96;
-CMapEngine* g_pMapEngine = nullptr;
 
 }  // namespace
 
@@ -66,14 +64,11 @@ BOOL CGOUtility::DrawMasked(CDC* dst, int x, int y, int cx, int cy, CDC* src, in
     return TRUE;
 }
 
-void CGOUtility::SetMapEngine(CMapEngine* engine) { g_pMapEngine = engine; }
-CMapEngine* CGOUtility::GetMapEngine() { return g_pMapEngine; }
-
-void CGOUtility::DrawSymbolCell(CDC* dc, int index, const POINT* centre)
+void CGOUtility::DrawSymbolCell(CDC* dc, CBitmap* symbols, int index, const POINT* centre)
 {
-    if (!dc || !centre || !g_pMapEngine || index < 0 || index >= kSymbolCellCount)
+    if (!dc || !centre || !symbols || index < 0 || index >= kSymbolCellCount)
         return;
-    CBitmap& strip = g_pMapEngine->m_SymbolStrip;
+    CBitmap& strip = *symbols;
     if (strip.IsNull() || strip.GetSize().cx < (index + 1) * kSymbolCellSize)
         return;
     CDC mem;

@@ -10,7 +10,6 @@
 
 class CBitmap;
 class CDC;
-class CMapEngine;
 
 // The dash patterns, indexed by line style: run lengths in line widths,
 // alternating drawn and gap, ended by 0; 255 solid, 254 no line.
@@ -41,11 +40,9 @@ public:
     static BOOL DrawMasked(CDC* dst, int x, int y, int cx, int cy, CDC* src, int xs, int ys, CBitmap* mask,
                            int xm, int ym);
 
-    static void SetMapEngine(CMapEngine* engine);
-    static CMapEngine* GetMapEngine();
-    // Cell index of the engine's symbol strip centred on the point; nothing
-    // outside 0..22 or without a strip.
-    static void DrawSymbolCell(CDC* dc, int index, const POINT* centre);
+    // Cell index of a symbol strip centred on the point; nothing outside
+    // 0..22 or without a strip.
+    static void DrawSymbolCell(CDC* dc, CBitmap* symbols, int index, const POINT* centre);
 
     // One segment of a dashed line; *phase carries the pattern position
     // into the next segment. A width below 1 counts as 1.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "mapengine/engine/MapEngineFlags.h"
+#include "mapengine/MapEngineFlags.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include "mapengine/engine/MapEngine.h"
 
 #include "mapengine/MapMessages.h"
-#include "mapengine/draw/GOUtility.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "platform/base/exceptions.h"
 
@@ -11,6 +10,7 @@
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/sysmetrics.h"
+#include "platform/ui/wnd/wnd.h"
 
 namespace {
 
@@ -53,14 +53,19 @@ CMapEngine::CMapEngine()
 
 CMapEngine::~CMapEngine()
 {
-    if (CGOUtility::GetMapEngine() == this)
-        CGOUtility::SetMapEngine(nullptr);
     // The window may already have gone with its parent.
     if (m_pWnd) {
         IMapEngineWindow* wnd = m_pWnd;
         m_pWnd = nullptr;
         wnd->DestroyForEngine();
     }
+}
+
+CWnd* CMapEngine::ViewWindow() const { return dynamic_cast<CWnd*>(m_pWnd); }
+
+LRESULT CMapEngine::SendToOwner(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return (m_pWnd && m_pOwner) ? m_pWnd->SendToOwner(m_pOwner, message, wParam, lParam) : 0;
 }
 
 void CMapEngine::ResetView()

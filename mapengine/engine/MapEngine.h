@@ -19,10 +19,11 @@
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/GeoRect.h"
 #include "mapengine/MapLayer.h"
-#include "mapengine/engine/MapEngineFlags.h"
+#include "mapengine/MapView.h"
+#include "mapengine/MapEngineFlags.h"
 #include "mapengine/engine/MapEngineWindow.h"
 #include "mapengine/engine/WeblikeNavigator.h"
-#include "mapengine/index/QuadTree.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/projection/ProjectionLib.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
@@ -37,11 +38,6 @@ class CGraphicObject;
 class CSiteObject;
 class CSiteMapLayer;
 struct SiteDefinition;
-// Deletes an object where its class is known.
-struct GraphicObjectDeleter {
-    void operator()(CGraphicObject* object) const;
-};
-using GraphicObjectPtr = std::unique_ptr<CGraphicObject, GraphicObjectDeleter>;
 // --- end of graphic objects and sites
 
 // Scroll-bar message codes.
@@ -68,7 +64,9 @@ struct MapScrollInfo {
     bool Shown() const { return nPage <= nMax - nMin; }
 };
 
-class CMapEngine {
+// The engine is the view and canvas its layers and objects are given, and
+// holds the document they belong to.
+class CMapEngine : public CMapView, public CMapCanvas, public CMapDocument {
 public:
     CMapEngine();
     virtual ~CMapEngine();
@@ -78,31 +76,27 @@ public:
     // Creation and reset.
     BOOL Create(const RECT& rect, CWnd* owner, UINT id, DWORD options, DWORD style);
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
-    CWnd* GetOwner() const { return m_pOwner; }
+    CWnd* GetOwner() const override { return m_pOwner; }
     // The engine's window, or null before Create and after it was destroyed.
     IMapEngineWindow* GetWindow() const { return m_pWnd; }
     void ResetView();
 
     // View settings.
-    void SetProjection(const std::string& projection);
-    void SetExtent(double x1, double y1, double x2, double y2);
+    void SetProjection(const std::string& projection) override;
+    void SetExtent(double x1, double y1, double x2, double y2) override;
     BOOL RecalcScale();
-    void UpdateView(BOOL recalc);
+    void UpdateView(BOOL recalc) override;
     BOOL UpdateScrollRanges();
-    // Border offset of client coordinates: the border width while the
-    // border is shown, else 0.
-    int BorderOffset() const { return (m_dwFlags & MEF_BORDER) ? m_nBorderWidth : 0; }
     // Sets the client rectangle of a window-less engine (tests, printing).
     void SetClientRect(const RECT& rc) { m_rcClient = rc; }
 
     // Transforms.
-    void GeoToClient(double lon, double lat, int* x, int* y) const;
-    void GeoToClient(double lon, double lat, POINT* pt) const { GeoToClient(lon, lat, &pt->x, &pt->y); }
-    void GeoToClient(const GeoPoint& geo, POINT* pt) const { GeoToClient(geo.x, geo.y, &pt->x, &pt->y); }
-    void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const;
-    void GeoRectToClient(const CGeoRect& rect, RECT* out) const;
-    void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const;
-    std::pair<double, double> ClientToGeoPoint(POINT pt) const;
+    using CMapView::GeoToClient;
+    void GeoToClient(double lon, double lat, int* x, int* y) const override;
+    void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const override;
+    void GeoRectToClient(const CGeoRect& rect, RECT* out) const override;
+    void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const override;
+    std::pair<double, double> ClientToGeoPoint(POINT pt) const override;
     CGeoRect ClientRectToGeo(const RECT& rc) const;
 
     // Layer stack; the engine owns its layers and draws index 0 first.
@@ -129,15 +123,23 @@ public:
     BOOL Render(CDC* dc, uint32_t* pBits);
     // Redraws, over the object-layer base, every layer from the first
     // object layer up inside the dirty rectangles, and shows them.
-    void RedrawDirtyRects(const RECT* rect = nullptr);
-    void AddDirtyRect(const RECT& r);
+    void RedrawDirtyRects(const RECT* rect = nullptr) override;
+    void AddDirtyRect(const RECT& r) override;
     void ClearDirtyRects() { m_DirtyRects.clear(); }
     void RedrawFromGridBase();
     BOOL CreateMaskBitmap();
     void DeleteMaskBitmap();
     // The mask DC while a render or dirty repaint runs, else null.
-    CDC* GetMaskDC() const { return m_pMaskDC.get(); }
-    void Refresh();
+    CDC* GetMaskDC() const override { return m_pMaskDC.get(); }
+    void Refresh() override;
+    CBitmap& SymbolStrip() override { return m_SymbolStrip; }
+
+    // The view's other parts.
+    CWnd* ViewWindow() const override;
+    LRESULT SendToOwner(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CMapCanvas& Canvas() override { return *this; }
+    CMapDocument& Document() override { return *this; }
+    const CMapDocument& Document() const override { return *this; }
     BOOL BuildOutlineRegion(BOOL rectangular);
     // The window that has the keyboard focus is the engine's parent.
     virtual bool ParentHasFocus() const;
@@ -173,26 +175,7 @@ public:
     const MapScrollInfo& VertScrollInfo() const { return m_vScroll; }
 
     // --- Graphic objects and sites (MapEngineSites.cpp) --------------------
-    // The engine owns its objects; layers refer to them by pointer, checked
-    // with FindObject. Declared before the layers, so that layers going
-    // away can still remove their objects.
-    std::vector<GraphicObjectPtr> m_GraphicObjectArray;
-    int GetObjectCount() const { return static_cast<int>(m_GraphicObjectArray.size()); }
-    CGraphicObject* GetObject(int index) const;
-    // Index of the object in the array, -1 when the engine has no such object.
-    int FindObject(const CGraphicObject* object) const;
-    // Inserts at index (clamped); the engine takes the object.
-    CGraphicObject* InsertObject(int index, GraphicObjectPtr object);
-    // Deletes every object that has any of the flags.
-    void RemoveObjects(DWORD flags);
-    // Deletes the one object; FALSE when the engine does not hold it.
-    BOOL RemoveObject(CGraphicObject* object);
-    // The topmost object (last to first) with any of the flags whose bounds
-    // and own hit test take the point; null for none.
-    CGraphicObject* ObjectAt(int x, int y, DWORD anyFlags) const;
-    // The first object with any of the flags that carries the owner value
-    // (m_dwOwnerData); null for none.
-    CGraphicObject* FindObjectByOwner(DWORD anyFlags, uintptr_t ownerData) const;
+    // The objects, records and codes are the document (CMapDocument).
     // A site from its fields; null when the object refuses to be created.
     CSiteObject* AddSite(const SiteDefinition& fields);
     // A site from its comma-separated text; null for a text over its length.
@@ -250,9 +233,9 @@ public:
     void SetLayerActive(int index, BOOL active, int kind);
     // The topmost layer of a kind, or null.
     CMapLayer* FindTopLayer(int kind) const;
-    void BeginProgress(const char* text, int high, int low);
-    void StepProgress(int n);
-    void EndProgress();
+    void BeginProgress(const char* text, int high, int low) override;
+    void StepProgress(int n) override;
+    void EndProgress() override;
     // The file the polygon-run index of a polygon data file goes to.
     static std::string PolygonIndexPath(const std::string& dataPath);
     // --- Quadtree editing (MapEngineQuadTree.cpp) ---
@@ -283,24 +266,14 @@ protected:
 public:
     // --- end of input, commands and view changes ---------------------------
 
-    // --- Model, in declaration order --------------------------------------
+    // --- Model (the view's values are in CMapView) -------------------------
     std::string m_strClassName;        // empty until the first Create
     UINT m_nID = 0;
-    DWORD m_dwFlags = 0;
-    DWORD m_dwOptions = 1;
     std::string m_strCursorLat;
     std::string m_strCursorLon;
     int m_nActiveLayerKind = -1;
     int m_nActiveLayerIndex = -1;
-    POINT m_ptLastRButtonUp{-1, -1};
-    BOOL m_bDesignMode = FALSE;
     DirtyRectList m_DirtyRects;
-    // Feature records with their point blocks, and the codes shown.
-    CFeatureRecordFile m_FeatureRecords;
-    CFeatureCodeSet m_FeatureCodes;
-    // The spatial index, open while a quadtree mode is on.
-    CQuadTree m_QuadTree;
-    DWORD m_dwPeriodMask = 0x555550;
     CWnd* m_pOwner = nullptr;
     CBitmap m_ObjectLayerBase;
     // Drawn first under MEF_BACKGROUND; a value, so that the history may
@@ -308,7 +281,6 @@ public:
     QImage m_Background;
     CBitmap m_GridBase;
     std::vector<std::unique_ptr<CMapLayer>> m_Layers;
-    RECT m_rcClient{0, 0, 0, 0};
     int m_nDragKind = -1;
     int m_nCaptureLayer = -1;
     UINT m_nTimerID = 0;
@@ -320,25 +292,11 @@ public:
     BOOL m_bSuspendPaint = FALSE;
     CWeblikeNavigator m_Navigator;
     int m_nViewOption = 1;
-    RECT m_rcDraw{0, 0, 0, 0};
-    CGeoRect m_Extent;
-    int m_nBorderWidth = 0;
-    double m_dScaleX = 1.0;
-    double m_dScaleY = 1.0;
-    CGeoRect m_HomeExtent;
     RECT m_rcHome{0, 0, 0, 0};
     BOOL m_bViewPreset = FALSE;
-    CGeoRect m_OutlineBoundary;
     CRgn m_OutlineRgn;
     CBitmap m_SymbolStrip;
-    std::string m_strProjection;
     mutable CProjectionLib m_Projection;
-    double m_dProjScaleX = 0.0;
-    double m_dProjScaleY = 0.0;
-    double m_dProjSizeX = 0.0;
-    double m_dProjSizeY = 0.0;
-    double m_dProjOriginX = 0.0;
-    double m_dProjOriginY = 0.0;
     std::vector<POINT> m_OutlinePoints;
     std::unique_ptr<CBitmap> m_pMaskBitmap;
     std::unique_ptr<CDC> m_pMaskDC;

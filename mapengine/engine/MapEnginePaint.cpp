@@ -112,7 +112,6 @@ void CMapEngine::PaintView(CDC* dc)
             CBitmap image;
             if (image.CreateCompatibleBitmap(dc, width, height)) {
                 CGOUtility::SetDeviceResolution(dc);
-                CGOUtility::SetMapEngine(this);
                 CDC mem;
                 mem.CreateCompatibleDC(dc);
                 mem.SelectObject(&image);
@@ -279,7 +278,6 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         // Draws over the object-layer base and straight onto the surface:
         // an invalidation would copy the saved view back over it.
         CGOUtility::SetDeviceResolution(wdc.get());
-        CGOUtility::SetMapEngine(this);
         CDC mem;
         mem.CreateCompatibleDC(wdc.get());
         mem.SelectObject(&image);

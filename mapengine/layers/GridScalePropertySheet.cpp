@@ -1,7 +1,8 @@
 #include "mapengine/layers/GridScalePropertySheet.h"
 
 #include "mapengine/MapUiFactory.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/layers/MapScaleLayer.h"
 
 IGridScalePropertySheet::~IGridScalePropertySheet() = default;
@@ -58,5 +59,5 @@ void CMapScaleLayer::ShowProperties()
     LayOutBorder();
     if (m_pMapEngine->m_nBorderWidth != border && (m_pMapEngine->m_dwFlags & MEF_BORDER))
         m_pMapEngine->UpdateView(TRUE);
-    m_pMapEngine->Refresh();
+    m_pMapEngine->Canvas().Refresh();
 }

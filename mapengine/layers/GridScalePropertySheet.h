@@ -13,7 +13,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/ui/messagebox.h"
 
-class CMapEngine;
+class CMapView;
 
 // "Graticule": numbers and automatic are the layer's flags 0x10 and 0x20.
 struct GridValues {

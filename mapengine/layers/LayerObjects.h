@@ -7,12 +7,12 @@
 #include "platform/base/wintypes.h"
 
 class CGraphicObject;
-class CMapEngine;
+class CMapView;
 
 // An object the layer remembered, or null once the engine has removed it, so
 // a stale pointer is never followed.
-CGraphicObject* LiveObject(const CMapEngine* engine, CGraphicObject* object);
+CGraphicObject* LiveObject(const CMapView* engine, CGraphicObject* object);
 
 // The first object, bottom up, that the layer owns and that has any of flags.
-CGraphicObject* FirstObjectWith(const CMapEngine* engine, DWORD flags,
+CGraphicObject* FirstObjectWith(const CMapView* engine, DWORD flags,
                                 const std::function<bool(const CGraphicObject*)>& isOwn);

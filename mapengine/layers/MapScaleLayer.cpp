@@ -6,7 +6,8 @@
 
 #include "mapengine/MapMessages.h"
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "platform/base/cnum.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
@@ -930,7 +931,7 @@ bool CMapScaleLayer::DrawCellCross(CDC* dc, const CGeoRect& cell, const CGeoRect
 
 void CMapScaleLayer::DrawIndexCells(CDC* dc, double spacing) const
 {
-    CQuadTree& tree = m_pMapEngine->m_QuadTree;
+    CQuadTree& tree = m_pMapEngine->Document().m_QuadTree;
     if (!tree.IsOpen() || !(spacing > 0) || !std::isfinite(spacing))
         return;
     CGeoRect view = m_pMapEngine->m_Extent;

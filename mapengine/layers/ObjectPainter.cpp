@@ -1,7 +1,8 @@
 #include "mapengine/layers/ObjectPainter.h"
 
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
@@ -20,7 +21,7 @@ bool MeetsAny(const DirtyRectList& rects, const RECT& bounds)
 
 }  // namespace
 
-void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
+void DrawObjectsOnce(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
                      const std::function<bool(const CGraphicObject&)>& belongs,
                      const std::function<void(int done)>& afterEach, bool escapeStops)
 {
@@ -44,7 +45,7 @@ void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dir
         dc->ExtSelectClipRgn(&area, RGN_AND);
     }
     int done = 0;
-    for (const auto& ptr : engine.m_GraphicObjectArray) {
+    for (const auto& ptr : engine.Document().m_GraphicObjectArray) {
         if (escapeStops && CGOUtility::IsEscapePressed())
             break;
         CGraphicObject* o = ptr.get();

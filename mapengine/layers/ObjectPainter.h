@@ -9,7 +9,7 @@
 
 class CDC;
 class CGraphicObject;
-class CMapEngine;
+class CMapView;
 
 // Draws, in array order, every object of the engine that the layer owns
 // (belongs) and that is shown or asks to be drawn when hidden. Without
@@ -18,6 +18,6 @@ class CMapEngine;
 // the union's bounds as their clip. With escapeStops an Escape press stops
 // the pass. afterEach, when given, hears after each of the engine's
 // objects, drawn or not, how many have been passed.
-void DrawObjectsOnce(CDC* dc, const CMapEngine& engine, const DirtyRectList* dirtyRects,
+void DrawObjectsOnce(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
                      const std::function<bool(const CGraphicObject&)>& belongs,
                      const std::function<void(int done)>& afterEach = nullptr, bool escapeStops = false);

@@ -1,30 +1,31 @@
 #include "mapengine/layers/ObjectPopup.h"
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
 
-CGraphicObject* ReleaseBeforePopup(CMapEngine& engine, CGraphicObject* object, CDC* dc, UINT keys, int x, int y,
+CGraphicObject* ReleaseBeforePopup(CMapView& engine, CGraphicObject* object, CDC* dc, UINT keys, int x, int y,
                                    DWORD* layerFlags, DWORD menuFlag)
 {
-    if (!object || engine.FindObject(object) < 0)
+    if (!object || engine.Document().FindObject(object) < 0)
         return nullptr;
     object->OnRButtonUp(dc, keys, x, y);
-    if (engine.FindObject(object) < 0)
+    if (engine.Document().FindObject(object) < 0)
         return nullptr;
     *layerFlags |= menuFlag;
-    if (auto* wnd = dynamic_cast<CWnd*>(engine.GetWindow()))
+    if (auto* wnd = engine.ViewWindow())
         wnd->setCursor(Qt::ArrowCursor);
     return object;
 }
 
-void RunObjectPopup(CMapEngine& engine, CGraphicObject& object, CObjectMenu& popup, int x, int y)
+void RunObjectPopup(CMapView& engine, CGraphicObject& object, CObjectMenu& popup, int x, int y)
 {
     if (!object.BuildContextMenu(&popup, x, y))
         return;
-    CWnd* wnd = dynamic_cast<CWnd*>(engine.GetWindow());
+    CWnd* wnd = engine.ViewWindow();
     POINT screen{x, y};
     if (wnd) {
         const QPoint g = wnd->mapToGlobal(QPoint(x, y));
@@ -32,7 +33,7 @@ void RunObjectPopup(CMapEngine& engine, CGraphicObject& object, CObjectMenu& pop
     }
     const UINT command = popup.Track(screen, wnd);
     // The object keeps the popup it filled only while it is shown.
-    if (engine.FindObject(&object) >= 0 && object.m_pLinkMenu == &popup)
+    if (engine.Document().FindObject(&object) >= 0 && object.m_pLinkMenu == &popup)
         object.m_pLinkMenu = nullptr;
     if (command && wnd)
         plat::SendMessage(wnd, WM_COMMAND, command, 0);

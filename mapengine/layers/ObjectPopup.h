@@ -6,16 +6,16 @@
 
 class CDC;
 class CGraphicObject;
-class CMapEngine;
+class CMapView;
 class CObjectMenu;
 
 // The object hears the release first (it may tell the engine's owner, whose
 // answer may remove it). While it still exists the layer's menu flag is set
 // and the pointer becomes the arrow; gives the object, or null when gone.
-CGraphicObject* ReleaseBeforePopup(CMapEngine& engine, CGraphicObject* object, CDC* dc, UINT keys, int x, int y,
+CGraphicObject* ReleaseBeforePopup(CMapView& engine, CGraphicObject* object, CDC* dc, UINT keys, int x, int y,
                                    DWORD* layerFlags, DWORD menuFlag);
 
 // The object fills the popup; when it wants it shown, it is tracked at the
 // client point over the engine's window and the command chosen is sent to
 // that window.
-void RunObjectPopup(CMapEngine& engine, CGraphicObject& object, CObjectMenu& popup, int x, int y);
+void RunObjectPopup(CMapView& engine, CGraphicObject& object, CObjectMenu& popup, int x, int y);

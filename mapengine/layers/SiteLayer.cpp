@@ -7,7 +7,8 @@
 
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/layers/LayerObjects.h"
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/layers/ObjectPopup.h"
@@ -80,7 +81,7 @@ CSiteMapLayer::CSiteMapLayer()
 CSiteMapLayer::~CSiteMapLayer()
 {
     if (m_pMapEngine)
-        m_pMapEngine->RemoveObjects(GOF_TRANSIENT);
+        m_pMapEngine->Document().RemoveObjects(GOF_TRANSIENT);
 }
 
 void CSiteMapLayer::Serialize(CArchive& ar)
@@ -112,7 +113,7 @@ CGraphicObject* CSiteMapLayer::FirstOwnWith(DWORD flags) const
 
 const QImage* CSiteMapLayer::MaskImage() const
 {
-    CDC* mask = m_pMapEngine ? m_pMapEngine->GetMaskDC() : nullptr;
+    CDC* mask = m_pMapEngine ? m_pMapEngine->Canvas().GetMaskDC() : nullptr;
     return mask ? &mask->Image() : nullptr;
 }
 
@@ -136,8 +137,8 @@ BOOL CSiteMapLayer::Attach(const std::string& name)
         m_pMapEngine->GeoRectToClient(m_Extent, &m_rcView);
         m_rcView2 = m_rcView;
     }
-    if (m_pMapEngine && m_pMapEngine->m_FeatureRecords.IsOpen()) {
-        CFeatureCodeSet& codes = m_pMapEngine->m_FeatureCodes;
+    if (m_pMapEngine && m_pMapEngine->Document().m_FeatureRecords.IsOpen()) {
+        CFeatureCodeSet& codes = m_pMapEngine->Document().m_FeatureCodes;
         for (int category : kAttachCategories)
             codes.AddCategory(category);
         for (int code : kAttachCodes)
@@ -155,10 +156,10 @@ void CSiteMapLayer::RebuildFilter()
         return;
     // The record file is taken at every rebuild, not only at Attach: a
     // document's layer is never attached, and the database may open later.
-    m_Filter.m_pRecordFile = &m_pMapEngine->m_FeatureRecords;
+    m_Filter.m_pRecordFile = &m_pMapEngine->Document().m_FeatureRecords;
     m_dwPeriodMask = m_pMapEngine->m_dwPeriodMask;
     m_Filter.m_dwPeriodMask = m_dwPeriodMask;
-    m_Filter.m_pCodeSet = &m_pMapEngine->m_FeatureCodes;
+    m_Filter.m_pCodeSet = &m_pMapEngine->Document().m_FeatureCodes;
     m_Filter.Rebuild();
 }
 
@@ -175,8 +176,8 @@ void CSiteMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t*)
     if (m_dwFlags & SLF_REBUILD) {
         // Every label of the last layout goes, also when the database has
         // closed since: none would ever be laid out again.
-        m_pMapEngine->RemoveObjects(GOF_TRANSIENT);
-        if (m_pMapEngine->m_FeatureRecords.IsOpen())
+        m_pMapEngine->Document().RemoveObjects(GOF_TRANSIENT);
+        if (m_pMapEngine->Document().m_FeatureRecords.IsOpen())
             RebuildFilter();
         else
             m_Filter.RemoveAll();
@@ -262,7 +263,7 @@ bool CSiteMapLayer::IsRepresented(uint32_t recordIndex) const
 {
     if (!m_pMapEngine)
         return false;
-    for (const auto& o : m_pMapEngine->m_GraphicObjectArray)
+    for (const auto& o : m_pMapEngine->Document().m_GraphicObjectArray)
         if ((o->m_dwFlags & GOF_USER) && static_cast<uint32_t>(o->m_lObjectID) == recordIndex)
             return true;
     return false;
@@ -287,7 +288,7 @@ int CSiteMapLayer::PlaceFeatureSite(CDC* dc, const FeatureRecord& record, uint32
     site->m_pMapEngine = m_pMapEngine;
     TakeFeatureRecord(*site, record);
     site->BeginCreate(TRUE);
-    m_pMapEngine->InsertObject(0, std::move(object));
+    m_pMapEngine->Document().InsertObject(0, std::move(object));
     site->m_ptAnchor = a;
     site->m_dwFlags |= GOF_TRANSIENT | GOF_SHOWN;
     site->m_rcLabel = label;
@@ -309,7 +310,7 @@ int CSiteMapLayer::PlaceFeatureSite(CDC* dc, const FeatureRecord& record, uint32
 void CSiteMapLayer::PlaceCurvedName(CDC* dc, const FeatureRecord& record, uint32_t recordIndex)
 {
     try {
-        if (m_pMapEngine->m_FeatureRecords.GetBlockType(record.dwBlockPosition) != CFeatureBlockStore::blockPoints)
+        if (m_pMapEngine->Document().m_FeatureRecords.GetBlockType(record.dwBlockPosition) != CFeatureBlockStore::blockPoints)
             return;
     } catch (const CFileException&) {
         // No store, or no block there: nothing to draw the name along.
@@ -330,7 +331,7 @@ void CSiteMapLayer::PlaceCurvedName(CDC* dc, const FeatureRecord& record, uint32
     text->m_lObjectID = static_cast<int32_t>(recordIndex);
     text->Draw(dc, nullptr);
     if (text->m_dwFlags & GOF_SHOWN)
-        m_pMapEngine->InsertObject(0, std::move(object));
+        m_pMapEngine->Document().InsertObject(0, std::move(object));
 }
 
 void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
@@ -338,13 +339,13 @@ void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
     if (!m_pMapEngine)
         return;
     std::vector<CSiteObject*> sites;
-    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+    for (const auto& ptr : m_pMapEngine->Document().m_GraphicObjectArray) {
         CGraphicObject* o = ptr.get();
         if (o->m_nKind == GOK_SITE && (o->m_dwFlags & GOF_DEFINITION))
             sites.push_back(static_cast<CSiteObject*>(o));
     }
     // Every symbol is in the mask before any label is placed.
-    CDC* maskDC = m_pMapEngine->GetMaskDC();
+    CDC* maskDC = m_pMapEngine->Canvas().GetMaskDC();
     for (CSiteObject* s : sites) {
         s->m_ptAnchor = AnchorOf(*m_pMapEngine, s->m_dLongitude, s->m_dLatitude);
         const POINT& a = s->m_ptAnchor;
@@ -530,7 +531,7 @@ int CSiteMapLayer::ChooseLabelPosition(CDC* dc, RECT* out, POINT anchor, const s
 
 BOOL CSiteMapLayer::HitTest(int x, int y)
 {
-    m_pHit = m_pMapEngine ? m_pMapEngine->ObjectAt(x, y, kOwnFlags) : nullptr;
+    m_pHit = m_pMapEngine ? m_pMapEngine->Document().ObjectAt(x, y, kOwnFlags) : nullptr;
     return m_pHit ? TRUE : FALSE;
 }
 
@@ -538,12 +539,12 @@ void CSiteMapLayer::Deselect(CGraphicObject* except)
 {
     if (!m_pMapEngine)
         return;
-    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+    for (const auto& ptr : m_pMapEngine->Document().m_GraphicObjectArray) {
         CGraphicObject* o = ptr.get();
         if (o->m_dwFlags & GOF_SELECTED) {
             if (o != except) {
                 o->m_dwFlags &= ~static_cast<DWORD>(GOF_SELECTED);
-                m_pMapEngine->AddDirtyRect(o->m_rcBounds);
+                m_pMapEngine->Canvas().AddDirtyRect(o->m_rcBounds);
             }
             return;
         }
@@ -561,7 +562,7 @@ void CSiteMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
         target->OnMouseMove(pDC, keyFlags, x, y);
     if (m_pPressed) {
         m_pPressed = nullptr;
-        m_pMapEngine->RedrawDirtyRects(nullptr);
+        m_pMapEngine->Canvas().RedrawDirtyRects(nullptr);
     }
 }
 
@@ -586,7 +587,7 @@ void CSiteMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
         target = m_pHit;
     if (target)
         target->OnLButtonUp(pDC, keyFlags, x, y);
-    m_pMapEngine->RedrawDirtyRects(nullptr);
+    m_pMapEngine->Canvas().RedrawDirtyRects(nullptr);
 }
 
 void CSiteMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
@@ -597,7 +598,7 @@ void CSiteMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
     if (m_pMenu)
         m_pMenu->OnRButtonDown(pDC, keyFlags, x, y);
     if (m_pMapEngine)
-        m_pMapEngine->RedrawDirtyRects(nullptr);
+        m_pMapEngine->Canvas().RedrawDirtyRects(nullptr);
 }
 
 void CSiteMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)

@@ -4,7 +4,8 @@
 
 #include <QWidget>
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/layers/LayerObjects.h"
 #include "mapengine/layers/ObjectPainter.h"
@@ -41,7 +42,7 @@ CThematicMapLayer::CThematicMapLayer()
 CThematicMapLayer::~CThematicMapLayer()
 {
     if (m_pMapEngine)
-        m_pMapEngine->RemoveObjects(GOF_USER);
+        m_pMapEngine->Document().RemoveObjects(GOF_USER);
 }
 
 std::unique_ptr<CMapLayer> CThematicMapLayer::Make() { return std::make_unique<CThematicMapLayer>(); }
@@ -61,7 +62,7 @@ void CThematicMapLayer::DeselectOther(const CGraphicObject* keep)
     if (!selected || selected == keep)
         return;
     selected->m_dwFlags &= ~static_cast<DWORD>(GOF_SELECTED);
-    m_pMapEngine->AddDirtyRect(selected->m_rcBounds);
+    m_pMapEngine->Canvas().AddDirtyRect(selected->m_rcBounds);
 }
 
 BOOL CThematicMapLayer::Attach(const std::string&)
@@ -73,7 +74,7 @@ BOOL CThematicMapLayer::Attach(const std::string&)
         m_HomeExtent = m_pMapEngine->m_HomeExtent;
         m_pMapEngine->GeoRectToClient(m_Extent, &m_rcView);
         m_rcView2 = m_rcView;
-        for (auto& o : m_pMapEngine->m_GraphicObjectArray)
+        for (auto& o : m_pMapEngine->Document().m_GraphicObjectArray)
             o->m_pMapEngine = m_pMapEngine;
     }
     m_bAttached = TRUE;
@@ -85,7 +86,7 @@ void CThematicMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t
     if (!pDC || !m_pMapEngine)
         return;
     m_pMapEngine->GeoRectToClient(m_Extent, &m_rcView);
-    const int n = m_pMapEngine->GetObjectCount();
+    const int n = m_pMapEngine->Document().GetObjectCount();
     if (n == 0)
         return;
     // The count goes in the low half of the notice's word, the high half 0.
@@ -104,7 +105,7 @@ BOOL CThematicMapLayer::HitTest(int x, int y)
     // A new object waiting for its placing click takes every click.
     if (FirstOwnWith(GOF_PLACING))
         return TRUE;
-    const auto& objects = m_pMapEngine->m_GraphicObjectArray;
+    const auto& objects = m_pMapEngine->Document().m_GraphicObjectArray;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         CGraphicObject* o = it->get();
         if (!IsOwnObject(o))
@@ -128,7 +129,7 @@ void CThematicMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
     // erase feedback that is no longer there.
     if (m_pPressed) {
         m_pPressed = nullptr;
-        m_pMapEngine->RedrawDirtyRects(nullptr);
+        m_pMapEngine->Canvas().RedrawDirtyRects(nullptr);
     }
     CGraphicObject* target = FirstOwnWith(GOF_DRAGGING | GOF_HIGHLIGHTED);
     if (!target)
@@ -162,7 +163,7 @@ void CThematicMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
         target = Live(m_pHit);
     if (target)
         target->OnLButtonUp(pDC, keyFlags, x, y);
-    m_pMapEngine->RedrawDirtyRects(nullptr);
+    m_pMapEngine->Canvas().RedrawDirtyRects(nullptr);
 }
 
 void CThematicMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
@@ -174,7 +175,7 @@ void CThematicMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
     m_pMenu = m_pHit;
     if (m_pMenu)
         m_pMenu->OnRButtonDown(pDC, keyFlags, x, y);
-    m_pMapEngine->RedrawDirtyRects(nullptr);
+    m_pMapEngine->Canvas().RedrawDirtyRects(nullptr);
 }
 
 void CThematicMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
@@ -203,7 +204,7 @@ BOOL CThematicMapLayer::OnSetCursor(CWnd* pWnd, UINT hitTest, UINT message)
         return FALSE;
     const POINT screen = plat::GetCursorPos();
     POINT p = screen;
-    if (auto* widget = dynamic_cast<QWidget*>(m_pMapEngine->GetWindow())) {
+    if (auto* widget = static_cast<QWidget*>(m_pMapEngine->ViewWindow())) {
         const QPoint c = widget->mapFromGlobal(QPoint(screen.x, screen.y));
         p = POINT{c.x(), c.y()};
     }
@@ -223,7 +224,7 @@ void CThematicMapLayer::OnKeyDown(UINT key, UINT, UINT)
     if (key != static_cast<UINT>(VK_DELETE) || !m_pMapEngine)
         return;
     CGraphicObject* selected = nullptr;
-    for (const auto& ptr : m_pMapEngine->m_GraphicObjectArray) {
+    for (const auto& ptr : m_pMapEngine->Document().m_GraphicObjectArray) {
         if (ptr->m_dwFlags & GOF_SELECTED) {
             selected = ptr.get();
             break;
@@ -232,9 +233,9 @@ void CThematicMapLayer::OnKeyDown(UINT key, UINT, UINT)
     if (!selected)
         return;
     const RECT bounds = selected->m_rcBounds;
-    m_pMapEngine->RemoveObject(selected);
+    m_pMapEngine->Document().RemoveObject(selected);
     // What is gone leaves the screen at once, not at the next full paint.
-    m_pMapEngine->RedrawDirtyRects(&bounds);
+    m_pMapEngine->Canvas().RedrawDirtyRects(&bounds);
 }
 
 BOOL CThematicMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT* lastRButtonUp)
@@ -259,7 +260,7 @@ CGraphicObject* CThematicMapLayer::Adopt(CGraphicObject* fresh)
     fresh->m_pMapEngine = m_pMapEngine;
     if (!fresh->BeginCreate(FALSE))
         return nullptr;
-    return m_pMapEngine->InsertObject(m_pMapEngine->GetObjectCount(), std::move(object));
+    return m_pMapEngine->Document().InsertObject(m_pMapEngine->Document().GetObjectCount(), std::move(object));
 }
 
 CGraphicObject* CThematicMapLayer::NewCurvedArrow() { return Adopt(new (std::nothrow) CBezierArrow); }
@@ -300,9 +301,9 @@ void CThematicMapLayer::DeleteSelectedObject()
     if (!o)
         return;
     const RECT bounds = o->m_rcBounds;
-    m_pMapEngine->RemoveObject(o);
+    m_pMapEngine->Document().RemoveObject(o);
     m_pHit = nullptr;
-    m_pMapEngine->RedrawDirtyRects(&bounds);
+    m_pMapEngine->Canvas().RedrawDirtyRects(&bounds);
 }
 
 void CThematicMapLayer::ShowSelectedProperties()

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/layers/TimeShadeMath.h"
 #include "platform/base/background.h"
 #include "platform/base/image/image.h"
@@ -288,5 +289,5 @@ void CTimeShadeLayer::OnLButtonDown(CDC*, UINT keyFlags, int, int)
     else
         return;
     if (m_pMapEngine)
-        m_pMapEngine->Refresh();
+        m_pMapEngine->Canvas().Refresh();
 }

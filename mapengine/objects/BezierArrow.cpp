@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
@@ -355,8 +356,8 @@ void CBezierArrow::Draw(CDC* dc, const RECT*)
     } else {
         m_dwFlags &= ~static_cast<DWORD>(GOF_SELECTED);
     }
-    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine && m_pMapEngine->GetMaskDC())
-        DrawMask(m_pMapEngine->GetMaskDC());
+    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine && m_pMapEngine->Canvas().GetMaskDC())
+        DrawMask(m_pMapEngine->Canvas().GetMaskDC());
 }
 
 void CBezierArrow::DrawMask(CDC* dc)

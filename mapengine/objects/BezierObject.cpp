@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/wnd/wnd.h"
@@ -118,7 +119,7 @@ void CBezierObject::AddBoundsUnion(const RECT& before)
     RECT both;
     UnionRect(both, before, m_rcBounds);
     if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(both);
+        m_pMapEngine->Canvas().AddDirtyRect(both);
 }
 
 int CBezierObject::HitTestPart(int x, int y, int* index)
@@ -199,7 +200,7 @@ void CBezierObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
         m_dwFlags |= GOF_SELECTED;
         SetEngineCursor(QCursor(Qt::SizeAllCursor));
         if (m_pMapEngine)
-            m_pMapEngine->AddDirtyRect(m_rcBounds);
+            m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
     }
     m_nHitKind = HitTestPart(x, y, &m_nHitIndex);
     m_ptDown = POINT{x, y};

@@ -7,7 +7,8 @@
 
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/SiteObject.h"
 #include "mapengine/objects/Vector2D.h"
@@ -341,8 +342,8 @@ void CBezierText::Draw(CDC* dc, const RECT*)
         return;
     if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_SELECTED))
         DrawEditFeedback(dc, m_ClientPoints);
-    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine && m_pMapEngine->GetMaskDC())
-        DrawMask(m_pMapEngine->GetMaskDC());
+    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine && m_pMapEngine->Canvas().GetMaskDC())
+        DrawMask(m_pMapEngine->Canvas().GetMaskDC());
 }
 
 void CBezierText::DrawMask(CDC* dc)
@@ -390,7 +391,7 @@ void CBezierText::Refresh()
 {
     m_dwFlags |= GOF_REFRESH | GOF_REFRESH2;
     if (m_pMapEngine)
-        m_pMapEngine->Refresh();
+        m_pMapEngine->Canvas().Refresh();
 }
 
 void CBezierText::ShowProperties()
@@ -458,7 +459,7 @@ BOOL CBezierText::CreateFromFeature(const FeatureRecord& record)
     try {
         int type = 0;
         BOOL more = FALSE;
-        block = m_pMapEngine->m_FeatureRecords.ReadBlock(record.dwBlockPosition, &type, &more);
+        block = m_pMapEngine->Document().m_FeatureRecords.ReadBlock(record.dwBlockPosition, &type, &more);
     } catch (const CFileException&) {
         // No store, or a block past its end: the feature has no points.
         return FALSE;
@@ -506,7 +507,7 @@ void CBezierText::AddToFeatureDatabase()
     bool reported = false;
     bool added = false;
     if (m_pMapEngine) {
-        CFeatureRecordFile& file = m_pMapEngine->m_FeatureRecords;
+        CFeatureRecordFile& file = m_pMapEngine->Document().m_FeatureRecords;
         try {
             const int64_t position = file.AppendBlock(CFeatureBlockStore::blockPoints, block.data(),
                                                       static_cast<int>(block.size()));

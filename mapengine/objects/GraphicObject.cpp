@@ -7,7 +7,8 @@
 #include <QCursor>
 
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/base/winmath.h"
@@ -66,7 +67,7 @@ CWnd* CGraphicObject::EngineWindow() const
 {
     if (!m_pMapEngine)
         return nullptr;
-    return dynamic_cast<CWnd*>(m_pMapEngine->GetWindow());
+    return m_pMapEngine->ViewWindow();
 }
 
 void CGraphicObject::Serialize(CArchive& ar)
@@ -417,7 +418,7 @@ void CGraphicObject::SelectForMenu()
         return;
     m_dwFlags |= GOF_SELECTED;
     if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(m_rcBounds);
+        m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
 }
 
 void CGraphicObject::SetEngineCursor(const QCursor& cursor) const
@@ -447,15 +448,13 @@ void CGraphicObject::OnRButtonUp(CDC*, UINT, int x, int y)
 {
     if (!m_pMapEngine || !(m_pMapEngine->m_dwOptions & MEO_CONTEXTMESSAGE))
         return;
-    IMapEngineWindow* window = m_pMapEngine->GetWindow();
     CWnd* wnd = EngineWindow();
-    CWnd* owner = m_pMapEngine->GetOwner();
-    if (!window || !wnd || !owner)
+    if (!wnd || !m_pMapEngine->GetOwner())
         return;
     const QPoint global = wnd->mapToGlobal(QPoint(x, y));
     POINT screen{global.x(), global.y()};
-    window->SendToOwner(owner, WM_MAPENGINE_CONTEXTMENU, static_cast<WPARAM>(m_dwOwnerData),
-                        reinterpret_cast<LPARAM>(&screen));
+    m_pMapEngine->SendToOwner(WM_MAPENGINE_CONTEXTMENU, static_cast<WPARAM>(m_dwOwnerData),
+                              reinterpret_cast<LPARAM>(&screen));
 }
 
 void CGraphicObject::OnRButtonDblClk(CDC*, UINT, int, int) {}

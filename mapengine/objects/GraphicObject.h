@@ -13,7 +13,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
 
-class CMapEngine;
+class CMapView;
 class CInformationLink;
 class CObjectMenu;
 class CWnd;
@@ -126,7 +126,7 @@ public:
     RECT m_rcBounds{0, 0, 0, 0};
     int m_nKind = GOK_CURVEDTEXT;
     DWORD m_dwFlags = 0;
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
     int m_nPointSize = -1;
     int m_nMinSize = -1;
     int m_nMaxSize = -1;

@@ -6,7 +6,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "platform/base/cnum.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
@@ -256,7 +257,7 @@ const std::string& CInformationLink::GetCaption()
 
 void CInformationLink::Follow()
 {
-    CMapEngine* engine = m_pEngine;
+    CMapView* engine = m_pEngine;
     switch (m_nKind) {
     case LINK_ARTICLE:
     case LINK_MESSAGE:

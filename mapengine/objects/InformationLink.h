@@ -12,7 +12,7 @@
 #include "platform/base/archive.h"
 #include "platform/base/wintypes.h"
 
-class CMapEngine;
+class CMapView;
 
 enum InformationLinkKind : int {
     LINK_NONE = 0,
@@ -80,7 +80,7 @@ public:
     // Whether a projection string holds nothing but '+' parameters.
     static bool IsPlusParameters(const std::string& projection);
 
-    CMapEngine* m_pEngine = nullptr;
+    CMapView* m_pEngine = nullptr;
     int m_nKind = LINK_NONE;
     // A message link may carry a pointer-sized value in memory; the record
     // keeps 32 bits.

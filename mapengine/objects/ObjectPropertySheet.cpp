@@ -1,7 +1,8 @@
 #include "mapengine/objects/ObjectPropertySheet.h"
 
 #include "mapengine/MapUiFactory.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/InformationLink.h"
 #include "platform/base/winmath.h"
@@ -65,7 +66,7 @@ void RedrawEditedObject(CGraphicObject& object)
     if (!object.m_pMapEngine)
         return;
     const RECT before = object.m_rcBounds;
-    object.m_pMapEngine->RedrawDirtyRects(&before);
+    object.m_pMapEngine->Canvas().RedrawDirtyRects(&before);
     if (!EqualRect(before, object.m_rcBounds))
-        object.m_pMapEngine->RedrawDirtyRects(&object.m_rcBounds);
+        object.m_pMapEngine->Canvas().RedrawDirtyRects(&object.m_rcBounds);
 }

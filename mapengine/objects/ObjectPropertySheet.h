@@ -35,7 +35,7 @@
 
 class CGraphicObject;
 class CInformationLink;
-class CMapEngine;
+class CMapView;
 class CSiteObject;
 
 using ObjectLinks = std::vector<std::unique_ptr<CInformationLink>>;

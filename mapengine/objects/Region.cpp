@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/Vector2D.h"
@@ -159,7 +160,7 @@ int CRegion::NextVertex(int i) const { return i + 1 >= GetVertexCount() ? 0 : i 
 
 int CRegion::PrevVertex(int i) const { return i <= 0 ? std::max(0, GetVertexCount() - 1) : i - 1; }
 
-const CMapEngine* CRegion::Engine() const
+const CMapView* CRegion::Engine() const
 {
     if (m_pOwner && m_pOwner->m_pMapEngine)
         return m_pOwner->m_pMapEngine;
@@ -169,7 +170,7 @@ const CMapEngine* CRegion::Engine() const
 POINT CRegion::Project(double lon, double lat) const
 {
     POINT p{0, 0};
-    if (const CMapEngine* engine = Engine())
+    if (const CMapView* engine = Engine())
         engine->GeoToClient(lon, lat, &p);
     else
         p = POINT{TruncToInt(lon), TruncToInt(lat)};
@@ -179,7 +180,7 @@ POINT CRegion::Project(double lon, double lat) const
 
 void CRegion::Unproject(int x, int y, double* lon, double* lat) const
 {
-    if (const CMapEngine* engine = Engine()) {
+    if (const CMapView* engine = Engine()) {
         engine->ClientToGeo(&x, &y, lon, lat);
         return;
     }
@@ -245,7 +246,7 @@ CRegion::PlacingView CRegion::CurrentView() const
 {
     PlacingView view;
     view.engine = Engine();
-    if (const CMapEngine* e = view.engine) {
+    if (const CMapView* e = view.engine) {
         view.projected = e->m_dwFlags & MEF_PROJECTED;
         view.border = e->BorderOffset();
         if (view.projected) {
@@ -328,7 +329,7 @@ void CRegion::PlaceVertices()
 {
     const size_t n = m_Vertices.size();
     m_Placed.resize(n);
-    if (const CMapEngine* engine = Engine()) {
+    if (const CMapView* engine = Engine()) {
         // All at once, as the engine converts whole outlines: per vertex
         // its anchor and, for a curve, the two controls.
         thread_local std::vector<double> pairs;

@@ -18,7 +18,7 @@
 #include "platform/base/wintypes.h"
 
 class CDC;
-class CMapEngine;
+class CMapView;
 class CRegionObject;
 
 // Vertex flags.
@@ -136,8 +136,8 @@ public:
     int NextVertex(int i) const;
     int PrevVertex(int i) const;
     // The engine that places the outline: the owner's, else the one set.
-    const CMapEngine* Engine() const;
-    void SetEngine(const CMapEngine* engine) { m_pEngine = engine; }
+    const CMapView* Engine() const;
+    void SetEngine(const CMapView* engine) { m_pEngine = engine; }
 
     // Client point of a geographic one, and back.
     POINT Project(double lon, double lat) const;
@@ -231,7 +231,7 @@ private:
     // What places the flat points: a flattening is redone only when the
     // vertices or the view they were placed in changed.
     struct PlacingView {
-        const CMapEngine* engine = nullptr;
+        const CMapView* engine = nullptr;
         DWORD projected = 0;
         int border = 0;
         std::string projection;
@@ -253,7 +253,7 @@ private:
     void MakeFlatPoints() const;
     void ForgetFlattening();
 
-    const CMapEngine* m_pEngine = nullptr;
+    const CMapView* m_pEngine = nullptr;
     std::vector<PlacedVertex> m_Placed;
     mutable std::vector<FlatPoint> m_FlatPoints;
     mutable bool m_bFlatPointsMade = false;

@@ -5,7 +5,8 @@
 #include <QCursor>
 
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
@@ -429,7 +430,7 @@ void CRegionObject::SelectHit(const RegionHit& hit) { m_nSelectedVertex = TakesV
 void CRegionObject::AddBoundsToDirty()
 {
     if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(m_rcBounds);
+        m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
 }
 
 void CRegionObject::OnRButtonDown(CDC*, UINT, int x, int y)
@@ -485,7 +486,7 @@ void CRegionObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
             if (r->m_dwFlags & RGF_CHANGED) {
                 const RECT all = OutlineBounds();
                 if (m_pMapEngine)
-                    m_pMapEngine->AddDirtyRect(SpanOfBounds(m_rcBounds, all));
+                    m_pMapEngine->Canvas().AddDirtyRect(SpanOfBounds(m_rcBounds, all));
                 m_rcBounds = all;
                 r->m_dwFlags &= ~RGF_CHANGED;
                 m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
@@ -616,7 +617,7 @@ BOOL CRegionObject::OnCommand(UINT id, const POINT* click)
     UpdateBounds();
     const RECT both = SpanOfBounds(old, m_rcBounds);
     if (m_pMapEngine)
-        m_pMapEngine->RedrawDirtyRects(&both);
+        m_pMapEngine->Canvas().RedrawDirtyRects(&both);
     return TRUE;
 }
 

@@ -13,7 +13,8 @@
 #include "mapengine/FeatureCodes.h"
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "platform/base/codepage.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
@@ -80,7 +81,7 @@ void SetRegion(CRgn* rgn, const RECT& rc)
 
 }  // namespace
 
-POINT AnchorOf(const CMapEngine& engine, double longitude, double latitude)
+POINT AnchorOf(const CMapView& engine, double longitude, double latitude)
 {
     POINT p;
     engine.GeoToClient(longitude, latitude, &p);
@@ -268,8 +269,8 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
     if (IsLabelDrawn())
         DrawLabel(dc, nullptr);
     if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & (GOF_REFRESH | GOF_DRAGGING)) && m_pMapEngine &&
-        m_pMapEngine->GetMaskDC())
-        PaintMask(m_pMapEngine->GetMaskDC());
+        m_pMapEngine->Canvas().GetMaskDC())
+        PaintMask(m_pMapEngine->Canvas().GetMaskDC());
     if ((m_dwFlags & GOF_SELECTED) && InDesignMode()) {
         const CBrush black(RGB(0, 0, 0));
         dc->FrameRect(m_rcSymbol, black);
@@ -284,7 +285,7 @@ void CSiteObject::DrawStripCell(CDC* dc, int cell, int x, int y)
 {
     if (!m_pMapEngine || cell < 0 || cell > kLastStripCell)
         return;
-    CBitmap& strip = m_pMapEngine->m_SymbolStrip;
+    CBitmap& strip = m_pMapEngine->Canvas().SymbolStrip();
     if (strip.IsNull())
         return;
     const SIZE size = strip.GetSize();
@@ -571,7 +572,7 @@ void CSiteObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
         if (!(m_dwFlags & GOF_SELECTED)) {
             m_dwFlags |= GOF_SELECTED;
             if (m_pMapEngine)
-                m_pMapEngine->AddDirtyRect(m_rcBounds);
+                m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
         }
     } else {
         CGraphicObject::OnLButtonDown(dc, keys, x, y);
@@ -610,7 +611,7 @@ void CSiteObject::Refresh()
 {
     m_dwFlags |= GOF_REFRESH | GOF_REFRESH2;
     if (m_pMapEngine)
-        m_pMapEngine->Refresh();
+        m_pMapEngine->Canvas().Refresh();
 }
 
 void CSiteObject::ShowProperties()

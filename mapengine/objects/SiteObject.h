@@ -126,7 +126,7 @@ void TakeFeatureRecord(CSiteObject& site, const FeatureRecord& record);
 void ArchiveLogFont(CArchive& ar, LOGFONTA& lf);
 // The client point of a site, pulled in from the edges of int where the
 // projection fails.
-POINT AnchorOf(const CMapEngine& engine, double longitude, double latitude);
+POINT AnchorOf(const CMapView& engine, double longitude, double latitude);
 // The bytes of a regular file below the size cap; false for anything else
 // (missing, a device or pipe, too large, unreadable).
 bool ReadSmallRegularFile(const std::string& utf8Path, std::vector<uint8_t>& out);

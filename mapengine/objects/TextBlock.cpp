@@ -8,7 +8,8 @@
 #include <QFontMetrics>
 
 #include "mapengine/draw/GOUtility.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
@@ -416,8 +417,8 @@ void CTextBlock::Draw(CDC* dc, const RECT*)
     dc->RestoreDC(-1);
 
     if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & (GOF_DRAGGING | GOF_REFRESH)) && m_pMapEngine &&
-        m_pMapEngine->GetMaskDC())
-        DrawMask(m_pMapEngine->GetMaskDC());
+        m_pMapEngine->Canvas().GetMaskDC())
+        DrawMask(m_pMapEngine->Canvas().GetMaskDC());
 }
 
 void CTextBlock::DrawMask(CDC* dc)
@@ -579,7 +580,7 @@ void CTextBlock::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
         m_dwFlags |= GOF_SELECTED;
         OnSetCursor(EngineWindow(), 0, 0, x, y);
         if (m_pMapEngine)
-            m_pMapEngine->AddDirtyRect(m_rcBounds);
+            m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
     }
     // Every press starts afresh: a press on the pointer must not replay the
     // drag before it.
@@ -645,7 +646,7 @@ void CTextBlock::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
     RECT both;
     UnionRect(both, before, m_rcBounds);
     if (m_pMapEngine)
-        m_pMapEngine->AddDirtyRect(both);
+        m_pMapEngine->Canvas().AddDirtyRect(both);
 }
 
 void CTextBlock::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }

@@ -11,7 +11,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
-class CMapEngine;
+class CMapView;
 
 // The ten periods, oldest first, and the two groups.
 constexpr int kPeriodCount = 10;
@@ -45,7 +45,7 @@ public:
     BOOL m_bPeriod[kPeriodCount] = {};
     BOOL m_bOTPeriod = FALSE;
     BOOL m_bNTPeriod = FALSE;
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
     DWORD m_dwPeriodMask = 0;
 
 protected:

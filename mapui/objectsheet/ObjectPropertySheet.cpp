@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapui/controls/ContextHelp.h"
 #include "platform/ui/messages.h"
@@ -60,14 +60,14 @@ void CopySiteFields(const CSiteObject& from, CSiteObject& to)
     to.m_nPictureCell = from.m_nPictureCell;
 }
 
-CWnd* OwnerWindow(CMapEngine* owner)
+CWnd* OwnerWindow(CMapView* owner)
 {
-    return owner ? dynamic_cast<CWnd*>(owner->GetWindow()) : nullptr;
+    return owner ? owner->ViewWindow() : nullptr;
 }
 
 }  // namespace
 
-CGOProperties::CGOProperties(const std::string& caption, CMapEngine* owner, UINT firstPage)
+CGOProperties::CGOProperties(const std::string& caption, CMapView* owner, UINT firstPage)
     : CPropertySheet(caption, OwnerWindow(owner), firstPage), m_pOwner(owner), m_pApplyNotify(OwnerWindow(owner))
 {
     m_FeatureCode.m_pMapEngine = owner;

@@ -49,7 +49,7 @@
 #include "mapui/objectsheet/PPGTextBlock.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
-class CMapEngine;
+class CMapView;
 class CWnd;
 
 // Degree texts of the sheet's positions: hemisphere letter, degrees,
@@ -60,7 +60,7 @@ constexpr int kLongitudeTextFlags = 0x4F;
 class CGOProperties : public CPropertySheet, public IObjectPropertySheet {
 public:
     // owner: the engine whose window hears of Apply; may be null.
-    CGOProperties(const std::string& caption, CMapEngine* owner, UINT firstPage = 0);
+    CGOProperties(const std::string& caption, CMapView* owner, UINT firstPage = 0);
     ~CGOProperties() override;
 
     void AddBezierTextPages() override;
@@ -117,7 +117,7 @@ public:
     CPPGInfoLink m_InfoLink;
     CPPGFeatureCode m_FeatureCode;
     CPPGTimeSelector m_TimeSelector;
-    CMapEngine* m_pOwner;
+    CMapView* m_pOwner;
     // The window told of Apply: the owner engine's.
     CWnd* m_pApplyNotify;
 

@@ -6,7 +6,7 @@
 #include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
-class CMapEngine;
+class CMapView;
 class QListWidget;
 
 constexpr int IDC_FEATURE_CATEGORY_LIST = 1044;
@@ -26,7 +26,7 @@ public:
 
     QListWidget* m_CodeList = nullptr;
     QListWidget* m_CategoryList = nullptr;
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
     FeatureCodeValues m_Values;
 
 protected:

@@ -13,12 +13,12 @@
 #include "mapengine/objects/ObjectPropertySheet.h"
 
 struct FakeMapUi : IMapUiFactory {
-    std::function<std::unique_ptr<IObjectPropertySheet>(const std::string& caption, CMapEngine* owner, UINT page)>
+    std::function<std::unique_ptr<IObjectPropertySheet>(const std::string& caption, CMapView* owner, UINT page)>
         objectSheet;
     std::function<std::unique_ptr<IProjectionPropertySheet>(const std::string& caption, const std::string& init,
                                                             CMapEngine* engine, UINT page)>
         projectionSheet;
-    std::function<std::unique_ptr<IGridScalePropertySheet>(const std::string& caption, CMapEngine* engine,
+    std::function<std::unique_ptr<IGridScalePropertySheet>(const std::string& caption, CMapView* engine,
                                                            UINT page)>
         gridScaleSheet;
     std::function<std::unique_ptr<IFeatureSelector>(CMapEngine& engine)> featureSelector;
@@ -36,7 +36,7 @@ struct FakeMapUi : IMapUiFactory {
         }
         return false;
     }
-    std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const std::string& caption, CMapEngine* owner,
+    std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const std::string& caption, CMapView* owner,
                                                                   UINT page) override
     {
         return objectSheet ? objectSheet(caption, owner, page) : nullptr;
@@ -48,7 +48,7 @@ struct FakeMapUi : IMapUiFactory {
         return projectionSheet ? projectionSheet(caption, init, engine, page) : nullptr;
     }
     std::unique_ptr<IGridScalePropertySheet> MakeGridScalePropertySheet(const std::string& caption,
-                                                                        CMapEngine* engine, UINT page) override
+                                                                        CMapView* engine, UINT page) override
     {
         return gridScaleSheet ? gridScaleSheet(caption, engine, page) : nullptr;
     }

@@ -180,10 +180,9 @@ TEST(GOUtility, SymbolCellsOutsideTheStripDrawNothing)
     QImage img = WhiteImage(20, 20);
     CDC dc(&img);
     const POINT centre{10, 10};
-    CGOUtility::SetMapEngine(nullptr);
-    CGOUtility::DrawSymbolCell(&dc, 0, &centre);  // no engine
-    CGOUtility::DrawSymbolCell(&dc, -1, &centre);
-    CGOUtility::DrawSymbolCell(&dc, 23, &centre);
+    CGOUtility::DrawSymbolCell(&dc, nullptr, 0, &centre);  // no strip
+    CGOUtility::DrawSymbolCell(&dc, nullptr, -1, &centre);
+    CGOUtility::DrawSymbolCell(&dc, nullptr, 23, &centre);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(img.pixel(x, y), 0xFFFFFFFFu);
@@ -212,12 +211,10 @@ TEST(GOUtility, SymbolCellsPastTheTwentyThirdDrawNothingWithAStripLoaded)
         else
             ASSERT_TRUE(engine.m_SymbolStrip.LoadBitmap(119));
         ASSERT_GE(engine.m_SymbolStrip.GetSize().cx, kSymbolCellCount * kSymbolCellSize);
-        CGOUtility::SetMapEngine(&engine);
         QImage img = WhiteImage(20, 20);
         CDC dc(&img);
         const POINT centre{10, 10};
-        CGOUtility::DrawSymbolCell(&dc, c.index, &centre);
-        CGOUtility::SetMapEngine(nullptr);
+        CGOUtility::DrawSymbolCell(&dc, &engine.SymbolStrip(), c.index, &centre);
         int drawn = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)

@@ -173,13 +173,13 @@ struct FakeSheet : IObjectPropertySheet {
 struct SheetMaker {
     std::vector<FakeSheet*> made;
     std::function<int(FakeSheet&)> run;
-    CMapEngine* owner = nullptr;
+    CMapView* owner = nullptr;
     UINT firstPage = 99;
 
     FakeMapUi ui;
     SheetMaker()
     {
-        ui.objectSheet = [this](const std::string& caption, CMapEngine* o, UINT page) {
+        ui.objectSheet = [this](const std::string& caption, CMapView* o, UINT page) {
             auto sheet = std::make_unique<KeptSheet>(this);
             sheet->caption = caption;
             sheet->run = run;

@@ -75,14 +75,14 @@ public:
             o->ShowProperties();
         else if (command)
             o->OnCommand(command, &m_pMapEngine->m_ptLastRButtonUp);
-        m_pMapEngine->Refresh();
+        m_pMapEngine->Canvas().Refresh();
     }
 
 private:
     CGraphicObject* Hit(int x, int y)
     {
-        for (int i = m_pMapEngine->GetObjectCount() - 1; i >= 0; --i) {
-            CGraphicObject* o = m_pMapEngine->GetObject(i);
+        for (int i = m_pMapEngine->Document().GetObjectCount() - 1; i >= 0; --i) {
+            CGraphicObject* o = m_pMapEngine->Document().GetObject(i);
             if ((o->m_dwFlags & GOF_USER) && !(o->m_dwFlags & (GOF_TRANSIENT | GOF_DEFINITION)) && o->HitTest(x, y))
                 return o;
         }

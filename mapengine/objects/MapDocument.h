@@ -1,0 +1,52 @@
+// The map's document as layers and objects reach it: the graphic objects
+// (owned here, referred to by pointer elsewhere and checked with
+// FindObject), the feature records with their codes, and the spatial index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureRecordFile.h"
+#include "mapengine/index/QuadTree.h"
+#include "platform/base/wintypes.h"
+
+class CGraphicObject;
+// Deletes an object where its class is known.
+struct GraphicObjectDeleter {
+    void operator()(CGraphicObject* object) const;
+};
+using GraphicObjectPtr = std::unique_ptr<CGraphicObject, GraphicObjectDeleter>;
+
+class CMapDocument {
+public:
+    CMapDocument();
+    ~CMapDocument();
+    CMapDocument(const CMapDocument&) = delete;
+    CMapDocument& operator=(const CMapDocument&) = delete;
+
+    int GetObjectCount() const { return static_cast<int>(m_GraphicObjectArray.size()); }
+    CGraphicObject* GetObject(int index) const;
+    // Index of the object in the array, -1 when the document has no such object.
+    int FindObject(const CGraphicObject* object) const;
+    // Inserts at index (clamped); the document takes the object.
+    CGraphicObject* InsertObject(int index, GraphicObjectPtr object);
+    // Deletes every object that has any of the flags.
+    void RemoveObjects(DWORD flags);
+    // Deletes the one object; FALSE when the document does not hold it.
+    BOOL RemoveObject(CGraphicObject* object);
+    // The topmost object (last to first) with any of the flags whose bounds
+    // and own hit test take the point; null for none.
+    CGraphicObject* ObjectAt(int x, int y, DWORD anyFlags) const;
+    // The first object with any of the flags that carries the owner value
+    // (m_dwOwnerData); null for none.
+    CGraphicObject* FindObjectByOwner(DWORD anyFlags, uintptr_t ownerData) const;
+
+    std::vector<GraphicObjectPtr> m_GraphicObjectArray;
+    // Feature records with their point blocks, and the codes shown.
+    CFeatureRecordFile m_FeatureRecords;
+    CFeatureCodeSet m_FeatureCodes;
+    // The spatial index, open while a quadtree mode is on.
+    CQuadTree m_QuadTree;
+};
