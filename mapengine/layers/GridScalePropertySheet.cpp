@@ -2,7 +2,6 @@
 
 #include "mapengine/MapUiFactory.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/layers/MapScaleLayer.h"
 
 IGridScalePropertySheet::~IGridScalePropertySheet() = default;

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/layers/TimeShadeMath.h"
 #include "platform/base/background.h"
 #include "platform/base/image/image.h"

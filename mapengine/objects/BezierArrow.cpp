@@ -6,7 +6,6 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"

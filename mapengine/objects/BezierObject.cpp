@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/wnd/wnd.h"

@@ -8,7 +8,6 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/base/winmath.h"

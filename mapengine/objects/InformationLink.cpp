@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "platform/base/cnum.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"

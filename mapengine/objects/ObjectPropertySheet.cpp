@@ -2,7 +2,6 @@
 
 #include "mapengine/MapUiFactory.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/InformationLink.h"
 #include "platform/base/winmath.h"

@@ -8,7 +8,6 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/Vector2D.h"

@@ -6,7 +6,6 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/engine/MapEngineMenu.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/ObjectPropertySheet.h"

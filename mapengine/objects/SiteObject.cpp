@@ -14,7 +14,6 @@
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "platform/base/codepage.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"

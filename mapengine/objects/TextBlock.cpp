@@ -9,7 +9,6 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
