@@ -44,8 +44,6 @@ KNOWN_EXCEPTIONS = {
     ("app/moreinfo", "app/control"): "the date dialog takes the whole control",
     ("app/trays", "app/clocks"): "trays show a clock's city and time",
     ("app/trays", "app/shell"): "the link label lives in the shell",
-    ("mapengine/layers", "mapengine/engine"): "the engine's menus and command ids",
-    ("mapengine/objects", "mapengine/engine"): "the engine's menus and command ids",
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

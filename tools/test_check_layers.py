@@ -55,6 +55,8 @@ class CheckLayersTest(unittest.TestCase):
             ("Qt in the Qt-free base", "platform/base/Bad.cpp", "#include <QString>\n"),
             ("Qt in timecore", "timecore/Bad.cpp", "#include <QtCore/qglobal.h>\n"),
             ("backwards between sub-folders", "mapengine/objects/Bad.h", '#include "mapengine/layers/SiteLayer.h"\n'),
+            ("a layer given the engine", "mapengine/layers/Bad.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
+            ("an object given the engine", "mapengine/objects/Bad.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
             ("folder top level reaches down", "mapengine/Bad.h", '#include "mapengine/objects/SiteObject.h"\n'),
             ("app sub-folder backwards", "app/clocks/Bad.cpp", '#include "app/control/ChronovistaCtrl.h"\n'),
             ("mapui sub-folder backwards", "mapui/controls/Bad.cpp",
@@ -70,7 +72,7 @@ class CheckLayersTest(unittest.TestCase):
     def test_allowed_includes_pass(self):
         cases = [
             ("skipping a layer downwards", "app/Ok.cpp", '#include "platform/base/wintypes.h"\n'),
-            ("a known exception", "mapengine/layers/Ok.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
+            ("a known exception", "app/trays/Ok.cpp", '#include "app/clocks/Clock.h"\n'),
             ("system headers", "timecore/Ok.cpp", "#include <vector>\n"),
             ("an include in a comment", "timecore/Ok.h", '// #include "app/main.cpp"\n'),
         ]

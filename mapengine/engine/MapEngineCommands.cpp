@@ -6,7 +6,7 @@
 #include "mapengine/MapUiFactory.h"
 #include "mapengine/engine/FeatureSelectorSheet.h"
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/ProjectionPropertySheet.h"
 #include "mapengine/layers/GridScalePropertySheet.h"
 #include "mapengine/layers/MapScaleLayer.h"

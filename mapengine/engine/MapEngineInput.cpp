@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/gdiconst.h"

@@ -6,7 +6,7 @@
 
 #include "mapengine/MapView.h"
 #include "mapengine/objects/MapDocument.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/layers/LayerObjects.h"
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/layers/ObjectPopup.h"

@@ -1,7 +1,7 @@
 #include "mapengine/objects/ObjectMenu.h"
 
 #include "mapengine/MapUiFactory.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/ui/wnd/wnd.h"
 

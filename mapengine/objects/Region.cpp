@@ -8,7 +8,7 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/Vector2D.h"
 #include "platform/base/winmath.h"

@@ -6,7 +6,7 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "platform/base/winmath.h"

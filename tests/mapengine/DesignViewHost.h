@@ -16,7 +16,7 @@
 #include <QScreen>
 
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/ThematicLayer.h"

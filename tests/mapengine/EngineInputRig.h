@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/wnd/wnd.h"
 #include "tests/support/ScopedXdgDirs.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/MapUiFactory.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/BezierArrow.h"
 #include "mapengine/objects/BezierText.h"

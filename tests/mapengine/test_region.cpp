@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/Region.h"
 #include "platform/base/winmath.h"

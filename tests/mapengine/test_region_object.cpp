@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/objects/InformationLink.h"

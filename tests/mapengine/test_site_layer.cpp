@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/ObjectMenu.h"

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/projection/ProjDriver.h"

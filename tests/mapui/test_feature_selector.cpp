@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/FeatureSelectorSheet.h"
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapui/MapUiFactory.h"
 #include "mapui/features/FeatureSelector.h"
 #include "platform/base/codepage.h"

@@ -1,4 +1,4 @@
-#include "mapengine/engine/MapEngineMenu.h"
+#include "mapengine/objects/MapEngineMenu.h"
 
 #include <iterator>
 
