@@ -58,10 +58,15 @@ public:
             auto record = std::make_unique<T>();
             ar >> *record;
             if (record->m_nId == 0) {
-                // No id is left to give: the table is damaged, not full.
-                if (m_nNextId < 0 || m_nNextId == INT32_MAX)
-                    throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
-                record->m_nId = ++m_nNextId;
+                // A free id: a record already held is never replaced by one
+                // that came without an id.
+                do {
+                    // No id is left to give: the table is damaged, not full.
+                    if (m_nNextId < 0 || m_nNextId == INT32_MAX)
+                        throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+                    ++m_nNextId;
+                } while (Lookup(m_nNextId));
+                record->m_nId = m_nNextId;
             }
             Add(std::move(record));
         }

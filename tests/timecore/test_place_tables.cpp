@@ -123,6 +123,26 @@ TEST(PlaceTables, UserCitiesNeverLowerTheNextId)
     EXPECT_EQ(table.Lookup(4)->m_strName, "Added");
 }
 
+TEST(PlaceTables, UserCityWithoutIdSkipsTakenIds)
+{
+    ArchiveBytes shipped;
+    shipped.i32(551).i32(2);
+    CityRecord(shipped, 540, "Shipped", 1);
+    CityRecord(shipped, 541, "Also shipped", 1);
+    CCityTable table = ReadCities(shipped);
+
+    // The file's next id lies just below shipped ids.
+    ArchiveBytes user;
+    user.i32(539).i32(1);
+    CityRecord(user, 0, "Added", 1, 1, 1);
+    CArchive ar(user.data(), user.size());
+    ReadUserCities(ar, table);
+    EXPECT_EQ(table.Lookup(540)->m_strName, "Shipped");
+    EXPECT_EQ(table.Lookup(541)->m_strName, "Also shipped");
+    ASSERT_NE(table.Lookup(542), nullptr);
+    EXPECT_EQ(table.Lookup(542)->m_strName, "Added");
+}
+
 TEST(PlaceTables, StoreWritesOnlyUserCitiesInIdOrder)
 {
     ArchiveBytes b;
