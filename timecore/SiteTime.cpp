@@ -1,9 +1,6 @@
 #include "timecore/SiteTime.h"
 
-int CSiteTime::GetUTCOffset() const
-{
-    return m_pTimeZone ? m_pTimeZone->GetUTCOffset(m_Time) : 0;
-}
+int CSiteTime::GetUTCOffset() const { return GetUTCOffsetAt(m_Time); }
 
 int CSiteTime::GetUTCOffsetAt(const CTimePoint& utc) const
 {
@@ -15,10 +12,7 @@ CTimePoint CSiteTime::LocalTimeOf(const CTimePoint& utc) const
     return utc + CTimeInterval(0, 0, GetUTCOffsetAt(utc), 0, 0);
 }
 
-CTimePoint CSiteTime::GetLocalTime() const
-{
-    return m_Time + CTimeInterval(0, 0, GetUTCOffset(), 0, 0);
-}
+CTimePoint CSiteTime::GetLocalTime() const { return LocalTimeOf(m_Time); }
 
 CTimePoint CSiteTime::GetCurrentLocalTime(bool refresh)
 {
