@@ -57,8 +57,10 @@ plat::DecodedImage DecodeBannerBytes(const std::string& bytes, const std::string
     if (ReadPngSize(bytes, &pngWidth, &pngHeight))
         CheckBannerSize(pngWidth, pngHeight);
     int32_t width = 0, height = 0;
-    // A JPEG's header gives its size without decoding it.
-    if (plat::ReadImageSize(data, bytes.size(), &width, &height, hint))
+    // A JPEG's header gives its size without decoding it; for other kinds
+    // the size reader decodes the whole picture, which the decode below
+    // does anyway.
+    if (bytes.compare(0, 3, "\xFF\xD8\xFF", 3) == 0 && plat::ReadImageSize(data, bytes.size(), &width, &height, hint))
         CheckBannerSize(width, height);
     plat::DecodedImage picture = plat::DecodeImage(data, bytes.size(), hint);
     CheckBannerSize(picture.width, picture.height);
