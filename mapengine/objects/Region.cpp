@@ -161,9 +161,7 @@ int CRegion::PrevVertex(int i) const { return i <= 0 ? std::max(0, GetVertexCoun
 
 const CMapView* CRegion::Engine() const
 {
-    if (m_pOwner && m_pOwner->m_pMapEngine)
-        return m_pOwner->m_pMapEngine;
-    return m_pEngine;
+    return m_pOwner ? m_pOwner->m_pMapEngine : nullptr;
 }
 
 POINT CRegion::Project(double lon, double lat) const

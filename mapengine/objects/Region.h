@@ -135,9 +135,8 @@ public:
     int GetVertexCount() const { return static_cast<int>(m_Vertices.size()); }
     int NextVertex(int i) const;
     int PrevVertex(int i) const;
-    // The engine that places the outline: the owner's, else the one set.
+    // The engine that places the outline: the owner's, if it has one.
     const CMapView* Engine() const;
-    void SetEngine(const CMapView* engine) { m_pEngine = engine; }
 
     // Client point of a geographic one, and back.
     POINT Project(double lon, double lat) const;
@@ -253,7 +252,6 @@ private:
     void MakeFlatPoints() const;
     void ForgetFlattening();
 
-    const CMapView* m_pEngine = nullptr;
     std::vector<PlacedVertex> m_Placed;
     mutable std::vector<FlatPoint> m_FlatPoints;
     mutable bool m_bFlatPointsMade = false;
