@@ -22,6 +22,7 @@
 #include "mapengine/MapView.h"
 #include "mapengine/MapEngineFlags.h"
 #include "mapengine/engine/MapEngineWindow.h"
+#include "mapengine/engine/MapInteraction.h"
 #include "mapengine/engine/WeblikeNavigator.h"
 #include "mapengine/objects/MapDocument.h"
 #include "mapengine/projection/ProjectionLib.h"
@@ -53,20 +54,10 @@ enum MapScrollCode : UINT {
     MSB_ENDSCROLL = 8,
 };
 
-// One scroll bar's state in Windows terms: positions run from nMin to
-// nMax - nPage + 1.
-struct MapScrollInfo {
-    int nMin = 0;
-    int nMax = 0;
-    int nPage = 0;
-    int nPos = 0;
-    // Windows shows a bar only while its page is smaller than its range.
-    bool Shown() const { return nPage <= nMax - nMin; }
-};
-
-// The engine is the view and canvas its layers and objects are given, and
-// holds the document they belong to.
-class CMapEngine : public CMapView, public CMapCanvas, public CMapDocument {
+// The engine is the view and canvas its layers and objects are given, the
+// document they belong to and the interaction with its user; of its own it
+// has its window and the layer stack.
+class CMapEngine : public CMapView, public CMapCanvas, public CMapDocument, public CMapInteraction {
 public:
     CMapEngine();
     virtual ~CMapEngine();
@@ -261,18 +252,12 @@ protected:
     void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
     // The point in screen coordinates (the same without a window).
     POINT ClientToScreenPoint(POINT pt) const;
-    QImage m_InputScratch;
-    bool m_bBandDrawn = false;  // the rubber band is on the surface
 public:
     // --- end of input, commands and view changes ---------------------------
 
     // --- Model (the view's values are in CMapView) -------------------------
     std::string m_strClassName;        // empty until the first Create
     UINT m_nID = 0;
-    std::string m_strCursorLat;
-    std::string m_strCursorLon;
-    int m_nActiveLayerKind = -1;
-    int m_nActiveLayerIndex = -1;
     DirtyRectList m_DirtyRects;
     CWnd* m_pOwner = nullptr;
     CBitmap m_ObjectLayerBase;
@@ -281,16 +266,8 @@ public:
     QImage m_Background;
     CBitmap m_GridBase;
     std::vector<std::unique_ptr<CMapLayer>> m_Layers;
-    int m_nDragKind = -1;
-    int m_nCaptureLayer = -1;
-    UINT m_nTimerID = 0;
-    UINT m_nTimerMs = 0;  // interval the pending timer was started with
-    RECT m_rcDragRef{0, 0, 0, 0};
-    RECT m_rcRubberBand{0, 0, 0, 0};
-    RECT m_rcDragStart{-1, -1, -1, -1};
     std::string m_strDocPath;
     BOOL m_bSuspendPaint = FALSE;
-    CWeblikeNavigator m_Navigator;
     int m_nViewOption = 1;
     RECT m_rcHome{0, 0, 0, 0};
     BOOL m_bViewPreset = FALSE;
@@ -326,8 +303,6 @@ protected:
     // rectangles, with the clips a render gives them.
     void DrawAboveObjectBase(CDC* dc);
 
-    MapScrollInfo m_hScroll;
-    MapScrollInfo m_vScroll;
     IMapEngineWindow* m_pWnd = nullptr;
 };
 
