@@ -381,7 +381,7 @@ void CClocksTray::OnLButtonUp(UINT, POINT pt)
 {
     if (CClock* c = ClockFromPoint(pt.x, pt.y))
         if (m_pHost)
-            plat::PostMessage(m_pHost->MessageTarget(), WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(c));
+            m_pHost->ShowMoreInformation(c);
 }
 
 void CClocksTray::OnRButtonUp(UINT, POINT pt)
@@ -438,8 +438,8 @@ const MenuEntry kClockMenu[] = {
 CMenu CClocksTray::BuildContextMenu(POINT client)
 {
     CClock* clock = ClockFromPoint(client.x, client.y);
-    // Dialogs that are not part of the program yet leave their commands grey.
-    const bool canChoose = static_cast<bool>(m_chooseCity);
+    // Without a host that lets the user choose a city the commands are grey.
+    const bool canChoose = m_pHost && m_pHost->CanChooseCity();
     CMenu menu = CMenu::FromTable(clock ? kClockMenu : kSpaceMenu, clock ? std::size(kClockMenu) : std::size(kSpaceMenu));
     menu.EnableMenuItem(ID_CLOCK_ADD, !canChoose);
     if (!clock)
@@ -533,8 +533,7 @@ void CClocksTray::OnDifferenceFromHome()
     // Without a home clock there is nothing to compare with.
     if (!home || !clicked || !m_pHost)
         return;
-    plat::PostMessage(m_pHost->MessageTarget(), WM_SHOW_TIME_DIFFERENCE, reinterpret_cast<WPARAM>(home),
-                      reinterpret_cast<LPARAM>(clicked));
+    m_pHost->ShowTimeDifference(home, clicked);
 }
 
 void CClocksTray::OnMoreInformation()
@@ -542,17 +541,20 @@ void CClocksTray::OnMoreInformation()
     CClock* clicked = GetClock(m_nClickedClock);
     if (!clicked || !m_pHost)
         return;
-    plat::PostMessage(m_pHost->MessageTarget(), WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(clicked));
+    m_pHost->ShowMoreInformation(clicked);
+}
+
+CCity* CClocksTray::ChooseCity()
+{
+    return m_pHost && m_pHost->CanChooseCity() ? m_pHost->ChooseCity() : nullptr;
 }
 
 void CClocksTray::OnAddClock()
 {
-    if (!m_chooseCity)
-        return;
-    CCity* chosen = m_chooseCity();
+    CCity* chosen = ChooseCity();
     if (!chosen)
         return;
-    CCity* city = m_pHost ? m_pHost->FindCity(chosen->m_nId) : chosen;
+    CCity* city = m_pHost->FindCity(chosen->m_nId);
     if (!city)
         return;
     CClock* added;
@@ -565,36 +567,31 @@ void CClocksTray::OnAddClock()
         added = AddClock(city, nullptr, m_nClickedClock);
     }
     ReportMarkersToControl();
-    if (m_pHost)
-        m_pHost->AddCitySite(city, TRUE);
+    m_pHost->AddCitySite(city, TRUE);
     UpdateContainerArrows();
     InvalidateContainer();
     Invalidate(TRUE);
-    if (m_pHost)
-        m_pHost->ClockCityChosen(added, nullptr);
+    m_pHost->ClockCityChosen(added, nullptr);
 }
 
 void CClocksTray::OnChangeCity()
 {
     CClock* clicked = GetClock(m_nClickedClock);
-    if (!clicked || !m_chooseCity)
+    if (!clicked)
         return;
-    CCity* chosen = m_chooseCity();
+    CCity* chosen = ChooseCity();
     if (!chosen)
         return;
-    CCity* city = m_pHost ? m_pHost->FindCity(chosen->m_nId) : chosen;
+    CCity* city = m_pHost->FindCity(chosen->m_nId);
     if (!city)
         return;
     CCity* previous = clicked->GetCity();
-    if (m_pHost)
-        m_pHost->RemoveCitySite(previous);
+    m_pHost->RemoveCitySite(previous);
     clicked->SetCity(city);
-    if (m_pHost)
-        m_pHost->AddCitySite(city, TRUE);
+    m_pHost->AddCitySite(city, TRUE);
     InvalidateContainer();
     Invalidate(TRUE);
-    if (m_pHost)
-        m_pHost->ClockCityChosen(clicked, previous);
+    m_pHost->ClockCityChosen(clicked, previous);
 }
 
 void CClocksTray::OnSetPCClock()

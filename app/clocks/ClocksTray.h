@@ -18,13 +18,11 @@
 
 class CCity;
 
-// What the tray asks of the main control. The tray strip it reaches as its
-// parent window.
+// Everything the tray asks of the main control goes through here. The tray
+// strip it reaches as its parent window.
 class CClocksTrayHost {
 public:
     virtual ~CClocksTrayHost() = default;
-    // Receives WM_SHOW_TIME_DIFFERENCE and WM_SHOW_MORE_INFORMATION.
-    virtual CWnd* MessageTarget() = 0;
     virtual CCity* FindCity(int32_t id) = 0;
     virtual void AddCitySite(CCity* city, BOOL redraw) = 0;
     virtual void RemoveCitySite(CCity* city) = 0;
@@ -33,6 +31,14 @@ public:
     virtual void UpdateHomeClock(int index) = 0;
     virtual void UpdateLocalClock(int index) = 0;
     virtual void HighlightClockCityAt(int x, int y) = 0;
+    // The Time Difference tray for the home clock and another, and the More
+    // Information tray for a clock.
+    virtual void ShowTimeDifference(CClock* home, CClock* clicked) = 0;
+    virtual void ShowMoreInformation(CClock* clock) = 0;
+    // A host that can let the user choose a city enables adding clocks and
+    // changing their cities; the choice is null when the user cancelled.
+    virtual bool CanChooseCity() const { return false; }
+    virtual CCity* ChooseCity() { return nullptr; }
     // A city was chosen for a clock: a new clock (previous null) or one
     // that showed previous until now.
     virtual void ClockCityChosen(CClock* clock, CCity* previous)
@@ -104,10 +110,8 @@ public:
     CMenu BuildContextMenu(POINT client);
     void OnCommand(UINT id);
 
-    // Stand-ins for dialogs: the city chooser enables adding and changing
-    // clocks; the launcher opens the desktop's date and time settings and
-    // says whether one was found.
-    void SetCityChooser(std::function<CCity*()> chooser) { m_chooseCity = std::move(chooser); }
+    // A stand-in for tests: the launcher opens the desktop's date and time
+    // settings and says whether one was found.
     static void SetDateTimeLauncher(std::function<bool()> launcher);
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -131,6 +135,9 @@ private:
                              void (CClocksTrayHost::*tellHost)(int));
     void OnDifferenceFromHome();
     void OnMoreInformation();
+    // The host's choice of a city; null without a host that offers one, or
+    // when the user cancelled. A city comes with a host to tell.
+    CCity* ChooseCity();
     void OnAddClock();
     void OnChangeCity();
     void OnSetPCClock();
@@ -164,5 +171,4 @@ private:
     int m_nLocalClock = 0;
     CBitmap m_bmRow;
     BOOL m_bChangeAll = FALSE;
-    std::function<CCity*()> m_chooseCity;
 };

@@ -895,7 +895,6 @@ BOOL CChronovistaCtrl::CreateTrays()
     clocks->SetSlotWidth(CClocksTray::SlotWidthFor(widest));
     clocks->SetChangeAll(ReadDword(clockInfo, SettingId::ChangeAll, context).value_or(0) ? TRUE : FALSE);
     clocks->SetNewClockLook(0x81, kFaceBitmap, kFaceDiameter);
-    clocks->SetCityChooser([this] { return ChooseCity(); });
     m_nClocksTray = m_pTrayContainer->AddTray(clocks, "Clocks");
     for (size_t n = 0; n < cities.size(); ++n)
         clocks->AddClock(cities[n], looks[n] ? &*looks[n] : nullptr, -1);
@@ -995,6 +994,16 @@ CClock* CChronovistaCtrl::TimeDifferenceClock(bool right) const
     if (!tray)
         return nullptr;
     return right ? &tray->RightClock() : &tray->LeftClock();
+}
+
+void CChronovistaCtrl::ShowTimeDifference(CClock* home, CClock* clicked)
+{
+    plat::PostMessage(this, WM_SHOW_TIME_DIFFERENCE, reinterpret_cast<WPARAM>(home), reinterpret_cast<LPARAM>(clicked));
+}
+
+void CChronovistaCtrl::ShowMoreInformation(CClock* clock)
+{
+    plat::PostMessage(this, WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(clock));
 }
 
 void CChronovistaCtrl::OnShowTimeDifference(CClock* home, CClock* clicked)

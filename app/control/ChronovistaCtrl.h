@@ -81,13 +81,17 @@ public:
     int RememberDisplayedTray();
     // The City Selection dialog for the Clocks tray: the chosen city, null
     // after Cancel. Cities added in it are saved at once.
-    CCity* ChooseCity();
+    bool CanChooseCity() const override { return true; }
+    CCity* ChooseCity() override;
+    // The Clocks tray's requests come back as the control's own posted
+    // messages, handled once the tray's click or command is over.
+    void ShowTimeDifference(CClock* home, CClock* clicked) override;
+    void ShowMoreInformation(CClock* clock) override;
 
     // Hover and clicks on the map (engine client coordinates) and over the
     // Clocks tray (its client coordinates).
     void HighlightSiteAt(int x, int y);
     void HighlightClockCityAt(int x, int y) override;
-    CWnd* MessageTarget() override { return this; }
     int ClockIndexFromPoint(int x, int y) const;
     void HighlightSite(CSiteObject* site);
     void ClearHighlight();

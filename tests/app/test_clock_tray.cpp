@@ -26,26 +26,16 @@ namespace {
 using clocktest::At;
 using clocktest::ZonedCity;
 
-struct Posted {
+// A tray the host was asked to show, with its clocks (home null for More
+// Information).
+struct Shown {
     UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class Receiver : public CWnd {
-public:
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_SHOW_TIME_DIFFERENCE || msg == WM_SHOW_MORE_INFORMATION)
-            posted.push_back(Posted{msg, wParam, lParam});
-        return CWnd::WindowProc(msg, wParam, lParam);
-    }
-    std::vector<Posted> posted;
+    CClock* home;
+    CClock* clock;
 };
 
 class FakeHost : public CClocksTrayHost {
 public:
-    CWnd* MessageTarget() override { return &receiver; }
     CCity* FindCity(int32_t id) override
     {
         for (CCity* c : cities)
@@ -69,8 +59,17 @@ public:
         tray->UpdateMarkers(-1, index);
     }
     void HighlightClockCityAt(int x, int y) override { highlights.push_back(POINT{x, y}); }
+    void ShowTimeDifference(CClock* homeClock, CClock* clicked) override
+    {
+        shown.push_back(Shown{WM_SHOW_TIME_DIFFERENCE, homeClock, clicked});
+    }
+    void ShowMoreInformation(CClock* clock) override { shown.push_back(Shown{WM_SHOW_MORE_INFORMATION, nullptr, clock}); }
+    bool CanChooseCity() const override { return choice != nullptr; }
+    CCity* ChooseCity() override { return choice; }
 
-    Receiver receiver;
+    std::vector<Shown> shown;
+    // The city the user picks; null offers no choice.
+    CCity* choice = nullptr;
     CClocksTray* tray = nullptr;
     std::vector<CCity*> cities;
     std::vector<CCity*> added, removed;
@@ -291,7 +290,7 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
     tray.UpdateMarkers(0, 1);
 
     // Over empty space: the short menu; with a city chooser adding works.
-    tray.SetCityChooser([this] { return &d.city; });
+    host.choice = &d.city;
     items = tray.BuildContextMenu(POINT{320, 10}).Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, ID_CLOCK_ADD);
@@ -301,30 +300,28 @@ TEST_F(ClocksTrayTest, MenusAndTheirGreying)
     EXPECT_EQ(tray.GetClickedClock(), -1);
 }
 
-TEST_F(ClocksTrayTest, PostedClocksArePointers)
+TEST_F(ClocksTrayTest, TheHostIsAskedToShowTheClocks)
 {
     tray.UpdateMarkers(0, 0);
     ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
     tray.OnCommand(ID_CLOCK_DIFFERENCE);
     tray.OnCommand(ID_CLOCK_MORE_INFORMATION);
     plat::SendMessage(&tray, WM_LBUTTONUP, 0, MAKELPARAM(250 - 30, 5));
-    QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(host.receiver.posted.size(), 3u);
-    EXPECT_EQ(host.receiver.posted[0].msg, WM_SHOW_TIME_DIFFERENCE);
-    EXPECT_EQ(host.receiver.posted[0].wParam, reinterpret_cast<WPARAM>(tray.GetClock(0)));
-    EXPECT_EQ(host.receiver.posted[0].lParam, reinterpret_cast<LPARAM>(tray.GetClock(1)));
-    EXPECT_EQ(host.receiver.posted[1].msg, WM_SHOW_MORE_INFORMATION);
-    EXPECT_EQ(host.receiver.posted[1].wParam, 0u);
-    EXPECT_EQ(host.receiver.posted[1].lParam, reinterpret_cast<LPARAM>(tray.GetClock(1)));
-    EXPECT_EQ(host.receiver.posted[2].lParam, reinterpret_cast<LPARAM>(tray.GetClock(2)));
+    ASSERT_EQ(host.shown.size(), 3u);
+    EXPECT_EQ(host.shown[0].msg, WM_SHOW_TIME_DIFFERENCE);
+    EXPECT_EQ(host.shown[0].home, tray.GetClock(0));
+    EXPECT_EQ(host.shown[0].clock, tray.GetClock(1));
+    EXPECT_EQ(host.shown[1].msg, WM_SHOW_MORE_INFORMATION);
+    EXPECT_EQ(host.shown[1].home, nullptr);
+    EXPECT_EQ(host.shown[1].clock, tray.GetClock(1));
+    EXPECT_EQ(host.shown[2].clock, tray.GetClock(2));
 
     // Without a home clock the difference has nothing to compare with.
     ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
     tray.OnCommand(ID_CLOCK_REMOVE);
     ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
     tray.OnCommand(ID_CLOCK_DIFFERENCE);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(host.receiver.posted.size(), 3u);
+    EXPECT_EQ(host.shown.size(), 3u);
 }
 
 TEST_F(ClocksTrayTest, AddedClockFollowsTheFirstWithChangeAll)
@@ -334,7 +331,7 @@ TEST_F(ClocksTrayTest, AddedClockFollowsTheFirstWithChangeAll)
     tray.GetClock(0)->GetFace().ApplySettings(&digital, FALSE);
     tray.UpdateMarkers(1, 1);
     tray.SetChangeAll(TRUE);
-    tray.SetCityChooser([this] { return &d.city; });
+    host.choice = &d.city;
     ASSERT_NE(tray.ClockFromPoint(10, 0), nullptr);
     tray.OnCommand(ID_CLOCK_ADD);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Sydney", "Tokyo", "London", "Denver"}));

@@ -1,6 +1,7 @@
 // The world-clock control offscreen, with temporary settings and data
 // folders and a fake clock.
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/clocks/ClocksTray.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/settings/SettingsTable.h"
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
@@ -324,6 +326,57 @@ TEST(MainControl, AClickedClockCityShowsInTheMoreInformationTray)
     EXPECT_EQ(strip->GetSelectedTray(), 2);
     auto* moreInfo = dynamic_cast<CMoreInformationTray*>(strip->GetTray(2));
     EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, "Tokyo");
+}
+
+// The Clocks tray's requests are the control's own posted messages: the
+// tray shows once the tray's click or command is over, not inside it.
+TEST(MainControl, ClocksTrayRequestsShowTheirTrayAfterThePost)
+{
+    Fixture f;
+    f.Make();
+    CTrayContainer* strip = f.ctrl->GetTrayContainer();
+    auto* clocks = dynamic_cast<CClocksTray*>(strip->GetTray(0));
+    auto* timeDiff = dynamic_cast<CTimeDifferenceTray*>(strip->GetTray(1));
+    auto* moreInfo = dynamic_cast<CMoreInformationTray*>(strip->GetTray(2));
+    ASSERT_TRUE(clocks && timeDiff && moreInfo);
+    const int slot = clocks->GetSlotWidth();
+    auto onClock = [&](int index) { return POINT{index * slot + slot / 2, 20}; };
+    const struct {
+        const char* name;
+        int clock;
+        std::function<void(POINT)> ask;
+        int tray;
+    } cases[] = {
+        {"Difference from Home", 9,
+         [&](POINT pt) {
+             clocks->BuildContextMenu(pt);
+             clocks->OnCommand(ID_CLOCK_DIFFERENCE);
+         },
+         1},
+        {"More Information", 5,
+         [&](POINT pt) {
+             clocks->BuildContextMenu(pt);
+             clocks->OnCommand(ID_CLOCK_MORE_INFORMATION);
+         },
+         2},
+        {"left click", 10, [&](POINT pt) { plat::SendMessage(clocks, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y)); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip->ShowTray(3);
+        ASSERT_EQ(strip->GetSelectedTray(), 3);
+        c.ask(onClock(c.clock));
+        EXPECT_EQ(strip->GetSelectedTray(), 3);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(strip->GetSelectedTray(), c.tray);
+        const std::string city = f.ClockCities()[static_cast<size_t>(c.clock)];
+        if (c.tray == 1) {
+            EXPECT_EQ(timeDiff->LeftClock().GetCity()->m_strName, "Seattle");
+            EXPECT_EQ(timeDiff->RightClock().GetCity()->m_strName, city);
+        } else {
+            EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, city);
+        }
+    }
 }
 
 TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
