@@ -221,6 +221,16 @@ void CClocksTray::UpdateMarkers(int home, int local)
         SetHomeClock(home);
     if (local != -1)
         SetLocalClock(local);
+    // While the markers are being reported, the host hands each back here:
+    // the other trays hear of the clocks once, after the report.
+    if (m_bReportingMarkers)
+        m_bMarkersHandedBack = true;
+    else
+        AnnounceClocks();
+}
+
+void CClocksTray::AnnounceClocks()
+{
     for (auto& c : m_clocks)
         NotifyClockChanged(c.get());
 }
@@ -646,6 +656,12 @@ void CClocksTray::OnClockOptions()
 
 void CClocksTray::ReportMarkersToControl()
 {
+    m_bReportingMarkers = true;
+    m_bMarkersHandedBack = false;
+    struct EndReport {
+        CClocksTray& tray;
+        ~EndReport() { tray.m_bReportingMarkers = false; }
+    } endReport{*this};
     for (int i = 0; i < GetClockCount(); ++i) {
         const DWORD flags = m_clocks[static_cast<size_t>(i)]->GetFace().GetFlags();
         // The markers are the truth: an insert may have moved them.
@@ -660,6 +676,9 @@ void CClocksTray::ReportMarkersToControl()
                 m_pHost->UpdateLocalClock(i);
         }
     }
+    m_bReportingMarkers = false;
+    if (m_bMarkersHandedBack)
+        AnnounceClocks();
 }
 
 void CClocksTray::UpdateContainerArrows()

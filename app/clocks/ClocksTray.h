@@ -146,6 +146,8 @@ private:
     // Edits the clicked clock's look, or every clock's.
     void OnClockOptions();
     void ReportMarkersToControl();
+    // Tells the other trays of every clock (their copies take the markers).
+    void AnnounceClocks();
     // The strip around the tray, when there is one.
     void UpdateContainerArrows();
     void NotifyClockChanged(CClock* clock);
@@ -171,4 +173,8 @@ private:
     int m_nLocalClock = 0;
     CBitmap m_bmRow;
     BOOL m_bChangeAll = FALSE;
+    // Set while ReportMarkersToControl runs, and when the host moved a
+    // marker back meanwhile.
+    bool m_bReportingMarkers = false;
+    bool m_bMarkersHandedBack = false;
 };

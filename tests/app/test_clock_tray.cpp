@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -480,6 +481,49 @@ TEST(ClocksTrayInStrip, ChangesReachTheOtherTraysAndTheArrowsFollowTheRow)
     EXPECT_EQ(host.highlights[2].x, -1);
     EXPECT_EQ(host.highlights[2].y, -1);
     tray->SetHost(nullptr);
+}
+
+// Adding or removing a clock moves the markers' indexes, which the tray
+// reports to the control and the control hands back: the other trays still
+// hear of each clock once, not once for each marker.
+TEST(ClocksTrayInStrip, AnAddOrARemovalAnnouncesEachClockOnce)
+{
+    testsupport::FakeNow now(At(2026, 6, 15, 3, 0).m_nTime);
+    ZonedCity cities[4] = {ZonedCity("A"), ZonedCity("B"), ZonedCity("C"), ZonedCity("D")};
+    const struct {
+        const char* name;
+        UINT command;
+        int home, local;
+    } cases[] = {
+        {"add", ID_CLOCK_ADD, 0, 3},
+        {"remove", ID_CLOCK_REMOVE, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrayContainer strip;
+        CClocksTray* tray = AddClocksTray(strip);
+        auto* other = new RecordingTray;
+        ASSERT_EQ(strip.AddTray(other, "Other"), 1);
+        FakeHost host;
+        host.tray = tray;
+        host.choice = &cities[3].city;
+        host.cities.push_back(&cities[3].city);
+        tray->SetHost(&host);
+        for (int i = 0; i < 3; ++i)
+            tray->AddClock(&cities[i].city, nullptr, -1);
+        tray->UpdateMarkers(0, 2);
+        other->seen.clear();
+
+        ASSERT_NE(tray->ClockFromPoint(150, 0), nullptr);
+        tray->OnCommand(c.command);
+        for (int i = 0; i < tray->GetClockCount(); ++i)
+            EXPECT_EQ(std::count(other->seen.begin(), other->seen.end(), tray->GetClock(i)), 1) << i;
+        EXPECT_EQ(host.home, c.home);
+        EXPECT_EQ(host.local, c.local);
+        EXPECT_EQ(tray->GetHomeClock(), c.home);
+        EXPECT_EQ(tray->GetLocalClock(), c.local);
+        tray->SetHost(nullptr);
+    }
 }
 
 TEST(ClocksTrayInStrip, TheTimeDifferenceTrayFollowsTheHomeAndLocalMarkers)
