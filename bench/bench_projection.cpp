@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mapengine/projection/ProjectionLib.h"
+#include "mapengine/ProjectionLib.h"
 
 namespace {
 

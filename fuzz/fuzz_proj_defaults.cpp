@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/support/FuzzQt.h"
+#include "mapengine/ProjectionLib.h"
 #include "mapengine/projection/ProjDefaults.h"
 #include "mapengine/projection/ProjDriver.h"
-#include "mapengine/projection/ProjectionLib.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 

@@ -1,18 +1,23 @@
 // What layers and objects see of the map they are drawn on: the view (its
-// rectangles, transforms, flags and periods) and the canvas (dirty
-// rectangles, their redraw, the mask). The engine implements both; a layer
-// or object never needs the engine itself.
+// rectangles, transforms, projection, flags and periods) and the canvas
+// (dirty rectangles, their redraw, the mask, the saved pictures). The engine
+// is both; a layer or object never needs the engine itself.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <QImage>
 
 #include "mapengine/GeoRect.h"
 #include "mapengine/MapEngineFlags.h"
+#include "mapengine/MapLayer.h"
+#include "mapengine/ProjectionLib.h"
 #include "platform/base/wintypes.h"
+#include "platform/ui/gdi/dc.h"
 
-class CBitmap;
-class CDC;
 class CWnd;
 class CMapDocument;
 
@@ -25,11 +30,31 @@ public:
     // layer up inside the dirty rectangles (or the one given), and shows them.
     virtual void RedrawDirtyRects(const RECT* rect = nullptr) = 0;
     // The mask DC while a render or dirty repaint runs, else null.
-    virtual CDC* GetMaskDC() const = 0;
+    CDC* GetMaskDC() const { return m_pMaskDC.get(); }
     // Renders the whole view again.
     virtual void Refresh() = 0;
     // The site symbols, one cell after another.
-    virtual CBitmap& SymbolStrip() = 0;
+    CBitmap& SymbolStrip() { return m_SymbolStrip; }
+
+    DirtyRectList m_DirtyRects;
+    // The render as it stood under the first object layer and under the
+    // graticule: the partial repaints start from them.
+    CBitmap m_ObjectLayerBase;
+    CBitmap m_GridBase;
+    // Drawn first under MEF_BACKGROUND; a value, so that the history may
+    // drop the snapshot it came from.
+    QImage m_Background;
+    // While set, paints paint nothing and the invalid area waits.
+    BOOL m_bSuspendPaint = FALSE;
+    CBitmap m_SymbolStrip;
+    // One bit per client pixel, alive only while a render or dirty repaint
+    // runs: black is free, white taken by a site or object. The DC goes
+    // first, as it holds the bitmap.
+    std::unique_ptr<CBitmap> m_pMaskBitmap;
+    std::unique_ptr<CDC> m_pMaskDC;
+    // The last full render, shown again while nothing changed.
+    BYTE m_bViewImageValid = 0;
+    CBitmap m_SavedView;
 
 protected:
     ~CMapCanvas() = default;
@@ -57,7 +82,7 @@ public:
 
     // The window drawn into (null without one) and the window told of events.
     virtual CWnd* ViewWindow() const = 0;
-    virtual CWnd* GetOwner() const = 0;
+    CWnd* GetOwner() const { return m_pOwner; }
     // Sends a message to the owner through the view's window; 0 without one.
     virtual LRESULT SendToOwner(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
@@ -90,6 +115,23 @@ public:
     double m_dProjSizeY = 0.0;
     double m_dProjOriginX = 0.0;
     double m_dProjOriginY = 0.0;
+    // Runs the projection string for the transforms and the fitting.
+    mutable CProjectionLib m_Projection;
+    // Plain mode: the home extent in client coordinates; keep-aspect mode:
+    // what a whole-world extent fills, from (0, 0).
+    RECT m_rcHome{0, 0, 0, 0};
+    // The extents and projection were given before the window was made (or
+    // read with the document), so creating it keeps them.
+    BOOL m_bViewPreset = FALSE;
+    // Kept with the view and its snapshots; nothing draws by it.
+    int m_nViewOption = 1;
+    // The world outline in client coordinates, and the window shape made
+    // from it.
+    std::vector<POINT> m_OutlinePoints;
+    CRgn m_OutlineRgn;
+    // There is no print path: drawing code that scales for a printer reads 1.
+    int m_nPrinterScale = 1;
+    CWnd* m_pOwner = nullptr;
 
 protected:
     ~CMapView() = default;

@@ -23,9 +23,7 @@
 #include "mapengine/MapEngineFlags.h"
 #include "mapengine/engine/MapEngineWindow.h"
 #include "mapengine/engine/MapInteraction.h"
-#include "mapengine/engine/WeblikeNavigator.h"
 #include "mapengine/objects/MapDocument.h"
-#include "mapengine/projection/ProjectionLib.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/gdiobjects.h"
@@ -67,7 +65,6 @@ public:
     // Creation and reset.
     BOOL Create(const RECT& rect, CWnd* owner, UINT id, DWORD options, DWORD style);
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
-    CWnd* GetOwner() const override { return m_pOwner; }
     // The engine's window, or null before Create and after it was destroyed.
     IMapEngineWindow* GetWindow() const { return m_pWnd; }
     void ResetView();
@@ -120,10 +117,7 @@ public:
     void RedrawFromGridBase();
     BOOL CreateMaskBitmap();
     void DeleteMaskBitmap();
-    // The mask DC while a render or dirty repaint runs, else null.
-    CDC* GetMaskDC() const override { return m_pMaskDC.get(); }
     void Refresh() override;
-    CBitmap& SymbolStrip() override { return m_SymbolStrip; }
 
     // The view's other parts.
     CWnd* ViewWindow() const override;
@@ -255,32 +249,11 @@ protected:
 public:
     // --- end of input, commands and view changes ---------------------------
 
-    // --- Model (the view's values are in CMapView) -------------------------
+    // --- The engine's own: its window's class and id, the layer stack; the
+    // rest is its view, canvas, document and interaction ----------------------
     std::string m_strClassName;        // empty until the first Create
     UINT m_nID = 0;
-    DirtyRectList m_DirtyRects;
-    CWnd* m_pOwner = nullptr;
-    CBitmap m_ObjectLayerBase;
-    // Drawn first under MEF_BACKGROUND; a value, so that the history may
-    // drop the snapshot it came from.
-    QImage m_Background;
-    CBitmap m_GridBase;
     std::vector<std::unique_ptr<CMapLayer>> m_Layers;
-    std::string m_strDocPath;
-    BOOL m_bSuspendPaint = FALSE;
-    int m_nViewOption = 1;
-    RECT m_rcHome{0, 0, 0, 0};
-    BOOL m_bViewPreset = FALSE;
-    CRgn m_OutlineRgn;
-    CBitmap m_SymbolStrip;
-    mutable CProjectionLib m_Projection;
-    std::vector<POINT> m_OutlinePoints;
-    std::unique_ptr<CBitmap> m_pMaskBitmap;
-    std::unique_ptr<CDC> m_pMaskDC;
-    BYTE m_bViewImageValid = 0;
-    CBitmap m_SavedView;
-    // There is no print path: drawing code that scales for a printer reads 1.
-    int m_nPrinterScale = 1;
 
 protected:
     // The client rectangle from the window, or the one last set.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mapengine/FeatureCodes.h"
@@ -49,4 +50,6 @@ public:
     CFeatureCodeSet m_FeatureCodes;
     // The spatial index, open while a quadtree mode is on.
     CQuadTree m_QuadTree;
+    // The document form read when the window is made; empty for none.
+    std::string m_strDocPath;
 };

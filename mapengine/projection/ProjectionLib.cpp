@@ -1,4 +1,4 @@
-#include "mapengine/projection/ProjectionLib.h"
+#include "mapengine/ProjectionLib.h"
 
 #include <algorithm>
 #include <cmath>

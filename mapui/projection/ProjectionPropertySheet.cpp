@@ -1,7 +1,7 @@
 #include "mapui/projection/ProjectionPropertySheet.h"
 
+#include "mapengine/ProjectionLib.h"
 #include "mapengine/engine/MapEngine.h"
-#include "mapengine/projection/ProjectionLib.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/GeoUtil.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "mapengine/ProjectionLib.h"
 #include "mapengine/projection/Chebyshev.h"
 #include "mapengine/projection/ProjDefaults.h"
 #include "mapengine/projection/ProjDriver.h"
 #include "mapengine/projection/ProjFormat.h"
-#include "mapengine/projection/ProjectionLib.h"
 #include "platform/base/cnum.h"
 #include "platform/base/paths.h"
 #include "platform/ui/messagebox.h"

@@ -16,12 +16,12 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include "mapengine/ProjectionLib.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/projection/ProjDriver.h"
-#include "mapengine/projection/ProjectionLib.h"
 #include "mapui/MapUiFactory.h"
 #include "mapui/graticule/GridScalePropertySheet.h"
 #include "mapui/projection/ProjectionPropertySheet.h"
