@@ -41,7 +41,6 @@ RANKS = {
 # Removing one from the code means removing it here and in ARCHITECTURE.md.
 KNOWN_EXCEPTIONS = {
     ("app/cities", "app/control"): "the city dialogs take the whole control",
-    ("app/moreinfo", "app/control"): "the date dialog takes the whole control",
     ("app/trays", "app/clocks"): "trays show a clock's city and time",
     ("app/trays", "app/shell"): "the link label lives in the shell",
 }

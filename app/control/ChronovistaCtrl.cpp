@@ -317,12 +317,21 @@ void CChronovistaCtrl::SetDisplayTime(const CTimePoint* localTime)
         m_DisplayClock.Fix(utc);
     else
         m_DisplayClock.Release();
+    DisplayClockChanged();
+}
+
+void CChronovistaCtrl::DisplayClockChanged()
+{
+    const bool fixed = m_DisplayClock.IsFixed();
     // The tray's clock shows the fixed instant; the others keep the present.
-    if (city)
-        clock->GetFace().SetFixedTime(m_DisplayClock.IsFixed() ? 1 : 0);
+    CClock* clock = MoreInformationClock();
+    if (clock && clock->GetCity())
+        clock->GetFace().SetFixedTime(fixed ? 1 : 0);
     if (m_pMapEngine) {
-        if (auto* shade = static_cast<CTimeShadeLayer*>(m_pMapEngine->FindLayer(MAPLAYER_TIMESHADE)))
-            shade->SetTime(m_DisplayClock.IsFixed() ? &utc : nullptr);
+        if (auto* shade = static_cast<CTimeShadeLayer*>(m_pMapEngine->FindLayer(MAPLAYER_TIMESHADE))) {
+            const CTimePoint utc = m_DisplayClock.Utc();
+            shade->SetTime(fixed ? &utc : nullptr);
+        }
     }
     if (m_pTrayContainer)
         plat::SendMessage(m_pTrayContainer.get(), WM_CLOCK_TICK, 0, 0);
@@ -347,7 +356,8 @@ void CChronovistaCtrl::RunClockDialog(UINT command, CClock* clock)
     }
     case ID_INFO_SPECIFIC_DATE: {
         CDateTimeDialog dlg(nullptr);
-        dlg.m_pCtrl = this;
+        dlg.m_pDisplayClock = &m_DisplayClock;
+        dlg.m_pHost = this;
         dlg.m_pClock = clock;
         dlg.DoModal();
         break;

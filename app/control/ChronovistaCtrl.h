@@ -50,6 +50,9 @@ public:
     BOOL IsDatePickerAvailable() const override { return m_bDatePickerAvailable; }
     // The More Information buttons' dialogs, each for the tray's clock.
     void RunClockDialog(UINT command, CClock* clock) override;
+    // The tray's clock shows the display clock's fixed instant while it is
+    // fixed, and the map's day and night follow it.
+    void DisplayClockChanged() override;
     // The About tray's info button, its dialog title and its text.
     void SetAboutInfo(const std::string& text, const std::string& buttonLabel, const std::string& dialogTitle);
 

@@ -8,9 +8,9 @@
 #include <QTimeEdit>
 
 #include "app/clocks/SiteTimeForDialogs.h"
-#include "app/control/ChronovistaCtrl.h"
 #include "app/moreinfo/AnnualChartDialog.h"
 #include "app/moreinfo/LunarInfoDialog.h"
+#include "app/trays/InfoTrayHost.h"
 #include "platform/ui/locale/nls.h"
 #include "platform/ui/messagebox.h"
 #include "timecore/DisplayClock.h"
@@ -100,8 +100,15 @@ void CDateTimeDialog::ApplyDisplayTime()
 {
     m_SiteTime.SetLocalTime(m_DisplayTime);
     m_DisplayTime = m_SiteTime.GetLocalTime();
-    if (m_pCtrl)
-        m_pCtrl->SetDisplayTime(&m_DisplayTime);
+    FixDisplay();
+}
+
+void CDateTimeDialog::FixDisplay()
+{
+    if (m_pDisplayClock)
+        m_pDisplayClock->Fix(m_SiteTime.GetUTCTime());
+    if (m_pHost)
+        m_pHost->DisplayClockChanged();
 }
 
 void CDateTimeDialog::OnDateChange()
@@ -127,8 +134,7 @@ void CDateTimeDialog::OnNow()
     m_SiteTime.SetUTCTime(CDisplayClock::Present());
     m_DisplayTime = m_SiteTime.GetLocalTime();
     ShowDisplayTime();
-    if (m_pCtrl)
-        m_pCtrl->SetDisplayTime(&m_DisplayTime);
+    FixDisplay();
 }
 
 void CDateTimeDialog::OnSolarData()
@@ -147,8 +153,10 @@ void CDateTimeDialog::OnLunarData()
 
 void CDateTimeDialog::ReturnToPresent()
 {
-    if (m_pCtrl)
-        m_pCtrl->SetDisplayTime(nullptr);
+    if (m_pDisplayClock)
+        m_pDisplayClock->Release();
+    if (m_pHost)
+        m_pHost->DisplayClockChanged();
 }
 
 void CDateTimeDialog::OnOK()

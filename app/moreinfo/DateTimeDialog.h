@@ -9,8 +9,9 @@
 #include "platform/ui/dialogs/dialog.h"
 #include "timecore/SiteTime.h"
 
-class CChronovistaCtrl;
 class CClock;
+class CDisplayClock;
+class CInfoTrayHost;
 class QDateEdit;
 class QTimeEdit;
 
@@ -39,9 +40,11 @@ public:
 
     QDateEdit* m_DatePicker = nullptr;
     QTimeEdit* m_TimePicker = nullptr;
-    // Set by the opener: the control whose display follows the dialog, and
-    // the tray's clock, whose city is shown.
-    CChronovistaCtrl* m_pCtrl = nullptr;
+    // Set by the opener: the clock of what the program shows, which the
+    // dialog fixes and lets go, the host told of each change, and the tray's
+    // clock, whose city is shown.
+    CDisplayClock* m_pDisplayClock = nullptr;
+    CInfoTrayHost* m_pHost = nullptr;
     CClock* m_pClock = nullptr;
     // The chosen moment, as the city's local time.
     CTimePoint m_DisplayTime;
@@ -56,7 +59,9 @@ private:
     // Both pickers show the chosen moment; the user's change handlers do
     // not run for it.
     void ShowDisplayTime();
-    // The moment as the zone makes it, handed to the control.
+    // The moment as the zone makes it, shown in place of the present.
     void ApplyDisplayTime();
+    // Fixes the display at the site time's instant.
+    void FixDisplay();
     void ReturnToPresent();
 };

@@ -30,6 +30,9 @@ public:
         (void)command;
         (void)clock;
     }
+    // Specific Date fixed the display clock or let it go: the tray's clock,
+    // the other trays and the map's day and night follow it.
+    virtual void DisplayClockChanged() {}
 };
 
 // Commands of the city menus: clock i of the Clocks tray.

@@ -84,7 +84,8 @@ TEST_F(SpecificDateTest, OpensOnThePresentAndLeavesTheDisplayRunning)
     CClock* shownClock = nullptr;
     Open([&](CDateTimeDialog& d) {
         shownClock = d.m_pClock;
-        EXPECT_EQ(d.m_pCtrl, ctrl.get());
+        EXPECT_EQ(d.m_pDisplayClock, &ctrl->DisplayClock());
+        EXPECT_EQ(d.m_pHost, static_cast<CInfoTrayHost*>(ctrl.get()));
         // Seattle, seven hours behind UTC in June.
         EXPECT_EQ(d.m_SiteTime.GetUTCTime().GetTime(), now.Get());
         EXPECT_EQ(d.m_DatePicker->date(), QDate(2026, 6, 18));
