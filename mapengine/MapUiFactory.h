@@ -14,7 +14,6 @@
 
 #include "platform/base/wintypes.h"
 
-class CMapEngine;
 class CMapView;
 class IFeatureSelector;
 class IGridScalePropertySheet;
@@ -42,21 +41,22 @@ public:
 
     virtual bool Offers(MapUiPart part) const = 0;
 
-    // The makers give a sheet with its caption, the engine it belongs to
-    // (whose window is the sheet's parent and hears of Apply) and the index
-    // of the page shown first; nullptr for a part not offered.
+    // The makers give a sheet with its caption, the view of the engine it
+    // belongs to (whose window is the sheet's parent and hears of Apply) and
+    // the index of the page shown first; nullptr for a part not offered.
     virtual std::unique_ptr<IObjectPropertySheet> MakeObjectPropertySheet(const std::string& caption,
                                                                           CMapView* owner, UINT firstPage) = 0;
     // initString: the engine's projection parameter string.
     virtual std::unique_ptr<IProjectionPropertySheet> MakeProjectionPropertySheet(const std::string& caption,
                                                                                   const std::string& initString,
-                                                                                  CMapEngine* engine,
+                                                                                  CMapView* engine,
                                                                                   UINT firstPage) = 0;
     virtual std::unique_ptr<IGridScalePropertySheet> MakeGridScalePropertySheet(const std::string& caption,
                                                                                 CMapView* engine,
                                                                                 UINT firstPage) = 0;
-    // Its pages set up from the engine's shown codes and period mask.
-    virtual std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapEngine& engine) = 0;
+    // Its pages set up from the document's shown codes and the view's
+    // period mask; a feature clicked in its lists goes into the document.
+    virtual std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapView& engine) = 0;
     // Asks for a new curved text's attributes; false when cancelled (or
     // not offered), and then the creation is cancelled.
     virtual bool AskTextAttributes(CurvedTextAttributes& attributes) = 0;

@@ -1,6 +1,6 @@
 #include "mapui/MapUiFactory.h"
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
 #include "mapui/features/FeatureSelector.h"
 #include "mapui/graticule/GridScalePropertySheet.h"
 #include "mapui/objectsheet/ObjectPropertySheet.h"
@@ -24,7 +24,7 @@ std::unique_ptr<IObjectPropertySheet> CMapUiFactory::MakeObjectPropertySheet(con
 
 std::unique_ptr<IProjectionPropertySheet> CMapUiFactory::MakeProjectionPropertySheet(const std::string& caption,
                                                                                      const std::string& initString,
-                                                                                     CMapEngine* engine,
+                                                                                     CMapView* engine,
                                                                                      UINT firstPage)
 {
     // Its parent is the top window of the engine's window.
@@ -40,7 +40,7 @@ std::unique_ptr<IGridScalePropertySheet> CMapUiFactory::MakeGridScalePropertyShe
     return std::make_unique<CGridScaleProperties>(caption, EngineWindow(engine), firstPage);
 }
 
-std::unique_ptr<IFeatureSelector> CMapUiFactory::MakeFeatureSelector(CMapEngine& engine)
+std::unique_ptr<IFeatureSelector> CMapUiFactory::MakeFeatureSelector(CMapView& engine)
 {
     auto sheet = std::make_unique<CFeatureSelector>("Map Features", &engine);
     sheet->InitPages();

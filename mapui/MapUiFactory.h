@@ -15,12 +15,12 @@ public:
                                                                   UINT firstPage) override;
     std::unique_ptr<IProjectionPropertySheet> MakeProjectionPropertySheet(const std::string& caption,
                                                                           const std::string& initString,
-                                                                          CMapEngine* engine,
+                                                                          CMapView* engine,
                                                                           UINT firstPage) override;
     std::unique_ptr<IGridScalePropertySheet> MakeGridScalePropertySheet(const std::string& caption,
                                                                         CMapView* engine,
                                                                         UINT firstPage) override;
-    std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapEngine& engine) override;
+    std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapView& engine) override;
     // The dialog opens with its own defaults, not the new object's.
     bool AskTextAttributes(CurvedTextAttributes& attributes) override;
 };

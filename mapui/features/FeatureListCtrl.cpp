@@ -14,9 +14,10 @@
 
 #include "mapengine/FeatureCodes.h"
 #include "mapengine/FeatureRecordFile.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/GraphicObject.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/codepage.h"
@@ -112,7 +113,7 @@ CGraphicObject* CFeatureListCtrl::ObjectOfRecord(uint32_t recordIndex, bool last
     if (!m_pMapEngine)
         return nullptr;
     CGraphicObject* found = nullptr;
-    for (const auto& o : m_pMapEngine->m_GraphicObjectArray) {
+    for (const auto& o : m_pMapEngine->Document().m_GraphicObjectArray) {
         if (static_cast<uint32_t>(o->m_lObjectID) == recordIndex) {
             found = o.get();
             if (!last)
@@ -126,7 +127,7 @@ bool CFeatureListCtrl::RecordHasObjectWith(uint32_t recordIndex, DWORD flag) con
 {
     if (!m_pMapEngine)
         return false;
-    for (const auto& o : m_pMapEngine->m_GraphicObjectArray)
+    for (const auto& o : m_pMapEngine->Document().m_GraphicObjectArray)
         if (static_cast<uint32_t>(o->m_lObjectID) == recordIndex && (o->m_dwFlags & flag))
             return true;
     return false;
@@ -180,7 +181,7 @@ void CFeatureListCtrl::DrawItem(CDC* dc, const RECT& rcItem, int row, bool selec
         return;
     const uint32_t index = RecordIndexOf(row);
     FeatureRecord record;
-    if (!m_pMapEngine->m_FeatureRecords.GetRecord(index, record))
+    if (!m_pMapEngine->Document().m_FeatureRecords.GetRecord(index, record))
         return;
     const CGraphicObject* object = ObjectOfRecord(index);
     const CFont oldFont = dc->SelectObject(ListFont());
@@ -253,7 +254,7 @@ CGraphicObject* CFeatureListCtrl::MakeObject(uint32_t recordIndex, const Feature
         if (static_cast<int32_t>(record.dwBlockPosition) < 0)
             return nullptr;
         try {
-            if (m_pMapEngine->m_FeatureRecords.GetBlockType(record.dwBlockPosition) !=
+            if (m_pMapEngine->Document().m_FeatureRecords.GetBlockType(record.dwBlockPosition) !=
                 CFeatureBlockStore::blockPoints)
                 return nullptr;
         } catch (const CFileException&) {
@@ -273,7 +274,8 @@ CGraphicObject* CFeatureListCtrl::MakeObject(uint32_t recordIndex, const Feature
     }
     CGraphicObject* raw = nullptr;
     try {
-        raw = m_pMapEngine->InsertObject(m_pMapEngine->GetObjectCount(), std::move(object));
+        CMapDocument& document = m_pMapEngine->Document();
+        raw = document.InsertObject(document.GetObjectCount(), std::move(object));
     } catch (const std::bad_alloc&) {
         // The object is still ours here, and goes with the pointer.
         AfxMessageBox(kAddObjectMemoryText);
@@ -289,7 +291,7 @@ void CFeatureListCtrl::ClickShownColumn(int row)
         return;
     const uint32_t index = RecordIndexOf(row);
     FeatureRecord record;
-    if (!m_pMapEngine->m_FeatureRecords.GetRecord(index, record))
+    if (!m_pMapEngine->Document().m_FeatureRecords.GetRecord(index, record))
         return;
     CGraphicObject* object = ObjectOfRecord(index, true);
     if (!object)
@@ -361,8 +363,8 @@ int CFeatureListCtrl::CompareRecords(uint32_t a, uint32_t b, int column) const
     case 3: {
         FeatureRecord ra;
         FeatureRecord rb;
-        if (!m_pMapEngine || !m_pMapEngine->m_FeatureRecords.GetRecord(a, ra) ||
-            !m_pMapEngine->m_FeatureRecords.GetRecord(b, rb))
+        if (!m_pMapEngine || !m_pMapEngine->Document().m_FeatureRecords.GetRecord(a, ra) ||
+            !m_pMapEngine->Document().m_FeatureRecords.GetRecord(b, rb))
             return 0;
         if (column == 3) {
             const int32_t pa = static_cast<int32_t>(ra.dwPeriodMask);

@@ -19,7 +19,7 @@
 
 class CDC;
 class CGraphicObject;
-class CMapEngine;
+class CMapView;
 struct FeatureRecord;
 
 constexpr int kFeatureListColumns = 4;
@@ -32,8 +32,8 @@ class CFeatureListCtrl : public QTreeWidget {
 public:
     CFeatureListCtrl();
 
-    void SetMapEngine(CMapEngine* engine) { m_pMapEngine = engine; }
-    CMapEngine* GetMapEngine() const { return m_pMapEngine; }
+    void SetMapEngine(CMapView* engine) { m_pMapEngine = engine; }
+    CMapView* GetMapEngine() const { return m_pMapEngine; }
     // Images 1 to 4 are the state glyphs; drawn only when set.
     void SetImageList(const CImageList* images) { m_pImages = images; }
     // Widths in pixels of the shown glyph, user glyph, name and era columns.
@@ -84,7 +84,7 @@ private:
     CGraphicObject* MakeObject(uint32_t recordIndex, const FeatureRecord& record);
     void UpdateRow(int row);
 
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
     const CImageList* m_pImages = nullptr;
     int m_nColumnWidths[kFeatureListColumns] = {20, 20, 100, 40};
 };

@@ -1,6 +1,7 @@
 #include "mapui/features/FeatureSelector.h"
 
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "platform/ui/wnd/wnd.h"
 
 namespace {
@@ -10,14 +11,11 @@ constexpr int kOtherPoints[] = {519, 254, 393, 231, 506};
 // Elevations leave these to "Other Points".
 constexpr int kNotElevations[] = {506, 519};
 
-QWidget* EngineWindow(CMapEngine* engine)
-{
-    return engine ? dynamic_cast<CWnd*>(engine->GetWindow()) : nullptr;
-}
+QWidget* EngineWindow(CMapView* engine) { return engine ? engine->ViewWindow() : nullptr; }
 
 }  // namespace
 
-CFeatureSelector::CFeatureSelector(const std::string& caption, CMapEngine* engine, UINT firstPage)
+CFeatureSelector::CFeatureSelector(const std::string& caption, CMapView* engine, UINT firstPage)
     : CPropertySheet(caption, EngineWindow(engine), firstPage), m_pMapEngine(engine)
 {
 }
@@ -52,7 +50,7 @@ void CFeatureSelector::ApplySelection()
 {
     if (!m_pMapEngine)
         return;
-    CFeatureCodeSet& codes = m_pMapEngine->m_FeatureCodes;
+    CFeatureCodeSet& codes = m_pMapEngine->Document().m_FeatureCodes;
     codes.Copy(m_PopulatedPlacesPage.m_SelectedCodes);
     codes.Append(m_OtherPointsPage.m_SelectedCodes);
     codes.Append(m_BordersPage.m_SelectedCodes);

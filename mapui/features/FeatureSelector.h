@@ -13,18 +13,18 @@
 #include "mapui/features/PPGTimeSelector.h"
 #include "platform/ui/dialogs/propertysheet.h"
 
-class CMapEngine;
+class CMapView;
 
 class CFeatureSelector : public CPropertySheet, public IFeatureSelector {
 public:
-    CFeatureSelector(const std::string& caption, CMapEngine* engine, UINT firstPage = 0);
+    CFeatureSelector(const std::string& caption, CMapView* engine, UINT firstPage = 0);
 
     // Sets up and adds the seven pages from the engine's selection.
     void InitPages();
     int DoModal() override { return CPropertySheet::DoModal(); }
     void ApplySelection() override;
 
-    CMapEngine* m_pMapEngine;
+    CMapView* m_pMapEngine;
     CPPGPlaceSelector m_PopulatedPlacesPage{"Populated Places"};
     CPPGPlaceSelector m_OtherPointsPage{"Other Points"};
     CPPGPlaceSelector m_BordersPage{"Borders"};

@@ -4,11 +4,11 @@
 
 #include "platform/ui/dialogs/propertysheet.h"
 
-class CMapEngine;
+class CMapView;
 
 class CPPGColorSelector : public CPropertyPage {
 public:
     CPPGColorSelector() : CPropertyPage(196, 157, "Colors") {}
 
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
 };

@@ -6,7 +6,8 @@
 #include <QSignalBlocker>
 
 #include "mapengine/FeatureRecordFile.h"
-#include "mapengine/engine/MapEngine.h"
+#include "mapengine/MapView.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapui/controls/PageControls.h"
 #include "mapui/features/PPGTimeSelector.h"
 #include "platform/base/codepage.h"
@@ -91,7 +92,7 @@ void CPPGPlaceSelector::InitSelectedCodes()
     if (!m_pMapEngine)
         return;
     for (uint16_t code : m_OfferedCodes.m_Codes)
-        if (m_pMapEngine->m_FeatureCodes.Contains(code))
+        if (m_pMapEngine->Document().m_FeatureCodes.Contains(code))
             m_SelectedCodes.Add(code);
 }
 
@@ -112,7 +113,7 @@ BOOL CPPGPlaceSelector::OnInitDialog()
     m_ImageList.Create(kStateImages, 16, kImageKey);
     m_FeatureList->SetImageList(&m_ImageList);
     m_FeatureList->SetMapEngine(m_pMapEngine);
-    m_Filter.m_pRecordFile = m_pMapEngine ? &m_pMapEngine->m_FeatureRecords : nullptr;
+    m_Filter.m_pRecordFile = m_pMapEngine ? &m_pMapEngine->Document().m_FeatureRecords : nullptr;
     m_Filter.m_pCodeSet = &m_SelectedCodes;
     m_Filter.m_dwPeriodMask = m_pMapEngine ? m_pMapEngine->m_dwPeriodMask : 0;
     InitSelectedCodes();
@@ -136,7 +137,7 @@ void CPPGPlaceSelector::FillCodeList()
         auto* item = new QListWidgetItem(QString::fromStdString(name));
         item->setData(kCodeRole, static_cast<int>(code));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool shown = m_pMapEngine && m_pMapEngine->m_FeatureCodes.Contains(code);
+        const bool shown = m_pMapEngine && m_pMapEngine->Document().m_FeatureCodes.Contains(code);
         item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
         m_CodeList->addItem(item);
     }
@@ -206,7 +207,7 @@ void CPPGPlaceSelector::OnSearchUpdate()
     const std::string text = edit ? edit->text().toStdString() : std::string();
     for (int row = 0; row < m_FeatureList->topLevelItemCount(); ++row) {
         FeatureRecord record;
-        if (!m_pMapEngine->m_FeatureRecords.GetRecord(m_FeatureList->RecordIndexOf(row), record))
+        if (!m_pMapEngine->Document().m_FeatureRecords.GetRecord(m_FeatureList->RecordIndexOf(row), record))
             continue;
         if (CompareFolded(record.strName, text) >= 0) {
             m_FeatureList->scrollToItem(m_FeatureList->topLevelItem(row), QAbstractItemView::EnsureVisible);

@@ -16,7 +16,7 @@
 #include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/gdi/imagelist.h"
 
-class CMapEngine;
+class CMapView;
 class QListWidget;
 
 constexpr int IDC_FEATURE_LIST = 1040;
@@ -58,7 +58,7 @@ public:
     CFeatureCodeSet m_OfferedCodes;
     CFeatureCodeSet m_SelectedCodes;
     CFeatureFilter m_Filter;
-    CMapEngine* m_pMapEngine = nullptr;
+    CMapView* m_pMapEngine = nullptr;
     std::string m_strTitle;
 
 protected:

@@ -1,6 +1,5 @@
 #include "mapui/graticule/GridScalePropertySheet.h"
 
-#include "mapengine/engine/MapEngine.h"
 #include "mapui/controls/ContextHelp.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/GeoUtil.h"

@@ -1,7 +1,6 @@
 #include "mapui/projection/ProjectionPropertySheet.h"
 
 #include "mapengine/ProjectionLib.h"
-#include "mapengine/engine/MapEngine.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/GeoUtil.h"
 

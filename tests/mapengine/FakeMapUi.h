@@ -16,12 +16,12 @@ struct FakeMapUi : IMapUiFactory {
     std::function<std::unique_ptr<IObjectPropertySheet>(const std::string& caption, CMapView* owner, UINT page)>
         objectSheet;
     std::function<std::unique_ptr<IProjectionPropertySheet>(const std::string& caption, const std::string& init,
-                                                            CMapEngine* engine, UINT page)>
+                                                            CMapView* engine, UINT page)>
         projectionSheet;
     std::function<std::unique_ptr<IGridScalePropertySheet>(const std::string& caption, CMapView* engine,
                                                            UINT page)>
         gridScaleSheet;
-    std::function<std::unique_ptr<IFeatureSelector>(CMapEngine& engine)> featureSelector;
+    std::function<std::unique_ptr<IFeatureSelector>(CMapView& engine)> featureSelector;
     std::function<bool(CurvedTextAttributes& attributes)> textAttributes;
     CScopedMapUiFactory installed{this};
 
@@ -43,7 +43,7 @@ struct FakeMapUi : IMapUiFactory {
     }
     std::unique_ptr<IProjectionPropertySheet> MakeProjectionPropertySheet(const std::string& caption,
                                                                           const std::string& init,
-                                                                          CMapEngine* engine, UINT page) override
+                                                                          CMapView* engine, UINT page) override
     {
         return projectionSheet ? projectionSheet(caption, init, engine, page) : nullptr;
     }
@@ -52,7 +52,7 @@ struct FakeMapUi : IMapUiFactory {
     {
         return gridScaleSheet ? gridScaleSheet(caption, engine, page) : nullptr;
     }
-    std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapEngine& engine) override
+    std::unique_ptr<IFeatureSelector> MakeFeatureSelector(CMapView& engine) override
     {
         return featureSelector ? featureSelector(engine) : nullptr;
     }

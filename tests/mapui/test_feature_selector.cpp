@@ -82,7 +82,7 @@ QListWidgetItem* CodeItem(CPPGPlaceSelector& page, int code)
 
 bool RecordOfRow(const CFeatureListCtrl* list, int row, FeatureRecord& out)
 {
-    return list->GetMapEngine()->m_FeatureRecords.GetRecord(list->RecordIndexOf(row), out) != FALSE;
+    return list->GetMapEngine()->Document().m_FeatureRecords.GetRecord(list->RecordIndexOf(row), out) != FALSE;
 }
 
 void ShowEveryPage(CFeatureSelector& sheet)
