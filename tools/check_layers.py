@@ -29,8 +29,8 @@ FOLDERS = {
 # include from its own sub-folder or any lower one. "" is the folder's own
 # top level (main.cpp, the shared mapengine headers, the mapui factory).
 RANKS = {
-    "app": ["", "shell", "control", "cities", "moreinfo", "clocks", "trays",
-            "sync", "settings", "registry"],
+    "app": ["", "shell", "control", "cities", "moreinfo", "trays", "clocks",
+            "widgets", "sync", "settings", "registry"],
     "mapengine": ["engine", "layers", "objects", "draw", "projection", "index",
                   ""],
     "mapui": ["", "objectsheet", "features", "projection", "graticule",
@@ -41,8 +41,6 @@ RANKS = {
 # Removing one from the code means removing it here and in ARCHITECTURE.md.
 KNOWN_EXCEPTIONS = {
     ("app/cities", "app/control"): "the city dialogs take the whole control",
-    ("app/trays", "app/clocks"): "trays show a clock's city and time",
-    ("app/trays", "app/shell"): "the link label lives in the shell",
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

@@ -2,7 +2,7 @@
 
 #include "app/clocks/ClockOptionsDialog.h"
 #include "app/sync/TimeSyncDialog.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 
 #include <algorithm>
 #include <iterator>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/clocks/Clock.h"
-#include "app/trays/Tray.h"
+#include "app/widgets/Tray.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/menu.h"
 

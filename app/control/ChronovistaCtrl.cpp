@@ -18,7 +18,7 @@
 #include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TimeDifferenceTray.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/TimeShadeLayer.h"

@@ -13,9 +13,9 @@
 
 #include "app/shell/BannerConfig.h"
 #include "app/shell/BannerFetcher.h"
-#include "app/shell/LinkLabel.h"
 #include "app/shell/MainControl.h"
 #include "app/shell/TrayNotifyIcon.h"
+#include "app/widgets/LinkLabel.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/wnd/wnd.h"
 

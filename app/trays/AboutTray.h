@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/trays/Tray.h"
-#include "app/shell/LinkLabel.h"
+#include "app/widgets/LinkLabel.h"
+#include "app/widgets/Tray.h"
 #include "platform/ui/gdi/gdiobjects.h"
 
 

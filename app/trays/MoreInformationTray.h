@@ -15,7 +15,7 @@
 
 #include "app/clocks/Clock.h"
 #include "app/trays/InfoTrayHost.h"
-#include "app/trays/Tray.h"
+#include "app/widgets/Tray.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "timecore/SiteTime.h"
 

@@ -11,8 +11,8 @@
 #include "app/clocks/Clock.h"
 #include "app/trays/InfoTrayHost.h"
 #include "app/trays/TimeDifferenceChart.h"
-#include "app/trays/Tray.h"
-#include "app/shell/LinkLabel.h"
+#include "app/widgets/LinkLabel.h"
+#include "app/widgets/Tray.h"
 #include "platform/ui/gdi/gdiobjects.h"
 
 class CCity;

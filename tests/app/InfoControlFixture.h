@@ -15,7 +15,7 @@
 #include "ScopedXdgDirs.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/trays/MoreInformationTray.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "platform/ui/dialogs/runmodal.h"
 
 namespace infotest {

@@ -7,7 +7,7 @@
 
 #include "app/clocks/Clock.h"
 #include "app/trays/InfoTrayHost.h"
-#include "app/trays/Tray.h"
+#include "app/widgets/Tray.h"
 #include "tests/app/ClockTestSupport.h"
 
 namespace infotest {

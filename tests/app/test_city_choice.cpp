@@ -22,7 +22,7 @@
 #include "app/settings/SettingsTable.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TimeDifferenceTray.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/base/files.h"

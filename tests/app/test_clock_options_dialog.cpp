@@ -15,7 +15,7 @@
 #include "app/clocks/ClockOptionsDialog.h"
 #include "app/clocks/ClocksTray.h"
 #include "app/control/ChronovistaCtrl.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/colordialog.h"
 #include "platform/ui/dialogs/fontdialog.h"

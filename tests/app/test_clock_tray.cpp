@@ -13,7 +13,7 @@
 #include "app/clocks/ClocksTray.h"
 #include "app/sync/TimeSyncDialog.h"
 #include "app/trays/TimeDifferenceTray.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/gdi/syscolors.h"

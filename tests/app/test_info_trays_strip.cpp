@@ -7,7 +7,7 @@
 #include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TimeDifferenceTray.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "platform/base/winmath.h"
 #include "tests/app/ClockTestSupport.h"
 #include "tests/app/InfoTraySupport.h"

@@ -23,7 +23,7 @@
 #include "app/trays/AboutTray.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/trays/TimeDifferenceTray.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/GraphicObject.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/trays/ScrollArea.h"
-#include "app/trays/Tray.h"
+#include "app/widgets/ScrollArea.h"
+#include "app/widgets/Tray.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"

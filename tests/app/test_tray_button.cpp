@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <gtest/gtest.h>
 
-#include "app/trays/TrayButton.h"
+#include "app/widgets/TrayButton.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"

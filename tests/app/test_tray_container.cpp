@@ -8,7 +8,7 @@
 #include <QMoveEvent>
 #include <gtest/gtest.h>
 
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"

@@ -1,4 +1,4 @@
-#include "app/trays/TrayButton.h"
+#include "app/widgets/TrayButton.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
-#include "app/trays/Tray.h"
+#include "app/widgets/Tray.h"
 
-#include "app/trays/ScrollArea.h"
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/ScrollArea.h"
+#include "app/widgets/TrayContainer.h"
 #include "platform/ui/gdi/syscolors.h"
 
 CTray::CTray() : CWnd(nullptr, 0), m_crBackground(GetSysColor(COLOR_BTNSHADOW)) {}

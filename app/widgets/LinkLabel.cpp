@@ -1,4 +1,4 @@
-#include "app/shell/LinkLabel.h"
+#include "app/widgets/LinkLabel.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

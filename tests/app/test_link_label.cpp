@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "app/shell/LinkLabel.h"
+#include "app/widgets/LinkLabel.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/links.h"
 #include "platform/ui/messagebox.h"

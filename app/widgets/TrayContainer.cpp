@@ -1,8 +1,8 @@
-#include "app/trays/TrayContainer.h"
+#include "app/widgets/TrayContainer.h"
 
 #include <algorithm>
 
-#include "app/trays/ScrollArea.h"
+#include "app/widgets/ScrollArea.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"

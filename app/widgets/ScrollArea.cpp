@@ -1,4 +1,4 @@
-#include "app/trays/ScrollArea.h"
+#include "app/widgets/ScrollArea.h"
 
 #include <QPainter>
 #include <QRegion>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/trays/Tray.h"
-#include "app/trays/TrayButton.h"
+#include "app/widgets/Tray.h"
+#include "app/widgets/TrayButton.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/wnd/wnd.h"
 
