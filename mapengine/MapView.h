@@ -63,14 +63,17 @@ protected:
 // The view state: plain values the engine keeps current, and the transforms.
 class CMapView {
 public:
-    // Transforms between longitude/latitude and client coordinates.
-    virtual void GeoToClient(double lon, double lat, int* x, int* y) const = 0;
+    // Transforms between longitude/latitude and client coordinates:
+    // linear over the extent, or through the projection string while
+    // MEF_PROJECTED is set.
+    void GeoToClient(double lon, double lat, int* x, int* y) const;
     void GeoToClient(double lon, double lat, POINT* pt) const { GeoToClient(lon, lat, &pt->x, &pt->y); }
     void GeoToClient(const GeoPoint& geo, POINT* pt) const { GeoToClient(geo.x, geo.y, &pt->x, &pt->y); }
-    virtual void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const = 0;
-    virtual void GeoRectToClient(const CGeoRect& rect, RECT* out) const = 0;
-    virtual void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const = 0;
-    virtual std::pair<double, double> ClientToGeoPoint(POINT pt) const = 0;
+    void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const;
+    void GeoRectToClient(const CGeoRect& rect, RECT* out) const;
+    void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const;
+    std::pair<double, double> ClientToGeoPoint(POINT pt) const;
+    CGeoRect ClientRectToGeo(const RECT& rc) const;
     // Border offset of client coordinates: the border width while the
     // border is shown, else 0.
     int BorderOffset() const { return (m_dwFlags & MEF_BORDER) ? m_nBorderWidth : 0; }

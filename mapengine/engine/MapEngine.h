@@ -78,15 +78,6 @@ public:
     // Sets the client rectangle of a window-less engine (tests, printing).
     void SetClientRect(const RECT& rc) { m_rcClient = rc; }
 
-    // Transforms.
-    using CMapView::GeoToClient;
-    void GeoToClient(double lon, double lat, int* x, int* y) const override;
-    void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const override;
-    void GeoRectToClient(const CGeoRect& rect, RECT* out) const override;
-    void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const override;
-    std::pair<double, double> ClientToGeoPoint(POINT pt) const override;
-    CGeoRect ClientRectToGeo(const RECT& rc) const;
-
     // Layer stack; the engine owns its layers and draws index 0 first.
     int GetLayerCount() const { return static_cast<int>(m_Layers.size()); }
     CMapLayer* GetLayer(int index) const;

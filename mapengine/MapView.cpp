@@ -1,9 +1,10 @@
 // Geographic <-> client transforms, linear and through the projection.
+#include "mapengine/MapView.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
 
 #if defined(__SSE2__)
@@ -40,7 +41,7 @@ inline int ToPixelFast(double v, int offset)
 
 }  // namespace
 
-void CMapEngine::GeoToClient(double lon, double lat, int* x, int* y) const
+void CMapView::GeoToClient(double lon, double lat, int* x, int* y) const
 {
     const int b = BorderOffset();
     if (m_dwFlags & MEF_PROJECTED) {
@@ -56,7 +57,7 @@ void CMapEngine::GeoToClient(double lon, double lat, int* x, int* y) const
     *y = ToPixel((lat - m_Extent.y1) * m_dScaleY, b);
 }
 
-void CMapEngine::GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const
+void CMapView::GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const
 {
     if (count <= 0)
         return;
@@ -102,13 +103,13 @@ void CMapEngine::GeoArrayToClient(const double* lonLatPairs, POINT* out, int cou
 #endif
 }
 
-void CMapEngine::GeoRectToClient(const CGeoRect& rect, RECT* out) const
+void CMapView::GeoRectToClient(const CGeoRect& rect, RECT* out) const
 {
     GeoToClient(rect.x1, rect.y1, &out->left, &out->top);
     GeoToClient(rect.x2, rect.y2, &out->right, &out->bottom);
 }
 
-void CMapEngine::ClientToGeo(const int* x, const int* y, double* lon, double* lat) const
+void CMapView::ClientToGeo(const int* x, const int* y, double* lon, double* lat) const
 {
     const int b = BorderOffset();
     const double X = static_cast<double>(*x) - b;
@@ -127,14 +128,14 @@ void CMapEngine::ClientToGeo(const int* x, const int* y, double* lon, double* la
     *lat = Y / m_dScaleY + m_Extent.y1;
 }
 
-std::pair<double, double> CMapEngine::ClientToGeoPoint(POINT pt) const
+std::pair<double, double> CMapView::ClientToGeoPoint(POINT pt) const
 {
     std::pair<double, double> geo{0.0, 0.0};
     ClientToGeo(&pt.x, &pt.y, &geo.first, &geo.second);
     return geo;
 }
 
-CGeoRect CMapEngine::ClientRectToGeo(const RECT& rc) const
+CGeoRect CMapView::ClientRectToGeo(const RECT& rc) const
 {
     double x1 = 0.0;
     double y1 = 0.0;
