@@ -43,7 +43,11 @@ CTrayContainer::Layout CTrayContainer::ComputeLayout(const RECT& c, int n, int s
     return out;
 }
 
-CTrayContainer::CTrayContainer() : CWnd(nullptr, 0) {}
+CTrayContainer::CTrayContainer() : CWnd(nullptr, 0)
+{
+    // Its paint fills all it shows round the trays: no pixels kept.
+    SetSurfaceRetained(false);
+}
 
 CTrayContainer::~CTrayContainer()
 {
@@ -280,6 +284,9 @@ void CTrayContainer::SlideTrays(int sign, int i, int step, const RECT& scroll)
         }
     }
     RecalcLayout();
+    // Moving pixels needed them kept; once the trays stand still the paint
+    // draws all the strip shows again.
+    SetSurfaceRetained(false);
 }
 
 LRESULT CTrayContainer::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

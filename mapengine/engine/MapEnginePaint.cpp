@@ -128,14 +128,16 @@ void CMapEngine::PaintView(CDC* dc)
                         dithered = DitherToDIB(dc, *image.Image());
                     if (dithered && !dithered->IsNull())
                         image.Attach(*dithered->Image());
+                    // Where the screen takes the whole picture it shares
+                    // the render's pixels (with the bases holding them)
+                    // until something draws there, as does the saved view
+                    // (drawing copies them first): one picture is held, not
+                    // two or three.
                     CDC src;
                     src.SelectObject(&image);
-                    dc->BitBlt(0, 0, width, height, &src, 0, 0, SRCCOPY);
+                    if (!dc->SharePicture(&src))
+                        dc->BitBlt(0, 0, width, height, &src, 0, 0, SRCCOPY);
                     src.SelectObject(static_cast<CBitmap*>(nullptr));
-                    // When the screen took the whole picture, the saved view
-                    // shares the screen's pixels until something draws there
-                    // (drawing copies them first), so one picture is held,
-                    // not two.
                     RECT shown;
                     const bool whole = dc->Image().width() == width && dc->Image().height() == height &&
                                        dc->GetClipBox(&shown) == SIMPLEREGION &&

@@ -71,6 +71,9 @@ TEST_F(InfoTraysStripTest, AFirstRunShowsTheAboutTrayAndEveryTrayTicksAndSlides)
     strip.ShowTray(3);
     EXPECT_EQ(strip.GetSelectedTray(), 3);
     EXPECT_EQ(strip.GetShownTray(), about);
+    // The slide there over, the strip's paint draws all it shows: it keeps
+    // no pixels of its own.
+    EXPECT_FALSE(strip.HoldsSurface());
     EXPECT_GT(about->GetTipWidth(), 0);
 
     // The home clock against itself until the user picks a pair.

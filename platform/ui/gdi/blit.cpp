@@ -94,6 +94,23 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
     return TRUE;
 }
 
+BOOL CDC::SharePicture(CDC* src)
+{
+    if (!src || src == this)
+        return FALSE;
+    const QImage& from = src->Image();
+    const QRect whole = m_target->rect();
+    if (from.size() != m_target->size() || from.format() != m_target->format() || whole.isEmpty() ||
+        from.dotsPerMeterX() != m_target->dotsPerMeterX() || from.dotsPerMeterY() != m_target->dotsPerMeterY())
+        return FALSE;
+    const QRegion& clip = EffectiveClip();
+    if (clip.rectCount() != 1 || clip.boundingRect() != whole)
+        return FALSE;
+    *m_target = from;
+    Touch(whole);
+    return TRUE;
+}
+
 BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
 {
     plat::ClampCoords(x, y, xSrc, ySrc, w, h, wSrc, hSrc);

@@ -135,6 +135,12 @@ public:
     // Block transfers with ternary raster operations (pattern = brush).
     BOOL PatBlt(int x, int y, int w, int h, DWORD rop);
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop);
+    // What BitBlt of the whole source with SRCCOPY shows, by sharing the
+    // source's pixels until either side draws again rather than copying
+    // them: one picture held, not two. FALSE, and nothing done, unless the
+    // source has this DC's size and format and nothing clips this DC.
+    // Pointers into this DC's pixels taken before it do not follow.
+    BOOL SharePicture(CDC* src);
     // Nearest-pixel scaling.
     BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
     // Bits laid out as the header says, with the colour table right after

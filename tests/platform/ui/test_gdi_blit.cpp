@@ -55,6 +55,53 @@ TEST(GdiBlit, EachRasterOperationOnTwoPixels)
     }
 }
 
+// Sharing the whole picture shows what a whole SRCCOPY shows and holds one
+// picture; where that copy would differ (another size or format, a clip)
+// nothing is shared, and drawing on either side afterwards leaves the other
+// as it was.
+TEST(GdiBlit, SharePictureOnlyWhereAWholeCopyIsTheSame)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        QImage::Format format;
+        bool clipped;
+        bool shares;
+    } cases[] = {
+        {"same size and format", {2, 1}, QImage::Format_RGB32, false, true},
+        {"narrower", {1, 1}, QImage::Format_RGB32, false, false},
+        {"taller", {2, 2}, QImage::Format_RGB32, false, false},
+        {"other format", {2, 1}, QImage::Format_ARGB32, false, false},
+        {"clipped", {2, 1}, QImage::Format_RGB32, true, false},
+    };
+    for (const Case& k : cases) {
+        QImage src = Pair(RGB(1, 2, 3), RGB(4, 5, 6));
+        if (k.size != src.size())
+            src = plat::MakeImage(k.size.width(), k.size.height(), RGB(1, 2, 3));
+        if (k.format != src.format())
+            src = src.convertToFormat(k.format);
+        QImage dst = Pair(RGB(9, 9, 9), RGB(8, 8, 8));
+        CDC sdc(&src), ddc(&dst);
+        if (k.clipped)
+            ddc.IntersectClipRect(0, 0, 1, 1);
+        EXPECT_EQ(ddc.SharePicture(&sdc), k.shares ? TRUE : FALSE) << k.name;
+        EXPECT_EQ(dst.constBits() == src.constBits(), k.shares) << k.name;
+        if (!k.shares) {
+            EXPECT_EQ(At(dst, 0), RGB(9, 9, 9)) << k.name;
+            continue;
+        }
+        EXPECT_EQ(At(dst, 0), RGB(1, 2, 3));
+        EXPECT_EQ(At(dst, 1), RGB(4, 5, 6));
+        ddc.SetPixel(0, 0, RGB(7, 7, 7));
+        EXPECT_EQ(At(dst, 0), RGB(7, 7, 7));
+        EXPECT_EQ(At(src, 0), RGB(1, 2, 3));
+    }
+    QImage only = Pair(RGB(1, 1, 1), RGB(2, 2, 2));
+    CDC self(&only);
+    EXPECT_FALSE(self.SharePicture(&self));
+    EXPECT_FALSE(self.SharePicture(nullptr));
+}
+
 TEST(GdiBlit, SourceOffsetsAndImageEdges)
 {
     QImage src = Pair(RGB(1, 1, 1), RGB(2, 2, 2));
