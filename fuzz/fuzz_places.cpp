@@ -5,10 +5,12 @@
 // the More Information tray ask for them. A refused table is a pass.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "fuzz/support/FuzzSupport.h"
-#include "timecore/PlaceTables.h"
+#include "timecore/PlaceStore.h"
 
 namespace {
 
@@ -16,24 +18,14 @@ namespace {
 // each run slow without reaching more code.
 constexpr size_t kMaxCitiesWorked = 16;
 
-struct Shipped {
-    CTimeZoneTable zones;
-    CCountryTable countries;
-    CStateTable states;
-    CCityTable cities;
-    Shipped()
-    {
-        zones.LoadFromResource("TZDB", 101);
-        countries.LoadFromResource("CITYDAT", 215);
-        states.LoadFromResource("CITYDAT", 216);
-        cities.LoadFromResource("CITYDAT", 208);
-    }
-};
-
-const Shipped& TheShipped()
+CPlaceStore& TheShipped()
 {
-    static const Shipped shipped;
-    return shipped;
+    static CPlaceStore* shipped = [] {
+        auto* store = new CPlaceStore;
+        store->LoadShipped();
+        return store;
+    }();
+    return *shipped;
 }
 
 CTimePoint Midsummer()
@@ -62,16 +54,40 @@ void WorkOut(CCity& city)
 }
 
 template <class T>
-bool ReadTable(CIdTable<T>& table, const uint8_t* data, size_t size)
+void ReadTable(CIdTable<T>& table, const uint8_t* data, size_t size)
 {
     CArchive ar(data, size);
     try {
         table.Read(ar);
     } catch (const CArchiveException&) {
-        return false;
     }
-    return true;
 }
+
+// A store of one run: the shipped zones, countries and states lent to it
+// for the run, except the one read from the input (1 zones, 2 countries,
+// 3 states).
+class Trial {
+public:
+    Trial(CPlaceStore& shipped, int own) : m_shipped(shipped), m_own(own) { Swap(); }
+    ~Trial() { Swap(); }
+    Trial(const Trial&) = delete;
+    Trial& operator=(const Trial&) = delete;
+
+    CPlaceStore store;
+
+private:
+    void Swap()
+    {
+        if (m_own != 1)
+            std::swap(store.TimeZones(), m_shipped.TimeZones());
+        if (m_own != 2)
+            std::swap(store.Countries(), m_shipped.Countries());
+        if (m_own != 3)
+            std::swap(store.States(), m_shipped.States());
+    }
+    CPlaceStore& m_shipped;
+    const int m_own;
+};
 
 }  // namespace
 
@@ -86,66 +102,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const Shipped& shipped = TheShipped();
+    CPlaceStore& shipped = TheShipped();
     const uint8_t which = data[0] % 4;
     ++data;
     --size;
 
-    CTimeZoneTable zones;
-    CCountryTable countries;
-    CStateTable states;
-    g_pTimeZoneTable = const_cast<CTimeZoneTable*>(&shipped.zones);
-    g_pCountryTable = const_cast<CCountryTable*>(&shipped.countries);
-    g_pStateTable = const_cast<CStateTable*>(&shipped.states);
     std::vector<CCity*> worked;
-    CCityTable cities;
-    switch (which) {
-    case 0: {
-        // The user's file is read with the shipped next id; the cities it
-        // holds are worked out.
-        cities.m_nNextId = shipped.cities.m_nNextId;
-        CArchive ar(data, size);
-        try {
-            ReadUserCities(ar, cities);
-        } catch (const CArchiveException&) {
+    {
+        Trial trial(shipped, which);
+        CPlaceStore& store = trial.store;
+        switch (which) {
+        case 0: {
+            // The user's file is read with the shipped next id; the cities
+            // it holds are worked out.
+            const int32_t shippedNext = shipped.Cities().m_nNextId;
+            store.SetNextCityId(shippedNext);
+            CArchive ar(data, size);
+            try {
+                store.ReadUserCities(ar);
+            } catch (const CArchiveException&) {
+            }
+            if (store.Cities().m_nNextId < shippedNext)
+                __builtin_trap();  // the next id may never go down
+            break;
         }
-        if (cities.m_nNextId < shipped.cities.m_nNextId)
-            __builtin_trap();  // the next id may never go down
-        break;
-    }
-    case 1:
-        ReadTable(zones, data, size);
-        g_pTimeZoneTable = &zones;
-        break;
-    case 2:
-        ReadTable(countries, data, size);
-        g_pCountryTable = &countries;
-        break;
-    default:
-        ReadTable(states, data, size);
-        g_pStateTable = &states;
-        break;
-    }
-    if (which != 0) {
-        // A few shipped cities, whose zones, countries and states now come
-        // from the table read.
-        for (const auto& [id, city] : shipped.cities.GetMap()) {
-            if (worked.size() == kMaxCitiesWorked)
-                break;
-            auto copy = std::make_unique<CCity>(*city);
-            worked.push_back(cities.Add(std::move(copy)));
+        case 1:
+            ReadTable(store.TimeZones(), data, size);
+            break;
+        case 2:
+            ReadTable(store.Countries(), data, size);
+            break;
+        default:
+            ReadTable(store.States(), data, size);
+            break;
         }
-    } else {
-        for (const auto& [id, city] : cities.GetMap()) {
-            if (worked.size() == kMaxCitiesWorked)
-                break;
-            worked.push_back(city.get());
+        if (which != 0) {
+            // A few shipped cities, whose zones, countries and states now
+            // come from the table read.
+            for (const auto& [id, city] : shipped.Cities().GetMap()) {
+                if (worked.size() == kMaxCitiesWorked)
+                    break;
+                worked.push_back(store.AddCity(std::make_unique<CCity>(*city)));
+            }
+        } else {
+            for (const auto& [id, city] : store.Cities().GetMap()) {
+                if (worked.size() == kMaxCitiesWorked)
+                    break;
+                worked.push_back(city.get());
+            }
         }
+        for (CCity* city : worked)
+            WorkOut(*city);
     }
-    for (CCity* city : worked)
-        WorkOut(*city);
-    g_pTimeZoneTable = nullptr;
-    g_pCountryTable = nullptr;
-    g_pStateTable = nullptr;
     return 0;
 }

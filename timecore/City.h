@@ -8,11 +8,12 @@
 #include "timecore/SiteTime.h"
 
 class CCountry;
+class CPlaceStore;
 class CTimeZone;
 
 class CCity {
 public:
-    // Through the process-wide tables; null when a table is not loaded or
+    // Through the store that holds the city; null outside a store or when
     // the id is unknown. A state id leads to the state's country.
     CTimeZone* GetTimeZone() const;
     CCountry* GetCountry() const;
@@ -36,6 +37,9 @@ public:
     std::string m_strListTime;
     std::string m_strListDate;
     std::string m_strListZone;
+
+    // The store that holds the city, set by the store; never stored.
+    const CPlaceStore* m_pPlaces = nullptr;
 };
 
 CArchive& operator>>(CArchive& ar, CCity& city);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,8 +44,9 @@ public:
     void RemoveAll() { m_Map.clear(); }
 
     // Reads a table stream. Records read before a failure stay; the
-    // archive's exception goes to the caller.
-    void Read(CArchive& ar)
+    // archive's exception goes to the caller. taken, when given, sees each
+    // record just before the table takes it.
+    void Read(CArchive& ar, const std::function<void(T&)>& taken = {})
     {
         int32_t nextId = 0;
         int32_t count = 0;
@@ -68,6 +70,8 @@ public:
                 } while (Lookup(m_nNextId));
                 record->m_nId = m_nNextId;
             }
+            if (taken)
+                taken(*record);
             Add(std::move(record));
         }
     }
@@ -86,13 +90,13 @@ public:
 
     // Reads the table stream of a compiled-in resource; false, with the
     // table as it was, when the resource is missing or empty.
-    bool LoadFromResource(const std::string& type, int32_t id)
+    bool LoadFromResource(const std::string& type, int32_t id, const std::function<void(T&)>& taken = {})
     {
         const plat::ResourceSpan span = plat::FindResource(type, id);
         if (span.empty())
             return false;
         CArchive ar(span.data, span.size, type + " " + std::to_string(id));
-        Read(ar);
+        Read(ar, taken);
         return true;
     }
 

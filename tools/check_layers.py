@@ -37,11 +37,10 @@ RANKS = {
               "controls"],
 }
 
-# Arrows that run upwards today, each with the reason it is still there.
-# Removing one from the code means removing it here and in ARCHITECTURE.md.
-KNOWN_EXCEPTIONS = {
-    ("app/cities", "app/control"): "the city dialogs take the whole control",
-}
+# Arrows that run upwards, each with the reason it is still there (none
+# today). Removing one from the code means removing it here and in
+# ARCHITECTURE.md.
+KNOWN_EXCEPTIONS = {}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -11,7 +11,6 @@
 
 #include "app/cities/CitySite.h"
 #include "app/cities/NewCityAssistant.h"
-#include "app/control/ChronovistaCtrl.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/SiteObject.h"
@@ -28,7 +27,7 @@ constexpr COLORREF kInsetLabel = RGB(255, 255, 255);
 
 }  // namespace
 
-CCity* AddUserCity(CCityTable& cities, const CNewCityInfo& info)
+CCity* AddUserCity(CPlaceStore& places, const CNewCityInfo& info)
 {
     auto city = std::make_unique<CCity>();
     city->m_strName = info.m_strName;
@@ -36,11 +35,11 @@ CCity* AddUserCity(CCityTable& cities, const CNewCityInfo& info)
     city->m_nTimeZoneId = info.m_nTimeZoneId;
     city->m_dLatitude = info.m_dLatitude;
     city->m_dLongitude = info.m_dLongitude;
-    return AddUserCityRecord(cities, std::move(city));
+    return places.AddUserCity(std::move(city));
 }
 
-CCitySelectionDialog::CCitySelectionDialog(CChronovistaCtrl* ctrl, QWidget* parent)
-    : CDialog(254, 183, "City Selection Dialog", parent), m_pCtrl(ctrl)
+CCitySelectionDialog::CCitySelectionDialog(CPlaceStore* places, QWidget* parent)
+    : CDialog(254, 183, "City Selection Dialog", parent), m_pPlaces(places)
 {
 }
 
@@ -99,7 +98,7 @@ void CCitySelectionDialog::FillCityList()
     // One instant for the whole list, so that its rows agree.
     const CTimePoint utc = CDisplayClock::Present();
     int row = 0;
-    for (const auto& [id, city] : m_pCtrl->Cities().GetMap())
+    for (const auto& [id, city] : m_pPlaces->Cities().GetMap())
         AddCityRow(city.get(), row, utc);
     m_CityList->Sort(TRUE);
     m_CityList->FitColumnsToTexts();
@@ -109,7 +108,7 @@ void CCitySelectionDialog::AddCityRow(CCity* city, int& row, const CTimePoint& u
 {
     if (m_nFilter == 1 && m_CountryCombo->currentText().toStdString() != city->GetCountryName())
         return;
-    CTimeZone* zone = m_pCtrl->TimeZones().Lookup(city->m_nTimeZoneId);
+    CTimeZone* zone = m_pPlaces->TimeZones().Lookup(city->m_nTimeZoneId);
     city->m_SiteTime.Set(utc, zone, city->m_dLatitude, city->m_dLongitude);
     const SYSTEMTIME local = city->m_SiteTime.GetLocalTime().GetAsSystemTime();
     const plat::Nls nls;
@@ -128,7 +127,7 @@ void CCitySelectionDialog::OnFilterCountry()
     m_CityList->clear();
     UpdateData(TRUE);
     m_CountryCombo->setEnabled(true);
-    for (const auto& [id, country] : m_pCtrl->Countries().GetMap()) {
+    for (const auto& [id, country] : m_pPlaces->Countries().GetMap()) {
         const QString name = QString::fromStdString(country->m_strName);
         if (m_CountryCombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             plat::InsertSorted(m_CountryCombo, country->m_strName);
@@ -213,12 +212,15 @@ void CCitySelectionDialog::OnOK()
 
 void CCitySelectionDialog::OnAddNewCity()
 {
-    CNewCityInfo info(m_pCtrl);
+    CNewCityInfo info(m_pPlaces);
     if (RunNewCityAssistant(info, this) <= 0)
         return;
-    CCity* city = AddUserCity(m_pCtrl->Cities(), info);
-    if (!city)
+    CCity* city = AddUserCity(*m_pPlaces, info);
+    if (!city) {
+        plat::MessageBox(this, "The city could not be added: every city number is taken.", "Chronovista",
+                         MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
     ++m_nAddedCities;
     if (auto* all = GetDlgItemAs<QRadioButton>(IDC_CITY_FILTER_ALL))
         all->setChecked(true);

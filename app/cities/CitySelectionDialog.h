@@ -2,15 +2,14 @@
 // and the user's own), optionally only those of one country, in a sortable
 // list, with an inset world map that shows day and night and the city
 // chosen in the list. "Add &New City" runs the New City Assistant and adds
-// its city to the control's city table.
+// its city to the place store as a user city.
 #pragma once
 
 #include "app/cities/CityListCtrl.h"
 #include "app/cities/InsetMap.h"
 #include "platform/ui/dialogs/dialog.h"
-#include "timecore/PlaceTables.h"
+#include "timecore/PlaceStore.h"
 
-class CChronovistaCtrl;
 class CNewCityInfo;
 class CSiteObject;
 class QComboBox;
@@ -23,15 +22,13 @@ constexpr int IDC_CITY_FILTER_ALL = 1004;
 constexpr int IDC_CITY_INSET_FRAME = 1005;
 constexpr int IDC_CITY_ADD_NEW = 232;
 
-// A user city made from what the assistant found out, under the first free
-// id after the table's next id (a stale "UserCity.dat" may already hold
-// that one); the table's next id becomes the new city's. Null when no id
-// is left.
-CCity* AddUserCity(CCityTable& cities, const CNewCityInfo& info);
+// A user city made from what the assistant found out, under the store's
+// next free id. Null when no id is left.
+CCity* AddUserCity(CPlaceStore& places, const CNewCityInfo& info);
 
 class CCitySelectionDialog : public CDialog {
 public:
-    explicit CCitySelectionDialog(CChronovistaCtrl* ctrl, QWidget* parent = nullptr);
+    explicit CCitySelectionDialog(CPlaceStore* places, QWidget* parent = nullptr);
     ~CCitySelectionDialog() override;
 
     BOOL OnInitDialog() override;
@@ -56,7 +53,8 @@ public:
     CCity* m_pSelectedCity = nullptr;
     // The city whose site the inset shows.
     CCity* m_pShownCity = nullptr;
-    CChronovistaCtrl* m_pCtrl;
+    // The cities listed, and where new ones go.
+    CPlaceStore* m_pPlaces;
 
 protected:
     void BuildControls(plat::DialogTemplate& t) override;

@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 
-#include "app/control/ChronovistaCtrl.h"
 #include "platform/base/cnum.h"
 #include "platform/base/resources.h"
 #include "platform/ui/dialogs/propertysheet.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/dialogs/wizard.h"
 #include "platform/ui/gdi/icons.h"
 #include "platform/ui/messagebox.h"
+#include "timecore/PlaceStore.h"
 
 namespace {
 
@@ -100,10 +100,10 @@ protected:
         auto* icon = t.Add(-1, 43, 70, 21, 21, new QLabel);
         icon->setPixmap(plat::LoadIconImage(kAssistantIcon).pixmap(32, 32));
     }
-    CCountry* Country() const { return m_info.m_pCtrl->Countries().Lookup(m_info.m_nCountryId); }
+    CCountry* Country() const { return m_info.m_pPlaces->Countries().Lookup(m_info.m_nCountryId); }
     CState* State() const
     {
-        return m_info.m_nStateId ? m_info.m_pCtrl->States().Lookup(m_info.m_nStateId) : nullptr;
+        return m_info.m_nStateId ? m_info.m_pPlaces->States().Lookup(m_info.m_nStateId) : nullptr;
     }
     // The zones the new city chooses from: the state's, else the country's.
     std::vector<int32_t> Zones() const
@@ -151,7 +151,7 @@ protected:
     BOOL OnInitDialog() override
     {
         CNewCityPage::OnInitDialog();
-        for (const auto& [id, country] : m_info.m_pCtrl->Countries().GetMap())
+        for (const auto& [id, country] : m_info.m_pPlaces->Countries().GetMap())
             plat::InsertSorted(m_pList, country->m_strName, id);
         if (m_pList->count() > 0)
             m_pList->setCurrentRow(0);
@@ -166,7 +166,7 @@ protected:
     LRESULT OnWizardNext() override
     {
         const int id = SelectedId(m_pList);
-        const CCountry* country = m_info.m_pCtrl->Countries().Lookup(id);
+        const CCountry* country = m_info.m_pPlaces->Countries().Lookup(id);
         // An empty table offers nothing to go on with.
         if (!country)
             return -1;
@@ -198,7 +198,7 @@ protected:
     {
         SetButtons(PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
         m_pList->clear();
-        for (const auto& [id, state] : m_info.m_pCtrl->States().GetMap())
+        for (const auto& [id, state] : m_info.m_pPlaces->States().GetMap())
             if (state->m_nCountryId == m_info.m_nCountryId)
                 plat::InsertSorted(m_pList, state->m_strName, id);
         SelectId(m_pList, m_info.m_nStateId);
@@ -208,7 +208,7 @@ protected:
     LRESULT OnWizardNext() override
     {
         const int id = SelectedId(m_pList);
-        const CState* state = m_info.m_pCtrl->States().Lookup(id);
+        const CState* state = m_info.m_pPlaces->States().Lookup(id);
         if (!state)
             return -1;
         m_info.m_nStateId = id;
@@ -242,7 +242,7 @@ protected:
                                          plat::LoadString(byState ? IDS_NEWCITY_STATE : IDS_NEWCITY_COUNTRY))));
         m_pLabel->setText(Q(FormatMessage(IDS_NEWCITY_ZONES_LABEL, place)));
         for (int32_t id : Zones())
-            if (const CTimeZone* zone = m_info.m_pCtrl->TimeZones().Lookup(id))
+            if (const CTimeZone* zone = m_info.m_pPlaces->TimeZones().Lookup(id))
                 plat::InsertSorted(m_pList, zone->GetDisplayName(), id);
         SelectId(m_pList, m_info.m_nTimeZoneId);
         m_pList->setFocus();
@@ -252,7 +252,7 @@ protected:
     {
         const int id = SelectedId(m_pList);
         // A city needs a zone: with none to choose the page stays.
-        if (!m_info.m_pCtrl->TimeZones().Lookup(id))
+        if (!m_info.m_pPlaces->TimeZones().Lookup(id))
             return -1;
         m_info.m_nTimeZoneId = id;
         return 0;
@@ -305,7 +305,7 @@ protected:
             m_pCountry->setText(Q(countryName));
         }
         std::string zoneText;
-        if (const CTimeZone* zone = m_info.m_pCtrl->TimeZones().Lookup(m_info.m_nTimeZoneId)) {
+        if (const CTimeZone* zone = m_info.m_pPlaces->TimeZones().Lookup(m_info.m_nTimeZoneId)) {
             zoneText = zone->m_strStandardName;
             if (zone->HasDaylightRules())
                 zoneText += "/" + zone->m_strDaylightName;
@@ -462,7 +462,7 @@ UINT ReadCoordinate(const std::string& degrees, const std::string& minutes, cons
 
 int RunNewCityAssistant(CNewCityInfo& info, QWidget* parent)
 {
-    if (!info.m_pCtrl)
+    if (!info.m_pPlaces)
         return 0;
     CCountryPage country(info);
     CStatePage state(info);

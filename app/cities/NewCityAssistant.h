@@ -1,6 +1,6 @@
 // The New City Assistant: a four-page wizard in which the user describes a
 // city the shipped tables lack (country, state where the country has
-// states, time zone, name and position). It only reads the main control's
+// states, time zone, name and position). It only reads the place store's
 // country, state and zone tables and fills a CNewCityInfo; the city
 // selection dialog turns that into a user city.
 #pragma once
@@ -9,7 +9,7 @@
 
 #include "platform/base/wintypes.h"
 
-class CChronovistaCtrl;
+class CPlaceStore;
 class QWidget;
 
 // Page ids, also the answers that send the wizard to a page.
@@ -53,10 +53,11 @@ constexpr int kMaxNewCityName = 255;
 // What the assistant found out.
 class CNewCityInfo {
 public:
-    explicit CNewCityInfo(CChronovistaCtrl* ctrl) : m_pCtrl(ctrl) {}
+    explicit CNewCityInfo(const CPlaceStore* places) : m_pPlaces(places) {}
     virtual ~CNewCityInfo() = default;
 
-    CChronovistaCtrl* m_pCtrl;
+    // Whose countries, states and zones are listed.
+    const CPlaceStore* m_pPlaces;
     int m_nCountryId = 0;
     int m_nStateId = 0;  // 0 when the country has no states
     int m_nTimeZoneId = 0;

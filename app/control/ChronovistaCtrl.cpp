@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "app/cities/CitySelectionDialog.h"
 #include "app/cities/CitySite.h"
@@ -25,7 +24,6 @@
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/archive.h"
 #include "platform/base/cnum.h"
-#include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/resources.h"
 #include "platform/base/settings.h"
@@ -51,9 +49,6 @@ constexpr int kFaceDiameter = 67;
 constexpr const char kUserCityFile[] = "UserCity.dat";
 const CGeoRect kWorld(-180, 90, 180, -90);
 
-// Far more than any user adds (a city record is about 40 bytes).
-constexpr off_t kMaxUserCityFileBytes = 16 * 1024 * 1024;
-
 int MinuteOfHour(const CTimePoint& t) { return t.GetAsSystemTime().wMinute; }
 
 }  // namespace
@@ -71,12 +66,8 @@ CChronovistaCtrl::~CChronovistaCtrl()
     if (m_bLoaded)
         SaveSettings();
     Stop();
-    // The trays point at cities: they go before the tables, and the
-    // published table pointers go with the tables.
+    // The trays point at cities: they go before the tables.
     m_pTrayContainer.reset();
-    g_pTimeZoneTable = nullptr;
-    g_pCountryTable = nullptr;
-    g_pStateTable = nullptr;
 }
 
 BOOL CChronovistaCtrl::Create(const RECT& rect, CWnd* parent, UINT)
@@ -478,16 +469,7 @@ void CChronovistaCtrl::SaveSettings()
 BOOL CChronovistaCtrl::LoadDatabases()
 {
     try {
-        if (!m_TimeZones.LoadFromResource("TZDB", 101))
-            return FALSE;
-        g_pTimeZoneTable = &m_TimeZones;
-        if (!m_Countries.LoadFromResource("CITYDAT", 215))
-            return FALSE;
-        g_pCountryTable = &m_Countries;
-        if (!m_States.LoadFromResource("CITYDAT", 216))
-            return FALSE;
-        g_pStateTable = &m_States;
-        if (!m_Cities.LoadFromResource("CITYDAT", 208))
+        if (!m_Places.LoadShipped())
             return FALSE;
     } catch (const CException&) {
         plat::ReportException();
@@ -495,12 +477,8 @@ BOOL CChronovistaCtrl::LoadDatabases()
     }
     LoadUserCities();
     const CTimePoint now = CDisplayClock::Present();
-    m_Cities.ForEach(
-        [&now](CCity& city, void*) {
-            city.m_SiteTime.Set(now, city.GetTimeZone(), city.m_dLatitude, city.m_dLongitude);
-            return true;
-        },
-        nullptr);
+    for (const auto& [id, city] : m_Places.Cities().GetMap())
+        city->m_SiteTime.Set(now, city->GetTimeZone(), city->m_dLatitude, city->m_dLongitude);
     return TRUE;
 }
 
@@ -509,17 +487,8 @@ std::string CChronovistaCtrl::GetUserCityPath() const { return plat::UserDataDir
 void CChronovistaCtrl::LoadUserCities()
 {
     const std::string path = GetUserCityPath();
-    plat::RemoveStaleTemporaries(path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return;
     try {
-        // Something that is not a plain file of a sane size is not read: a
-        // pipe would block and a huge file would be read whole.
-        if (!S_ISREG(st.st_mode) || st.st_size > kMaxUserCityFileBytes)
-            throw CFileException(CFileException::invalidFile, 0, path);
-        CArchive ar = CArchive::FromFile(path);
-        ReadUserCities(ar, m_Cities);
+        m_Places.LoadUserCities(path);
     } catch (const CException&) {
         // The cities read so far stay; the file is kept aside so that the
         // next save cannot overwrite what is left of the user's cities.
@@ -535,16 +504,11 @@ void CChronovistaCtrl::LoadUserCities()
 
 void CChronovistaCtrl::SaveUserCities()
 {
-    bool any = false;
-    for (const auto& [id, city] : m_Cities.GetMap())
-        any = any || city->m_bUserDefined;
     // A damaged file that could not be kept aside is never overwritten.
-    if (!any || m_bUserCitiesDamaged)
+    if (m_bUserCitiesDamaged)
         return;
-    CArchive ar;
-    StoreUserCities(ar, m_Cities);
     try {
-        plat::AtomicWriteFile(GetUserCityPath(), ar.GetBuffer());
+        m_Places.SaveUserCities(GetUserCityPath());
     } catch (const CException&) {
         plat::ReportException();
     }
@@ -615,7 +579,7 @@ BOOL CChronovistaCtrl::LoadClocks()
     return CreateTrays();
 }
 
-CCity* CChronovistaCtrl::FindCity(int32_t id) { return m_Cities.Lookup(id); }
+CCity* CChronovistaCtrl::FindCity(int32_t id) { return m_Places.FindCity(id); }
 
 CClocksTray* CChronovistaCtrl::ClocksTray() const
 {
@@ -701,7 +665,7 @@ void CChronovistaCtrl::UpdateLocalClock(int index)
 
 CCity* CChronovistaCtrl::ChooseCity()
 {
-    CCitySelectionDialog dlg(this, this);
+    CCitySelectionDialog dlg(&m_Places, this);
     const int result = dlg.DoModal();
     // The table keeps the new cities whatever button closed the dialog.
     if (dlg.GetAddedCityCount() > 0)

@@ -10,7 +10,7 @@
 #include "app/trays/InfoTrayHost.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/DisplayClock.h"
-#include "timecore/PlaceTables.h"
+#include "timecore/PlaceStore.h"
 
 class CMapEngine;
 class CMoreInformationTray;
@@ -68,7 +68,7 @@ public:
 
     // Cities, clocks and their sites.
     CCity* FindCity(int32_t id) override;
-    CCity* FindCity(int32_t id) const { return m_Cities.Lookup(id); }
+    CCity* FindCity(int32_t id) const { return m_Places.FindCity(id); }
     CClock* FindClock(int32_t cityId) const;
     CClock* GetClock(int index) const override;
     int GetClockCount() const override;
@@ -103,10 +103,7 @@ public:
 
     CMapEngine* GetMapEngine() const { return m_pMapEngine.get(); }
     CTrayContainer* GetTrayContainer() const { return m_pTrayContainer.get(); }
-    CTimeZoneTable& TimeZones() { return m_TimeZones; }
-    CCountryTable& Countries() { return m_Countries; }
-    CStateTable& States() { return m_States; }
-    CCityTable& Cities() { return m_Cities; }
+    CPlaceStore& Places() { return m_Places; }
     int GetMapUpdateInterval() const { return m_nMapUpdateInterval; }
     int GetHomeClockIndex() const { return m_nHomeClock; }
     int GetLocalClockIndex() const { return m_nLocalClock; }
@@ -140,10 +137,7 @@ private:
     void RepaintLabel(CSiteObject* site);
 
     // The trays and clocks point into the tables: they go first.
-    CTimeZoneTable m_TimeZones;
-    CCountryTable m_Countries;
-    CCityTable m_Cities;
-    CStateTable m_States;
+    CPlaceStore m_Places;
     std::unique_ptr<CTrayContainer> m_pTrayContainer;
     std::unique_ptr<CMapEngine> m_pMapEngine;
     CWnd* m_pParent = nullptr;

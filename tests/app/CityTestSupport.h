@@ -1,5 +1,5 @@
-// A small place table built in code inside a main control that is never
-// created, for the city selection dialog and the New City Assistant.
+// A small place store built in code, for the city selection dialog and the
+// New City Assistant.
 #pragma once
 
 #include <memory>
@@ -9,8 +9,7 @@
 #include "FakeNow.h"
 #include "ScopedXdgDirs.h"
 #include "TimeFixtures.h"
-#include "app/control/ChronovistaCtrl.h"
-#include "timecore/PlaceTables.h"
+#include "timecore/PlaceStore.h"
 
 namespace citytest {
 
@@ -75,16 +74,15 @@ inline std::unique_ptr<CCity> City(int id, const char* name, int country, int zo
     return c;
 }
 
-// Temporary folders, a fixed "now" (2026-06-15 12:00 UTC) and the control
-// holding the tables, published as the process-wide ones.
+// Temporary folders, a fixed "now" (2026-06-15 12:00 UTC) and the store.
 struct PlaceFixture {
     testsupport::ScopedXdgDirs dirs;
     testsupport::FakeNow now;
-    CChronovistaCtrl ctrl;
+    CPlaceStore store;
 
     PlaceFixture()
     {
-        CTimeZoneTable& zones = ctrl.TimeZones();
+        CTimeZoneTable& zones = store.TimeZones();
         zones.Add(Zone(kNewYork, "America/New_York", "EST", "EDT", -300, true));
         zones.Add(Zone(kChicago, "America/Chicago", "CST", "CDT", -360, true));
         zones.Add(Zone(kParis, "Europe/Paris", "CET", "CEST", 60, true));
@@ -93,27 +91,23 @@ struct PlaceFixture {
         zones.Add(Zone(kAzores, "Atlantic/Azores", "AZOT", "AZOST", -60, true));
         zones.Add(Zone(kPhoenix, "America/Phoenix", "MST", "MST", -420, false));
         zones.Add(Zone(kDenver, "America/Denver", "MST", "MDT", -420, true));
-        CCountryTable& countries = ctrl.Countries();
+        CCountryTable& countries = store.Countries();
         countries.Add(Country(kFrance, "France", {kParis}));
         countries.Add(Country(kPortugal, "Portugal", {kLisbon, kAzores}));
         countries.Add(Country(kUnitedStates, "United States", {}, true));
         countries.Add(Country(kJapan, "Japan", {kTokyo}));
         countries.Add(Country(kAtlantis, "Atlantis", {kAzores}));
         countries.Add(Country(kJapanAgain, "Japan", {kTokyo}));
-        CStateTable& states = ctrl.States();
+        CStateTable& states = store.States();
         states.Add(State(kArizona, "Arizona", kUnitedStates, {kPhoenix}));
         states.Add(State(kTexas, "Texas", kUnitedStates, {kChicago, kDenver}));
-        CCityTable& cities = ctrl.Cities();
-        cities.Add(City(kParisCity, "Paris", kFrance, kParis, 48.86, 2.35));
-        cities.Add(City(kLisbonCity, "Lisbon", kPortugal, kLisbon, 38.72, -9.14));
-        cities.Add(City(kPhoenixCity, "Phoenix", kArizona, kPhoenix, 33.45, -112.07));
-        cities.Add(City(kHoustonCity, "Houston", kTexas, kChicago, 29.76, -95.37));
-        cities.Add(City(kTokyoCity, "Tokyo", kJapan, kTokyo, 35.68, 139.69));
-        cities.Add(City(kOsakaCity, "osaka", kJapanAgain, kTokyo, 34.69, 135.50));
-        cities.m_nNextId = kNextCityId;
-        g_pTimeZoneTable = &zones;
-        g_pCountryTable = &countries;
-        g_pStateTable = &states;
+        store.AddCity(City(kParisCity, "Paris", kFrance, kParis, 48.86, 2.35));
+        store.AddCity(City(kLisbonCity, "Lisbon", kPortugal, kLisbon, 38.72, -9.14));
+        store.AddCity(City(kPhoenixCity, "Phoenix", kArizona, kPhoenix, 33.45, -112.07));
+        store.AddCity(City(kHoustonCity, "Houston", kTexas, kChicago, 29.76, -95.37));
+        store.AddCity(City(kTokyoCity, "Tokyo", kJapan, kTokyo, 35.68, 139.69));
+        store.AddCity(City(kOsakaCity, "osaka", kJapanAgain, kTokyo, 34.69, 135.50));
+        store.SetNextCityId(kNextCityId);
     }
 };
 

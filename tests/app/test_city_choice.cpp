@@ -130,7 +130,7 @@ TEST(CityChoice, AnAddedUserCityClockIsOnTheMapSavedAndBackAfterARestart)
 {
     Program p;
     p.Start();
-    const int32_t nextId = p.ctrl->Cities().m_nNextId;
+    const int32_t nextId = p.ctrl->Places().Cities().m_nNextId;
     {
         plat::ScopedModalRunner runner(Choose("Lyon, Rh\xC3\xB4ne", true));
         p.Command(1, ID_CLOCK_ADD);
@@ -156,7 +156,7 @@ TEST(CityChoice, AnAddedUserCityClockIsOnTheMapSavedAndBackAfterARestart)
     EXPECT_DOUBLE_EQ(back->m_dLongitude, 4.0);
     EXPECT_EQ(back->GetCountryName(), "France");
     EXPECT_EQ(p.SitesOf("Lyon, Rh\xC3\xB4ne"), 1);
-    EXPECT_EQ(p.ctrl->Cities().m_nNextId, nextId + 1);
+    EXPECT_EQ(p.ctrl->Places().Cities().m_nNextId, nextId + 1);
 }
 
 TEST(CityChoice, ACityAddedInACancelledDialogIsStillSaved)
@@ -174,7 +174,7 @@ TEST(CityChoice, ACityAddedInACancelledDialogIsStillSaved)
     ASSERT_TRUE(std::ifstream(p.UserCityFile()).good());
     p.Restart();
     bool found = false;
-    for (const auto& [id, city] : p.ctrl->Cities().GetMap())
+    for (const auto& [id, city] : p.ctrl->Places().Cities().GetMap())
         found = found || (city->m_strName == "Annecy" && city->m_bUserDefined);
     EXPECT_TRUE(found);
 }

@@ -105,7 +105,7 @@ protected:
 
 TEST_F(CitySelectionDialogTest, OpensOnEveryCitySortedByNameWithItsRowTexts)
 {
-    CCitySelectionDialog dlg(&m_places.ctrl);
+    CCitySelectionDialog dlg(&m_places.store);
     Names names;
     std::vector<std::string> paris;
     bool comboEnabled = true;
@@ -135,7 +135,7 @@ TEST_F(CitySelectionDialogTest, EveryDateTimeAndZoneTextFitsItsColumn)
     const QLocale old;
     for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
         QLocale::setDefault(locale);
-        CCitySelectionDialog dlg(&m_places.ctrl);
+        CCitySelectionDialog dlg(&m_places.store);
         Run(dlg, [&](CCitySelectionDialog& d) {
             CCityListCtrl& list = *d.m_CityList;
             int used = 0;
@@ -155,7 +155,7 @@ TEST_F(CitySelectionDialogTest, EveryDateTimeAndZoneTextFitsItsColumn)
 TEST_F(CitySelectionDialogTest, EachColumnSortsAscendingThenDescendingOnItsSecondClick)
 {
     // A city whose zone is unknown has an empty abbreviation.
-    m_places.ctrl.Cities().Add(City(16, "Nowhere", kFrance, 99, 0, 0));
+    m_places.store.AddCity(City(16, "Nowhere", kFrance, 99, 0, 0));
     struct Click {
         int column;
         Names order;
@@ -173,7 +173,7 @@ TEST_F(CitySelectionDialogTest, EachColumnSortsAscendingThenDescendingOnItsSecon
         {3, {"Phoenix", "Houston", "Nowhere", "Lisbon", "Paris", "Tokyo", "osaka"}, 3},
         {3, {"Tokyo", "osaka", "Paris", "Lisbon", "Nowhere", "Houston", "Phoenix"}, -1},
     };
-    CCitySelectionDialog dlg(&m_places.ctrl);
+    CCitySelectionDialog dlg(&m_places.store);
     Run(dlg, [&](CCitySelectionDialog& d) {
         Select(d, "Paris");
         for (const Click& c : clicks) {
@@ -192,11 +192,11 @@ TEST_F(CitySelectionDialogTest, EachColumnSortsAscendingThenDescendingOnItsSecon
 
 TEST_F(CitySelectionDialogTest, DateAndTimeCompareTheFullLocalTime)
 {
-    CCity* tokyo = m_places.ctrl.FindCity(kTokyoCity);
-    CCity* paris = m_places.ctrl.FindCity(kParisCity);
+    CCity* tokyo = m_places.store.FindCity(kTokyoCity);
+    CCity* paris = m_places.store.FindCity(kParisCity);
     const CTimePoint utc = CTimePoint::GetCurrentTime();
-    tokyo->m_SiteTime.Set(utc, m_places.ctrl.TimeZones().Lookup(kTokyo), 0, 0);
-    paris->m_SiteTime.Set(utc, m_places.ctrl.TimeZones().Lookup(kParis), 0, 0);
+    tokyo->m_SiteTime.Set(utc, m_places.store.TimeZones().Lookup(kTokyo), 0, 0);
+    paris->m_SiteTime.Set(utc, m_places.store.TimeZones().Lookup(kParis), 0, 0);
     for (int column : {2, 3}) {
         EXPECT_EQ(CCityListCtrl::CompareCities(paris, tokyo, column, utc), -1);
         EXPECT_EQ(CCityListCtrl::CompareCities(tokyo, paris, column, utc), 1);
@@ -218,7 +218,7 @@ TEST_F(CitySelectionDialogTest, TheCountryFilterListsTheCitiesOfOneCountryName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
-        CCitySelectionDialog dlg(&m_places.ctrl);
+        CCitySelectionDialog dlg(&m_places.store);
         Names countries, cities;
         bool enabled = false;
         const int result = Run(dlg, [&](CCitySelectionDialog& d) {
@@ -241,18 +241,18 @@ TEST_F(CitySelectionDialogTest, TheCountryFilterListsTheCitiesOfOneCountryName)
 
 TEST_F(CitySelectionDialogTest, OkGivesTheSelectedCity)
 {
-    CCitySelectionDialog dlg(&m_places.ctrl);
+    CCitySelectionDialog dlg(&m_places.store);
     const int result = Run(dlg, [&](CCitySelectionDialog& d) {
         Select(d, "Lisbon");
         return IDOK;
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(dlg.m_pSelectedCity, m_places.ctrl.FindCity(kLisbonCity));
+    EXPECT_EQ(dlg.m_pSelectedCity, m_places.store.FindCity(kLisbonCity));
 }
 
 TEST_F(CitySelectionDialogTest, TheInsetShowsOneSiteForTheSelectedCityOverDayAndNight)
 {
-    CCitySelectionDialog dlg(&m_places.ctrl);
+    CCitySelectionDialog dlg(&m_places.store);
     Run(dlg, [&](CCitySelectionDialog& d) {
         CMapEngine* engine = d.m_InsetMap.GetEngine();
         EXPECT_NE(engine, nullptr);
@@ -312,7 +312,7 @@ TEST_F(CitySelectionDialogTest, WithoutItsTimeShadeTheInsetSaysSoAndTheDialogSti
     auto sink = std::make_shared<plat::RecordingSink>();
     sink->Answer(IDOK);
     plat::ScopedMessageSink scoped(sink);
-    CCitySelectionDialog dlg(&m_places.ctrl);
+    CCitySelectionDialog dlg(&m_places.store);
     const int result = Run(dlg, [&](CCitySelectionDialog& d) {
         EXPECT_EQ(d.m_InsetMap.GetEngine()->FindLayer(MAPLAYER_TIMESHADE), nullptr);
         Select(d, "Tokyo");
@@ -323,7 +323,7 @@ TEST_F(CitySelectionDialogTest, WithoutItsTimeShadeTheInsetSaysSoAndTheDialogSti
     ASSERT_EQ(sink->boxes.size(), 1u);
     EXPECT_EQ(sink->boxes[0].text, "Unable to load time shade layer");
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(dlg.m_pSelectedCity, m_places.ctrl.FindCity(kTokyoCity));
+    EXPECT_EQ(dlg.m_pSelectedCity, m_places.store.FindCity(kTokyoCity));
 }
 
 TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
@@ -335,7 +335,7 @@ TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));
         AssistantAdds(c.name);
-        CCitySelectionDialog dlg(&m_places.ctrl);
+        CCitySelectionDialog dlg(&m_places.store);
         // The assistant holds the whole program while it runs: the dialog
         // can neither start a second one nor close meanwhile.
         auto finish = m_wizard;
@@ -367,8 +367,8 @@ TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
         // The city stays in the table whatever closed the dialog.
         EXPECT_EQ(dlg.GetAddedCityCount(), 1);
         EXPECT_EQ(added->m_nId, nextId + 1);
-        EXPECT_EQ(m_places.ctrl.Cities().m_nNextId, nextId + 1);
-        EXPECT_EQ(m_places.ctrl.FindCity(added->m_nId), added);
+        EXPECT_EQ(m_places.store.Cities().m_nNextId, nextId + 1);
+        EXPECT_EQ(m_places.store.FindCity(added->m_nId), added);
         EXPECT_EQ(added->m_strName, c.name);
         EXPECT_EQ(added->m_bUserDefined, 1);
         EXPECT_EQ(added->m_nCountryId, kFrance);
@@ -382,26 +382,27 @@ TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
 TEST_F(CitySelectionDialogTest, ACancelledAssistantAddsNothing)
 {
     m_wizard = [](CWizard&) { return IDCANCEL; };
-    CCitySelectionDialog dlg(&m_places.ctrl);
+    CCitySelectionDialog dlg(&m_places.store);
     Run(dlg, [&](CCitySelectionDialog& d) {
         d.OnAddNewCity();
         EXPECT_EQ(Listed(d).size(), 6u);
         return IDCANCEL;
     });
     EXPECT_EQ(dlg.GetAddedCityCount(), 0);
-    EXPECT_EQ(m_places.ctrl.Cities().GetCount(), 6u);
-    EXPECT_EQ(m_places.ctrl.Cities().m_nNextId, kNextCityId);
+    EXPECT_EQ(m_places.store.Cities().GetCount(), 6u);
+    EXPECT_EQ(m_places.store.Cities().m_nNextId, kNextCityId);
 }
 
 TEST_F(CitySelectionDialogTest, ANewCityNeverReplacesARecordUnderTheNextIds)
 {
     // A stale "UserCity.dat" left records where the next id points.
-    CCityTable& cities = m_places.ctrl.Cities();
-    CCity* held21 = cities.Add(City(kNextCityId + 1, "Held", kFrance, kParis, 1, 1));
-    CCity* held22 = cities.Add(City(kNextCityId + 2, "Also held", kFrance, kParis, 2, 2));
-    CNewCityInfo info(&m_places.ctrl);
+    CPlaceStore& store = m_places.store;
+    const CCityTable& cities = store.Cities();
+    CCity* held21 = store.AddCity(City(kNextCityId + 1, "Held", kFrance, kParis, 1, 1));
+    CCity* held22 = store.AddCity(City(kNextCityId + 2, "Also held", kFrance, kParis, 2, 2));
+    CNewCityInfo info(&store);
     info.m_strName = "Fresh";
-    CCity* fresh = AddUserCity(cities, info);
+    CCity* fresh = AddUserCity(store, info);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->m_nId, kNextCityId + 3);
     EXPECT_EQ(cities.m_nNextId, kNextCityId + 3);
@@ -409,8 +410,8 @@ TEST_F(CitySelectionDialogTest, ANewCityNeverReplacesARecordUnderTheNextIds)
     EXPECT_EQ(cities.Lookup(kNextCityId + 2), held22);
     EXPECT_EQ(held21->m_strName, "Held");
     // No id left to give: nothing is added.
-    cities.m_nNextId = INT32_MAX;
-    EXPECT_EQ(AddUserCity(cities, info), nullptr);
+    store.SetNextCityId(INT32_MAX);
+    EXPECT_EQ(AddUserCity(store, info), nullptr);
 }
 
 TEST_F(CitySelectionDialogTest, TheInsetMapOutlivesTheWindowsItsDialogDeleted)

@@ -103,7 +103,7 @@ Checked ObjectSheetClashes(ObjectPages add)
 Checked AssistantClashes()
 {
     citytest::PlaceFixture places;
-    CNewCityInfo info(&places.ctrl);
+    CNewCityInfo info(&places.store);
     Checked checked;
     plat::ScopedModalRunner runner([&](QDialog& d) {
         auto& wizard = dynamic_cast<CWizard&>(d);
@@ -141,7 +141,7 @@ const std::vector<Dialog>& Dialogs()
         {"City Selection", {"app/cities/CitySelectionDialog.cpp"},
          [] {
              citytest::PlaceFixture places;
-             CCitySelectionDialog d(&places.ctrl);
+             CCitySelectionDialog d(&places.store);
              return ClashesOf(d, d);
          }},
         {"New City Assistant", {"app/cities/NewCityAssistant.cpp"}, AssistantClashes},

@@ -23,7 +23,7 @@ namespace {
 
 class NewCityAssistantTest : public ::testing::Test {
 protected:
-    NewCityAssistantTest() : m_info(&m_places.ctrl), m_sink(std::make_shared<plat::RecordingSink>()), m_scoped(m_sink)
+    NewCityAssistantTest() : m_info(&m_places.store), m_sink(std::make_shared<plat::RecordingSink>()), m_scoped(m_sink)
     {
     }
 
@@ -131,7 +131,7 @@ TEST_F(NewCityAssistantTest, NextAndBackFollowTheStatesAndZonesOfTheChoice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.country) + "/" + c.state);
-        CNewCityInfo info(&m_places.ctrl);
+        CNewCityInfo info(&m_places.store);
         std::vector<int> forward, back;
         std::vector<DWORD> buttons;
         plat::ScopedModalRunner runner([&](QDialog& d) {
@@ -406,7 +406,7 @@ TEST_F(NewCityAssistantTest, NamesKeepCommasAndTheirFull255Characters)
         {longName + "TOOLONG", longName},
     };
     for (const Case& c : cases) {
-        CNewCityInfo info(&m_places.ctrl);
+        CNewCityInfo info(&m_places.store);
         plat::ScopedModalRunner runner([&](QDialog& d) {
             auto& w = dynamic_cast<CWizard&>(d);
             WalkToCityPage(w, "France", "", "");

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveBytes.h"
-#include "timecore/PlaceTables.h"
+#include "timecore/PlaceStore.h"
 
 namespace {
 
@@ -31,25 +31,23 @@ CCityTable ReadCities(const ArchiveBytes& bytes)
     return table;
 }
 
-// Publishes a set of tables for the duration of a test.
-class PublishedTables {
-public:
-    PublishedTables()
-    {
-        g_pTimeZoneTable = &zones;
-        g_pCountryTable = &countries;
-        g_pStateTable = &states;
-    }
-    ~PublishedTables()
-    {
-        g_pTimeZoneTable = nullptr;
-        g_pCountryTable = nullptr;
-        g_pStateTable = nullptr;
-    }
-    CTimeZoneTable zones;
-    CCountryTable countries;
-    CStateTable states;
-};
+// A store holding the cities of a table stream, as the shipped ones.
+void ShipCities(CPlaceStore& store, const ArchiveBytes& bytes)
+{
+    const CCityTable shipped = ReadCities(bytes);
+    for (const auto& [id, city] : shipped.GetMap())
+        store.AddCity(std::make_unique<CCity>(*city));
+    store.SetNextCityId(shipped.m_nNextId);
+}
+
+CCity* CityIn(CPlaceStore& store, int32_t id, int32_t country, int32_t zone = 0)
+{
+    auto city = std::make_unique<CCity>();
+    city->m_nId = id;
+    city->m_nCountryId = country;
+    city->m_nTimeZoneId = zone;
+    return store.AddCity(std::move(city));
+}
 
 }  // namespace
 
@@ -94,13 +92,15 @@ TEST(PlaceTables, UserCitiesRaiseTheNextIdAndReplaceShippedOnes)
     shipped.i32(551).i32(2);
     CityRecord(shipped, 264, "London", 1);
     CityRecord(shipped, 300, "Paris", 2);
-    CCityTable table = ReadCities(shipped);
+    CPlaceStore store;
+    ShipCities(store, shipped);
+    const CCityTable& table = store.Cities();
 
     ArchiveBytes user;
     user.i32(560).i32(1);
     CityRecord(user, 264, "My London", 1, 1, 1);
     CArchive ar(user.data(), user.size());
-    ReadUserCities(ar, table);
+    store.ReadUserCities(ar);
     EXPECT_EQ(table.m_nNextId, 560);
     EXPECT_EQ(table.Lookup(264)->m_strName, "My London");
 }
@@ -110,14 +110,16 @@ TEST(PlaceTables, UserCitiesNeverLowerTheNextId)
     ArchiveBytes shipped;
     shipped.i32(551).i32(1);
     CityRecord(shipped, 540, "Shipped", 1);
-    CCityTable table = ReadCities(shipped);
+    CPlaceStore store;
+    ShipCities(store, shipped);
+    const CCityTable& table = store.Cities();
 
     // A file whose next id lies below the shipped ids, with an id-0 city.
     ArchiveBytes user;
     user.i32(3).i32(1);
     CityRecord(user, 0, "Added", 1, 1, 1);
     CArchive ar(user.data(), user.size());
-    ReadUserCities(ar, table);
+    store.ReadUserCities(ar);
     EXPECT_EQ(table.Lookup(540)->m_strName, "Shipped");  // not replaced by id 4
     EXPECT_GE(table.m_nNextId, 551);
     EXPECT_EQ(table.Lookup(4)->m_strName, "Added");
@@ -129,14 +131,16 @@ TEST(PlaceTables, UserCityWithoutIdSkipsTakenIds)
     shipped.i32(551).i32(2);
     CityRecord(shipped, 540, "Shipped", 1);
     CityRecord(shipped, 541, "Also shipped", 1);
-    CCityTable table = ReadCities(shipped);
+    CPlaceStore store;
+    ShipCities(store, shipped);
+    const CCityTable& table = store.Cities();
 
     // The file's next id lies just below shipped ids.
     ArchiveBytes user;
     user.i32(539).i32(1);
     CityRecord(user, 0, "Added", 1, 1, 1);
     CArchive ar(user.data(), user.size());
-    ReadUserCities(ar, table);
+    store.ReadUserCities(ar);
     EXPECT_EQ(table.Lookup(540)->m_strName, "Shipped");
     EXPECT_EQ(table.Lookup(541)->m_strName, "Also shipped");
     ASSERT_NE(table.Lookup(542), nullptr);
@@ -173,9 +177,11 @@ TEST(PlaceTables, StoreUserCitiesLeavesTheTablesFlags)
     CityRecord(b, 600, "User B", 1, 1, 1);
     CityRecord(b, 10, "Shipped A", 1);
     CityRecord(b, 580, "User A", 1, 1, 1);
-    const CCityTable table = ReadCities(b);
+    CPlaceStore store;
+    ShipCities(store, b);
+    const CCityTable& table = store.Cities();
     CArchive out;
-    StoreUserCities(out, table);
+    store.StoreUserCities(out);
     ArchiveBytes expect;
     expect.i32(551).i32(2);
     CityRecord(expect, 580, "User A", 1, 1, 1);
@@ -187,30 +193,27 @@ TEST(PlaceTables, StoreUserCitiesLeavesTheTablesFlags)
 
 TEST(PlaceTables, CountryThroughStateAndMissingState)
 {
-    PublishedTables t;
+    CPlaceStore t;
     const ArchiveBytes countries = ArchiveBytes()
         .i32(280).i32(2)
         .i32(264).str("United States").u8(0).u8(1)
         .i32(42).str("Canada").u8(0).u8(0).i32(2).i32(7).i32(8);
     CArchive ac(countries.data(), countries.size());
-    ac >> t.countries;
+    ac >> t.Countries();
     const ArchiveBytes states = ArchiveBytes()
         .i32(0x40000048).i32(1)
         .i32(0x40000003).str("Arizona").i32(264).u8(0).i32(1).i32(9);
     CArchive as(states.data(), states.size());
-    as >> t.states;
-    EXPECT_EQ(t.countries.Lookup(42)->m_TimeZoneIds, (std::vector<int32_t>{7, 8}));
-    EXPECT_TRUE(t.countries.Lookup(264)->m_TimeZoneIds.empty());
+    as >> t.States();
+    EXPECT_EQ(t.Countries().Lookup(42)->m_TimeZoneIds, (std::vector<int32_t>{7, 8}));
+    EXPECT_TRUE(t.Countries().Lookup(264)->m_TimeZoneIds.empty());
 
-    CCity phoenix;
-    phoenix.m_nCountryId = 0x40000003;
+    const CCity& phoenix = *CityIn(t, 1, 0x40000003);
     EXPECT_EQ(phoenix.GetCountryName(), "United States");
-    CCity lost;
-    lost.m_nCountryId = 0x40000047;
+    const CCity& lost = *CityIn(t, 2, 0x40000047);
     EXPECT_EQ(lost.GetCountry(), nullptr);
     EXPECT_EQ(lost.GetCountryName(), "");
-    CCity toronto;
-    toronto.m_nCountryId = 42;
+    const CCity& toronto = *CityIn(t, 3, 42);
     EXPECT_EQ(toronto.GetCountryName(), "Canada");
     EXPECT_EQ(toronto.GetTimeZone(), nullptr);
     EXPECT_EQ(toronto.GetZoneAbbreviation(), "");

@@ -8,53 +8,39 @@
 
 #include "platform/base/cnum.h"
 #include "platform/base/resources.h"
-#include "timecore/PlaceTables.h"
+#include "timecore/PlaceStore.h"
 
 namespace {
 
-// Loads the four shipped tables once and publishes them.
+// Loads the four shipped tables once.
 class ShippedPlaces : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_zones = new CTimeZoneTable;
-        s_countries = new CCountryTable;
-        s_states = new CStateTable;
-        s_cities = new CCityTable;
-        ASSERT_TRUE(s_zones->LoadFromResource("TZDB", 101));
-        ASSERT_TRUE(s_countries->LoadFromResource("CITYDAT", 215));
-        ASSERT_TRUE(s_states->LoadFromResource("CITYDAT", 216));
-        ASSERT_TRUE(s_cities->LoadFromResource("CITYDAT", 208));
+        s_store = new CPlaceStore;
+        ASSERT_TRUE(s_store->LoadShipped());
+        s_zones = &s_store->TimeZones();
+        s_countries = &s_store->Countries();
+        s_states = &s_store->States();
+        s_cities = &s_store->Cities();
     }
     static void TearDownTestSuite()
     {
-        delete s_cities;
-        delete s_states;
-        delete s_countries;
-        delete s_zones;
+        delete s_store;
+        s_store = nullptr;
     }
-    void SetUp() override
-    {
-        g_pTimeZoneTable = s_zones;
-        g_pCountryTable = s_countries;
-        g_pStateTable = s_states;
-    }
-    void TearDown() override
-    {
-        g_pTimeZoneTable = nullptr;
-        g_pCountryTable = nullptr;
-        g_pStateTable = nullptr;
-    }
-    static CTimeZoneTable* s_zones;
-    static CCountryTable* s_countries;
-    static CStateTable* s_states;
-    static CCityTable* s_cities;
+    static CPlaceStore* s_store;
+    static const CTimeZoneTable* s_zones;
+    static const CCountryTable* s_countries;
+    static const CStateTable* s_states;
+    static const CCityTable* s_cities;
 };
 
-CTimeZoneTable* ShippedPlaces::s_zones = nullptr;
-CCountryTable* ShippedPlaces::s_countries = nullptr;
-CStateTable* ShippedPlaces::s_states = nullptr;
-CCityTable* ShippedPlaces::s_cities = nullptr;
+CPlaceStore* ShippedPlaces::s_store = nullptr;
+const CTimeZoneTable* ShippedPlaces::s_zones = nullptr;
+const CCountryTable* ShippedPlaces::s_countries = nullptr;
+const CStateTable* ShippedPlaces::s_states = nullptr;
+const CCityTable* ShippedPlaces::s_cities = nullptr;
 
 // Seconds since 1970 to a count of 100 ns since 1601.
 CTimePoint FromUnixSeconds(int64_t s)

@@ -1,0 +1,96 @@
+#include "timecore/PlaceStore.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <climits>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/files.h"
+
+namespace {
+
+// Far more than any user adds (a city record is about 40 bytes).
+constexpr off_t kMaxUserCityFileBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+bool CPlaceStore::LoadShipped()
+{
+    return m_TimeZones.LoadFromResource("TZDB", 101) && m_Countries.LoadFromResource("CITYDAT", 215) &&
+           m_States.LoadFromResource("CITYDAT", 216) &&
+           m_Cities.LoadFromResource("CITYDAT", 208, [this](CCity& city) { Adopt(city); });
+}
+
+bool CPlaceStore::LoadUserCities(const std::string& path)
+{
+    plat::RemoveStaleTemporaries(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    // Something that is not a plain file of a sane size is not read: a
+    // pipe would block and a huge file would be read whole.
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxUserCityFileBytes)
+        throw CFileException(CFileException::invalidFile, 0, path);
+    CArchive ar = CArchive::FromFile(path);
+    ReadUserCities(ar);
+    return true;
+}
+
+void CPlaceStore::ReadUserCities(CArchive& ar)
+{
+    const int32_t before = m_Cities.m_nNextId;
+    auto neverDown = [&] { m_Cities.m_nNextId = std::max({m_Cities.m_nNextId, before, m_Cities.GetHighestId()}); };
+    try {
+        m_Cities.Read(ar, [this](CCity& city) { Adopt(city); });
+    } catch (...) {
+        neverDown();
+        throw;
+    }
+    neverDown();
+}
+
+bool CPlaceStore::HasUserCities() const
+{
+    const auto& map = m_Cities.GetMap();
+    return std::any_of(map.begin(), map.end(), [](const auto& entry) { return entry.second->m_bUserDefined != 0; });
+}
+
+void CPlaceStore::StoreUserCities(CArchive& ar) const { m_Cities.StoreWithUserFlag(ar, 1); }
+
+bool CPlaceStore::SaveUserCities(const std::string& path) const
+{
+    if (!HasUserCities())
+        return false;
+    CArchive ar;
+    StoreUserCities(ar);
+    plat::AtomicWriteFile(path, ar.GetBuffer());
+    return true;
+}
+
+int32_t CPlaceStore::FreeCityId() const
+{
+    int32_t id = m_Cities.m_nNextId;
+    do {
+        if (id < 0 || id == INT32_MAX)
+            return 0;
+        ++id;
+    } while (m_Cities.Lookup(id));
+    return id;
+}
+
+CCity* CPlaceStore::AddUserCity(std::unique_ptr<CCity> city)
+{
+    const int32_t id = FreeCityId();
+    if (id == 0)
+        return nullptr;
+    city->m_nId = id;
+    city->m_bUserDefined = 1;
+    m_Cities.m_nNextId = id;
+    return AddCity(std::move(city));
+}
+
+CCity* CPlaceStore::AddCity(std::unique_ptr<CCity> city)
+{
+    Adopt(*city);
+    return m_Cities.Add(std::move(city));
+}
