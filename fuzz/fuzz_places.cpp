@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (which) {
         case 0: {
             // The user's file is read with the shipped next id; the cities
-            // it holds are worked out.
+            // it holds are worked out, and all of them are saved again.
             const int32_t shippedNext = shipped.Cities().m_nNextId;
             store.SetNextCityId(shippedNext);
             CArchive ar(data, size);
@@ -124,6 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             if (store.Cities().m_nNextId < shippedNext)
                 __builtin_trap();  // the next id may never go down
+            CArchive out;
+            store.StoreUserCities(out);
+            CArchive back(out.GetBuffer().data(), out.GetBuffer().size());
+            CCityTable saved;
+            saved.Read(back);
+            if (saved.GetCount() != store.Cities().GetCount())
+                __builtin_trap();  // a city read would be lost on save
             break;
         }
         case 1:

@@ -41,7 +41,10 @@ void CPlaceStore::ReadUserCities(CArchive& ar)
     const int32_t before = m_Cities.m_nNextId;
     auto neverDown = [&] { m_Cities.m_nNextId = std::max({m_Cities.m_nNextId, before, m_Cities.GetHighestId()}); };
     try {
-        m_Cities.Read(ar, [this](CCity& city) { Adopt(city); });
+        m_Cities.Read(ar, [this](CCity& city) {
+            city.m_bUserDefined = 1;
+            Adopt(city);
+        });
     } catch (...) {
         neverDown();
         throw;

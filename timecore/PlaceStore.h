@@ -27,7 +27,9 @@ public:
     // cannot be read whole, raises the file's or the archive's exception;
     // the cities read until then stay.
     bool LoadUserCities(const std::string& path);
-    // Reads a stream of the user's cities. The table's next id never goes down, so a new user city can never
+    // Reads a stream of the user's cities. Every city in it is taken as a
+    // user city, whatever its flag says, so that the next save keeps it.
+    // The table's next id never goes down, so a new user city can never
     // take the id of a record that others still point to.
     void ReadUserCities(CArchive& ar);
     // Writes the user's cities to path in one step when there is at least

@@ -26,7 +26,45 @@ std::unique_ptr<CCity> NewCity(const std::string& name, int32_t id = 0)
     return city;
 }
 
+std::vector<int32_t> UserCityIds(const CPlaceStore& store)
+{
+    std::vector<int32_t> ids;
+    for (const auto& [id, city] : store.Cities().GetMap())
+        if (city->m_bUserDefined)
+            ids.push_back(id);
+    return ids;
+}
+
 }  // namespace
+
+// A record of the user's file whose flag says "shipped" is still one of
+// the user's cities: it is written again on save, not lost.
+TEST(PlaceStore, EveryCityOfTheUserFileIsKeptOnSave)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string path = dirs.Root() + "/UserCity.dat";
+    ArchiveBytes file;
+    file.i32(600).i32(3);
+    CityRecord(file, 580, "Flagged", 1);
+    CityRecord(file, 590, "Unflagged", 0);
+    CityRecord(file, 0, "Without id", 0);
+    testsupport::WriteFileBytes(path, file.bytes());
+
+    CPlaceStore first;
+    first.AddCity(NewCity("Shipped", 10));
+    first.SetNextCityId(551);
+    ASSERT_TRUE(first.LoadUserCities(path));
+    EXPECT_EQ(UserCityIds(first), (std::vector<int32_t>{580, 590, 601}));
+    EXPECT_EQ(first.FindCity(10)->m_bUserDefined, 0);
+    ASSERT_TRUE(first.SaveUserCities(path));
+
+    CPlaceStore second;
+    second.SetNextCityId(551);
+    ASSERT_TRUE(second.LoadUserCities(path));
+    EXPECT_EQ(UserCityIds(second), (std::vector<int32_t>{580, 590, 601}));
+    EXPECT_EQ(second.FindCity(590)->m_strName, "Unflagged");
+    EXPECT_EQ(second.Cities().m_nNextId, 601);
+}
 
 TEST(PlaceStore, SavingWithoutUserCitiesLeavesTheFileAlone)
 {
