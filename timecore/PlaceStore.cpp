@@ -72,13 +72,16 @@ bool CPlaceStore::SaveUserCities(const std::string& path) const
 
 int32_t CPlaceStore::FreeCityId() const
 {
-    int32_t id = m_Cities.m_nNextId;
-    do {
-        if (id < 0 || id == INT32_MAX)
-            return 0;
-        ++id;
-    } while (m_Cities.Lookup(id));
-    return id;
+    // Each search ends at the first id not taken, so neither runs longer
+    // than the table.
+    const int64_t next = std::max(m_Cities.m_nNextId, 0);
+    for (int64_t id = next + 1; id <= INT32_MAX; ++id)
+        if (!m_Cities.Lookup(static_cast<int32_t>(id)))
+            return static_cast<int32_t>(id);
+    for (int64_t id = 1; id <= next; ++id)
+        if (!m_Cities.Lookup(static_cast<int32_t>(id)))
+            return static_cast<int32_t>(id);
+    return 0;
 }
 
 CCity* CPlaceStore::AddUserCity(std::unique_ptr<CCity> city)
@@ -88,7 +91,9 @@ CCity* CPlaceStore::AddUserCity(std::unique_ptr<CCity> city)
         return nullptr;
     city->m_nId = id;
     city->m_bUserDefined = 1;
-    m_Cities.m_nNextId = id;
+    // A free id found below the next id leaves it as it is: it never goes
+    // down.
+    m_Cities.m_nNextId = std::max(m_Cities.m_nNextId, id);
     return AddCity(std::move(city));
 }
 

@@ -41,8 +41,9 @@ public:
     bool HasUserCities() const;
 
     // Adds a user city under the first free id above the next id, which
-    // it becomes; records that clocks, sites and rows point to are never
-    // replaced. Null, with nothing added, when no id is left.
+    // it becomes; when every id above is taken, under the lowest free one.
+    // Records that clocks, sites and rows point to are never replaced.
+    // Null, with nothing added, when no id at all is free.
     CCity* AddUserCity(std::unique_ptr<CCity> city);
     // Adds a city under its own id, replacing a record of that id, as a
     // table stream does.

@@ -409,9 +409,14 @@ TEST_F(CitySelectionDialogTest, ANewCityNeverReplacesARecordUnderTheNextIds)
     EXPECT_EQ(cities.Lookup(kNextCityId + 1), held21);
     EXPECT_EQ(cities.Lookup(kNextCityId + 2), held22);
     EXPECT_EQ(held21->m_strName, "Held");
-    // No id left to give: nothing is added.
+    // No id left above the next id: a free one below it is taken.
     store.SetNextCityId(INT32_MAX);
-    EXPECT_EQ(AddUserCity(store, info), nullptr);
+    const size_t before = cities.GetCount();
+    CCity* low = AddUserCity(store, info);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(cities.GetCount(), before + 1);
+    EXPECT_EQ(low->m_nId, 1);
+    EXPECT_EQ(cities.m_nNextId, INT32_MAX);
 }
 
 TEST_F(CitySelectionDialogTest, TheInsetMapOutlivesTheWindowsItsDialogDeleted)

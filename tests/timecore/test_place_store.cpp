@@ -1,3 +1,4 @@
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,74 @@ TEST(PlaceStore, SavingWithoutUserCitiesLeavesTheFileAlone)
     // Something that is no plain file is refused, not read.
     EXPECT_THROW(store.LoadUserCities(dirs.Root()), CFileException);
     EXPECT_EQ(store.Cities().GetCount(), 1u);
+}
+
+// The id a new user city gets, for each kind of table it meets; the
+// counter never goes down and a held record is never replaced.
+TEST(PlaceStore, AUserCityTakesTheNextFreeId)
+{
+    struct Case {
+        const char* what;
+        int32_t nextId;
+        std::vector<int32_t> held;
+        int32_t expectId;
+        int32_t expectNext;
+    };
+    const Case cases[] = {
+        {"the next id plus one", 20, {10, 11}, 21, 21},
+        {"held ids above the next one are skipped", 20, {21, 22, 24}, 23, 23},
+        {"the largest id is still free", INT32_MAX - 1, {1}, INT32_MAX, INT32_MAX},
+        {"next id at the largest: the lowest free id", INT32_MAX, {1, 2, 4}, 3, INT32_MAX},
+        {"every id above held: the lowest free id", INT32_MAX - 2, {INT32_MAX - 1, INT32_MAX, 1}, 2, INT32_MAX - 2},
+        {"a negative next id counts from 1", -5, {1}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPlaceStore store;
+        std::vector<const CCity*> held;
+        for (int32_t id : c.held)
+            held.push_back(store.AddCity(NewCity("Held", id)));
+        store.SetNextCityId(c.nextId);
+        CCity* added = store.AddUserCity(NewCity("New"));
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->m_nId, c.expectId);
+        EXPECT_EQ(added->m_bUserDefined, 1);
+        EXPECT_EQ(store.FindCity(c.expectId), added);
+        EXPECT_EQ(store.Cities().m_nNextId, c.expectNext);
+        EXPECT_EQ(store.Cities().GetCount(), c.held.size() + 1);
+        for (size_t i = 0; i < held.size(); ++i)
+            EXPECT_EQ(store.FindCity(c.held[i]), held[i]);
+    }
+}
+
+// A user's file whose next id is the largest allowed still lets the user
+// add cities, and what is added survives a save and a new start.
+TEST(PlaceStore, AFileAtTheLastIdStillTakesNewCities)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string path = dirs.Root() + "/UserCity.dat";
+    ArchiveBytes file;
+    file.i32(INT32_MAX).i32(1);
+    CityRecord(file, INT32_MAX, "Last", 1);
+    testsupport::WriteFileBytes(path, file.bytes());
+
+    CPlaceStore store;
+    store.AddCity(NewCity("Shipped", 1));
+    store.SetNextCityId(551);
+    ASSERT_TRUE(store.LoadUserCities(path));
+    CCity* a = store.AddUserCity(NewCity("A"));
+    CCity* b = store.AddUserCity(NewCity("B"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->m_nId, 2);
+    EXPECT_EQ(b->m_nId, 3);
+    ASSERT_TRUE(store.SaveUserCities(path));
+
+    CPlaceStore again;
+    again.SetNextCityId(551);
+    ASSERT_TRUE(again.LoadUserCities(path));
+    EXPECT_EQ(UserCityIds(again), (std::vector<int32_t>{2, 3, INT32_MAX}));
+    EXPECT_EQ(again.FindCity(3)->m_strName, "B");
 }
 
 // Each city finds its zone and country through the store that holds it,
