@@ -64,6 +64,7 @@ void CSingleInstance::StopListening()
     if (m_listenFd < 0)
         return;
     m_listenNotifier.reset();
+    m_waitingForDescriptors = false;
     ::close(m_listenFd);
     m_listenFd = -1;
     // Only the lock holder listens, so the socket file is ours to remove.
@@ -181,10 +182,13 @@ CSingleInstance::Request CSingleInstance::ReadRequest(std::string& line, const c
 void CSingleInstance::OnNewConnection()
 {
     while (m_callers.size() < kMaxCallers) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = m_accept ? m_accept(m_listenFd)
+                                : ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                PauseForDescriptors();
             return;
         }
         Caller& caller = m_callers[fd];
@@ -225,6 +229,21 @@ void CSingleInstance::OnReadyRead(int fd)
     Hangup(fd);
 }
 
+// Out of descriptors, a waiting caller would wake the listener again at
+// once and spin; look again a little later instead.
+void CSingleInstance::PauseForDescriptors()
+{
+    if (!m_listenNotifier || m_waitingForDescriptors)
+        return;
+    m_waitingForDescriptors = true;
+    m_listenNotifier->setEnabled(false);
+    QTimer::singleShot(kDescriptorRetryMs, m_listenNotifier.get(), [this] {
+        m_waitingForDescriptors = false;
+        if (m_listenNotifier && m_callers.size() < kMaxCallers)
+            m_listenNotifier->setEnabled(true);
+    });
+}
+
 void CSingleInstance::Hangup(int fd)
 {
     const auto it = m_callers.find(fd);
@@ -233,6 +252,6 @@ void CSingleInstance::Hangup(int fd)
     it->second.notifier.reset();
     ::close(fd);
     m_callers.erase(it);
-    if (m_listenNotifier && m_callers.size() < kMaxCallers)
+    if (m_listenNotifier && m_callers.size() < kMaxCallers && !m_waitingForDescriptors)
         m_listenNotifier->setEnabled(true);
 }

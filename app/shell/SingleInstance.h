@@ -3,6 +3,7 @@
 // socket beside it lets a second start ask that instance to show itself.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,14 @@ public:
     // A caller that has sent no whole line by then is dropped.
     static constexpr int kLineWaitMs = 2000;
     void SetLineWait(int ms) { m_lineWaitMs = ms; }
+    // How long the listener rests when the process is out of descriptors.
+    static constexpr int kDescriptorRetryMs = 100;
+    // True while callers wait for a descriptor to free before being taken.
+    bool IsWaitingForDescriptors() const { return m_waitingForDescriptors; }
+    // Takes the next caller from the listening socket: a descriptor, or -1
+    // with errno set. Tests put a failing one in place of the system's.
+    using AcceptCaller = std::function<int(int listenFd)>;
+    void SetAcceptCaller(AcceptCaller accept) { m_accept = std::move(accept); }
 
     enum class Request { incomplete, activate, refused };
     // Adds what a caller sent to the line read so far and says what it asks
@@ -77,6 +86,7 @@ private:
     void OnNewConnection();
     void OnReadyRead(int fd);
     void Hangup(int fd);
+    void PauseForDescriptors();
     void StopListening();
 
     std::string m_folder;
@@ -87,4 +97,6 @@ private:
     std::unique_ptr<QSocketNotifier> m_listenNotifier;
     std::map<int, Caller> m_callers;
     int m_lineWaitMs = kLineWaitMs;
+    bool m_waitingForDescriptors = false;
+    AcceptCaller m_accept;
 };

@@ -286,3 +286,76 @@ TEST_F(SingleInstanceTest, IdleCallersAreCappedAndDroppedAndNeverStopASave)
     for (const int fd : idle)
         ::close(fd);
 }
+
+// Out of descriptors, a waiting caller must not keep the listener spinning:
+// it rests, and the caller is heard once a descriptor is free again. Also
+// with a caller already being heard, whose going must not wake the
+// listener early.
+TEST_F(SingleInstanceTest, OutOfDescriptorsTheListenerRestsAndHearsTheCallerLater)
+{
+    for (const bool withIdleCaller : {false, true}) {
+        SCOPED_TRACE(withIdleCaller ? "with an idle caller" : "alone");
+        CSingleInstance first;
+        constexpr int kWait = 30;
+        first.SetLineWait(kWait);
+        int activations = 0;
+        QObject::connect(&first, &CSingleInstance::Activate, [&] { ++activations; });
+        ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+        ASSERT_TRUE(first.Listen());
+        bool outOfDescriptors = false;
+        int tries = 0;
+        first.SetAcceptCaller([&](int listenFd) {
+            if (outOfDescriptors) {
+                ++tries;
+                errno = EMFILE;
+                return -1;
+            }
+            return ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        });
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+        const auto connectCaller = [&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+            return fd;
+        };
+        int idle = -1;
+        if (withIdleCaller) {
+            idle = connectCaller();
+            for (int i = 0; i < 50 && first.CallerCount() == 0; ++i)
+                Drain(1);
+            ASSERT_EQ(first.CallerCount(), 1u);
+        }
+        outOfDescriptors = true;
+        const int caller = connectCaller();
+        ASSERT_EQ(::send(caller, "activate\n", 9, MSG_NOSIGNAL), 9);
+
+        // Well within the rest, and past the idle caller's drop.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < CSingleInstance::kDescriptorRetryMs / 2) {
+            Drain(1);
+            ::usleep(1000);
+        }
+        const int looks = 1 + static_cast<int>(clock.elapsed() / CSingleInstance::kDescriptorRetryMs);
+        EXPECT_TRUE(first.IsWaitingForDescriptors());
+        EXPECT_EQ(first.CallerCount(), 0u);
+        EXPECT_GE(tries, 1);
+        EXPECT_LE(tries, looks);  // once per rest, not once per wake
+        EXPECT_EQ(activations, 0);
+
+        outOfDescriptors = false;
+        clock.restart();
+        while (activations == 0 && clock.elapsed() < 5000) {
+            Drain(1);
+            ::usleep(1000);
+        }
+        EXPECT_EQ(activations, 1);
+        EXPECT_FALSE(first.IsWaitingForDescriptors());
+        ::close(caller);
+        if (idle >= 0)
+            ::close(idle);
+    }
+}
