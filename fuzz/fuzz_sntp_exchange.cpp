@@ -98,9 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A usable reply is exactly one packet whose stamps give the offset.
         if (size - 1 != kNtpPacketSize)
             __builtin_trap();
-        // Both of the server's times lie in the years a server may claim.
-        if (!PlausibleServerTime(CNtpTimestamp::ReadFrom(data + 1 + 32).GetCount()) ||
-            !PlausibleServerTime(CNtpTimestamp::ReadFrom(data + 1 + 40).GetCount()))
+        // Both of the server's times were filled in and lie in the years a
+        // server may claim.
+        const CNtpTimestamp received = CNtpTimestamp::ReadFrom(data + 1 + 32);
+        const CNtpTimestamp sent = CNtpTimestamp::ReadFrom(data + 1 + 40);
+        if (received.IsZero() || sent.IsZero() || !PlausibleServerTime(received.GetCount()) ||
+            !PlausibleServerTime(sent.GetCount()))
             __builtin_trap();
     } else if (code != SNTP_SHORT_REPLY && code != WSAEMSGSIZE && code != SNTP_NO_REPLY &&
                code != SNTP_UNSYNCHRONISED && code != SNTP_REFUSED && code != SNTP_IMPLAUSIBLE_TIME) {

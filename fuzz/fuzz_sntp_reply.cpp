@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(reply, datagram, sizeof reply);
     const CNtpTimestamp sent = CNtpTimestamp::ReadFrom(reply + 40);
     if (CheckSntpReply(reply, sent) == SntpReplyFault::kNone) {
+        // A stamp the server left zero is never taken for a time.
+        if (sent.IsZero() || CNtpTimestamp::ReadFrom(reply + 32).IsZero())
+            __builtin_trap();
         SntpStamps s;
         s.t1 = sent.GetCount();
         s.t2 = CNtpTimestamp::ReadFrom(reply + 32).GetCount();

@@ -220,6 +220,10 @@ SntpReplyFault CheckSntpReply(const uint8_t reply[kNtpPacketSize], const CNtpTim
         return SntpReplyFault::kUnsynchronised;
     if (CNtpTimestamp::ReadFrom(reply + 40).IsZero())
         return SntpReplyFault::kZeroTransmit;
+    // A zero stamp is one the server never filled in; read as a time it
+    // would be 2036 and give a nonsense offset.
+    if (CNtpTimestamp::ReadFrom(reply + 32).IsZero())
+        return SntpReplyFault::kZeroReceive;
     if (!PlausibleServerTime(CNtpTimestamp::ReadFrom(reply + 32).GetCount()) ||
         !PlausibleServerTime(CNtpTimestamp::ReadFrom(reply + 40).GetCount()))
         return SntpReplyFault::kImplausibleTime;
@@ -235,7 +239,8 @@ int SntpFaultCode(SntpReplyFault fault)
     case SntpReplyFault::kImplausibleTime: return SNTP_IMPLAUSIBLE_TIME;
     case SntpReplyFault::kWrongOriginate:
     case SntpReplyFault::kNotServerMode:
-    case SntpReplyFault::kZeroTransmit: break;
+    case SntpReplyFault::kZeroTransmit:
+    case SntpReplyFault::kZeroReceive: break;
     }
     return SNTP_NO_REPLY;
 }

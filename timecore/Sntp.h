@@ -56,13 +56,14 @@ int WinsockErrorFromErrno(int err);
 void BuildSntpRequest(const CNtpTimestamp& t1, uint8_t packet[kNtpPacketSize]);
 
 // Why a 48-byte reply from the server cannot be used; kNone when it can.
-// The first three are dropped as if they had not come; the others are the
+// The first four are dropped as if they had not come; the others are the
 // server's own answer and end the query with their code.
 enum class SntpReplyFault {
     kNone,
     kWrongOriginate,  // not the answer to this request
     kNotServerMode,
     kZeroTransmit,
+    kZeroReceive,
     kUnsynchronised,  // leap 3, stratum 16 and above, or stratum 0 without a refusal code
     kKissOfDeath,     // stratum 0 with a refusal code
     kImplausibleTime, // a receive or transmit time outside the accepted years

@@ -187,7 +187,8 @@ void SntpResponder::Answer(const uint8_t* request, const void* from, int64_t rec
         std::memcpy(out.data() + 24, request + 40, 8);
         if (r.wrongOriginate)
             out[31] ^= 0x5A;
-        PutStamp(out.data() + 32, receivedCount + offset);
+        if (!r.zeroReceive)
+            PutStamp(out.data() + 32, receivedCount + offset);
         // The transmit stamp is written when the answer leaves.
         out.resize(r.size);
         Pending p;

@@ -34,6 +34,7 @@ public:
         uint8_t stratum = 2;         // 0 kiss-o'-death
         const char* refId = "";      // up to four characters: a kiss-o'-death's code
         bool zeroTransmit = false;
+        bool zeroReceive = false;
         size_t size = 48;            // shorter: cut; longer: zero-padded
         bool decoyFirst = false;     // first, one an hour off from another port
     };

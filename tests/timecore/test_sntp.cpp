@@ -203,6 +203,12 @@ TEST(SntpPiecesTest, ReplyChecks)
          SntpReplyFault::kUnsynchronised},
         {"zero transmit", [](SntpResponder::Packet& p) { std::memset(p.data() + 40, 0, 8); },
          SntpReplyFault::kZeroTransmit},
+        {"zero receive", [](SntpResponder::Packet& p) { std::memset(p.data() + 32, 0, 8); },
+         SntpReplyFault::kZeroReceive},
+        {"zero receive and transmit", [](SntpResponder::Packet& p) { std::memset(p.data() + 32, 0, 16); },
+         SntpReplyFault::kZeroTransmit},
+        {"receive of whole seconds only zero is a time of 2036",
+         [](SntpResponder::Packet& p) { std::memset(p.data() + 32, 0, 4), p[39] = 1; }, SntpReplyFault::kNone},
         {"transmit in 1988", [](SntpResponder::Packet& p) { StampOf(At(1988, 1, 1).m_nTime).WriteTo(p.data() + 40); },
          SntpReplyFault::kImplausibleTime},
         {"receive in 1988", [](SntpResponder::Packet& p) { StampOf(At(1988, 1, 1).m_nTime).WriteTo(p.data() + 32); },
@@ -427,6 +433,12 @@ TEST_F(SntpExchangeTest, RepliesThatAreNotTheAnswerCountAsNone)
         {"wrong originate", [](SntpResponder::Reply& r) { r.wrongOriginate = true; }},
         {"client mode", [](SntpResponder::Reply& r) { r.mode = 3; }},
         {"zero transmit", [](SntpResponder::Reply& r) { r.zeroTransmit = true; }},
+        {"zero receive", [](SntpResponder::Reply& r) { r.zeroReceive = true; }},
+        {"zero receive and transmit",
+         [](SntpResponder::Reply& r) {
+             r.zeroReceive = true;
+             r.zeroTransmit = true;
+         }},
     };
     for (const Row& row : rows) {
         FakeNow now(kClientNow);
