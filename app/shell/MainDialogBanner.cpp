@@ -38,8 +38,11 @@ void CMainDialog::SetUpBanner()
     if (!HasBanner(m_bannerConfig))
         return;
     m_nBannerStartDay = JulianDayNumber(CTimePoint::GetCurrentTime());
-    // A download cut short by the end of the program leaves its part.
-    ::unlink((BannerCachePath() + ".part").c_str());
+    // A download cut short by the end of the program leaves its part, and
+    // one killed while saving it the part's temporary.
+    const std::string part = BannerCachePath() + ".part";
+    ::unlink(part.c_str());
+    plat::RemoveStaleTemporaries(part);
     ParseBannerConfig();
     RefreshBanner(TRUE);
     ReadInfoFile();

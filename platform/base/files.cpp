@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -378,6 +379,8 @@ RenameFunction SetAtomicRenameOverride(RenameFunction fn)
 
 namespace {
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Where AtomicWriteFile puts its temporary files: "." + name + ".tmp" and six
 // characters from mkstemp, in the file's own folder.
 struct TempNaming {
@@ -421,13 +424,48 @@ size_t RemoveStaleTemporaries(const std::string& path)
     ::closedir(dir);
     size_t removed = 0;
     for (const std::string& file : stale) {
-        // Only plain files: a folder or link of that name is not ours.
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0)
+        // Only plain files: a folder, link or pipe of that name is not ours.
+        const int fd = OpenRegularFile(file, O_RDONLY | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A writer holds a lock on its temporary until it has been renamed;
+        // the kernel drops it with a killed writer.
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(file.c_str(), &named) == 0 &&
+            SameFile(opened, named) && ::unlink(file.c_str()) == 0)
             ++removed;
+        ::close(fd);
     }
     return removed;
 }
+
+namespace {
+
+// Makes the temporary for path and locks it, so that a clean-up running
+// meanwhile (another thread's write of the same file) leaves it alone.
+// Gives the descriptor and its name, or -1 with errno set.
+int CreateLockedTemporary(const TempNaming& naming, std::string* temp)
+{
+    constexpr int kTries = 4;
+    for (int i = 0; i < kTries; ++i) {
+        // mkstemp creates the file with mode 0600 whatever the umask.
+        *temp = naming.folderPrefix + naming.prefix + "XXXXXX";
+        const int fd = ::mkostemp(&(*temp)[0], O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Between the creation and the lock a clean-up may have taken the
+        // name away; then it is not ours any more.
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temp->c_str(), &named) == 0 &&
+            SameFile(opened, named))
+            return fd;
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+}  // namespace
 
 void AtomicWriteFile(const std::string& path, const void* data, size_t size)
 {
@@ -436,11 +474,15 @@ void AtomicWriteFile(const std::string& path, const void* data, size_t size)
     if (naming.base.empty())
         throw CFileException(CFileException::badPath, EISDIR, path);
 
-    // mkstemp creates the file with mode 0600 whatever the umask.
-    std::string temp = naming.folderPrefix + naming.prefix + "XXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    // What an earlier write that was killed left behind goes first.
+    RemoveStaleTemporaries(path);
+    std::string temp;
+    const int fd = CreateLockedTemporary(naming, &temp);
     if (fd < 0)
         ThrowErrno(errno, path);
+    // Keeps the lock (it belongs to the open file, not to one descriptor)
+    // until the rename, after the checked close below.
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
     Step(AtomicWriteStep::created);
     int err = 0;
@@ -474,8 +516,12 @@ void AtomicWriteFile(const std::string& path, const void* data, size_t size)
     }
     if (!ok) {
         ::unlink(temp.c_str());
+        if (lockFd >= 0)
+            ::close(lockFd);
         ThrowErrno(err, path);
     }
+    if (lockFd >= 0)
+        ::close(lockFd);
     Step(AtomicWriteStep::renamed);
 
     // The rename is only durable once the folder entry is on disk. The new

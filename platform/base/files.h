@@ -130,9 +130,11 @@ void AtomicWriteFile(const std::string& path, const void* data, size_t size);
 void AtomicWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void AtomicWriteFile(const std::string& path, const std::string& bytes);
 
-// Removes the temporary files that AtomicWriteFile left beside path when the
-// process was killed during a write. Call it once at start-up, before the
-// first write and only from the one running instance. Returns the count.
+// Removes the temporary files that AtomicWriteFile left beside path when a
+// process was killed during a write: only plain files of its own naming,
+// never through a link, and never one a live write still holds. Each write
+// runs it first; call it at start-up too for a file that may not be written
+// for a while. Returns the count.
 size_t RemoveStaleTemporaries(const std::string& path);
 
 // Test seam: replaces the rename step of AtomicWriteFile. The function

@@ -600,9 +600,14 @@ TEST_F(BannerTest, APartLeftByAnEarlierRunIsRemovedAtTheStart)
         if (withCache)
             WriteFile(Cache(), PngBytes(60, 20, kBlue));
         WriteFile(Cache() + ".part", "half a picture");
+        const size_t slash = Cache().rfind('/');
+        const std::string partTemporary =
+            Cache().substr(0, slash + 1) + "." + Cache().substr(slash + 1) + ".part.tmpAb12Cd";
+        WriteFile(partTemporary, "a picture being saved when the program was killed");
         server.Reply(HttpReply::Status(404, "Not Found"));
         ASSERT_TRUE(Start(UpdateConfig()));
         EXPECT_FALSE(Exists(Cache() + ".part"));
+        EXPECT_FALSE(Exists(partTemporary));
         EXPECT_EQ(Window().BannerPicture().IsNull(), !withCache);
         app.reset();
     }

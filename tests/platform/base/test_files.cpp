@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,6 +293,85 @@ TEST_F(FilesTest, StaleTemporariesOfTheFileAloneAreRemoved)
                                                 "data.dat.tmpAb12Cd", ".data.dat.tmpFolder"}));
     EXPECT_EQ(ReadText("data.dat"), "kept");
     EXPECT_EQ(plat::RemoveStaleTemporaries(Path("missing/data.dat")), 0u);
+}
+
+// What a killed write left beside a file goes at the next write of that
+// file; nothing else there does, and nothing is followed through a link.
+TEST_F(FilesTest, AWriteFirstRemovesWhatAKilledWriteOfTheSameFileLeft)
+{
+    enum Kind { plainFile, heldFile, link, folder, pipe };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } rows[] = {
+        {".data.dat.tmpAb12Cd", plainFile, true},
+        {".data.dat.tmp000000", plainFile, true},
+        {".data.dat.tmpHeld00", heldFile, false},  // a write in progress elsewhere
+        {".data.dat.tmpLink00", link, false},
+        {".data.dat.tmpDir000", folder, false},
+        {".data.dat.tmpPipe00", pipe, false},
+        {".data.dat.tmpshort", plainFile, false},
+        {".data.dat.tmpAb12Cd7", plainFile, false},
+        {".data.dat.tmpAb-2Cd", plainFile, false},
+        {".other.dat.tmpAb12Cd", plainFile, false},
+        {"data.dat.tmpAb12Cd", plainFile, false},
+    };
+    ::mkdir(Path("elsewhere").c_str(), 0700);
+    WriteText("elsewhere/target", "not to be touched");
+    std::vector<int> held;
+    std::set<std::string> kept{"data.dat", "elsewhere"};
+    for (const auto& r : rows) {
+        const std::string path = Path(r.name);
+        switch (r.kind) {
+        case plainFile: WriteText(r.name, "left by a killed write"); break;
+        case heldFile: {
+            WriteText(r.name, "being written");
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            held.push_back(fd);
+            break;
+        }
+        case link: ASSERT_EQ(::symlink(Path("elsewhere/target").c_str(), path.c_str()), 0); break;
+        case folder: ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); break;
+        case pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        }
+        if (!r.removed)
+            kept.insert(r.name);
+    }
+
+    plat::AtomicWriteFile(Path("data.dat"), std::string("new"));
+    EXPECT_EQ(ReadText("data.dat"), "new");
+    EXPECT_EQ(Entries(), kept);
+    EXPECT_EQ(ReadText("elsewhere/target"), "not to be touched");
+
+    // Once its writer has gone, the held one is stale too.
+    for (const int fd : held)
+        ::close(fd);
+    EXPECT_EQ(plat::RemoveStaleTemporaries(Path("data.dat")), held.size());
+}
+
+// A clean-up while a write of the same file is under way (another thread
+// saving it) leaves that write's temporary alone.
+TEST_F(FilesTest, ACleanUpDuringAWriteLeavesItsTemporary)
+{
+    WriteText("busy.dat", "old");
+    for (const plat::AtomicWriteStep at :
+         {plat::AtomicWriteStep::created, plat::AtomicWriteStep::halfWritten, plat::AtomicWriteStep::closed}) {
+        size_t removed = 0;
+        const auto previous = plat::SetAtomicWriteStepHook([&](plat::AtomicWriteStep step) {
+            if (step == at)
+                removed += plat::RemoveStaleTemporaries(Path("busy.dat"));
+        });
+        const auto caught = CaughtCause([&] { plat::AtomicWriteFile(Path("busy.dat"), std::string("new")); });
+        plat::SetAtomicWriteStepHook(previous);
+        EXPECT_EQ(caught.first, -1) << static_cast<int>(at);
+        EXPECT_EQ(removed, 0u) << static_cast<int>(at);
+        EXPECT_EQ(ReadText("busy.dat"), "new") << static_cast<int>(at);
+        EXPECT_EQ(Entries(), std::set<std::string>{"busy.dat"}) << static_cast<int>(at);
+        WriteText("busy.dat", "old");
+    }
 }
 
 // A helper process saves in a loop and is killed at random moments; after
