@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/shell/MainApp.h"
+#include "mapengine/layers/TimeShadeLayer.h"
 #include "mapui/MapUiFactory.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     // threshold once the first one is freed and keeps every later one's
     // memory in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The map's day and night pictures take about as long to decode as the
+    // window system takes to open: they start first, beside it.
+    CTimeShadeLayer::DecodeAhead();
     plat::FontConfigAhead fontConfig;
     plat::Application app(argc, argv);
     plat::SessionBusAhead sessionBus;

@@ -191,9 +191,11 @@ void CChronovistaCtrl::RecalcLayout()
             wnd->show();
         }
         engine.RelayoutNow();
-        // From the first layout on, the shading's pictures can be rescaled
-        // for the map's first drawing while the window is still being made.
-        if (auto* shade = static_cast<CTimeShadeLayer*>(engine.FindLayer(MAPLAYER_TIMESHADE)))
+        // From the first layout at a size given to the control on, the
+        // shading's pictures can be rescaled for the map's first drawing
+        // while the window is still being made.
+        auto* shade = static_cast<CTimeShadeLayer*>(engine.FindLayer(MAPLAYER_TIMESHADE));
+        if (shade && m_bSized)
             shade->PrepareAhead(RectWidth(engine.m_rcDraw), RectHeight(engine.m_rcDraw));
     }
 }
@@ -231,6 +233,7 @@ void CChronovistaCtrl::OnSize(UINT type, int cx, int cy)
     CWnd::OnSize(type, cx, cy);
     m_bHoverEnabled = 0;
     m_rcClient = RECT{0, 0, cx, cy};
+    m_bSized = true;
     RecalcLayout();
 }
 

@@ -149,6 +149,9 @@ private:
     int m_nMoreInfoTray = -1;
     int m_nAboutTray = -1;
     RECT m_rcClient{0, 0, 100, 100};
+    // Set by the first size the control is given; m_rcClient is a
+    // placeholder until then.
+    bool m_bSized = false;
     UINT_PTR m_nTimerId = 0;
     int m_nLastMinute = 0;
     CSiteObject* m_pHighlightSite = nullptr;

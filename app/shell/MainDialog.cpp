@@ -103,6 +103,9 @@ BOOL CMainDialog::OnInitDialog()
         showMaximized();
         m_changingState = false;
     } else {
+        // Laid out at its size before it shows, so that the map's pictures
+        // are made for that size while the window system maps the window.
+        OnSize(0, -1, -1);
         show();
     }
     OnSize(0, -1, -1);

@@ -37,14 +37,34 @@ bool DecodeWorldPicture(int id, WorldPicture& out)
 
 namespace {
 
+std::unique_ptr<WorldPicture> DecodeOne(int id)
+{
+    try {
+        auto picture = std::make_unique<WorldPicture>();
+        if (DecodeWorldPicture(id, *picture))
+            return picture;
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+}
+
+// The night picture decodes on a helper of its own while the calling thread
+// does the day picture, where a thread is to be had.
 WorldPicturePair DecodePair()
 {
-    WorldPicturePair pair{std::make_unique<WorldPicture>(), std::make_unique<WorldPicture>()};
-    if (!DecodeWorldPicture(CTimeShadeLayer::kDayImageId, *pair.first))
-        pair.first.reset();
-    if (!DecodeWorldPicture(CTimeShadeLayer::kNightImageId, *pair.second))
-        pair.second.reset();
+    plat::BackgroundValue<std::unique_ptr<WorldPicture>> night =
+        plat::ComputeInBackground([] { return DecodeOne(CTimeShadeLayer::kNightImageId); });
+    WorldPicturePair pair;
+    pair.first = DecodeOne(CTimeShadeLayer::kDayImageId);
+    pair.second = night.valid() ? night.get() : DecodeOne(CTimeShadeLayer::kNightImageId);
     return pair;
+}
+
+// The pictures DecodeAhead started on, for the first layer made.
+plat::BackgroundValue<WorldPicturePair>& EarlyDecoding()
+{
+    static plat::BackgroundValue<WorldPicturePair> decoding;
+    return decoding;
 }
 
 // Rows of a rescaled picture, which is stored bottom-up.
@@ -119,7 +139,13 @@ CTimeShadeLayer::CTimeShadeLayer()
                 nightHeight == m_nImageHeight;
     // Without a thread to be had, the first draw decodes.
     if (m_bLoaded)
-        m_decoding = plat::ComputeInBackground(DecodePair);
+        m_decoding = EarlyDecoding().valid() ? std::move(EarlyDecoding()) : plat::ComputeInBackground(DecodePair);
+}
+
+void CTimeShadeLayer::DecodeAhead()
+{
+    if (!EarlyDecoding().valid())
+        EarlyDecoding() = plat::ComputeInBackground(DecodePair);
 }
 
 void CTimeShadeLayer::Serialize(CArchive& ar)

@@ -52,6 +52,11 @@ public:
 
     CTimeShadeLayer();
 
+    // Starts decoding the world pictures on helper threads before any layer
+    // is made (at program start), for the first layer made to take. Call
+    // from the thread that makes the layers.
+    static void DecodeAhead();
+
     void Serialize(CArchive& ar) override;
     BOOL Attach(const std::string& name) override;
     void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override;

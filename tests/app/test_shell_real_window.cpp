@@ -13,6 +13,7 @@
 #include "app/shell/MainDialog.h"
 #include "app/shell/TimeChangeWatcher.h"
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/layers/TimeShadeLayer.h"
 #include "platform/base/settings.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/FakeNow.h"
@@ -46,6 +47,14 @@ int Brightness(const CChronovistaCtrl& ctrl, double lon, double lat)
     return qRed(c) + qGreen(c) + qBlue(c);
 }
 
+// How often the map's day and night pictures were rescaled: a start makes
+// them for the size the map shows, and for no size before it.
+int ShadeRescales(const CChronovistaCtrl& ctrl)
+{
+    const auto* shade = static_cast<const CTimeShadeLayer*>(ctrl.GetMapEngine()->FindLayer(MAPLAYER_TIMESHADE));
+    return shade ? shade->m_nRescaleCount : -1;
+}
+
 }  // namespace
 
 TEST(RealMainWindow, StartHideShowTimeChangeAndExit)
@@ -69,6 +78,7 @@ TEST(RealMainWindow, StartHideShowTimeChangeAndExit)
                                                        -CMainDialog::kBorder, -CMainDialog::kBorder));
     RunFor(50);
     EXPECT_GT(Brightness(*ctrl, 10.0, 20.0), 150);  // the Sahara at noon
+    EXPECT_EQ(ShadeRescales(*ctrl), 1);
 
     // Hidden: the map goes, the trays stay, the settings are saved.
     window.close();
@@ -85,6 +95,7 @@ TEST(RealMainWindow, StartHideShowTimeChangeAndExit)
     ASSERT_NE(ctrl->GetMapEngine(), nullptr);
     RunFor(50);
     EXPECT_GT(Brightness(*ctrl, 10.0, 20.0), 150);
+    EXPECT_EQ(ShadeRescales(*ctrl), 1);
 
     // The system clock is set twelve hours on: the change reaches the
     // control through the window and the map shows midnight at Greenwich.

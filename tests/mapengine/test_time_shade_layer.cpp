@@ -146,6 +146,32 @@ TEST(TimeShadeLayer, PicturesRescaledAheadDrawAsAPlainDrawDoes)
     }
 }
 
+// Pictures decoded ahead at program start go to the first layer made, which
+// draws what a layer decoding its own draws; later layers decode their own.
+TEST(TimeShadeLayer, PicturesDecodedAheadGoToTheFirstLayer)
+{
+    const CTimePoint t = Solstice();
+    WorldEngine world(300, 150);
+    CTimeShadeLayer plain;
+    plain.m_pMapEngine = &world.engine;
+    plain.SetTime(&t);
+    const QImage expected = Render(plain, 300, 150);
+
+    CTimeShadeLayer::DecodeAhead();
+    CTimeShadeLayer::DecodeAhead();  // one decoding under way at a time
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        CTimeShadeLayer layer;
+        ASSERT_TRUE(layer.IsLoaded());
+        layer.m_pMapEngine = &world.engine;
+        layer.SetTime(&t);
+        if (n == 1)
+            layer.PrepareAhead(300, 150);
+        EXPECT_TRUE(Render(layer, 300, 150) == expected);
+        EXPECT_EQ(layer.m_nRescaleCount, 1);
+    }
+}
+
 // A layer dropped while its pictures are still being rescaled waits for the
 // helper rather than leaving it to write into freed memory.
 TEST(TimeShadeLayer, DroppedWhileRescalingAhead)
