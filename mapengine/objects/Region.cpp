@@ -187,7 +187,7 @@ void CRegion::Unproject(int x, int y, double* lon, double* lat) const
 
 RegionVertex& CRegion::AddVertex(const RegionVertex& v)
 {
-    m_Vertices.push_back(v);
+    EditVertices().push_back(v);
     return m_Vertices.back();
 }
 
@@ -269,34 +269,12 @@ bool CRegion::SameView(const PlacingView& a, const PlacingView& b)
            std::memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0 && a.projection == b.projection;
 }
 
-namespace {
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool SameVertex(const RegionVertex& a, const RegionVertex& b)
-{
-    return SameBits(a.longitude, b.longitude) && SameBits(a.latitude, b.latitude) && a.flags == b.flags &&
-           a.colour == b.colour && a.lineStyle == b.lineStyle && a.width == b.width &&
-           SameBits(a.outLongitude, b.outLongitude) && SameBits(a.outLatitude, b.outLatitude) &&
-           SameBits(a.inLongitude, b.inLongitude) && SameBits(a.inLatitude, b.inLatitude);
-}
-
-}  // namespace
-
-// A vertex without padding compares bit for bit as a whole, as SameVertex
-// compares it field by field.
-constexpr bool kVertexIsItsFields =
-    sizeof(RegionVertex) == 6 * sizeof(double) + sizeof(DWORD) + sizeof(COLORREF) + 2 * sizeof(int);
-
 bool CRegion::FlatPointsCurrent(const PlacingView& view) const
 {
-    if (!m_bFlatKnown || m_FlatVertices.size() != m_Vertices.size() || !SameView(view, m_FlatView))
-        return false;
-    if (m_Vertices.empty())
-        return true;
-    if (kVertexIsItsFields)
-        return std::memcmp(m_Vertices.data(), m_FlatVertices.data(), m_Vertices.size() * sizeof(RegionVertex)) == 0;
-    return std::equal(m_Vertices.begin(), m_Vertices.end(), m_FlatVertices.begin(), SameVertex);
+    // Every change of the vertices goes through EditVertices, which forgets
+    // the flattening: a repaint checks the view alone, never reading the
+    // vertices, which for a large map do not stay in the cache.
+    return m_bFlatKnown && SameView(view, m_FlatView);
 }
 
 namespace {
@@ -790,7 +768,7 @@ void CRegion::OnLButtonDown(CDC*, UINT, int x, int y)
 
 void CRegion::DragVertex(int x, int y)
 {
-    RegionVertex& v = m_Vertices[static_cast<size_t>(m_nDragVertex)];
+    RegionVertex& v = EditVertices()[static_cast<size_t>(m_nDragVertex)];
     double lon = 0.0;
     double lat = 0.0;
     Unproject(x, y, &lon, &lat);
@@ -810,7 +788,7 @@ void CRegion::DragVertex(int x, int y)
 
 void CRegion::DragControl(int x, int y)
 {
-    RegionVertex& v = m_Vertices[static_cast<size_t>(m_nDragVertex)];
+    RegionVertex& v = EditVertices()[static_cast<size_t>(m_nDragVertex)];
     double lon = 0.0;
     double lat = 0.0;
     Unproject(x, y, &lon, &lat);
@@ -899,7 +877,7 @@ void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
             for (const FlatPoint& p : points) {
                 if (!(p.flags & FPF_ANCHOR) || !ValidVertex(p.vertex))
                     continue;
-                RegionVertex& v = m_Vertices[static_cast<size_t>(p.vertex)];
+                RegionVertex& v = EditVertices()[static_cast<size_t>(p.vertex)];
                 double lon = 0.0;
                 double lat = 0.0;
                 Unproject(plat::ClampCoord(static_cast<int64_t>(p.x) + dx),
@@ -907,7 +885,7 @@ void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
                 const double dLon = lon - v.longitude;
                 const double dLat = lat - v.latitude;
                 if (v.IsCurve()) {
-                    RegionVertex& next = m_Vertices[static_cast<size_t>(NextVertex(p.vertex))];
+                    RegionVertex& next = EditVertices()[static_cast<size_t>(NextVertex(p.vertex))];
                     v.outLongitude += dLon;
                     v.outLatitude += dLat;
                     next.inLongitude += dLon;
@@ -932,14 +910,14 @@ void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
 
 void CRegion::SetNodeKind(int vertex, DWORD kind)
 {
-    RegionVertex& v = m_Vertices[static_cast<size_t>(vertex)];
+    RegionVertex& v = EditVertices()[static_cast<size_t>(vertex)];
     v.flags = (v.flags & ~RVF_NODEKINDS) | kind;
 }
 
 void CRegion::MakeSmooth(int vertex, bool symmetrical)
 {
     SetNodeKind(vertex, symmetrical ? RVF_SYMMETRICAL : RVF_SMOOTH);
-    RegionVertex& v = m_Vertices[static_cast<size_t>(vertex)];
+    RegionVertex& v = EditVertices()[static_cast<size_t>(vertex)];
     CVector2D r(v.inLongitude - v.longitude, v.inLatitude - v.latitude);
     CVector2D s(v.outLongitude - v.longitude, v.outLatitude - v.latitude);
     const double a = std::atan2(r.y, r.x);
@@ -966,7 +944,7 @@ void CRegion::MakeSmooth(int vertex, bool symmetrical)
 void CRegion::InsertPoint(int start, int x, int y)
 {
     const int nextIndex = NextVertex(start);
-    RegionVertex& s = m_Vertices[static_cast<size_t>(start)];
+    RegionVertex& s = EditVertices()[static_cast<size_t>(start)];
     RegionVertex added;
     added.colour = s.colour;
     added.lineStyle = s.lineStyle;
@@ -1005,7 +983,7 @@ void CRegion::InsertPoint(int start, int x, int y)
         added.inLongitude = added.outLongitude = added.longitude;
         added.inLatitude = added.outLatitude = added.latitude;
     }
-    m_Vertices.insert(m_Vertices.begin() + start + 1, added);
+    EditVertices().insert(m_Vertices.begin() + start + 1, added);
 }
 
 BOOL CRegion::OnCommand(UINT id, const POINT* click)
@@ -1015,7 +993,7 @@ BOOL CRegion::OnCommand(UINT id, const POINT* click)
     const RegionHit hit = HitTest(click->x, click->y, 3);
     if (!ValidVertex(hit.vertex))
         return FALSE;
-    RegionVertex& v = m_Vertices[static_cast<size_t>(hit.vertex)];
+    RegionVertex& v = EditVertices()[static_cast<size_t>(hit.vertex)];
     switch (id) {
     case ID_REGION_INSERT_POINT:
         if (hit.kind != RGN_HIT_SEGMENT)
@@ -1056,7 +1034,7 @@ BOOL CRegion::OnCommand(UINT id, const POINT* click)
         // Two vertices are the least an outline keeps.
         if (hit.kind != RGN_HIT_VERTEX || GetVertexCount() <= 2)
             return FALSE;
-        m_Vertices.erase(m_Vertices.begin() + hit.vertex);
+        EditVertices().erase(m_Vertices.begin() + hit.vertex);
         m_nSelectedVertex = -1;
         break;
     default: return FALSE;
@@ -1099,7 +1077,7 @@ void CRegion::Serialize(CArchive& ar)
     m_rcBounds = bounds;
     // A drag never outlives the program that started it.
     m_dwFlags = flags & ~RGF_DRAGGING;
-    m_Vertices = std::move(vertices);
+    EditVertices() = std::move(vertices);
     ForgetFlattening();
     m_nSelectedVertex = -1;
 }

@@ -191,7 +191,15 @@ public:
     // Appends a vertex; the creator sets what differs from a new record.
     RegionVertex& AddVertex(const RegionVertex& v);
 
-    std::vector<RegionVertex> m_Vertices;
+    const std::vector<RegionVertex>& Vertices() const { return m_Vertices; }
+    // The vertices to change: the next flattening places them anew, so
+    // finish the change before the outline flattens or draws again.
+    std::vector<RegionVertex>& EditVertices()
+    {
+        m_bFlatKnown = false;
+        return m_Vertices;
+    }
+
     RECT m_rcBounds{0, 0, 0, 0};
     CRegionObject* m_pOwner = nullptr;
     DWORD m_dwFlags = 0;
@@ -252,6 +260,7 @@ private:
     void MakeFlatPoints() const;
     void ForgetFlattening();
 
+    std::vector<RegionVertex> m_Vertices;
     std::vector<PlacedVertex> m_Placed;
     mutable std::vector<FlatPoint> m_FlatPoints;
     mutable bool m_bFlatPointsMade = false;
@@ -260,6 +269,8 @@ private:
     // The flat points without repeats, as the path and the lines take them.
     std::vector<POINT> m_FlatRing;
     FlatLook m_FlatLook;
+    // The last flattening placed the vertices as they are: no change went
+    // through EditVertices since.
     bool m_bFlatKnown = false;
     PlacingView m_FlatView;
     std::vector<RegionVertex> m_FlatVertices;

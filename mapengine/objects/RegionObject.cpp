@@ -531,7 +531,7 @@ BOOL CRegionObject::BuildContextMenu(CObjectMenu* menu, int x, int y)
     if (hit.kind == RGN_HIT_SEGMENT && region) {
         menu->EnableMenuItem(ID_REGION_DELETE_POINT, TRUE);
         dropNodeKinds();
-        const bool curve = region->m_Vertices[static_cast<size_t>(hit.vertex)].IsCurve();
+        const bool curve = region->Vertices()[static_cast<size_t>(hit.vertex)].IsCurve();
         menu->DeleteMenu(curve ? ID_REGION_TO_CURVE : ID_REGION_TO_LINE, MF_BYCOMMAND);
         dropSeparator(8);
     } else if (hit.kind == RGN_HIT_VERTEX && region) {
@@ -539,8 +539,8 @@ BOOL CRegionObject::BuildContextMenu(CObjectMenu* menu, int x, int y)
         menu->DeleteMenu(ID_REGION_TO_CURVE, MF_BYCOMMAND);
         menu->DeleteMenu(ID_REGION_TO_LINE, MF_BYCOMMAND);
         dropSeparator(7);
-        const RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
-        const RegionVertex& p = region->m_Vertices[static_cast<size_t>(region->PrevVertex(hit.vertex))];
+        const RegionVertex& v = region->Vertices()[static_cast<size_t>(hit.vertex)];
+        const RegionVertex& p = region->Vertices()[static_cast<size_t>(region->PrevVertex(hit.vertex))];
         if (v.IsCurve() && p.IsCurve()) {
             const DWORD kind = v.flags & RVF_NODEKINDS;
             UINT checked = 0;
@@ -637,7 +637,7 @@ void CRegionObject::ShowProperties()
     if (!sheet)
         return;
     if (hit.kind == RGN_HIT_SEGMENT) {
-        const RegionVertex& v = SelectedRegion()->m_Vertices[static_cast<size_t>(hit.vertex)];
+        const RegionVertex& v = SelectedRegion()->Vertices()[static_cast<size_t>(hit.vertex)];
         sheet->AddRegionLinePage();
         RegionLineValues line;
         line.colour = v.colour;
@@ -645,7 +645,7 @@ void CRegionObject::ShowProperties()
         line.width = v.width;
         sheet->SetRegionLine(line);
     } else if (hit.kind == RGN_HIT_VERTEX) {
-        const RegionVertex& v = SelectedRegion()->m_Vertices[static_cast<size_t>(hit.vertex)];
+        const RegionVertex& v = SelectedRegion()->Vertices()[static_cast<size_t>(hit.vertex)];
         sheet->AddRegionPointPage();
         sheet->SetRegionPoint(RegionPointValues{v.longitude, v.latitude});
     }
@@ -677,16 +677,16 @@ void CRegionObject::TakeProperties(IObjectPropertySheet& sheet, const RegionHit&
         RegionLineValues line;
         sheet.GetRegionLine(line);
         const size_t clicked = static_cast<size_t>(hit.vertex);
-        for (size_t i = 0; i < region->m_Vertices.size(); ++i) {
+        for (size_t i = 0; i < region->Vertices().size(); ++i) {
             if (line.applyToAll || i == clicked) {
-                RegionVertex& v = region->m_Vertices[i];
+                RegionVertex& v = region->EditVertices()[i];
                 v.colour = line.colour;
                 v.lineStyle = line.lineStyle;
                 v.width = line.width;
             }
         }
     } else if (region && hit.kind == RGN_HIT_VERTEX && hit.vertex < region->GetVertexCount()) {
-        RegionVertex& v = region->m_Vertices[static_cast<size_t>(hit.vertex)];
+        RegionVertex& v = region->EditVertices()[static_cast<size_t>(hit.vertex)];
         RegionPointValues point;
         sheet.GetRegionPoint(point);
         v.longitude = point.longitude;

@@ -508,7 +508,7 @@ TEST(ObjectProperties, ARegionLeadsWithThePointOrLineOfTheLastRightClick)
     CRegionObject* region = PlacedRegion(rig);
     CRegion* outline = region->GetRegion(0);
     ASSERT_NE(outline, nullptr);
-    const RegionVertex first = outline->m_Vertices[0];
+    const RegionVertex first = outline->Vertices()[0];
     POINT corner;
     rig.engine.GeoToClient(first.longitude, first.latitude, &corner);
 
@@ -542,8 +542,8 @@ TEST(ObjectProperties, ARegionLeadsWithThePointOrLineOfTheLastRightClick)
         return IDOK;
     };
     region->ShowProperties();
-    EXPECT_DOUBLE_EQ(region->GetRegion(0)->m_Vertices[0].longitude, 140.25);
-    EXPECT_DOUBLE_EQ(region->GetRegion(0)->m_Vertices[0].latitude, 21.5);
+    EXPECT_DOUBLE_EQ(region->GetRegion(0)->Vertices()[0].longitude, 140.25);
+    EXPECT_DOUBLE_EQ(region->GetRegion(0)->Vertices()[0].latitude, 21.5);
     EXPECT_EQ(region->m_crFill, RGB(255, 0, 0));
     EXPECT_TRUE(region->m_bTransparent);
     EXPECT_EQ(region->m_dwPeriods, 0x4u);
@@ -570,7 +570,7 @@ TEST(ObjectProperties, ALineChangeReachesEverySegmentOnlyWhenAskedTo)
         region->ShowProperties();
         ASSERT_EQ(maker.kept.back().front(), "line page");
         int changed = 0;
-        for (const RegionVertex& v : region->GetRegion(0)->m_Vertices)
+        for (const RegionVertex& v : region->GetRegion(0)->Vertices())
             changed += v.colour == (all ? RGB(0, 0, 255) : RGB(0, 255, 0)) && v.lineStyle == 3 && v.width == 4;
         EXPECT_EQ(changed, all ? region->GetRegion(0)->GetVertexCount() : 1);
     }

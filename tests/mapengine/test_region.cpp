@@ -106,7 +106,7 @@ TEST(RegionGeometry, FlatteningGivesOnePointPerLineAndSixteenPerCurve)
     const auto& pts = r.FlatPoints();
     ASSERT_EQ(pts.size(), 17u);
     for (int k = 1; k < 16; ++k) {
-        const auto expect = Cubic(r.m_Vertices[0], r.m_Vertices[1], k / 16.0);
+        const auto expect = Cubic(r.Vertices()[0], r.Vertices()[1], k / 16.0);
         EXPECT_EQ(pts[static_cast<size_t>(k)].x, TruncToInt(expect.first)) << k;
         EXPECT_EQ(pts[static_cast<size_t>(k)].y, TruncToInt(expect.second)) << k;
         EXPECT_EQ(pts[static_cast<size_t>(k)].flags, FPF_CURVESTEP);
@@ -135,8 +135,8 @@ TEST(RegionGeometry, FlatPointsAreThoseOfTheLastFlattening)
     r.FlattenOutline();
     CRegion eager = r;
     const std::vector<FlatPoint> before = eager.FlatPoints();
-    r.m_Vertices[0].longitude = 32;
-    r.m_Vertices[1].colour = RGB(255, 0, 0);
+    r.EditVertices()[0].longitude = 32;
+    r.EditVertices()[1].colour = RGB(255, 0, 0);
     ASSERT_EQ(r.FlatPoints().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(r.FlatPoints()[i].x, before[i].x) << i;
@@ -225,8 +225,8 @@ TEST(RegionGeometry, InsertPointSplitsCurvesExactlyAndPlacesItOnLines)
     r.AddVertex(Curve(0, 0, 0, 160, 160, 160));
     r.AddVertex(Line(160, 0));
     r.FlattenOutline();
-    const RegionVertex a = r.m_Vertices[0];
-    const RegionVertex b = r.m_Vertices[1];
+    const RegionVertex a = r.Vertices()[0];
+    const RegionVertex b = r.Vertices()[1];
     // Between flattened points 8 and 9, clear of the segment before.
     const FlatPoint& p8 = r.FlatPoints()[8];
     const FlatPoint& p9 = r.FlatPoints()[9];
@@ -234,14 +234,14 @@ TEST(RegionGeometry, InsertPointSplitsCurvesExactlyAndPlacesItOnLines)
     ASSERT_EQ(r.HitTestStep(click.x, click.y), 8);
     ASSERT_TRUE(r.OnCommand(ID_REGION_INSERT_POINT, &click));
     ASSERT_EQ(r.GetVertexCount(), 3);
-    const RegionVertex& added = r.m_Vertices[1];
+    const RegionVertex& added = r.Vertices()[1];
     const auto half = Cubic(a, b, 0.5);
     EXPECT_DOUBLE_EQ(added.longitude, half.first);
     EXPECT_DOUBLE_EQ(added.latitude, half.second);
     EXPECT_TRUE(added.IsCurve());
     for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
         const auto old = Cubic(a, b, t);
-        const auto now = t <= 0.5 ? Cubic(r.m_Vertices[0], added, t * 2) : Cubic(added, r.m_Vertices[2], t * 2 - 1);
+        const auto now = t <= 0.5 ? Cubic(r.Vertices()[0], added, t * 2) : Cubic(added, r.Vertices()[2], t * 2 - 1);
         EXPECT_NEAR(now.first, old.first, 1e-9) << t;
         EXPECT_NEAR(now.second, old.second, 1e-9) << t;
     }
@@ -252,11 +252,11 @@ TEST(RegionGeometry, InsertPointSplitsCurvesExactlyAndPlacesItOnLines)
     const POINT onTop{100, 50};
     ASSERT_TRUE(box.OnCommand(ID_REGION_INSERT_POINT, &onTop));
     ASSERT_EQ(box.GetVertexCount(), 5);
-    const RegionVertex& v = box.m_Vertices[1];
+    const RegionVertex& v = box.Vertices()[1];
     EXPECT_DOUBLE_EQ(v.longitude, 100);
     EXPECT_DOUBLE_EQ(v.latitude, 50);
     EXPECT_FALSE(v.IsCurve());
-    EXPECT_FALSE(box.m_Vertices[0].IsCurve());
+    EXPECT_FALSE(box.Vertices()[0].IsCurve());
     EXPECT_DOUBLE_EQ(v.inLongitude, 100);
     EXPECT_DOUBLE_EQ(v.outLatitude, 50);
 
@@ -275,10 +275,10 @@ TEST(RegionGeometry, ToCurveLooksTheSameAndToLineStraightensAgain)
     const POINT onTop{100, 50};
     EXPECT_FALSE(r.OnCommand(ID_REGION_TO_LINE + 1000, &onTop));
     ASSERT_TRUE(r.OnCommand(ID_REGION_TO_CURVE, &onTop));
-    const RegionVertex& s = r.m_Vertices[0];
+    const RegionVertex& s = r.Vertices()[0];
     EXPECT_EQ(s.flags & (RVF_CURVE | RVF_NODEKINDS), RVF_CURVE | RVF_CUSP);
     EXPECT_NEAR(s.outLongitude, 50 + 100.0 / 3, 1e-12);
-    EXPECT_NEAR(r.m_Vertices[1].inLongitude, 150 - 100.0 / 3, 1e-12);
+    EXPECT_NEAR(r.Vertices()[1].inLongitude, 150 - 100.0 / 3, 1e-12);
     r.FlattenOutline();
     ASSERT_EQ(r.FlatPoints().size(), 19u);
     for (int k = 0; k < 16; ++k)
@@ -286,7 +286,7 @@ TEST(RegionGeometry, ToCurveLooksTheSameAndToLineStraightensAgain)
     // A curve already is not made one again.
     EXPECT_FALSE(r.OnCommand(ID_REGION_TO_CURVE, &onTop));
     ASSERT_TRUE(r.OnCommand(ID_REGION_TO_LINE, &onTop));
-    EXPECT_FALSE(r.m_Vertices[0].IsCurve());
+    EXPECT_FALSE(r.Vertices()[0].IsCurve());
     EXPECT_EQ(r.FlatPoints().size(), 4u);
 }
 
@@ -322,7 +322,7 @@ TEST(RegionGeometry, SmoothAndSymmetricalTurnTheControlsApart)
         r.AddVertex(Curve(90, 110, 80, 110, 100, 110));
         const POINT anchor{50, 50};
         ASSERT_TRUE(r.OnCommand(c.command, &anchor));
-        const RegionVertex& v = r.m_Vertices[0];
+        const RegionVertex& v = r.Vertices()[0];
         EXPECT_EQ(v.flags & RVF_NODEKINDS, c.kind);
         const double inX = v.inLongitude - 50, inY = v.inLatitude - 50;
         const double outX = v.outLongitude - 50, outY = v.outLatitude - 50;
@@ -331,7 +331,7 @@ TEST(RegionGeometry, SmoothAndSymmetricalTurnTheControlsApart)
         EXPECT_NEAR(std::hypot(inX, inY), c.inLength, 1e-12);
         EXPECT_NEAR(std::hypot(outX, outY), c.outLength, 1e-12);
         ASSERT_TRUE(r.OnCommand(ID_REGION_CUSP, &anchor));
-        EXPECT_EQ(r.m_Vertices[0].flags & RVF_NODEKINDS, RVF_CUSP);
+        EXPECT_EQ(r.Vertices()[0].flags & RVF_NODEKINDS, RVF_CUSP);
     }
 }
 
@@ -392,26 +392,26 @@ TEST(RegionGeometry, DraggingMovesVerticesControlsAndWholeOutlines)
     r.AddVertex(Curve(50, 50, 80, 40, 40, 80));
     r.AddVertex(Curve(150, 50, 160, 80, 120, 40));
     r.AddVertex(Line(100, 120));
-    const std::vector<RegionVertex> before = r.m_Vertices;
+    const std::vector<RegionVertex> before = r.Vertices();
     r.FlattenOutline();
     const POINT on{r.FlatPoints()[5].x, r.FlatPoints()[5].y};
     r.OnLButtonDown(&dc, MK_LBUTTON, on.x, on.y);
     ASSERT_TRUE(r.m_dwFlags & RGF_DRAGGING);
     r.OnMouseMove(&dc, MK_LBUTTON, on.x + 4, on.y + 2);
     r.OnMouseMove(&dc, MK_LBUTTON, on.x + 10, on.y + 5);
-    EXPECT_EQ(r.m_Vertices[0].longitude, before[0].longitude);  // not until the release
+    EXPECT_EQ(r.Vertices()[0].longitude, before[0].longitude);  // not until the release
     r.OnLButtonUp(&dc, 0, on.x + 10, on.y + 5);
     EXPECT_FALSE(r.m_dwFlags & RGF_DRAGGING);
     EXPECT_TRUE(r.m_dwFlags & RGF_CHANGED);
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_DOUBLE_EQ(r.m_Vertices[i].longitude, before[i].longitude + 10) << i;
-        EXPECT_DOUBLE_EQ(r.m_Vertices[i].latitude, before[i].latitude + 5) << i;
+        EXPECT_DOUBLE_EQ(r.Vertices()[i].longitude, before[i].longitude + 10) << i;
+        EXPECT_DOUBLE_EQ(r.Vertices()[i].latitude, before[i].latitude + 5) << i;
         if (i < 2) {
-            EXPECT_DOUBLE_EQ(r.m_Vertices[i].outLongitude, before[i].outLongitude + 10) << i;
-            EXPECT_DOUBLE_EQ(r.m_Vertices[i].outLatitude, before[i].outLatitude + 5) << i;
+            EXPECT_DOUBLE_EQ(r.Vertices()[i].outLongitude, before[i].outLongitude + 10) << i;
+            EXPECT_DOUBLE_EQ(r.Vertices()[i].outLatitude, before[i].outLatitude + 5) << i;
         }
     }
-    EXPECT_DOUBLE_EQ(r.m_Vertices[1].inLongitude, before[1].inLongitude + 10);
+    EXPECT_DOUBLE_EQ(r.Vertices()[1].inLongitude, before[1].inLongitude + 10);
     // The feedback was drawn by XOR and taken away step by step: only the
     // last one is left on the image.
     int lit = 0;
@@ -422,7 +422,7 @@ TEST(RegionGeometry, DraggingMovesVerticesControlsAndWholeOutlines)
 
     // A press and release in place, or a drag back to the start, change
     // nothing.
-    const std::vector<RegionVertex> moved = r.m_Vertices;
+    const std::vector<RegionVertex> moved = r.Vertices();
     r.FlattenOutline();
     const POINT again{r.FlatPoints()[5].x, r.FlatPoints()[5].y};
     r.m_dwFlags = 0;
@@ -434,8 +434,8 @@ TEST(RegionGeometry, DraggingMovesVerticesControlsAndWholeOutlines)
     r.OnMouseMove(&dc, MK_LBUTTON, again.x, again.y);
     r.OnLButtonUp(&dc, 0, again.x, again.y);
     for (size_t i = 0; i < moved.size(); ++i) {
-        EXPECT_EQ(r.m_Vertices[i].longitude, moved[i].longitude) << i;
-        EXPECT_EQ(r.m_Vertices[i].outLatitude, moved[i].outLatitude) << i;
+        EXPECT_EQ(r.Vertices()[i].longitude, moved[i].longitude) << i;
+        EXPECT_EQ(r.Vertices()[i].outLatitude, moved[i].outLatitude) << i;
     }
 
     // Dragging a vertex carries its controls along.
@@ -446,9 +446,9 @@ TEST(RegionGeometry, DraggingMovesVerticesControlsAndWholeOutlines)
     v.OnLButtonDown(&dc, MK_LBUTTON, 150, 50);
     v.OnMouseMove(&dc, MK_LBUTTON, 170, 60);
     v.OnLButtonUp(&dc, 0, 170, 60);
-    EXPECT_DOUBLE_EQ(v.m_Vertices[1].longitude, 170);
-    EXPECT_DOUBLE_EQ(v.m_Vertices[1].inLongitude, 160);
-    EXPECT_DOUBLE_EQ(v.m_Vertices[1].outLatitude, 70);
+    EXPECT_DOUBLE_EQ(v.Vertices()[1].longitude, 170);
+    EXPECT_DOUBLE_EQ(v.Vertices()[1].inLongitude, 160);
+    EXPECT_DOUBLE_EQ(v.Vertices()[1].outLatitude, 70);
 }
 
 TEST(RegionGeometry, DraggingAControlMovesTheOppositeByTheNodeKind)
@@ -474,7 +474,7 @@ TEST(RegionGeometry, DraggingAControlMovesTheOppositeByTheNodeKind)
         r.OnLButtonDown(&dc, MK_LBUTTON, 120, 100);  // its outgoing control
         r.OnMouseMove(&dc, MK_LBUTTON, 120, 80);
         r.OnLButtonUp(&dc, 0, 120, 80);
-        const RegionVertex& v = r.m_Vertices[0];
+        const RegionVertex& v = r.Vertices()[0];
         EXPECT_DOUBLE_EQ(v.outLongitude, 120);
         EXPECT_DOUBLE_EQ(v.outLatitude, 80);
         EXPECT_NEAR(v.inLongitude, c.oppLon, 1e-9) << c.kind;
@@ -493,7 +493,7 @@ TEST(RegionGeometry, OutOfRangeLineStylesAndWidthsDrawSolidAndBounded)
         r.AddVertex(Line(2, 10));
         r.AddVertex(Line(30, 10));
         r.AddVertex(Line(16, 18));
-        r.m_Vertices[0].lineStyle = style;
+        r.EditVertices()[0].lineStyle = style;
         r.DrawOutline(&dc, 0, 0);
         int drawn = 0;
         for (int x = 4; x < 29; ++x)
@@ -510,7 +510,7 @@ TEST(RegionGeometry, OutOfRangeLineStylesAndWidthsDrawSolidAndBounded)
     CRegion wide;
     wide.AddVertex(Line(10, 50));
     wide.AddVertex(Line(90, 50));
-    wide.m_Vertices[0].width = 1 << 30;
+    wide.EditVertices()[0].width = 1 << 30;
     wide.DrawOutline(&dc, 0, 0);
     EXPECT_EQ(image.pixel(50, 50) & 0xFFFFFFu, 0u);
     EXPECT_EQ(image.pixel(50, 50 + kMaxRegionLineWidth) & 0xFFFFFFu, 0xFFFFFFu);
@@ -526,8 +526,8 @@ TEST(RegionGeometry, FarOutlinesDrawOnlyWhatShows)
     CRegion r;
     r.AddVertex(Line(-2.0e8, 25));
     r.AddVertex(Line(2.0e8, 25));
-    r.m_Vertices[0].lineStyle = 5;
-    r.m_Vertices[1].lineStyle = 5;
+    r.EditVertices()[0].lineStyle = 5;
+    r.EditVertices()[1].lineStyle = 5;
     r.DrawOutline(&dc, 0, 0);
     int drawn = 0;
     for (int x = 0; x < 50; ++x)
@@ -541,9 +541,9 @@ TEST(RegionGeometry, RecordReadsBackExactly)
     CRegion r;
     r.AddVertex(Curve(-12.5, 40.25, -10, 41, -13, 39, RVF_SMOOTH));
     r.AddVertex(Line(3.75, -8.5));
-    r.m_Vertices[1].colour = RGB(1, 2, 3);
-    r.m_Vertices[1].lineStyle = 6;
-    r.m_Vertices[1].width = 4;
+    r.EditVertices()[1].colour = RGB(1, 2, 3);
+    r.EditVertices()[1].lineStyle = 6;
+    r.EditVertices()[1].width = 4;
     r.m_rcBounds = RECT{-3, 4, 500, 600};
     r.m_dwFlags = RGF_CHANGED;
     const std::vector<uint8_t> bytes = Store(r);
@@ -553,9 +553,9 @@ TEST(RegionGeometry, RecordReadsBackExactly)
     EXPECT_EQ(in.Remaining(), 0u);
     EXPECT_EQ(Store(*back), bytes);
     ASSERT_EQ(back->GetVertexCount(), 2);
-    EXPECT_EQ(back->m_Vertices[0].flags, RVF_CURVE | RVF_SMOOTH);
-    EXPECT_EQ(back->m_Vertices[0].inLatitude, 39);
-    EXPECT_EQ(back->m_Vertices[1].lineStyle, 6);
+    EXPECT_EQ(back->Vertices()[0].flags, RVF_CURVE | RVF_SMOOTH);
+    EXPECT_EQ(back->Vertices()[0].inLatitude, 39);
+    EXPECT_EQ(back->Vertices()[1].lineStyle, 6);
     EXPECT_TRUE(EqualRect(back->m_rcBounds, RECT{-3, 4, 500, 600}));
 
     // The record itself: bounds, flags, count, then 64 bytes a vertex.

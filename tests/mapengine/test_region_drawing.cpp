@@ -15,8 +15,10 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/RegionObject.h"
 #include "platform/ui/gdi/dc.h"
+#include "platform/ui/messages.h"
 #include "tests/mapengine/DrawingFingerprint.h"
 #include "tests/support/ScopedXdgDirs.h"
 
@@ -191,7 +193,7 @@ TEST(RegionDrawing, ARedrawAfterTheViewOrTheOutlineChangedIsAFirstDrawing)
 
         // A vertex moves, a colour and a width change.
         auto edit = [](CRegionObject* r) {
-            RegionVertex& v = r->GetRegion(0)->m_Vertices[2];
+            RegionVertex& v = r->GetRegion(0)->EditVertices()[2];
             v.longitude += 7.25;
             v.outLatitude -= 3.5;
             v.colour = RGB(0, 200, 0);
@@ -216,19 +218,19 @@ TEST(RegionDrawing, ARedrawAfterAThinOutlineChangedOrThroughAnotherClipIsAFirstD
         std::function<void(CRegionObject*)> edit;
     };
     const Edit edits[] = {
-        {"vertex moved", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[5].latitude += 4.5; }},
-        {"control moved", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[0].outLongitude += 0.75; }},
-        {"other outline moved", [](CRegionObject* r) { r->GetRegion(1)->m_Vertices[1].longitude -= 1.0; }},
+        {"vertex moved", [](CRegionObject* r) { r->GetRegion(0)->EditVertices()[5].latitude += 4.5; }},
+        {"control moved", [](CRegionObject* r) { r->GetRegion(0)->EditVertices()[0].outLongitude += 0.75; }},
+        {"other outline moved", [](CRegionObject* r) { r->GetRegion(1)->EditVertices()[1].longitude -= 1.0; }},
         {"vertex appended",
          [](CRegionObject* r) {
-             RegionVertex v = r->GetRegion(0)->m_Vertices[3];
+             RegionVertex v = r->GetRegion(0)->Vertices()[3];
              v.latitude -= 9;
              r->GetRegion(0)->AddVertex(v);
          }},
         {"hole added", [](CRegionObject* r) { r->AppendRegion(Ring(r, Look{}, 0, 10, 20, 7)); }},
         {"other outline removed", [](CRegionObject* r) { r->m_Regions.pop_back(); }},
         {"outlines swapped", [](CRegionObject* r) { std::swap(r->m_Regions[0], r->m_Regions[1]); }},
-        {"colour", [](CRegionObject* r) { r->GetRegion(0)->m_Vertices[1].colour = RGB(0, 0, 230); }},
+        {"colour", [](CRegionObject* r) { r->GetRegion(0)->EditVertices()[1].colour = RGB(0, 0, 230); }},
         {"nothing", [](CRegionObject*) {}},
     };
     const Look looks[] = {Look{}, Look{false, false, false, false, 0, 1, false, true},
@@ -269,5 +271,86 @@ TEST(RegionDrawing, ARedrawAfterAThinOutlineChangedOrThroughAnotherClipIsAFirstD
             DrawOn(expected, *fresh.region, second);
             EXPECT_TRUE(again == expected);
         }
+    }
+}
+
+TEST(RegionDrawing, ARedrawAfterAnOutlineCommandOrDragIsAFirstDrawing)
+{
+    // The outline's own edits, at points of its drawn flattening: the ring
+    // of AddRegion has curves leaving vertices 0, 2, 3, 5, 6, ... and a
+    // line leaving vertex 1.
+    auto anchor = [](CRegion& r, int vertex) {
+        const std::vector<FlatPoint>& flat = r.FlatPoints();
+        const FlatPoint& p = flat[static_cast<size_t>(CRegion::FindFlatPoint(flat, vertex))];
+        return POINT{p.x, p.y};
+    };
+    auto alongCurve = [](CRegion& r, int vertex) {
+        const std::vector<FlatPoint>& flat = r.FlatPoints();
+        const FlatPoint& p = flat[static_cast<size_t>(CRegion::FindFlatPoint(flat, vertex) + kCurveSteps / 2)];
+        return POINT{p.x, p.y};
+    };
+    auto command = [](UINT id, POINT at) {
+        return [id, at](CRegion& r, CDC&) { EXPECT_TRUE(r.OnCommand(id, &at)); };
+    };
+    auto drag = [](POINT from, int dx, int dy, int selected = -1) {
+        return [from, dx, dy, selected](CRegion& r, CDC& dc) {
+            r.m_nSelectedVertex = selected;
+            r.OnLButtonDown(&dc, MK_LBUTTON, from.x, from.y);
+            r.OnMouseMove(&dc, MK_LBUTTON, from.x + dx / 2, from.y + dy / 2);
+            r.OnMouseMove(&dc, MK_LBUTTON, from.x + dx, from.y + dy);
+            r.OnLButtonUp(&dc, 0, from.x + dx, from.y + dy);
+        };
+    };
+    Scene probe(Look{});
+    CRegion& ring = *probe.region->GetRegion(0);
+    ring.FlattenOutline();
+    const POINT a1 = anchor(ring, 1);
+    const POINT a2 = anchor(ring, 2);
+    const POINT lineMiddle{(a1.x + a2.x) / 2, (a1.y + a2.y) / 2};
+    const RegionVertex& v6 = ring.Vertices()[6];
+    const POINT control6 = ring.Project(v6.outLongitude, v6.outLatitude);
+    struct Edit {
+        const char* name;
+        std::function<void(CRegion&, CDC&)> edit;
+    };
+    const Edit edits[] = {
+        {"insert point", command(ID_REGION_INSERT_POINT, alongCurve(ring, 0))},
+        {"to line", command(ID_REGION_TO_LINE, alongCurve(ring, 3))},
+        {"to curve", command(ID_REGION_TO_CURVE, lineMiddle)},
+        // The ring's nodes are smooth and symmetrical already: a cusp's
+        // control moves alone first.
+        {"smooth",
+         [&](CRegion& r, CDC& dc) {
+             command(ID_REGION_CUSP, anchor(r, 6))(r, dc);
+             drag(control6, -7, 5, 6)(r, dc);
+             command(ID_REGION_SMOOTH, anchor(r, 6))(r, dc);
+         }},
+        {"symmetrical",
+         [&](CRegion& r, CDC& dc) {
+             command(ID_REGION_CUSP, anchor(r, 6))(r, dc);
+             drag(control6, 12, 9, 6)(r, dc);
+             command(ID_REGION_SYMMETRICAL, anchor(r, 6))(r, dc);
+         }},
+        {"delete point", command(ID_REGION_DELETE_POINT, anchor(ring, 7))},
+        {"vertex dragged", drag(anchor(ring, 8), 9, -6)},
+        {"control dragged", drag(control6, -7, 5, 6)},
+        {"segment dragged", drag(alongCurve(ring, 9), 4, 7)},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        Scene scene(Look{});
+        QImage first = Map();
+        DrawOn(first, *scene.region, Look{});
+        QImage scratch = Map();
+        CDC feedback(&scratch);
+        e.edit(*scene.region->GetRegion(0), feedback);
+        QImage edited = Map();
+        DrawOn(edited, *scene.region, Look{});
+        EXPECT_FALSE(edited == first);
+        Scene fresh(Look{});
+        fresh.region->GetRegion(0)->EditVertices() = scene.region->GetRegion(0)->Vertices();
+        QImage expected = Map();
+        DrawOn(expected, *fresh.region, Look{});
+        EXPECT_TRUE(edited == expected);
     }
 }

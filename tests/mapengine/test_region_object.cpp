@@ -85,13 +85,13 @@ TEST(RegionObject, ANewRegionIsARectangleOfFourCuspCurvesAroundTheClick)
     ASSERT_EQ(outline.GetVertexCount(), 4);
     const double corners[4][2] = {{-50, 20}, {50, 20}, {50, -20}, {-50, -20}};
     for (int i = 0; i < 4; ++i) {
-        const RegionVertex& v = outline.m_Vertices[static_cast<size_t>(i)];
+        const RegionVertex& v = outline.Vertices()[static_cast<size_t>(i)];
         EXPECT_EQ(v.flags, RVF_CURVE | RVF_CUSP);
         EXPECT_DOUBLE_EQ(v.longitude, corners[i][0]);
         EXPECT_DOUBLE_EQ(v.latitude, corners[i][1]);
     }
-    EXPECT_NEAR(outline.m_Vertices[0].outLongitude, -50 + 100.0 / 3, 1e-12);
-    EXPECT_NEAR(outline.m_Vertices[0].inLatitude, 20 - 40.0 / 3, 1e-12);
+    EXPECT_NEAR(outline.Vertices()[0].outLongitude, -50 + 100.0 / 3, 1e-12);
+    EXPECT_NEAR(outline.Vertices()[0].inLatitude, 20 - 40.0 / 3, 1e-12);
     // The bounds hold the outline, grown by twice the tolerance.
     EXPECT_TRUE(EqualRect(r.m_rcBounds, RECT{124, 64, 236, 116}));
     EXPECT_EQ(r.GetContextMenuIndex(), -1);
@@ -137,7 +137,7 @@ TEST(RegionObject, OutlinesLieOnTheTintSeenOnlyThroughTheArea)
     for (const Case& c : std::vector<Case>{{0, 1}, {2, 1}, {1, 1}, {0, 5}}) {
         RegionRig rig;
         CRegion& outline = *rig.region->GetRegion(0);
-        for (RegionVertex& v : outline.m_Vertices) {
+        for (RegionVertex& v : outline.EditVertices()) {
             v.lineStyle = c.style;
             v.width = c.width;
             v.colour = RGB(255, 0, 0);
@@ -213,7 +213,7 @@ TEST(RegionObject, AHugeRegionTintsOnlyWhatShows)
     CRegion& outline = *rig.region->GetRegion(0);
     const double corners[4][2] = {{-1.0e7, 1.0e6}, {1.0e7, 1.0e6}, {1.0e7, -1.0e6}, {-1.0e7, -1.0e6}};
     for (int i = 0; i < 4; ++i) {
-        RegionVertex& v = outline.m_Vertices[static_cast<size_t>(i)];
+        RegionVertex& v = outline.EditVertices()[static_cast<size_t>(i)];
         v.flags = 0;
         v.longitude = corners[i][0];
         v.latitude = corners[i][1];
@@ -249,7 +249,7 @@ TEST(RegionObject, ThePopupFollowsWhatTheRightClickHit)
 
     // A line segment: only To Curve.
     CRegion& outline = *rig.region->GetRegion(0);
-    outline.m_Vertices[0].flags &= ~RVF_CURVE;
+    outline.EditVertices()[0].flags &= ~RVF_CURVE;
     outline.FlattenOutline();
     CObjectMenu line = rig.MenuAt(180, 70);
     EXPECT_EQ(Layout(line), (Ids{40015, 40024, 0, 40028, 40025, 40014, 0, 40020, 0, 32861}));
@@ -263,7 +263,7 @@ TEST(RegionObject, ThePopupFollowsWhatTheRightClickHit)
     // A control point: neither conversions nor node kinds.
     rig.region->m_nSelectedVertex = 2;
     outline.m_nSelectedVertex = 2;
-    const RegionVertex& v2 = outline.m_Vertices[2];
+    const RegionVertex& v2 = outline.Vertices()[2];
     POINT control;
     rig.engine.GeoToClient(v2.outLongitude, v2.outLatitude, &control);
     CObjectMenu onControl = rig.MenuAt(control.x, control.y);
@@ -283,7 +283,7 @@ TEST(RegionObject, DeletePointIsGreyedAndRefusedAtTwoVertices)
     RegionRig rig;
     rig.engine.m_bDesignMode = TRUE;
     CRegion& outline = *rig.region->GetRegion(0);
-    outline.m_Vertices.resize(3);
+    outline.EditVertices().resize(3);
     rig.region->UpdateBounds();
     rig.MenuAt(130, 70);
     EXPECT_EQ(rig.region->m_nSelectedVertex, 0);
@@ -315,7 +315,7 @@ TEST(RegionObject, SegmentsAreAddedAndDeletedAndTheCommandsAnswer)
     EXPECT_EQ(rig.region->m_nSelectedRegion, 1);
     EXPECT_TRUE(rig.region->OnCommand(ID_REGION_DELETE_SEGMENT, nullptr));
     ASSERT_EQ(rig.region->GetRegionCount(), 1);
-    EXPECT_DOUBLE_EQ(rig.region->GetRegion(0)->m_Vertices[0].longitude, -50);
+    EXPECT_DOUBLE_EQ(rig.region->GetRegion(0)->Vertices()[0].longitude, -50);
     EXPECT_EQ(rig.region->m_nSelectedRegion, -1);
     // The last one stays.
     rig.MenuAt(130, 70);
@@ -326,7 +326,7 @@ TEST(RegionObject, SegmentsAreAddedAndDeletedAndTheCommandsAnswer)
     // the engine when the command brings none.
     rig.engine.m_ptLastRButtonUp = POINT{130, 70};
     EXPECT_TRUE(rig.region->OnCommand(ID_REGION_SMOOTH, nullptr));
-    EXPECT_EQ(rig.region->GetRegion(0)->m_Vertices[0].flags & RVF_NODEKINDS, RVF_SMOOTH);
+    EXPECT_EQ(rig.region->GetRegion(0)->Vertices()[0].flags & RVF_NODEKINDS, RVF_SMOOTH);
     EXPECT_FALSE(rig.region->OnCommand(ID_REGION_TO_LINE, nullptr));  // a vertex, not a segment
     EXPECT_FALSE(rig.region->OnCommand(ID_OBJECT_PROPERTIES, nullptr));
     // Outside the design view the commands are the links'.
@@ -340,13 +340,13 @@ TEST(RegionObject, DragsReshapeAndAClickWithoutMovementChangesNothing)
     RegionRig rig;
     rig.engine.m_bDesignMode = TRUE;
     CRegionObject& r = *rig.region;
-    const std::vector<RegionVertex> before = r.GetRegion(0)->m_Vertices;
+    const std::vector<RegionVertex> before = r.GetRegion(0)->Vertices();
 
     r.OnLButtonDown(&rig.dc, MK_LBUTTON, 180, 70);
     EXPECT_TRUE(r.m_dwFlags & (GOF_SELECTED | GOF_DRAGGING));
     r.OnLButtonUp(&rig.dc, 0, 180, 70);
     EXPECT_FALSE(r.m_dwFlags & GOF_DRAGGING);
-    const std::vector<RegionVertex>& now = r.GetRegion(0)->m_Vertices;
+    const std::vector<RegionVertex>& now = r.GetRegion(0)->Vertices();
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(now[i].longitude, before[i].longitude);
         EXPECT_EQ(now[i].inLatitude, before[i].inLatitude);
@@ -408,7 +408,7 @@ TEST(RegionObject, DocumentRecordRoundTripsByteForByte)
     const POINT far{60, 40};
     rig.engine.m_bDesignMode = TRUE;
     r.OnCommand(ID_REGION_ADD_SEGMENT, &far);
-    r.GetRegion(1)->m_Vertices[2].lineStyle = 7;
+    r.GetRegion(1)->EditVertices()[2].lineStyle = 7;
     const std::vector<uint8_t> bytes = Store(r);
 
     CArchive in(bytes.data(), bytes.size());
@@ -420,7 +420,7 @@ TEST(RegionObject, DocumentRecordRoundTripsByteForByte)
     EXPECT_EQ(Store(*region), bytes);
     ASSERT_EQ(region->GetRegionCount(), 2);
     EXPECT_EQ(region->GetRegion(1)->m_pOwner, region);
-    EXPECT_EQ(region->GetRegion(1)->m_Vertices[2].lineStyle, 7);
+    EXPECT_EQ(region->GetRegion(1)->Vertices()[2].lineStyle, 7);
     EXPECT_EQ(region->m_TintGreen[255], 20);
     EXPECT_TRUE(region->m_bTransparent);
     // The region's own fields follow the base record: transparent, fill,
@@ -493,7 +493,7 @@ TEST(RegionObject, OutsideTheDesignViewAClickOnTheOutlineFollowsItsLink)
     EXPECT_EQ(opened, std::vector<std::string>{"https://chronovista.example/"});
     EXPECT_FALSE(rig.region->m_dwFlags & GOF_DRAGGING);
     // The shape is untouched.
-    EXPECT_DOUBLE_EQ(rig.region->GetRegion(0)->m_Vertices[0].longitude, -50);
+    EXPECT_DOUBLE_EQ(rig.region->GetRegion(0)->Vertices()[0].longitude, -50);
     CInformationLink::Opener() = saved;
 }
 

@@ -240,7 +240,7 @@ TEST(RegionPages, WidthStyleAndFillReachTheRegionAndAWidthOutOfRangeKeepsTheSpin
     SheetRig rig;
     CRegionObject* region = PlacedRegion(rig);
     CRegion& outline = *region->GetRegion(0);
-    for (RegionVertex& v : outline.m_Vertices)
+    for (RegionVertex& v : outline.EditVertices())
         v.width = 3;
     const struct {
         const char* typed;
@@ -265,7 +265,7 @@ TEST(RegionPages, WidthStyleAndFillReachTheRegionAndAWidthOutOfRangeKeepsTheSpin
         region->ShowProperties();
         EXPECT_FALSE(styleAlone);
         EXPECT_EQ(region->m_crFill, RGB(10, 20, 30));
-        for (const RegionVertex& v : region->GetRegion(0)->m_Vertices) {
+        for (const RegionVertex& v : region->GetRegion(0)->Vertices()) {
             EXPECT_EQ(v.width, c.width) << c.typed;
             EXPECT_EQ(v.lineStyle, 5);
         }
@@ -276,7 +276,7 @@ TEST(RegionPages, ThePointPageEditsTheClickedVertexAsDegreeTexts)
 {
     SheetRig rig;
     CRegionObject* region = PlacedRegion(rig);
-    const RegionVertex first = region->GetRegion(0)->m_Vertices[0];
+    const RegionVertex first = region->GetRegion(0)->Vertices()[0];
     const POINT at = AnchorOf(rig.engine, first.longitude, first.latitude);
     rig.engine.m_ptLastRButtonUp = at;
     std::string shown;
@@ -291,5 +291,5 @@ TEST(RegionPages, ThePointPageEditsTheClickedVertexAsDegreeTexts)
     };
     region->ShowProperties();
     EXPECT_TRUE(shown.back() == 'W' || shown.back() == 'E') << shown;
-    EXPECT_NEAR(region->GetRegion(0)->m_Vertices[0].latitude, -12.25, 1e-9);
+    EXPECT_NEAR(region->GetRegion(0)->Vertices()[0].latitude, -12.25, 1e-9);
 }
