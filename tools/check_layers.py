@@ -42,6 +42,12 @@ RANKS = {
 # ARCHITECTURE.md.
 KNOWN_EXCEPTIONS = {}
 
+# Headers that a folder may not include although the arrows let it.
+FORBIDDEN_HEADERS = {
+    ("mapui", "mapengine/engine/MapEngine.h"):
+        "the sheets are given the view (mapengine/MapView.h), not the engine",
+}
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QT_HEADER = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]*)>')
@@ -118,7 +124,7 @@ def check_tree(root):
                 if not match:
                     continue
                 target = match.group(1)
-                reason = check_arrow(path, target)
+                reason = FORBIDDEN_HEADERS.get((top, target)) or check_arrow(path, target)
                 if reason:
                     problems.append(f'{where}: "{target}": {reason}')
                 elif folder_of(target) == top and top in RANKS:
