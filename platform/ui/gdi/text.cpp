@@ -85,7 +85,7 @@ void CDC::TextLine(int x, int y, const QString& text, const QRegion* clip, bool 
             p.fillRect(QRect(x0, baseline + 1, w, 1), plat::ToQColor(m_s.textColor));
     }
     p.end();
-    Touch(QRect(x, y, plat::MeasureTextLine(fm, text, expandTabs), fm.height()) & region.boundingRect());
+    Touch(QRect(x, y, plat::MeasureTextLine(font, text, expandTabs), fm.height()) & region.boundingRect());
 }
 
 BOOL CDC::TextOut(int x, int y, const QString& text)
@@ -93,7 +93,7 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     plat::ClampCoords(x, y);
     const QFont& font = m_s.font.QtFont();
     QFontMetrics fm(font);
-    const int width = fm.horizontalAdvance(text);
+    const int width = plat::MeasureTextLine(font, text, false);
     const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
     const int ox = offset.x();
     const int oy = offset.y();
@@ -138,9 +138,8 @@ BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
     const QRegion region = EffectiveClip();
     if (region.isEmpty())
         return TRUE;
-    const int width = fm.horizontalAdvance(text);
+    const int width = plat::MeasureTextLine(font, text, false);
     const QPoint offset = AlignedOffset(m_s.textAlign, fm, width);
-    const int measured = plat::MeasureTextLine(fm, text, false);
     QPainter p(m_target);
     StartTextPainter(p, *m_target, region);
     p.setFont(font);
@@ -153,7 +152,7 @@ BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
         py += offset.y();
         p.setPen(plat::ToQColor(i < 4 ? halo : m_s.textColor));
         p.drawText(px, py + fm.ascent(), text);
-        Touch(QRect(px, py, measured, fm.height()) & bounds);
+        Touch(QRect(px, py, width, fm.height()) & bounds);
     }
     return TRUE;
 }
@@ -485,7 +484,8 @@ int CDC::DrawText(const QString& text, RECT* prc, UINT format)
         return 0;
     RECT rc{plat::ClampCoord(prc->left), plat::ClampCoord(prc->top), plat::ClampCoord(prc->right),
             plat::ClampCoord(prc->bottom)};
-    QFontMetrics fm(m_s.font.QtFont());
+    const QFont& font = m_s.font.QtFont();
+    QFontMetrics fm(font);
     const int lineH = fm.height() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     if (text.isEmpty()) {
         if (format & DT_CALCRECT) {
@@ -495,7 +495,7 @@ int CDC::DrawText(const QString& text, RECT* prc, UINT format)
         return lineH;
     }
     const int boxW = rc.right - rc.left;
-    const std::vector<plat::TextLayoutLine> lines = plat::LayoutText(fm, text, boxW, format);
+    const std::vector<plat::TextLayoutLine> lines = plat::LayoutText(font, text, boxW, format);
     int widest = 0;
     for (const auto& l : lines)
         widest = std::max(widest, l.width);

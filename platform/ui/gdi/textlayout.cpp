@@ -1,5 +1,6 @@
 #include "platform/ui/gdi/textlayout.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include <QStringList>
@@ -34,13 +35,27 @@ QString StripPrefix(const QString& s, int* mnemonic)
     return out;
 }
 
-int TrimmedWidth(const QFontMetrics& fm, const QString& s, bool tabs)
+template <class Measure>
+int TrimmedWidth(const Measure& measure, const QString& s)
 {
     int end = static_cast<int>(s.size());
     while (end > 0 && IsBlank(s[end - 1]))
         --end;
-    return MeasureTextLine(fm, s.left(end), tabs);
+    return measure(s.left(end));
 }
+
+// Widths measured before, by font and line, for each way of reading tabs.
+// Kept per thread, and dropped whole past a budget.
+struct LineWidthCache {
+    QFont lastFont;
+    QString lastKey;
+    std::unordered_map<QString, std::unordered_map<QString, int>> fonts[2];
+    size_t entries = 0;
+};
+constexpr size_t kMaxKeptLineWidths = 8192;
+
+template <class Measure>
+std::vector<TextLayoutLine> Layout(const Measure& measure, const QString& text, int width, UINT format);
 
 }  // namespace
 
@@ -62,9 +77,50 @@ int MeasureTextLine(const QFontMetrics& fm, const QString& line, bool expandTabs
     return x;
 }
 
+int MeasureTextLine(const QFont& font, const QString& line, bool expandTabs)
+{
+    thread_local LineWidthCache cache;
+    // Fonts come in runs of the same one; its key is made once a run.
+    if (cache.lastKey.isEmpty() || !(font == cache.lastFont)) {
+        cache.lastFont = font;
+        cache.lastKey = font.key();
+    }
+    auto& widths = cache.fonts[expandTabs ? 1 : 0];
+    const auto known = widths.find(cache.lastKey);
+    if (known != widths.end()) {
+        const auto found = known->second.find(line);
+        if (found != known->second.end())
+            return found->second;
+    }
+    const int width = MeasureTextLine(QFontMetrics(font), line, expandTabs);
+    if (cache.entries >= kMaxKeptLineWidths) {
+        for (auto& set : cache.fonts)
+            set.clear();
+        cache.entries = 0;
+    }
+    widths[cache.lastKey].emplace(line, width);
+    ++cache.entries;
+    return width;
+}
+
 std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& text, int width, UINT format)
 {
     const bool tabs = (format & DT_EXPANDTABS) != 0;
+    return Layout([&fm, tabs](const QString& line) { return MeasureTextLine(fm, line, tabs); }, text, width, format);
+}
+
+std::vector<TextLayoutLine> LayoutText(const QFont& font, const QString& text, int width, UINT format)
+{
+    const bool tabs = (format & DT_EXPANDTABS) != 0;
+    return Layout([&font, tabs](const QString& line) { return MeasureTextLine(font, line, tabs); }, text, width,
+                  format);
+}
+
+namespace {
+
+template <class Measure>
+std::vector<TextLayoutLine> Layout(const Measure& measure, const QString& text, int width, UINT format)
+{
     std::vector<QString> paragraphs;
     if (format & DT_SINGLELINE) {
         QString one = text;
@@ -87,7 +143,7 @@ std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& te
         auto addLine = [&](int start, int end) {
             TextLayoutLine line;
             line.text = s.mid(start, end - start);
-            line.width = wrap ? TrimmedWidth(fm, line.text, tabs) : MeasureTextLine(fm, line.text, tabs);
+            line.width = wrap ? TrimmedWidth(measure, line.text) : measure(line.text);
             if (mnemonic >= start && mnemonic < end)
                 line.mnemonic = mnemonic - start;
             lines.push_back(line);
@@ -118,7 +174,7 @@ std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& te
                 return true;
             };
             const auto fitsTo = [&](size_t k) {
-                return MeasureTextLine(fm, s.mid(lineStart, words[k].first - lineStart), tabs) <= width;
+                return measure(s.mid(lineStart, words[k].first - lineStart)) <= width;
             };
             // The line takes words while it fits. A longer start of a line is
             // never narrower, so the first word that no longer fits is
@@ -164,15 +220,17 @@ std::vector<TextLayoutLine> LayoutText(const QFontMetrics& fm, const QString& te
             if (line.width <= width)
                 continue;
             QString cut = line.text;
-            while (!cut.isEmpty() && MeasureTextLine(fm, cut + dots, tabs) > width)
+            while (!cut.isEmpty() && measure(cut + dots) > width)
                 cut.chop(1);
             if (line.mnemonic >= cut.size())
                 line.mnemonic = -1;
             line.text = cut + dots;
-            line.width = MeasureTextLine(fm, line.text, tabs);
+            line.width = measure(line.text);
         }
     }
     return lines;
 }
+
+}  // namespace
 
 }  // namespace plat

@@ -84,3 +84,56 @@ TEST(TextLayout, BreaksWhereMeasuringEachWordInTurnBreaks)
         }
     }
 }
+
+// Widths remembered by font give what measuring each time gives, whichever
+// font was measured last, with tabs read or not, and past the budget at
+// which the remembered widths are dropped.
+TEST(TextLayout, RememberedWidthsAreTheFontsOwn)
+{
+    QFont base = QApplication::font();
+    base.setPixelSize(13);
+    QFont bold = base;
+    bold.setBold(true);
+    QFont large = base;
+    large.setPixelSize(21);
+    QFont italic = base;
+    italic.setItalic(true);
+    const QFont fonts[] = {base, bold, large, italic, base};
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("Friday"),
+        QStringLiteral("Friday 25 Dec 2026"),
+        QStringLiteral("&Mnemonic && ampersand"),
+        QStringLiteral("tabs\tbetween\twords"),
+        QStringLiteral("S\u00e3o Paulo   "),
+        QStringLiteral("an extraordinarilylongwordthatfitsnowhere among short ones"),
+    };
+    const UINT formats[] = {DT_SINGLELINE, DT_WORDBREAK, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_END_ELLIPSIS};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QFont& font : fonts) {
+            const QFontMetrics fm(font);
+            for (const QString& text : texts) {
+                SCOPED_TRACE(font.key().toStdString() + " " + text.toStdString());
+                for (bool tabs : {false, true})
+                    EXPECT_EQ(plat::MeasureTextLine(font, text, tabs), plat::MeasureTextLine(fm, text, tabs));
+                for (UINT format : formats) {
+                    for (int width : {0, 40, 90, 400}) {
+                        const auto want = plat::LayoutText(fm, text, width, format);
+                        const auto got = plat::LayoutText(font, text, width, format);
+                        ASSERT_EQ(got.size(), want.size());
+                        for (size_t i = 0; i < want.size(); ++i) {
+                            EXPECT_EQ(got[i].text, want[i].text);
+                            EXPECT_EQ(got[i].width, want[i].width);
+                            EXPECT_EQ(got[i].mnemonic, want[i].mnemonic);
+                        }
+                    }
+                }
+            }
+        }
+        // More lines than are kept: the next pass measures some anew.
+        if (pass == 0)
+            for (int i = 0; i < 9000; ++i)
+                plat::MeasureTextLine(base, QString::number(i), false);
+    }
+}
