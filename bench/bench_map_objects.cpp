@@ -131,6 +131,9 @@ struct ObjectScene {
         CDC dc(&surface);
         Draw(dc);
     }
+    // Apart, so that a profile can take the timed drawings alone
+    // (valgrind --toggle-collect='*TimedBody*').
+    __attribute__((noinline)) void TimedBody(CDC& dc) { Draw(dc); }
     void Draw(CDC& dc) { DrawObjectsOnce(&dc, engine, nullptr, [](const CGraphicObject&) { return true; }); }
     // One timed drawing on a fresh copy of the map, after what comes first
     // untimed.
@@ -142,7 +145,7 @@ struct ObjectScene {
         QImage surface = map.copy();
         CDC dc(&surface);
         state.ResumeTiming();
-        Draw(dc);
+        TimedBody(dc);
         benchmark::DoNotOptimize(surface.constBits());
     }
     void Report(benchmark::State& state) const

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need,
-# and the German locale that the decimal-comma tests run under.
+# Installs the Debian 12 packages that building, running, testing and the
+# side-by-side benchmark run (cairo, for its drawing anchor) need, and the
+# German locale that the decimal-comma tests run under.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -8,6 +9,7 @@ packages=(
   libproj-dev proj-data
   libjpeg-dev libpng-dev libtiff-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev
   fonts-liberation fonts-dejavu-core
   locales
   dbus-daemon

@@ -47,6 +47,17 @@ double CGOUtility::NudgeAwayFromZero(double x)
 
 BOOL CGOUtility::IsEscapePressed() { return plat::IsEscapePressed(); }
 
+RECT CGOUtility::DrawableBox(const CDC& dc)
+{
+    const QImage& target = dc.Image();
+    RECT box{0, 0, target.width(), target.height()};
+    RECT visible;
+    dc.GetClipBox(&visible);
+    if (!IntersectRect(box, box, visible))
+        return RECT{0, 0, 0, 0};
+    return box;
+}
+
 BOOL CGOUtility::DrawTransparent(CDC* dst, int x, int y, int w, int h, CDC* src, int xs, int ys, COLORREF key)
 {
     dst->TransparentBlit(x, y, w, h, src, xs, ys, key);

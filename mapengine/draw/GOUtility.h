@@ -35,6 +35,10 @@ public:
     // queue.
     static BOOL IsEscapePressed();
 
+    // The part of the DC's picture that drawing can change: its clip box
+    // inside the picture, empty when none.
+    static RECT DrawableBox(const CDC& dc);
+
     static BOOL DrawTransparent(CDC* dst, int x, int y, int w, int h, CDC* src, int xs, int ys, COLORREF key);
     // Copies src where the mask is white; keeps dst where it is black.
     static BOOL DrawMasked(CDC* dst, int x, int y, int cx, int cy, CDC* src, int xs, int ys, CBitmap* mask,

@@ -130,6 +130,7 @@ int CGraphicObject::GetContextMenuIndex() const { return InDesignMode() ? kObjec
 
 BOOL CGraphicObject::BeginCreate(BOOL) { return FALSE; }
 void CGraphicObject::Draw(CDC*, const RECT*) {}
+void CGraphicObject::PrepareDraw(const RECT&, const RECT*) {}
 void CGraphicObject::DrawMask(CDC*) {}
 void CGraphicObject::FillMask(CDC*, COLORREF) {}
 

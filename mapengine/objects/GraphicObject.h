@@ -77,6 +77,16 @@ public:
     virtual int GetContextMenuIndex() const;
     virtual BOOL BeginCreate(BOOL loaded);
     virtual void Draw(CDC* dc, const RECT* clip = nullptr);
+    // Readies ahead what the next Draw with the same view and clip would
+    // work out from the object and its view alone, so that the drawing
+    // only lays pixels; Draw gives the same pixels with or without it.
+    // Run for many objects at once on several threads, each touching only
+    // its own data and reading the view. visible: the part of the
+    // picture the drawing may change.
+    virtual void PrepareDraw(const RECT& visible, const RECT* clip);
+    // PrepareDraw has work that the next Draw would otherwise do (a repaint
+    // of the same view finds everything ready).
+    virtual bool DrawWantsPreparing() const { return false; }
     virtual void DrawMask(CDC* dc);
     virtual void FillMask(CDC* dc, COLORREF colour);
     virtual BOOL BuildContextMenu(CObjectMenu* menu, int x, int y);

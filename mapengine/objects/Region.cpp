@@ -352,6 +352,8 @@ void CRegion::PlaceVertices()
     }
 }
 
+bool CRegion::FlatteningHolds() const { return m_Vertices.empty() || FlatPointsCurrent(CurrentView()); }
+
 void CRegion::FlattenOutline()
 {
     if (m_Vertices.empty()) {

@@ -146,6 +146,8 @@ public:
     // leaving them into list.
     void FlattenSegments(std::vector<FlatPoint>& list, int first, int last, bool growBounds);
     void FlattenOutline();
+    // The last flattening holds for the vertices and the view as they are.
+    bool FlatteningHolds() const;
     // The points of the last flattening, made when first asked for: a map
     // drawing needs only the ring they enclose.
     const std::vector<FlatPoint>& FlatPoints() const;

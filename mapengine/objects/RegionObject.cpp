@@ -227,36 +227,66 @@ void CRegionObject::Draw(CDC* dc, const RECT* clip)
     }
 }
 
-void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
+bool CRegionObject::TintArea(const RECT& visible, const RECT* clip, RECT& area) const
 {
     // Only the part that can show is worked on: zoomed in, the bounds may
     // be millions of pixels a side.
     // The outlines' own extent: the tolerance margin of the bounds holds
     // only handles, and nothing of the tint.
     const RECT span = OutlineSpan();
-    RECT area{span.left, span.top, span.right + 1, span.bottom + 1};
-    const QImage& target = dc->Image();
-    RECT limit{0, 0, target.width(), target.height()};
-    if (m_pMapEngine) {
-        const RECT client = ClientArea();
-        IntersectRect(limit, limit, client);
-    }
-    RECT visible;
-    dc->GetClipBox(&visible);
-    if (!IntersectRect(area, area, limit) || !IntersectRect(area, area, visible))
-        return;
-    if (clip && !IntersectRect(area, area, *clip))
-        return;
-    bool thinSolid = true;
-    bool oneColour = true;
-    const COLORREF colour = m_Regions.empty() ? 0 : m_Regions[0]->FlatPointsLook().colour;
+    area = RECT{span.left, span.top, span.right + 1, span.bottom + 1};
+    RECT limit = visible;
+    if (m_pMapEngine && !IntersectRect(limit, limit, ClientArea()))
+        return false;
+    if (!IntersectRect(area, area, limit))
+        return false;
+    return !clip || IntersectRect(area, area, *clip);
+}
+
+CRegion::FlatLook CRegionObject::OutlinesLook() const
+{
+    CRegion::FlatLook all;
+    all.colour = m_Regions.empty() ? 0 : m_Regions[0]->FlatPointsLook().colour;
     for (const auto& r : m_Regions) {
         if (r->FlatPointCount() == 0)
             continue;
         const CRegion::FlatLook& look = r->FlatPointsLook();
-        thinSolid = thinSolid && look.thinSolid;
-        oneColour = oneColour && look.oneColour && look.colour == colour;
+        all.thinSolid = all.thinSolid && look.thinSolid;
+        all.oneColour = all.oneColour && look.oneColour && look.colour == all.colour;
     }
+    return all;
+}
+
+void CRegionObject::PrepareDraw(const RECT& visible, const RECT* clip)
+{
+    if (!(m_dwFlags & GOF_COMPLETE))
+        return;
+    UpdateBounds();
+    RECT area;
+    if (m_bTransparent || InDesignMode() || !TintArea(visible, clip, area) || !OutlinesLook().thinSolid ||
+        PathRunsHold())
+        return;
+    const RegionPath path = Path(0, 0);
+    if (!path.Empty())
+        KeepPathRuns(path);
+}
+
+bool CRegionObject::DrawWantsPreparing() const
+{
+    return (m_dwFlags & GOF_COMPLETE) &&
+           std::any_of(m_Regions.begin(), m_Regions.end(),
+                       [](const std::unique_ptr<CRegion>& r) { return !r->FlatteningHolds(); });
+}
+
+void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
+{
+    RECT area;
+    if (!TintArea(CGOUtility::DrawableBox(*dc), clip, area))
+        return;
+    const CRegion::FlatLook look = OutlinesLook();
+    const bool thinSolid = look.thinSolid;
+    const bool oneColour = look.oneColour;
+    const COLORREF colour = look.colour;
     // A repaint in the same view finds its pixels where the last one left
     // them, and needs not even the path.
     const bool same = thinSolid && PathRunsHold();

@@ -26,6 +26,9 @@ public:
     int GetContextMenuIndex() const override;
     BOOL BeginCreate(BOOL loaded) override;
     void Draw(CDC* dc, const RECT* clip = nullptr) override;
+    // Flattens the outlines and, for the tint, finds the pixels they cover.
+    void PrepareDraw(const RECT& visible, const RECT* clip) override;
+    bool DrawWantsPreparing() const override;
     void FillMask(CDC* dc, COLORREF colour) override;
     BOOL BuildContextMenu(CObjectMenu* menu, int x, int y) override;
     void OnMouseMove(CDC* dc, UINT keys, int x, int y) override;
@@ -77,6 +80,11 @@ public:
 private:
     // Multiplies the map under the outlines by the fill colour.
     void DrawTint(CDC* dc, const RECT* clip);
+    // The part of visible (and of clip) the tint may change; false when
+    // none.
+    bool TintArea(const RECT& visible, const RECT* clip, RECT& area) const;
+    // How the outlines of the last flattening draw, all taken together.
+    CRegion::FlatLook OutlinesLook() const;
     // The pixels inside the path and those of its one-pixel outline, kept
     // from the last drawing while the path is the same; false when the
     // path reaches too far to keep them.

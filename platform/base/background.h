@@ -9,7 +9,10 @@
 // without the helper.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -123,5 +126,28 @@ auto ComputeInBackground(Work&& work) -> BackgroundValue<std::invoke_result_t<st
         value.m_result = std::move(result);
     return value;
 }
+
+// Work on items 0 to count - 1, each done once, by up to `helpers` helpers
+// (fewer where the processors are fewer) that take them in order from the
+// first, while the caller uses them in the same order: Ensure(i) returns
+// once item i is done, doing it there if nobody has taken it yet, else
+// waiting for it. So the caller never waits for a helper that has not
+// started (a busy machine costs no more than doing it all on the caller),
+// and uses each item while the helpers work on those after it. Going takes
+// no more items and waits for those taken. What an item's work throws on a
+// helper is thrown by its Ensure.
+class WorkAhead {
+public:
+    WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work);
+    ~WorkAhead();
+    WorkAhead(const WorkAhead&) = delete;
+    WorkAhead& operator=(const WorkAhead&) = delete;
+
+    void Ensure(size_t i);
+
+private:
+    struct Items;
+    std::shared_ptr<Items> m_items;
+};
 
 }  // namespace plat

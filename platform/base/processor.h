@@ -8,6 +8,9 @@ namespace plat {
 // The processor the calling thread runs on now; -1 when unknown.
 int CurrentProcessor();
 
+// How many processors the calling thread may run on; at least 1.
+int ProcessorsAllowed();
+
 // Keeps the calling thread off the processor given, while others are
 // allowed to it; nothing for -1.
 void KeepOffProcessor(int processor);

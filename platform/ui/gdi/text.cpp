@@ -194,6 +194,12 @@ using MaskSet = std::unordered_map<MaskKey, TurnedMask, MaskKeyHash>;
 struct MaskCache {
     std::unordered_map<QString, MaskSet> sets;
     size_t bytes = 0;
+    // The set last asked for, by the font it was made from: a font's key
+    // is a long string to build, and a curved text asks once a letter
+    // pass.
+    bool lastKnown = false;
+    LOGFONTA lastFont;
+    MaskSet* last = nullptr;
 };
 
 constexpr size_t kMaskBudget = size_t{16} << 20;
@@ -205,14 +211,21 @@ MaskCache& Masks()
     return cache;
 }
 
-MaskSet& MasksOf(const QFont& font)
+// The masks of the font made from lf.
+MaskSet& MasksOf(const LOGFONTA& lf, const QFont& font)
 {
     MaskCache& cache = Masks();
     if (cache.bytes > kMaskBudget) {
         cache.sets.clear();
         cache.bytes = 0;
+        cache.lastKnown = false;
     }
-    return cache.sets[font.key()];
+    if (!cache.lastKnown || !plat::SameLogFont(cache.lastFont, lf)) {
+        cache.last = &cache.sets[font.key()];
+        cache.lastFont = lf;
+        cache.lastKnown = true;
+    }
+    return *cache.last;
 }
 
 // The angle a mask is made at: the escapement to the whole degree.
@@ -294,11 +307,11 @@ const TurnedMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm
 // then pixel(px, py, value) for every pixel of the area its mask covers,
 // the value kLit, kCell or 0; without kPixels, the areas only.
 template <bool kPixels = true, class Glyph, class Pixel>
-void WalkTurnedText(const CDC::TurnedText* items, int count, const QFont& font, UINT align, bool opaque,
-                    const QRect& bounds, Glyph&& glyph, Pixel&& pixel)
+void WalkTurnedText(const CDC::TurnedText* items, int count, const LOGFONTA& lf, const QFont& font, UINT align,
+                    bool opaque, const QRect& bounds, Glyph&& glyph, Pixel&& pixel)
 {
     const QFontMetrics fm(font);
-    MaskSet& masks = MasksOf(font);
+    MaskSet& masks = MasksOf(lf, font);
     TurnedMask scratch;
     for (int i = 0; i < count; ++i) {
         const CDC::TurnedText& item = items[i];
@@ -342,7 +355,7 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
     uchar* target = m_target->bits();
     const qsizetype targetLine = m_target->bytesPerLine();
     WalkTurnedText(
-        items, count, m_s.font.QtFont(), m_s.textAlign, opaque, region.boundingRect(),
+        items, count, m_s.font.GetLogFont(), m_s.font.QtFont(), m_s.textAlign, opaque, region.boundingRect(),
         [&](const QRect& area) { Touch(area); },
         [&](int px, int py, uchar value) {
             if (value != kLit && !(opaque && value == kCell))
@@ -388,7 +401,7 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
         // and a text in a large clip clears no more than its own area.
         const QFont& font = m_s.font.QtFont();
         WalkTurnedText<false>(
-            items, count, font, m_s.textAlign, false, bounds,
+            items, count, lf, font, m_s.textAlign, false, bounds,
             [&](const QRect& area) { kept.touched |= area; }, [](int, int, uchar) {});
         const QRect extent = kept.touched;
         QImage marks(extent.size(), QImage::Format_Grayscale8);
@@ -396,7 +409,7 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
             return TurnedTextOut(items, count);
         marks.fill(0);
         WalkTurnedText(
-            items, count, font, m_s.textAlign, false, bounds, [](const QRect&) {},
+            items, count, lf, font, m_s.textAlign, false, bounds, [](const QRect&) {},
             [&](int px, int py, uchar value) {
                 if (value == kLit)
                     marks.scanLine(py - extent.top())[px - extent.left()] = 1;

@@ -1,11 +1,14 @@
 // Keeping a helper thread off a processor, and the work done ahead on one.
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,99 @@ TEST(BackgroundTask, WorkLetGoRunsOnItsOwn)
     task.Wait();
     EXPECT_EQ(finished, 2);
     EXPECT_FALSE(plat::BackgroundTask().Started());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorkAhead, DoesEachItemOnceByItsTurnWhateverTheHelpers)
+{
+    struct Case {
+        size_t count;
+        size_t helpers;
+    };
+    const Case cases[] = {{0, 4}, {1, 0}, {1, 7}, {5, 0}, {5, 2}, {64, 3}, {300, 7}, {3, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " with " << c.helpers);
+        std::vector<std::atomic<int>> times(c.count);
+        plat::WorkAhead ahead(c.count, c.helpers, [&](size_t i) { ++times[i]; });
+        for (size_t i = 0; i < c.count; ++i) {
+            ahead.Ensure(i);
+            EXPECT_EQ(times[i].load(), 1) << i;
+        }
+        ahead.Ensure(c.count);  // past the end: nothing
+    }
+}
+
+TEST(WorkAhead, ItemsAreDoneBesideOneAnother)
+{
+    if (plat::ProcessorsAllowed() < 2)
+        GTEST_SKIP() << "one processor: the caller does it all";
+    // Whoever does the first item waits there until another thread has
+    // done a later one: one thread alone would wait it out.
+    std::mutex lock;
+    std::vector<std::thread::id> doers;
+    bool sawOther = false;
+    plat::WorkAhead ahead(8, 3, [&](size_t i) {
+        const std::thread::id me = std::this_thread::get_id();
+        if (i != 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            doers.push_back(me);
+            return;
+        }
+        for (int k = 0; k < 2500 && !sawOther; ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard<std::mutex> hold(lock);
+            sawOther = std::any_of(doers.begin(), doers.end(), [&](std::thread::id d) { return d != me; });
+        }
+    });
+    ahead.Ensure(0);
+    EXPECT_TRUE(sawOther);
+}
+
+TEST(WorkAhead, GoingTakesNoMoreAndWaitsForWhatWasTaken)
+{
+    std::vector<std::atomic<int>> times(200);
+    std::atomic<int> running{0};
+    {
+        plat::WorkAhead ahead(times.size(), 4, [&](size_t i) {
+            ++running;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++times[i];
+            --running;
+        });
+        ahead.Ensure(0);
+    }
+    EXPECT_EQ(running.load(), 0);
+    int total = 0;
+    for (auto& t : times) {
+        EXPECT_LE(t.load(), 1);
+        total += t.load();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int after = 0;
+    for (auto& t : times)
+        after += t.load();
+    EXPECT_EQ(after, total);  // nothing done once gone
+    EXPECT_EQ(times[0].load(), 1);
+}
+
+TEST(WorkAhead, WhatAnItemThrowsComesOutOfItsEnsure)
+{
+    std::atomic<int> done{0};
+    plat::WorkAhead ahead(40, 3, [&](size_t i) {
+        if (i % 10 == 3)
+            throw std::bad_alloc();
+        ++done;
+    });
+    for (size_t i = 0; i < 40; ++i) {
+        if (i % 10 == 3)
+            EXPECT_THROW(ahead.Ensure(i), std::bad_alloc) << i;
+        else
+            EXPECT_NO_THROW(ahead.Ensure(i)) << i;
+    }
+    EXPECT_EQ(done.load(), 36);
 }
 
 }  // namespace

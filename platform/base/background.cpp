@@ -1,0 +1,122 @@
+#include "platform/base/background.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+// What the caller and its helpers share. A helper holds it for as long as
+// it runs, which may be after the caller has gone: it then finds nothing
+// left to take. The work is reached only for an item taken, and the caller
+// waits for every item taken.
+struct WorkAhead::Items {
+    enum : unsigned char { kFree, kTaken, kDone };
+
+    Items(size_t count, std::function<void(size_t)> w) : state(count), failures(count), work(std::move(w)) {}
+
+    std::vector<std::atomic<unsigned char>> state;
+    std::vector<std::exception_ptr> failures;  // each written by its taker before done
+    std::function<void(size_t)> work;
+    std::atomic<size_t> next{0};
+    std::atomic<int> waiting{0};
+    std::mutex lock;
+    std::condition_variable done;
+
+    bool Take(size_t i)
+    {
+        unsigned char expected = kFree;
+        return state[i].compare_exchange_strong(expected, kTaken);
+    }
+    bool Done(size_t i) const { return state[i].load() == kDone; }
+    void Do(size_t i)
+    {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+        state[i].store(kDone);
+        // A waiter counts itself before it looks under the lock, so either
+        // it sees the item done or it is counted here.
+        if (waiting.load() > 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            done.notify_all();
+        }
+    }
+    // Takes and does the next item nobody has taken; false when none is
+    // left.
+    bool DoNext()
+    {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= state.size())
+                return false;
+            if (Take(i)) {
+                Do(i);
+                return true;
+            }
+        }
+    }
+    void Help()
+    {
+        while (DoNext()) {
+        }
+    }
+    // Until item i is done, does others nobody has taken, then sleeps.
+    void WaitFor(size_t i)
+    {
+        while (!Done(i)) {
+            if (DoNext())
+                continue;
+            ++waiting;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                done.wait(hold, [&] { return Done(i); });
+            }
+            --waiting;
+        }
+    }
+};
+
+WorkAhead::WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work)
+    : m_items(std::make_shared<Items>(count, std::move(work)))
+{
+    const size_t others = static_cast<size_t>(ProcessorsAllowed() - 1);
+    helpers = std::min({helpers, others, count});
+    for (size_t h = 0; h < helpers; ++h) {
+        if (!LetGoInBackground([items = m_items] { items->Help(); }))
+            break;
+    }
+}
+
+WorkAhead::~WorkAhead()
+{
+    Items& items = *m_items;
+    items.next.store(items.state.size());
+    for (size_t i = 0; i < items.state.size(); ++i) {
+        if (!items.Take(i))
+            items.WaitFor(i);
+    }
+}
+
+void WorkAhead::Ensure(size_t i)
+{
+    Items& items = *m_items;
+    if (i >= items.state.size())
+        return;
+    if (items.Take(i))
+        items.Do(i);
+    else
+        items.WaitFor(i);
+    if (items.failures[i]) {
+        std::exception_ptr failure = std::move(items.failures[i]);
+        items.failures[i] = nullptr;
+        std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace plat
