@@ -3,12 +3,9 @@
 // cost every start about 9 ms, and the banner's first request comes well
 // after the window is up. These are the entry points the getter uses, each
 // bound on its first call; without the library each one fails as libcurl
-// does, and the request reports an error.
-#define CURL_DISABLE_TYPECHECK 1
-
-#include <cstdarg>
-
-#include <curl/curl.h>
+// does, and the request reports an error. Options are set through
+// plat::CurlSetOption.
+#include "platform/base/http/CurlRuntime.h"
 
 #include "platform/base/lazylib.h"
 
@@ -36,36 +33,20 @@ CV_CURL_FORWARD(struct curl_slist*, curl_slist_append, (struct curl_slist * list
                 nullptr)
 CV_CURL_FORWARD(void, curl_slist_free_all, (struct curl_slist * list), (list), void())
 
-// The option's number says what its one argument is: a long, a pointer, a
-// function pointer or a file offset, in blocks of 10000.
-CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
-{
-    using Fn = CURLcode (*)(CURL*, CURLoption, ...);
-    static const Fn real = reinterpret_cast<Fn>(plat::LazySymbol(CV_CURL_LIBRARY, "curl_easy_setopt"));
-    if (!real)
-        return CURLE_FAILED_INIT;
-    va_list args;
-    va_start(args, option);
-    CURLcode rc = CURLE_BAD_FUNCTION_ARGUMENT;
-    switch (static_cast<int>(option) / 10000) {
-    case 0:
-        rc = real(curl, option, va_arg(args, long));
-        break;
-    case 1:
-    case 4:
-        rc = real(curl, option, va_arg(args, void*));
-        break;
-    case 2:
-        rc = real(curl, option, va_arg(args, void (*)()));
-        break;
-    case 3:
-        rc = real(curl, option, va_arg(args, curl_off_t));
-        break;
-    default:
-        break;
-    }
-    va_end(args);
-    return rc;
-}
-
 }  // extern "C"
+
+namespace {
+
+// The library's variadic setter is called, never defined here: reading its
+// arguments would mean starting them after an enum, whose promotion makes
+// that undefined.
+CURLcode SetoptWithoutLibrary(CURL*, CURLoption, ...) { return CURLE_FAILED_INIT; }
+
+}  // namespace
+
+plat::CurlSetoptFunction plat::CurlSetopt()
+{
+    static const CurlSetoptFunction real =
+        reinterpret_cast<CurlSetoptFunction>(LazySymbol(CV_CURL_LIBRARY, "curl_easy_setopt"));
+    return real ? real : &SetoptWithoutLibrary;
+}

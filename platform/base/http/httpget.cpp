@@ -7,6 +7,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
+#include "platform/base/http/CurlRuntime.h"
 
 namespace {
 
@@ -157,30 +158,30 @@ BOOL CHttpGetter::Request(const std::string& url, bool wantBody)
         Transfer transfer{&m_reader, wantBody};
 
         CURL* c = h.get();
-        curl_easy_setopt(c, CURLOPT_CURLU, address.get());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
-        curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+        plat::CurlSetOption(c, CURLOPT_CURLU, address.get());
+        plat::CurlSetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        plat::CurlSetOption(c, CURLOPT_HTTPGET, 1L);
+        plat::CurlSetOption(c, CURLOPT_FOLLOWLOCATION, 0L);
+        plat::CurlSetOption(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
+        plat::CurlSetOption(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+        plat::CurlSetOption(c, CURLOPT_HTTPHEADER, headers.get());
         if (!namesAgent)
-            curl_easy_setopt(c, CURLOPT_USERAGENT, kSessionAgent);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
+            plat::CurlSetOption(c, CURLOPT_USERAGENT, kSessionAgent);
+        plat::CurlSetOption(c, CURLOPT_NOSIGNAL, 1L);
+        plat::CurlSetOption(c, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectTimeoutMs);
+        plat::CurlSetOption(c, CURLOPT_TIMEOUT_MS, m_limits.totalTimeoutMs);
+        plat::CurlSetOption(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
         if (!m_limits.trustedCertificates.empty())
-            curl_easy_setopt(c, CURLOPT_CAINFO, m_limits.trustedCertificates.c_str());
-        curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+            plat::CurlSetOption(c, CURLOPT_CAINFO, m_limits.trustedCertificates.c_str());
+        plat::CurlSetOption(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        plat::CurlSetOption(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+        plat::CurlSetOption(c, CURLOPT_HEADERDATA, &transfer);
+        plat::CurlSetOption(c, CURLOPT_WRITEFUNCTION, &OnBody);
+        plat::CurlSetOption(c, CURLOPT_WRITEDATA, &transfer);
         if (m_cancel) {
-            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-            curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_cancel);
+            plat::CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
+            plat::CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+            plat::CurlSetOption(c, CURLOPT_XFERINFODATA, m_cancel);
         }
 
         const CURLcode rc = curl_easy_perform(c);
