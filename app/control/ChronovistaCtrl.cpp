@@ -389,6 +389,12 @@ LRESULT CChronovistaCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             HighlightSiteAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             return 0;
         }
+        if (msg == WM_MOUSELEAVE) {
+            // A clock the mouse went on to may have taken the highlight since.
+            if (m_bHighlightFromMap)
+                ClearHighlight();
+            return 0;
+        }
     }
     return CWnd::WindowProc(msg, wParam, lParam);
 }
@@ -744,6 +750,7 @@ void CChronovistaCtrl::HighlightSiteAt(int x, int y)
         HighlightSite(site);
     else
         ClearHighlight();
+    m_bHighlightFromMap = true;
 }
 
 int CChronovistaCtrl::ClockIndexFromPoint(int x, int y) const
@@ -772,6 +779,7 @@ void CChronovistaCtrl::HighlightClockCityAt(int x, int y)
         HighlightSite(site);
     else
         ClearHighlight();
+    m_bHighlightFromMap = false;
 }
 
 void CChronovistaCtrl::RepaintLabel(CSiteObject* site)

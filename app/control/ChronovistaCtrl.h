@@ -155,6 +155,8 @@ private:
     UINT_PTR m_nTimerId = 0;
     int m_nLastMinute = 0;
     CSiteObject* m_pHighlightSite = nullptr;
+    // Whether the map's hover, not a clock, chose the highlighted site.
+    bool m_bHighlightFromMap = false;
     int m_nMapUpdateInterval = 2;
     // Fixed while a chosen display time is in force: ticks do nothing then.
     CDisplayClock m_DisplayClock;

@@ -179,6 +179,7 @@ public:
     void OnLButtonDown(UINT keys, POINT pt);
     void OnLButtonUp(UINT keys, POINT pt);
     void OnMouseMove(UINT keys, POINT pt);
+    void OnMouseLeave();
     void OnRButtonDown(UINT keys, POINT pt);
     void OnRButtonUp(UINT keys, POINT pt);
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);

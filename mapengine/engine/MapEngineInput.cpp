@@ -38,6 +38,7 @@ BOOL CMapEngine::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_LBUTTONDOWN: OnLButtonDown(keys, pt); return TRUE;
     case WM_LBUTTONUP: OnLButtonUp(keys, pt); return TRUE;
     case WM_MOUSEMOVE: OnMouseMove(keys, pt); return TRUE;
+    case WM_MOUSELEAVE: OnMouseLeave(); return TRUE;
     case WM_RBUTTONDOWN: OnRButtonDown(keys, pt); return TRUE;
     case WM_RBUTTONUP: OnRButtonUp(keys, pt); return TRUE;
     case WM_SETCURSOR:
@@ -187,6 +188,14 @@ void CMapEngine::OnMouseMove(UINT keys, POINT pt)
             m_strCursorLat = " ";
         plat::SendMessage(m_pOwner, WM_MAPENGINE_CURSORPOS, 0, 0);
     }
+}
+
+// The owner's hover has nothing under the mouse any more; the copy goes
+// behind the moves already posted.
+void CMapEngine::OnMouseLeave()
+{
+    if (m_dwOptions & MEO_MOUSECOPIES)
+        PostToOwner(WM_MOUSELEAVE, 0, 0);
 }
 
 CGeoRect CMapEngine::ClickZoomExtent(POINT pt) const

@@ -11,6 +11,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/sysmetrics.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -104,6 +105,12 @@ void CMapEngineWnd::OnTimer(UINT_PTR id)
 {
     if (m_pEngine)
         m_pEngine->OnTimerWindow(static_cast<UINT>(id));
+}
+
+void CMapEngineWnd::leaveEvent(QEvent* e)
+{
+    CWnd::leaveEvent(e);
+    plat::Guarded([&] { WindowProc(WM_MOUSELEAVE, 0, 0); });
 }
 
 void CMapEngineWnd::OnDestroy()

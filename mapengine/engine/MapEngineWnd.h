@@ -45,6 +45,8 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
+    // Qt says when the mouse has gone; the engine hears it as WM_MOUSELEAVE.
+    void leaveEvent(QEvent* e) override;
 
 private:
     void PlaceScrollBars();

@@ -408,6 +408,49 @@ TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
     EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
 }
 
+// The mouse leaving the map (for the trays, or the window) takes the
+// highlight with it; one that a clock of the Clocks tray gave since stays.
+TEST(MainControl, LeavingTheMapClearsItsHover)
+{
+    for (const bool ontoAClock : {false, true}) {
+        SCOPED_TRACE(ontoAClock ? "onto a clock" : "onto another tray");
+        Fixture f;
+        f.Make();
+        CMapEngine* engine = f.PaintMap();
+        auto* wnd = dynamic_cast<QWidget*>(engine->GetWindow());
+        ASSERT_NE(wnd, nullptr);
+        POINT pt;
+        engine->GeoToClient(f.ctrl->FindCity(216)->m_dLongitude, f.ctrl->FindCity(216)->m_dLatitude, &pt);
+        f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+        CSiteObject* tokyo = f.ctrl->GetHighlightSite();
+        ASSERT_NE(tokyo, nullptr);
+        ASSERT_EQ(tokyo->m_lObjectID, 216);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(wnd, &leave);
+        CSiteObject* clockCity = nullptr;
+        if (ontoAClock) {
+            // The tray hears the mouse before the map's leave comes back.
+            CTrayContainer* strip = f.ctrl->GetTrayContainer();
+            auto* clocks = dynamic_cast<CClocksTray*>(strip->GetTray(0));
+            ASSERT_NE(clocks, nullptr);
+            strip->ShowTray(0);
+            ASSERT_EQ(strip->GetSelectedTray(), 0);
+            f.ctrl->HighlightClockCityAt(clocks->GetSlotWidth() / 2, 10);
+            clockCity = f.ctrl->GetHighlightSite();
+            ASSERT_NE(clockCity, nullptr);
+            ASSERT_NE(clockCity, tokyo);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tokyo->m_crLabel, RGB(255, 255, 255));
+        EXPECT_EQ(f.ctrl->GetHighlightSite(), clockCity);
+        if (clockCity) {
+            EXPECT_EQ(clockCity->m_crLabel, RGB(255, 255, 0));
+        }
+    }
+}
+
 TEST(MainControl, TheSmallestMainWindowStillShowsTheMapAboveTheStrip)
 {
     Fixture f;

@@ -156,6 +156,22 @@ TEST(EngineInput, TheOwnerGetsPostedCopiesOfTheMouseOnlyWithOption0x20)
     }
 }
 
+// The owner's hover learns that the mouse has left the map, after the moves
+// before it; the layers hear nothing of it.
+TEST(EngineInput, TheMouseLeavingReachesTheOwnerAfterItsMovesOnlyWithOption0x20)
+{
+    for (DWORD options : {DWORD(MEO_MOUSECOPIES), DWORD(0)}) {
+        InputRig r(options);
+        r.Add("layer", 1, RECT{0, 0, 360, 180});
+        r.Message(WM_MOUSEMOVE, 13, 14);
+        r.Message(WM_MOUSELEAVE, 0, 0);
+        r.owner.messages.clear();
+        r.owner.Deliver();
+        EXPECT_EQ(r.owner.Ids(), options ? (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSELEAVE}) : std::vector<UINT>{});
+        EXPECT_EQ(r.log, (Log{"layer:move"})) << options;
+    }
+}
+
 TEST(EngineInput, MovesSetTheCursorTextsAndTellTheOwner)
 {
     InputRig r(0);
