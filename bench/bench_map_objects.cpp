@@ -4,18 +4,23 @@
 // unchanged view (everything kept holds). Each is timed apart, at 100,
 // 1,000 and 10,000 regions of 50 vertices with a curved text for every
 // five regions; bench/side_by_side.sh sets the 1,000 beside Qt's own
-// drawing of the same regions.
+// drawing of the same regions. The repaint is the window's own: the whole
+// map painted again in the program's window, over the time shade and
+// under the sites, the objects' layer timed inside it.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/program_map.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/ObjectPainter.h"
+#include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/RegionObject.h"
 #include "platform/ui/gdi/dc.h"
@@ -174,23 +179,91 @@ void BM_FirstDrawThematicObjects(benchmark::State& state)
 }
 BENCHMARK(BM_FirstDrawThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same view drawn again: the drawing before the timed ones keeps what
-// a repaint finds.
+// The objects' own part of the window's paint, timed round their layer's
+// draw.
+class TimedThematicLayer : public CThematicMapLayer {
+public:
+    void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        CThematicMapLayer::Draw(pDC, dirtyRects, pBits);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++draws;
+    }
+    double seconds = 0.0;
+    int draws = 0;
+};
+
+// The scene as the user's Design View layer of the program's map holds it,
+// painted once already.
+struct WindowScene {
+    bench::ProgramMap map{kWidth, kHeight, std::make_unique<CTimeShadeLayer>()};
+    TimedThematicLayer* layer = nullptr;
+    CTimePoint when = bench::Solstice();
+    int objects = 0;
+
+    explicit WindowScene(int regions)
+    {
+        auto theme = std::make_unique<TimedThematicLayer>();
+        layer = theme.get();
+        theme->m_pMapEngine = &map.engine;
+        theme->Attach("Theme");
+        // Over the shade, under the sites.
+        map.engine.InsertLayer(1, std::move(theme));
+        const int sites = map.engine.GetObjectCount();
+        BuildScene(map.engine, regions);
+        for (int i = sites; i < map.engine.GetObjectCount(); ++i)
+            map.engine.GetObject(i)->m_dwFlags |= GOF_USER;
+        objects = map.engine.GetObjectCount() - sites;
+        map.PaintAt(when);
+    }
+};
+
+// The same view painted again, at the same instant: all the objects' layer
+// kept from the paint before holds, and the map beneath is drawn anew.
 void BM_RepaintThematicObjects(benchmark::State& state)
 {
-    ObjectScene scene(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        scene.TimedDraw(state, [] {});
-    scene.Report(state);
+    WindowScene scene(static_cast<int>(state.range(0)));
+    TimedThematicLayer& layer = *scene.layer;
+    double paints = 0.0;
+    int draws = 0;
+    for (auto _ : state) {
+        layer.seconds = 0.0;
+        draws -= layer.draws;
+        const auto start = std::chrono::steady_clock::now();
+        scene.map.PaintAt(scene.when);
+        paints += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        draws += layer.draws;
+        state.SetIterationTime(layer.seconds);
+    }
+    // One drawing of the objects a paint, over a shaded map, or the figure
+    // is not the window's.
+    if (draws != static_cast<int>(state.iterations()))
+        state.SkipWithError("the objects' layer did not draw once a paint");
+    if (!scene.map.shade->IsLoaded())
+        state.SkipWithError("the time shade did not draw beneath the objects");
+    state.SetItemsProcessed(state.iterations() * scene.objects);
+    int shown = 0;
+    for (int i = 0; i < scene.map.engine.GetObjectCount(); ++i) {
+        const DWORD flags = scene.map.engine.GetObject(i)->m_dwFlags;
+        shown += (flags & GOF_USER) && (flags & GOF_SHOWN);
+    }
+    state.counters["shown"] = shown;
+    // The whole paint, the layers beneath and above included.
+    state.counters["paint_ms"] = benchmark::Counter(1e3 * paints / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_RepaintThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintThematicObjects)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    bench::App();  // a widget application: the repaint is a window's
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

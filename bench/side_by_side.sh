@@ -83,8 +83,8 @@ for r in $(seq "$rounds"); do
   [ -n "$cairopolys" ] && echo "cairo $(ratio "$first" "$("$cairopolys" "$rings" 30 tint 2>/dev/null)")" >>"$log/round"
   echo "first-growth $(ratio "$(pick "$log/objects" BM_FirstDrawThematicObjects/10000)" \
     "$(pick "$log/objects" BM_FirstDrawThematicObjects/100)")" >>"$log/round"
-  echo "repaint-growth $(ratio "$(pick "$log/objects" BM_RepaintThematicObjects/1000)" \
-    "$(pick "$log/objects" BM_RepaintThematicObjects/100)")" >>"$log/round"
+  echo "repaint-growth $(ratio "$(pick "$log/objects" BM_RepaintThematicObjects/1000/manual_time)" \
+    "$(pick "$log/objects" BM_RepaintThematicObjects/100/manual_time)")" >>"$log/round"
   bench_ms "$shade" 'BM_(TimeShadeInFullDraw|VectorisedBlend)/' >"$log/shade"
   for size in 1080/540 1920/960; do
     echo "shade-$size $(ratio "$(pick "$log/shade" "BM_TimeShadeInFullDraw/$size/manual_time")" \
