@@ -10,23 +10,17 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <QImage>
-
-#include "mapengine/FeatureCodes.h"
-#include "mapengine/FeatureRecordFile.h"
 #include "mapengine/GeoRect.h"
 #include "mapengine/MapLayer.h"
-#include "mapengine/MapView.h"
 #include "mapengine/MapEngineFlags.h"
+#include "mapengine/MapView.h"
 #include "mapengine/engine/MapEngineWindow.h"
 #include "mapengine/engine/MapInteraction.h"
 #include "mapengine/objects/MapDocument.h"
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/dc.h"
-#include "platform/ui/gdi/gdiobjects.h"
 
 class CWnd;
 class CMenu;
