@@ -80,9 +80,11 @@ void Release(WorldPicturePair pair)
     plat::LetGoInBackground([p = std::move(pair)]() mutable { p = WorldPicturePair{}; });
 }
 
-// Both pictures at w x h. The night picture rescales on a helper thread
-// while the calling one does the day picture, where a thread is to be had.
-ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h)
+// Both pictures at w x h. With nightBeside, the night picture rescales on a
+// helper thread while the calling one does the day picture, where a thread
+// is to be had; a caller that is a helper itself does both, as a second
+// helper would often start only once the first has done both.
+ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bool nightBeside)
 {
     // New buffers rather than reused ones: only the size in use is kept.
     // The rescale writes every pixel, so they start uncleared.
@@ -93,7 +95,7 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h)
     const auto rescaleNight = [&] {
         RescaleImage(night.Rows(), night.width, night.height, PixelRows(out.night.get(), w), w, h);
     };
-    plat::BackgroundTask helper = plat::StartInBackground(rescaleNight);
+    plat::BackgroundTask helper = nightBeside ? plat::StartInBackground(rescaleNight) : plat::BackgroundTask();
     RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
     if (helper.Started())
         helper.Wait();
@@ -196,7 +198,7 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
             if (UsablePair(out.pictures) && (!out.pixels.day || out.width != w || out.height != h)) {
                 out.pixels = ShadePixels{};
                 try {
-                    out.pixels = RescalePair(*out.pictures.first, *out.pictures.second, w, h);
+                    out.pixels = RescalePair(*out.pictures.first, *out.pictures.second, w, h, false);
                     out.width = w;
                     out.height = h;
                     ++out.rescales;
@@ -231,7 +233,7 @@ bool CTimeShadeLayer::PrepareImages(int w, int h)
     if (!m_pDayImage && !LoadImages())
         return false;
     m_Pixels = ShadePixels{};
-    ShadePixels pixels = RescalePair(*m_pDayImage, *m_pNightImage, w, h);
+    ShadePixels pixels = RescalePair(*m_pDayImage, *m_pNightImage, w, h, true);
     ++m_nRescaleCount;
     AdoptPixels(std::move(pixels), w, h);
     return true;
