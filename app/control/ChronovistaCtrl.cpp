@@ -237,10 +237,23 @@ void CChronovistaCtrl::OnSize(UINT type, int cx, int cy)
     RecalcLayout();
 }
 
+bool CChronovistaCtrl::PaintDraws() const
+{
+    return m_bStarted && !(m_pTrayContainer && !m_pTrayContainer->isVisible());
+}
+
+// A paint that fills all of the control with the background's colour needs
+// no erasing first.
+BOOL CChronovistaCtrl::OnEraseBkgnd(CDC* dc)
+{
+    const bool fillsAll = PaintDraws() && RectWidth(m_rcClient) >= width() && RectHeight(m_rcClient) >= height();
+    return fillsAll ? TRUE : CWnd::OnEraseBkgnd(dc);
+}
+
 void CChronovistaCtrl::OnPaint()
 {
     CPaintDC dc(this);
-    if (!m_bStarted || (m_pTrayContainer && !m_pTrayContainer->isVisible()))
+    if (!PaintDraws())
         return;
     RECT client = m_rcClient;
     dc.FillSolidRect(client, GetSysColor(COLOR_BTNFACE));

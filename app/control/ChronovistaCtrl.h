@@ -115,6 +115,9 @@ protected:
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    // Whether OnPaint draws: it then fills the client first.
+    bool PaintDraws() const;
     void OnTimer(UINT_PTR id) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -651,6 +651,36 @@ void ShowAtNoon(Fixture& f)
 
 }  // namespace
 
+// The control's own paint fills its face round the map and the strip; once
+// it draws nothing (the map stopped, the strip hidden) the face is still
+// filled, and the frames drawn before are gone.
+TEST(MainControl, TheFaceIsFilledWhetherThePaintDrawsOrNot)
+{
+    Fixture f;
+    ShowAtNoon(f);
+    const auto notFace = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += (img.pixel(x, y) & 0xFFFFFF) != 0xC0C0C0u;
+        return n;
+    };
+    // Halfway between the map's frame and the strip's.
+    const QRect map = dynamic_cast<CWnd*>(f.ctrl->GetMapEngine()->GetWindow())->geometry();
+    const QRect strip = f.ctrl->GetTrayContainer()->geometry();
+    ASSERT_GT(strip.top() - map.bottom(), 8);
+    const QPoint face(map.center().x(), (map.bottom() + strip.top()) / 2);
+    f.ctrl->Invalidate();
+    f.ctrl->UpdateWindow();
+    EXPECT_EQ(f.ctrl->Surface().pixel(face) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_GT(notFace(f.ctrl->Surface()), 0);  // the frames
+
+    f.ctrl->Hide();
+    f.ctrl->Invalidate();
+    f.ctrl->UpdateWindow();
+    EXPECT_EQ(notFace(f.ctrl->Surface()), 0);
+}
+
 TEST(MainControl, AResizeDrawsTheMapAndItsFrameForTheNewSizeAtOnce)
 {
     Fixture f;
