@@ -7,10 +7,10 @@
 // drawing of the same regions. The repaint is the window's own: the whole
 // map painted again in the program's window, over the time shade and
 // under the sites, the objects' layer timed inside it.
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include <QImage>
@@ -179,15 +179,25 @@ void BM_FirstDrawThematicObjects(benchmark::State& state)
 }
 BENCHMARK(BM_FirstDrawThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The processor time of the whole process, helpers included: on a machine
+// busy with other work, the time a repaint waits for a processor is not
+// the repaint's own, and it would drown the growth being measured.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The objects' own part of the window's paint, timed round their layer's
 // draw.
 class TimedThematicLayer : public CThematicMapLayer {
 public:
     void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ProcessSeconds();
         CThematicMapLayer::Draw(pDC, dirtyRects, pBits);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += ProcessSeconds() - start;
         ++draws;
     }
     double seconds = 0.0;
@@ -230,9 +240,9 @@ void BM_RepaintThematicObjects(benchmark::State& state)
     for (auto _ : state) {
         layer.seconds = 0.0;
         draws -= layer.draws;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ProcessSeconds();
         scene.map.PaintAt(scene.when);
-        paints += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        paints += ProcessSeconds() - start;
         draws += layer.draws;
         state.SetIterationTime(layer.seconds);
     }
