@@ -21,11 +21,12 @@ int main(int argc, char** argv)
     // threshold once the first one is freed and keeps every later one's
     // memory in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    // The map's day and night pictures take about as long to decode as the
-    // window system takes to open: they start first, beside it.
-    CTimeShadeLayer::DecodeAhead();
     plat::FontConfigAhead fontConfig;
     plat::Application app(argc, argv);
+    // The map's day and night pictures decode beside the making of the
+    // window, which they would slow if they ran beside the opening of the
+    // window system too.
+    CTimeShadeLayer::DecodeAhead();
     plat::SessionBusAhead sessionBus;
     fontConfig.Wait();
     plat::FontListAhead fontList;
