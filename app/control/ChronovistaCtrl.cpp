@@ -940,7 +940,11 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
         return city ? FindClock(static_cast<int32_t>(*city)) : nullptr;
     };
 
+    // The information trays' paints draw all they show: a tray holds no
+    // pixels until it slides or draws outside a paint, so the trays put
+    // away hold none, and the one shown only its own picture.
     auto* timeDiff = new CTimeDifferenceTray;
+    timeDiff->SetSurfaceRetained(false);
     timeDiff->SetControl(this);
     timeDiff->SetHost(this);
     timeDiff->SetClockLook(kFaceBitmap, kFaceDiameter);
@@ -952,6 +956,7 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
 
     CDC dc;  // for measuring only
     auto* moreInfo = new CMoreInformationTray;
+    moreInfo->SetSurfaceRetained(false);
     moreInfo->SetControl(this);
     moreInfo->SetHost(this);
     moreInfo->SetClockLook(kFaceBitmap, kFaceDiameter, 100);
@@ -961,6 +966,7 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
     moreInfo->MeasureRows(&dc);
 
     auto* about = new CAboutTray;
+    about->SetSurfaceRetained(false);
     about->SetControl(this);
     m_nAboutTray = m_pTrayContainer->AddTray(about, "About Chronovista");
     about->MeasureTips(&dc);
