@@ -49,6 +49,15 @@ void SendRaw(const std::string& socketPath, const QByteArray& bytes)
     s.disconnectFromServer();
 }
 
+// The address a caller connects to.
+sockaddr_un AddressOf(const CSingleInstance& instance)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, instance.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
 }  // namespace
 
 TEST_F(SingleInstanceTest, TheFolderIsPerUserUnderTheRuntimeFolder)
@@ -237,9 +246,7 @@ TEST_F(SingleInstanceTest, IdleCallersAreCappedAndDroppedAndNeverStopASave)
     QObject::connect(&first, &CSingleInstance::Activate, [&] { ++activations; });
     ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
     ASSERT_TRUE(first.Listen());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    const sockaddr_un addr = AddressOf(first);
     std::vector<int> idle;
     for (int i = 0; i < 300; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -312,9 +319,7 @@ TEST_F(SingleInstanceTest, OutOfDescriptorsTheListenerRestsAndHearsTheCallerLate
             }
             return ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         });
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, first.SocketPath().c_str(), sizeof addr.sun_path - 1);
+        const sockaddr_un addr = AddressOf(first);
         const auto connectCaller = [&] {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             EXPECT_GE(fd, 0);
