@@ -1010,10 +1010,16 @@ void CChronovistaCtrl::ShowMoreInformation(CClock* clock)
     plat::PostMessage(this, WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(clock));
 }
 
+bool CChronovistaCtrl::IsClocksTrayClock(const CClock* clock) const
+{
+    const CClocksTray* tray = ClocksTray();
+    return clock && tray && tray->IndexOf(clock) >= 0;
+}
+
 void CChronovistaCtrl::OnShowTimeDifference(CClock* home, CClock* clicked)
 {
     CTimeDifferenceTray* tray = TimeDifferenceTray();
-    if (!tray || !home || !clicked)
+    if (!tray || !IsClocksTrayClock(home) || !IsClocksTrayClock(clicked))
         return;
     tray->SetClocks(home, clicked);
     m_pTrayContainer->ShowTray(m_nTimeDiffTray);
@@ -1022,7 +1028,7 @@ void CChronovistaCtrl::OnShowTimeDifference(CClock* home, CClock* clicked)
 void CChronovistaCtrl::OnShowMoreInformation(CClock* clock)
 {
     CMoreInformationTray* tray = MoreInformationTray();
-    if (!tray || !clock)
+    if (!tray || !IsClocksTrayClock(clock))
         return;
     tray->SetClock(clock);
     tray->m_bRecompute = 1;

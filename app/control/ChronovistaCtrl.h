@@ -124,6 +124,9 @@ protected:
 
 private:
     void OnTimeChange();
+    // A posted clock may have been removed before its message came: only
+    // one the Clocks tray still holds is shown.
+    bool IsClocksTrayClock(const CClock* clock) const;
     void OnShowTimeDifference(CClock* home, CClock* clicked);
     void OnShowMoreInformation(CClock* clock);
     // The clock the More Information tray shows; null without that tray.

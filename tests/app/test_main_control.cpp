@@ -383,6 +383,41 @@ TEST(MainControl, ClocksTrayRequestsShowTheirTrayAfterThePost)
     }
 }
 
+// A clock removed after the tray asked for it but before the posted message
+// came is not shown: the message's clock is gone.
+TEST(MainControl, AClockRemovedBeforeItsPostIsNotShown)
+{
+    Fixture f;
+    f.Make();
+    CTrayContainer* strip = f.ctrl->GetTrayContainer();
+    auto* clocks = dynamic_cast<CClocksTray*>(strip->GetTray(0));
+    ASSERT_NE(clocks, nullptr);
+    const int slot = clocks->GetSlotWidth();
+    const POINT pt{5 * slot + slot / 2, 20};
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"Difference from Home",
+         [&] {
+             clocks->BuildContextMenu(pt);
+             clocks->OnCommand(ID_CLOCK_DIFFERENCE);
+         }},
+        {"left click", [&] { plat::SendMessage(clocks, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip->ShowTray(3);
+        const int count = clocks->GetClockCount();
+        c.ask();
+        clocks->BuildContextMenu(pt);
+        clocks->OnCommand(ID_CLOCK_REMOVE);
+        ASSERT_EQ(clocks->GetClockCount(), count - 1);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(strip->GetSelectedTray(), 3);
+    }
+}
+
 TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
 {
     Fixture f;
