@@ -266,9 +266,9 @@ void CRegionObject::PrepareDraw(const RECT& visible, const RECT* clip)
     if (m_bTransparent || InDesignMode() || !TintArea(visible, clip, area) || !OutlinesLook().thinSolid ||
         PathRunsHold())
         return;
-    const RegionPath path = Path(0, 0);
+    RegionPath path = Path(0, 0);
     if (!path.Empty())
-        KeepPathRuns(path);
+        KeepPathRuns(std::move(path));
 }
 
 bool CRegionObject::DrawWantsPreparing() const
@@ -296,11 +296,12 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         if (path.Empty())
             return;
     }
-    const bool kept = same || (thinSolid && KeepPathRuns(path));
+    const int rings = static_cast<int>(path.counts.size());
+    // Taken when kept: only the other ways on use the path.
+    const bool kept = same || (thinSolid && KeepPathRuns(std::move(path)));
     const int w = RectWidth(area);
     const int h = RectHeight(area);
     const QPoint origin(area.left, area.top);
-    const int rings = static_cast<int>(path.counts.size());
     QImage cover;
     if (kept) {
         dc->MultiplyInRuns(QRect(origin, QSize(w, h)), m_PathRuns.inside, m_crTint);
@@ -393,7 +394,7 @@ bool CRegionObject::PathRunsHold() const
     return true;
 }
 
-bool CRegionObject::KeepPathRuns(const RegionPath& path)
+bool CRegionObject::KeepPathRuns(RegionPath&& path)
 {
     const RegionPath& kept = m_PathRuns.path;
     if (m_PathRuns.known && kept.counts == path.counts &&
@@ -414,7 +415,7 @@ bool CRegionObject::KeepPathRuns(const RegionPath& path)
     const int rings = static_cast<int>(path.counts.size());
     m_PathRuns.inside = plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole);
     m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings);
-    m_PathRuns.path = path;
+    m_PathRuns.path = std::move(path);
     m_PathRuns.stamps = FlatStamps();
     m_PathRuns.known = true;
     return true;

@@ -87,8 +87,9 @@ private:
     CRegion::FlatLook OutlinesLook() const;
     // The pixels inside the path and those of its one-pixel outline, kept
     // from the last drawing while the path is the same; false when the
-    // path reaches too far to keep them.
-    bool KeepPathRuns(const RegionPath& path);
+    // path reaches too far to keep them. The path is taken only when its
+    // pixels are kept.
+    bool KeepPathRuns(RegionPath&& path);
     // The kept pixels were made from the outlines' flattenings as they are.
     bool PathRunsHold() const;
     std::vector<uint64_t> FlatStamps() const;

@@ -85,11 +85,14 @@ struct WorkAhead::Items {
 WorkAhead::WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work)
     : m_items(std::make_shared<Items>(count, std::move(work)))
 {
-    const size_t others = static_cast<size_t>(ProcessorsAllowed() - 1);
+    // Helpers on a machine with no processor to spare would take turns
+    // with the caller, which then waits for the one it needs.
+    const size_t others = count > 0 && helpers > 0 ? static_cast<size_t>(ProcessorsIdle()) : 0;
     helpers = std::min({helpers, others, count});
     for (size_t h = 0; h < helpers; ++h) {
         if (!LetGoInBackground([items = m_items] { items->Help(); }))
             break;
+        ++m_helpers;
     }
 }
 

@@ -128,7 +128,7 @@ auto ComputeInBackground(Work&& work) -> BackgroundValue<std::invoke_result_t<st
 }
 
 // Work on items 0 to count - 1, each done once, by up to `helpers` helpers
-// (fewer where the processors are fewer) that take them in order from the
+// (no more than the processors idle now) that take them in order from the
 // first, while the caller uses them in the same order: Ensure(i) returns
 // once item i is done, doing it there if nobody has taken it yet, else
 // waiting for it. So the caller never waits for a helper that has not
@@ -144,9 +144,12 @@ public:
     WorkAhead& operator=(const WorkAhead&) = delete;
 
     void Ensure(size_t i);
+    // How many helpers were started.
+    size_t Helpers() const { return m_helpers; }
 
 private:
     struct Items;
+    size_t m_helpers = 0;
     std::shared_ptr<Items> m_items;
 };
 

@@ -2,6 +2,9 @@
 
 #include <sched.h>
 
+#include <atomic>
+#include <cstdio>
+
 namespace plat {
 
 int CurrentProcessor() { return sched_getcpu(); }
@@ -13,6 +16,31 @@ int ProcessorsAllowed()
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
         return 1;
     return CPU_COUNT(&allowed) > 0 ? CPU_COUNT(&allowed) : 1;
+}
+
+namespace {
+
+std::atomic<bool> allIdle{false};
+
+}  // namespace
+
+void CountAllProcessorsIdle(bool all) { allIdle = all; }
+
+int ProcessorsIdle()
+{
+    const int allowed = ProcessorsAllowed();
+    if (allIdle)
+        return allowed - 1;
+    // The fourth field is the threads running or ready to run, over all.
+    int running = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%*s %*s %*s %d", &running) != 1)
+            running = 0;
+        std::fclose(f);
+    }
+    if (running <= 0)
+        return allowed - 1;
+    return allowed > running ? allowed - running : 0;
 }
 
 void KeepOffProcessor(int processor)

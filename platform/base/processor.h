@@ -11,6 +11,14 @@ int CurrentProcessor();
 // How many processors the calling thread may run on; at least 1.
 int ProcessorsAllowed();
 
+// How many of those no thread of the machine runs on or waits for now
+// (the calling thread counts as running); one fewer than allowed when the
+// system does not tell.
+int ProcessorsIdle();
+// For tests that need helpers beside them on a busy machine: while set,
+// every allowed processor but the caller's counts as idle.
+void CountAllProcessorsIdle(bool all);
+
 // Keeps the calling thread off the processor given, while others are
 // allowed to it; nothing for -1.
 void KeepOffProcessor(int processor);

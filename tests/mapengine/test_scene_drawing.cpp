@@ -15,6 +15,7 @@
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/RegionObject.h"
+#include "platform/base/processor.h"
 #include "platform/ui/gdi/dc.h"
 #include "tests/mapengine/DrawingFingerprint.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -136,6 +137,8 @@ struct Scene {
 TEST(SceneDrawing, ObjectsReadiedTogetherDrawAsEachDrawnAlone)
 {
     testsupport::ScopedXdgDirs dirs;
+    // With helpers however busy the machine.
+    plat::CountAllProcessorsIdle(true);
     struct Step {
         const char* name;
         double pan;
@@ -155,4 +158,5 @@ TEST(SceneDrawing, ObjectsReadiedTogetherDrawAsEachDrawnAlone)
         EXPECT_TRUE(got == expected);
         EXPECT_FALSE(got == PatternedMap(kWidth, kHeight));  // something drew
     }
+    plat::CountAllProcessorsIdle(false);
 }

@@ -58,6 +58,8 @@ PixelRuns RunsOfMarkedBytes(const std::vector<uint8_t>& marks, int left, int top
 {
     PixelRuns runs;
     const int h = static_cast<int>(marks.size() / static_cast<size_t>(w));
+    // An outline crosses most rows twice.
+    runs.reserve(2 * static_cast<size_t>(h) + 2);
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = marks.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         int x = 0;

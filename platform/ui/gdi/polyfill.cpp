@@ -243,6 +243,8 @@ void ForEachPolygonSpan(const POINT* points, const INT* counts, int polygons, bo
 PixelRuns PolygonRuns(const POINT* points, const INT* counts, int polygons, bool winding, const QRect& area)
 {
     PixelRuns runs;
+    // A run a row or so: a region's rows, without growing by copies.
+    runs.reserve(static_cast<size_t>(std::min(area.height(), 4096)) + 1);
     WalkPolygonSpans(points, counts, polygons, winding, area,
                      [&runs](int y, int x0, int x1) { runs.push_back(PixelRun{y, x0, x1}); });
     return runs;

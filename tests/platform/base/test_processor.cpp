@@ -54,6 +54,18 @@ TEST(Processor, KeepsOffTheOneGivenWhileOthersAreAllowed)
     });
 }
 
+TEST(Processor, TheIdleAreSomeOfThoseAllowedBesideTheCaller)
+{
+    const int allowed = plat::ProcessorsAllowed();
+    EXPECT_GE(allowed, 1);
+    const int idle = plat::ProcessorsIdle();
+    EXPECT_GE(idle, 0);
+    EXPECT_LT(idle, allowed);
+    plat::CountAllProcessorsIdle(true);
+    EXPECT_EQ(plat::ProcessorsIdle(), allowed - 1);
+    plat::CountAllProcessorsIdle(false);
+}
+
 TEST(Processor, UnknownOrAbsentProcessorsChangeNothing)
 {
     OnOwnThread([] {
@@ -173,7 +185,13 @@ TEST(BackgroundTask, WorkLetGoRunsOnItsOwn)
 
 namespace {
 
-TEST(WorkAhead, DoesEachItemOnceByItsTurnWhateverTheHelpers)
+// Helpers start on a busy machine too.
+struct AllIdle : testing::Test {
+    AllIdle() { plat::CountAllProcessorsIdle(true); }
+    ~AllIdle() override { plat::CountAllProcessorsIdle(false); }
+};
+
+TEST_F(AllIdle, WorkAheadDoesEachItemOnceByItsTurnWhateverTheHelpers)
 {
     struct Case {
         size_t count;
@@ -192,10 +210,8 @@ TEST(WorkAhead, DoesEachItemOnceByItsTurnWhateverTheHelpers)
     }
 }
 
-TEST(WorkAhead, ItemsAreDoneBesideOneAnother)
+TEST_F(AllIdle, WorkAheadDoesItemsBesideOneAnother)
 {
-    if (plat::ProcessorsAllowed() < 2)
-        GTEST_SKIP() << "one processor: the caller does it all";
     // Whoever does the first item waits there until another thread has
     // done a later one: one thread alone would wait it out.
     std::mutex lock;
@@ -214,11 +230,13 @@ TEST(WorkAhead, ItemsAreDoneBesideOneAnother)
             sawOther = std::any_of(doers.begin(), doers.end(), [&](std::thread::id d) { return d != me; });
         }
     });
+    if (ahead.Helpers() == 0)
+        GTEST_SKIP() << "one processor: the caller does it all";
     ahead.Ensure(0);
     EXPECT_TRUE(sawOther);
 }
 
-TEST(WorkAhead, GoingTakesNoMoreAndWaitsForWhatWasTaken)
+TEST_F(AllIdle, WorkAheadGoingTakesNoMoreAndWaitsForWhatWasTaken)
 {
     std::vector<std::atomic<int>> times(200);
     std::atomic<int> running{0};
@@ -245,7 +263,7 @@ TEST(WorkAhead, GoingTakesNoMoreAndWaitsForWhatWasTaken)
     EXPECT_EQ(times[0].load(), 1);
 }
 
-TEST(WorkAhead, WhatAnItemThrowsComesOutOfItsEnsure)
+TEST_F(AllIdle, WorkAheadThrowsWhatAnItemThrewFromItsEnsure)
 {
     std::atomic<int> done{0};
     plat::WorkAhead ahead(40, 3, [&](size_t i) {
