@@ -46,6 +46,7 @@ private:
     bool Tokenize(const char* parameters);
 
     int m_nKey = 0;
+    const unsigned m_nSerial;  // this wrapper's own number
     std::vector<char*> m_Args;  // entry 0 is the program name
     char m_szCache[kMaxParameters + 1] = {};
     char m_szTokens[kMaxParameters + 1] = {};

@@ -16,9 +16,16 @@ char g_szProgramName[] = "ProjectionLib";
 // an engine's next run sets its own projection up again.
 constexpr int kCheckKey = -2;
 
+// The driver holds one projection. Two wrappers may share a key (both maps
+// of the program make their engine with id 5000), so besides the key the
+// driver's set-up is marked with the number of the wrapper that made it
+// (0: none), and any other wrapper sets its own up again.
+unsigned g_nLastSerial = 0;
+unsigned g_nSetUpBy = 0;
+
 }  // namespace
 
-CProjectionLib::CProjectionLib() { ProjDriverOpen(); }
+CProjectionLib::CProjectionLib() : m_nSerial(++g_nLastSerial) { ProjDriverOpen(); }
 
 CProjectionLib::~CProjectionLib() { ProjDriverClose(); }
 
@@ -72,9 +79,13 @@ int CProjectionLib::Run(const char* parameters, const double* in, double* out, i
         m_bCacheValid = true;
         reinit = TRUE;
     }
+    if (g_nSetUpBy != m_nSerial)
+        reinit = TRUE;
     m_Args[0] = g_szProgramName;
-    return ProjDriverRun(static_cast<int>(m_Args.size()), m_Args.data(), in, out, count, reinit,
-                         m_nKey) == 0;
+    const bool ok = ProjDriverRun(static_cast<int>(m_Args.size()), m_Args.data(), in, out, count, reinit,
+                                  m_nKey) == 0;
+    g_nSetUpBy = ok ? m_nSerial : 0;
+    return ok ? 1 : 0;
 }
 
 BOOL CProjectionLib::ProjectBox(const char* parameters, const CGeoRect* box, double* origin,

@@ -328,3 +328,55 @@ TEST(EngineTransform, AProjectionThatCannotRunGivesSaturatedPixels)
     EXPECT_EQ(out[1].x, INT32_MAX);
     EXPECT_EQ(out[1].y, INT32_MIN);
 }
+
+// The main map and City Selection's inset both make their engine with id
+// 5000, so their projections share the driver's key: points taken in turn
+// through two views must land where each view alone puts them.
+TEST(EngineTransform, TwoViewsTakenInTurnEachKeepTheirOwnProjection)
+{
+    testsupport::ScopedXdgDirs dirs;
+    struct View {
+        const char* projection;
+        CGeoRect extent;
+        CMapEngine engine;
+    } views[] = {{"+proj=robin", CGeoRect(-180, 90, 180, -90), {}},
+                 {"+proj=gall +lon_0=0", CGeoRect(-180, 90, 180, -90), {}},
+                 {"", CGeoRect(-30, 70, 60, 20), {}}};
+    for (View& v : views) {
+        v.engine.m_Projection.SetKey(5000);
+        v.engine.SetProjection(v.projection);
+        v.engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+        v.engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        v.engine.m_Extent = v.extent;
+        v.engine.m_rcDraw = RECT{0, 0, 720, 360};
+        ASSERT_TRUE(v.engine.RecalcScale()) << v.projection;
+    }
+    const double points[][2] = {{0, 0}, {-120, 45}, {135, -60}, {10.5, 51.25}};
+    constexpr size_t kViews = std::size(views);
+    constexpr size_t kPoints = std::size(points);
+    POINT alone[kViews][kPoints];
+    std::pair<double, double> backAlone[kViews][kPoints];
+    for (size_t v = 0; v < kViews; ++v) {
+        for (size_t p = 0; p < kPoints; ++p) {
+            views[v].engine.GeoToClient(points[p][0], points[p][1], &alone[v][p]);
+            backAlone[v][p] = views[v].engine.ClientToGeoPoint(alone[v][p]);
+        }
+    }
+    // The projected views differ from each other, or the check shows nothing.
+    EXPECT_NE(alone[0][1].y, alone[1][1].y);
+    for (size_t p = 0; p < kPoints; ++p) {
+        for (size_t v = 0; v < kViews; ++v) {
+            SCOPED_TRACE(testing::Message() << "view " << views[v].projection << " point " << p);
+            POINT pt;
+            views[v].engine.GeoToClient(points[p][0], points[p][1], &pt);
+            EXPECT_EQ(pt.x, alone[v][p].x);
+            EXPECT_EQ(pt.y, alone[v][p].y);
+        }
+    }
+    for (size_t p = 0; p < kPoints; ++p) {
+        for (size_t v = 0; v < kViews; ++v) {
+            SCOPED_TRACE(testing::Message() << "view " << views[v].projection << " point " << p);
+            EXPECT_EQ(views[v].engine.ClientToGeoPoint(alone[v][p]), backAlone[v][p]);
+        }
+    }
+}
