@@ -190,7 +190,8 @@ double ProcessSeconds()
 }
 
 // The objects' own part of the window's paint, timed round their layer's
-// draw.
+// draw. (Their counters are those of the first drawing: a run that writes
+// its figures to a file wants the same in every benchmark.)
 class TimedThematicLayer : public CThematicMapLayer {
 public:
     void Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t* pBits) override
@@ -235,14 +236,11 @@ void BM_RepaintThematicObjects(benchmark::State& state)
 {
     WindowScene scene(static_cast<int>(state.range(0)));
     TimedThematicLayer& layer = *scene.layer;
-    double paints = 0.0;
     int draws = 0;
     for (auto _ : state) {
         layer.seconds = 0.0;
         draws -= layer.draws;
-        const double start = ProcessSeconds();
         scene.map.PaintAt(scene.when);
-        paints += ProcessSeconds() - start;
         draws += layer.draws;
         state.SetIterationTime(layer.seconds);
     }
@@ -259,8 +257,6 @@ void BM_RepaintThematicObjects(benchmark::State& state)
         shown += (flags & GOF_USER) && (flags & GOF_SHOWN);
     }
     state.counters["shown"] = shown;
-    // The whole paint, the layers beneath and above included.
-    state.counters["paint_ms"] = benchmark::Counter(1e3 * paints / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RepaintThematicObjects)
     ->Arg(100)
