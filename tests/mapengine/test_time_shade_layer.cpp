@@ -57,6 +57,17 @@ QImage Render(CTimeShadeLayer& layer, int w, int h)
 
 int Brightness(QRgb px) { return qRed(px) + qGreen(px) + qBlue(px); }
 
+// What a layer of its own draws at the solstice instant, w x h.
+QImage PlainSolsticeDraw(int w, int h)
+{
+    const CTimePoint t = Solstice();
+    WorldEngine world(w, h);
+    CTimeShadeLayer plain;
+    plain.m_pMapEngine = &world.engine;
+    plain.SetTime(&t);
+    return Render(plain, w, h);
+}
+
 }  // namespace
 
 TEST(TimeShadeLayer, BaseFieldsAndRecord)
@@ -110,11 +121,7 @@ TEST(TimeShadeLayer, DayWhereTheSunIsUpNightOppositeAndRescaleCached)
 TEST(TimeShadeLayer, PicturesRescaledAheadDrawAsAPlainDrawDoes)
 {
     const CTimePoint t = Solstice();
-    WorldEngine plainWorld(300, 150);
-    CTimeShadeLayer plain;
-    plain.m_pMapEngine = &plainWorld.engine;
-    plain.SetTime(&t);
-    const QImage expected = Render(plain, 300, 150);
+    const QImage expected = PlainSolsticeDraw(300, 150);
 
     struct Case {
         const char* name;
@@ -151,11 +158,8 @@ TEST(TimeShadeLayer, PicturesRescaledAheadDrawAsAPlainDrawDoes)
 TEST(TimeShadeLayer, PicturesDecodedAheadGoToTheFirstLayer)
 {
     const CTimePoint t = Solstice();
+    const QImage expected = PlainSolsticeDraw(300, 150);
     WorldEngine world(300, 150);
-    CTimeShadeLayer plain;
-    plain.m_pMapEngine = &world.engine;
-    plain.SetTime(&t);
-    const QImage expected = Render(plain, 300, 150);
 
     CTimeShadeLayer::DecodeAhead();
     CTimeShadeLayer::DecodeAhead();  // one decoding under way at a time
