@@ -940,11 +940,7 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
         return city ? FindClock(static_cast<int32_t>(*city)) : nullptr;
     };
 
-    // The information trays' paints draw all they show: a tray holds no
-    // pixels until it slides or draws outside a paint, so the trays put
-    // away hold none, and the one shown only its own picture.
     auto* timeDiff = new CTimeDifferenceTray;
-    timeDiff->SetSurfaceRetained(false);
     timeDiff->SetControl(this);
     timeDiff->SetHost(this);
     timeDiff->SetClockLook(kFaceBitmap, kFaceDiameter);
@@ -956,7 +952,6 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
 
     CDC dc;  // for measuring only
     auto* moreInfo = new CMoreInformationTray;
-    moreInfo->SetSurfaceRetained(false);
     moreInfo->SetControl(this);
     moreInfo->SetHost(this);
     moreInfo->SetClockLook(kFaceBitmap, kFaceDiameter, 100);
@@ -965,6 +960,9 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
         moreInfo->SetClock(clock);
     moreInfo->MeasureRows(&dc);
 
+    // The About tray's paint draws all it shows, and nothing there ticks:
+    // it keeps no pixels beside its picture until it slides. (The ticking
+    // trays keep theirs: a tick then only copies what changed.)
     auto* about = new CAboutTray;
     about->SetSurfaceRetained(false);
     about->SetControl(this);

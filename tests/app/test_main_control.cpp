@@ -134,10 +134,9 @@ TEST(MainControl, FirstRunGivesTheTwelveDefaultClocks)
     EXPECT_EQ(timeDiff->LeftClock().GetCity()->m_strName, "Seattle");
     EXPECT_EQ(timeDiff->RightClock().GetCity()->m_strName, "Seattle");
     EXPECT_EQ(moreInfo->GetClock().GetCity()->m_strName, "Seattle");
-    // The information trays put away hold no pixels, nor does the strip.
-    EXPECT_FALSE(timeDiff->HoldsSurface());
-    EXPECT_FALSE(moreInfo->HoldsSurface());
+    // Neither the strip nor the About tray shown keeps pixels of its own.
     EXPECT_FALSE(strip->HoldsSurface());
+    EXPECT_FALSE(strip->GetTray(3)->HoldsSurface());
     // One clock site per clock city on the map, above the time shade.
     CMapEngine* engine = f.ctrl->GetMapEngine();
     ASSERT_NE(engine, nullptr);
