@@ -1,5 +1,6 @@
 #include "platform/ui/firstpaint.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,14 +123,18 @@ void ReportFirstPaintWhenAsked()
     if (!mode)
         return;
     // "exit" ends the process right after the report, so that a profiler
-    // sees start-up alone.
+    // sees start-up alone; "stop" stops it there until it is continued, so
+    // that its memory can be read from outside as it stands at the report.
     const bool exitAfter = std::strcmp(mode, "exit") == 0;
+    const bool stopAfter = std::strcmp(mode, "stop") == 0;
     if (FirstPaintWatch* watch = TheWatch())
-        watch->report.push_back([exitAfter](long long paintedNs) {
+        watch->report.push_back([exitAfter, stopAfter](long long paintedNs) {
             std::fprintf(stderr, "first-paint %lld rss-kib %ld\n", paintedNs, ResidentKib());
             std::fflush(stderr);
             if (exitAfter)
                 std::_Exit(0);
+            if (stopAfter)
+                std::raise(SIGSTOP);
         });
 }
 

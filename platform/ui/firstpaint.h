@@ -17,7 +17,8 @@ void AfterFirstPaint(std::function<void()> fn);
 //   first-paint <CLOCK_REALTIME in ns when painted> rss-kib <resident memory>
 // the memory read once the paint's own clearing-up has run.
 // bench/measure_process.sh reads it. Set to "exit", the process then ends
-// at once, without saving anything. Without the variable nothing happens.
+// at once, without saving anything; set to "stop", it stops (SIGSTOP) until
+// continued. Without the variable nothing happens.
 void ReportFirstPaintWhenAsked();
 
 }  // namespace plat
