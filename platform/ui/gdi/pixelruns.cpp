@@ -98,6 +98,15 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
             for (size_t i = 0; i < n; ++i) {
                 const POINT& a = points[first + i];
                 const POINT& b = points[first + (i + 1 < n ? i + 1 : 0)];
+                // Most steps of a flattened curve go to a neighbouring
+                // pixel: the walk is then its first pixel alone.
+                const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+                const int64_t dy = static_cast<int64_t>(b.y) - a.y;
+                if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+                    if (dx != 0 || dy != 0)
+                        fn(a.x, a.y);
+                    continue;
+                }
                 LineDDA(a.x, a.y, b.x, b.y, fn);
             }
             first += n;

@@ -714,6 +714,13 @@ TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
         {"two points, a line out and back", {{3, 3}, {9, 5}}, {2}},
         {"reaching far", {{0, 0}, {90000, 7}, {5, 60000}}, {3}},
         {"one far, one near", {{-70000, 3}, {4, 4}, {4, 9}, {1, 1}, {6, 2}, {2, 6}}, {3, 3}},
+        // Steps to neighbouring pixels and repeats, as a flattened curve
+        // makes them; near and, beside a far ring, sorted.
+        {"neighbouring steps",
+         {{10, 10}, {11, 10}, {12, 11}, {12, 12}, {12, 12}, {11, 13}, {10, 13}, {9, 12}, {9, 11}, {10, 10}}, {10}},
+        {"neighbouring steps beside a far ring",
+         {{10, 10}, {11, 9}, {12, 10}, {11, 11}, {11, 11}, {10, 12}, {9, 11}, {0, 0}, {80000, 5}, {3, 70000}},
+         {7, 3}},
     };
     for (const Case& c : cases) {
         std::vector<QPoint> pixels;
