@@ -45,7 +45,10 @@ int TrimmedWidth(const Measure& measure, const QString& s)
 }
 
 // Widths measured before, by font and line, for each way of reading tabs.
-// Kept per thread, and dropped whole past a budget.
+// Kept per thread, and dropped whole past a budget. Lines longer than a
+// caption are not kept: shortening one to an ellipsis measures every
+// shorter start of it, which would fill the budget with copies of the
+// whole line.
 struct LineWidthCache {
     QFont lastFont;
     QString lastKey;
@@ -53,6 +56,7 @@ struct LineWidthCache {
     size_t entries = 0;
 };
 constexpr size_t kMaxKeptLineWidths = 8192;
+constexpr qsizetype kMaxKeptLineLength = 256;
 
 template <class Measure>
 std::vector<TextLayoutLine> Layout(const Measure& measure, const QString& text, int width, UINT format);
@@ -79,6 +83,8 @@ int MeasureTextLine(const QFontMetrics& fm, const QString& line, bool expandTabs
 
 int MeasureTextLine(const QFont& font, const QString& line, bool expandTabs)
 {
+    if (line.size() > kMaxKeptLineLength)
+        return MeasureTextLine(QFontMetrics(font), line, expandTabs);
     thread_local LineWidthCache cache;
     // Fonts come in runs of the same one; its key is made once a run.
     if (cache.lastKey.isEmpty() || !(font == cache.lastFont)) {

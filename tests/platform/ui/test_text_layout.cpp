@@ -107,6 +107,7 @@ TEST(TextLayout, RememberedWidthsAreTheFontsOwn)
         QStringLiteral("tabs\tbetween\twords"),
         QStringLiteral("S\u00e3o Paulo   "),
         QStringLiteral("an extraordinarilylongwordthatfitsnowhere among short ones"),
+        QStringLiteral("a paragraph longer than a caption ").repeated(12),
     };
     const UINT formats[] = {DT_SINGLELINE, DT_WORDBREAK, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX,
                             DT_SINGLELINE | DT_END_ELLIPSIS};
