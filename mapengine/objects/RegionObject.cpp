@@ -337,13 +337,17 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
 
     // The outlines lie on the tinted map, seen only through the area.
     if (thinSolid) {
-        // Their pixels are the stroke's own, all inside the area.
+        // Their pixels are the stroke's own, all inside the area. Kept,
+        // they are set there straight: a repaint of a large map would
+        // otherwise rebuild the clip twice for every region.
+        if (oneColour && kept) {
+            dc->SetPixelRunsIn(QRect(origin, QSize(w, h)), m_PathRuns.outline, colour);
+            return;
+        }
         dc->SaveDC();
         dc->SetROP2(R2_COPYPEN);
         dc->IntersectClipRect(area);
-        if (oneColour && kept) {
-            dc->SetPixelRuns(m_PathRuns.outline, colour);
-        } else if (oneColour) {
+        if (oneColour) {
             // The path's rings are the outlines' segments.
             dc->SelectObject(CPen(PS_SOLID, 1, colour));
             dc->SelectObject(CBrush::Null());

@@ -499,9 +499,19 @@ void CDC::SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour)
         Touch(set);
 }
 
-QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color)
+void CDC::SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORREF colour)
 {
-    const QRegion& clip = EffectiveClip();
+    if (area.isEmpty())
+        return;
+    const QRect set = FillRunsIn(EffectiveClip() & QRegion(area), runs, plat::ToQRgb(colour));
+    if (!set.isNull())
+        Touch(set);
+}
+
+QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color) { return FillRunsIn(EffectiveClip(), runs, color); }
+
+QRect CDC::FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color)
+{
     if (clip.isEmpty() || runs.empty())
         return QRect();
     uchar* bits = m_target->bits();

@@ -176,6 +176,10 @@ public:
     // one-pixel pen copying its colour does along the lines the runs were
     // taken from (plat::ThinRingRuns).
     void SetPixelRuns(const plat::PixelRuns& runs, COLORREF colour);
+    // The same within area only, the clip left as it is: what narrowing
+    // the clip to area around SetPixelRuns does, without the clip's
+    // rebuilding on the way in and out.
+    void SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORREF colour);
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
@@ -288,6 +292,7 @@ private:
     // Sets the runs' pixels within the clip to the colour; gives the
     // bounds of those set (null for none).
     QRect FillRunsInClip(const plat::PixelRuns& runs, QRgb color);
+    QRect FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color);
     void FillPolygons(const POINT* points, const INT* counts, int polygons);
     void TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
                   int mnemonic);

@@ -1,6 +1,9 @@
 // Pixel rules of the device context: fills, frames, line ends, interiors.
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/gdi.h"
 #include "platform/ui/gdi/linedda.h"
@@ -573,6 +576,53 @@ TEST(GdiPixels, KeptRunsDrawWhatTheirShapeDrew)
     // A ring of one point draws nothing, so none of the rings draws.
     const INT single[] = {5, 1};
     EXPECT_TRUE(plat::ThinRingRuns(points, single, 2).empty());
+}
+
+// Runs set within an area are those set through the clip narrowed to the
+// area, with the same touched bounds, and the clip stays as it was.
+TEST(GdiPixels, RunsSetWithinAnAreaAreThoseSetThroughTheClipNarrowedToIt)
+{
+    const plat::PixelRuns runs = {{-3, 0, 10}, {0, 0, 40}, {5, -4, 3}, {12, 6, 30}, {13, 2, 5}, {13, 20, 38},
+                                  {20, 0, 12}, {31, 9, 33}, {39, 35, 60}, {50, 0, 40}};
+    const RECT clips[][2] = {{{0, 0, 0, 0}, {0, 0, 0, 0}},
+                             {{3, 5, 27, 33}, {0, 0, 0, 0}},
+                             {{0, 0, 15, 20}, {12, 10, 40, 30}},
+                             {{30, 32, 40, 40}, {0, 0, 0, 0}}};
+    const QRect areas[] = {QRect(4, 0, 30, 36), QRect(-5, -5, 60, 60), QRect(10, 10, 0, 7), QRect(0, 14, 40, 5)};
+    for (const auto& clip : clips) {
+        for (const QRect& area : areas) {
+            SCOPED_TRACE(std::to_string(clip[0].left) + "," + std::to_string(clip[0].top) + " / " +
+                         std::to_string(area.left()) + "," + std::to_string(area.top()));
+            Canvas narrowed(40, 40);
+            Canvas within(40, 40);
+            for (Canvas* c : {&narrowed, &within}) {
+                if (clip[0].right > clip[0].left) {
+                    CRgn rgn;
+                    rgn.CreateRectRgnIndirect(clip[0]);
+                    if (clip[1].right > clip[1].left) {
+                        CRgn second;
+                        second.CreateRectRgnIndirect(clip[1]);
+                        rgn.CombineRgn(rgn, second, RGN_OR);
+                    }
+                    c->dc.SelectClipRgn(&rgn);
+                }
+                c->dc.TakeTouchedBounds();
+            }
+            RECT before;
+            const int kind = within.dc.GetClipBox(&before);
+            narrowed.dc.SaveDC();
+            narrowed.dc.IntersectClipRect(area.left(), area.top(), area.left() + area.width(),
+                                          area.top() + area.height());
+            narrowed.dc.SetPixelRuns(runs, kRed);
+            narrowed.dc.RestoreDC(-1);
+            within.dc.SetPixelRunsIn(area, runs, kRed);
+            EXPECT_EQ(within.dc.TakeTouchedBounds(), narrowed.dc.TakeTouchedBounds());
+            EXPECT_TRUE(within.image == narrowed.image);
+            RECT after;
+            EXPECT_EQ(within.dc.GetClipBox(&after), kind);
+            EXPECT_TRUE(EqualRect(after, before));
+        }
+    }
 }
 
 // A multiply by a colour worked out in lanes gives what its tables give,
