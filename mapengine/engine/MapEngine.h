@@ -254,6 +254,8 @@ protected:
     // cells, whether visible or not.
     bool ScaleLayerShown(const CMapLayer& layer) const;
     void SendPainted();
+    // Called as each drawing begins: only an Escape pressed after it stops it.
+    static void ForgetEarlierEscape();
     // The outline walk of BuildOutlineRegion; may throw bad_alloc. FALSE,
     // with no region, for an outline far larger than the client.
     BOOL BuildOutline();

@@ -12,6 +12,7 @@
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/escape.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/messages.h"
 
@@ -62,6 +63,15 @@ bool CMapEngine::OutlineFitsClient(const std::vector<POINT>& points) const
 }
 
 bool CMapEngine::ParentHasFocus() const { return m_pWnd && m_pWnd->ParentHasFocus(); }
+
+void CMapEngine::ForgetEarlierEscape()
+{
+    // The layers' loops stop at an Escape pressed while they draw. One
+    // pressed before, which some window has taken already (a dialog's
+    // Cancel, a menu closed), would otherwise stop this drawing at its
+    // first check and leave the map without its labels.
+    plat::ResetEscape();
+}
 
 void CMapEngine::SendPainted()
 {
@@ -156,6 +166,7 @@ void CMapEngine::PaintView(CDC* dc)
 
 BOOL CMapEngine::Render(CDC* dc, uint32_t* pBits)
 {
+    ForgetEarlierEscape();
     // A mask that exists already means another render is under way: leave
     // the previous images as they are.
     if (!CreateMaskBitmap())
@@ -270,6 +281,7 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         AddDirtyRect(*rect);
     if (m_DirtyRects.empty())
         return;
+    ForgetEarlierEscape();
     std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
     MeasureClient();
     const int width = RectWidth(m_rcClient);
@@ -317,6 +329,7 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
 
 void CMapEngine::RedrawFromGridBase()
 {
+    ForgetEarlierEscape();
     std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
     if (!wdc)
         return;

@@ -10,7 +10,7 @@ namespace plat {
 
 // Installs the filter on the application (once; later calls do nothing).
 void InstallEscapeFilter();
-// TRUE once for each Escape press seen since the last call.
+// TRUE once for each Escape press seen since the last call or reset.
 BOOL IsEscapePressed();
 // Forgets a pending press (start of a new drawing).
 void ResetEscape();

@@ -17,6 +17,7 @@
 #include "app/settings/SettingsTable.h"
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -30,6 +31,7 @@
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/escape.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/keys.h"
@@ -487,6 +489,47 @@ TEST(MainControl, LeavingTheMapClearsItsHover)
             EXPECT_EQ(clockCity->m_crLabel, RGB(255, 255, 0));
         }
     }
+}
+
+// An Escape that another window took (a dialog's Cancel) before the map
+// drew again is no reason for the map to stop drawing: the label of the
+// city that was pointed at stays when the pointer moves off.
+TEST(MainControl, AnEscapeAnotherWindowTookLeavesTheLabelDrawn)
+{
+    Fixture f;
+    f.Make();
+    plat::InstallEscapeFilter();
+    CMapEngine* engine = f.PaintMap();
+    auto* wnd = dynamic_cast<CWnd*>(engine->GetWindow());
+    ASSERT_NE(wnd, nullptr);
+    CSiteObject* tokyo = nullptr;
+    for (int i = 0; i < engine->GetObjectCount(); ++i)
+        if (engine->GetObject(i)->m_lObjectID == 216)
+            tokyo = dynamic_cast<CSiteObject*>(engine->GetObject(i));
+    ASSERT_NE(tokyo, nullptr);
+    ASSERT_TRUE(tokyo->IsLabelDrawn());
+    const RECT label = tokyo->m_rcLabel;
+    const auto whitePixels = [&] {
+        int n = 0;
+        for (int y = label.top; y < label.bottom; ++y)
+            for (int x = label.left; x < label.right; ++x)
+                n += (wnd->Surface().pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+        return n;
+    };
+    const int drawn = whitePixels();
+    ASSERT_GT(drawn, 0);
+
+    POINT pt;
+    engine->GeoToClient(f.ctrl->FindCity(216)->m_dLongitude, f.ctrl->FindCity(216)->m_dLatitude, &pt);
+    f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    ASSERT_EQ(f.ctrl->GetHighlightSite(), tokyo);
+    QWidget dialog;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &escape);
+    engine->GeoToClient(-130.0, -40.0, &pt);
+    f.ctrl->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    ASSERT_EQ(f.ctrl->GetHighlightSite(), nullptr);
+    EXPECT_EQ(whitePixels(), drawn);
 }
 
 TEST(MainControl, TheSmallestMainWindowStillShowsTheMapAboveTheStrip)
