@@ -493,6 +493,19 @@ TEST(GdiShapes, DrawIconBlendsItsImage)
     EXPECT_FALSE(c.dc.DrawIcon(0, 0, QIcon(), 4, 4));
 }
 
+// The clip of the first rectangle, joined by the second unless it is empty.
+void SelectTwoRectClip(CDC& dc, const RECT (&clip)[2])
+{
+    CRgn rgn;
+    rgn.CreateRectRgnIndirect(clip[0]);
+    if (clip[1].right > clip[1].left) {
+        CRgn second;
+        second.CreateRectRgnIndirect(clip[1]);
+        rgn.CombineRgn(rgn, second, RGN_OR);
+    }
+    dc.SelectClipRgn(&rgn);
+}
+
 }  // namespace
 
 TEST(GdiPixels, MapChannelsTintsTheLitVisiblePartOfAMask)
@@ -553,14 +566,7 @@ TEST(GdiPixels, KeptRunsDrawWhatTheirShapeDrew)
         Canvas kept(40, 40);
         for (Canvas* c : {&drawn, &kept}) {
             pattern(*c);
-            CRgn rgn;
-            rgn.CreateRectRgnIndirect(clip[0]);
-            if (clip[1].right > clip[1].left) {
-                CRgn second;
-                second.CreateRectRgnIndirect(clip[1]);
-                rgn.CombineRgn(rgn, second, RGN_OR);
-            }
-            c->dc.SelectClipRgn(&rgn);
+            SelectTwoRectClip(c->dc, clip);
             c->dc.TakeTouchedBounds();
         }
         drawn.dc.MapChannelsInPolygons(area, points, counts, 4, dark, dark, dark);
@@ -596,16 +602,8 @@ TEST(GdiPixels, RunsSetWithinAnAreaAreThoseSetThroughTheClipNarrowedToIt)
             Canvas narrowed(40, 40);
             Canvas within(40, 40);
             for (Canvas* c : {&narrowed, &within}) {
-                if (clip[0].right > clip[0].left) {
-                    CRgn rgn;
-                    rgn.CreateRectRgnIndirect(clip[0]);
-                    if (clip[1].right > clip[1].left) {
-                        CRgn second;
-                        second.CreateRectRgnIndirect(clip[1]);
-                        rgn.CombineRgn(rgn, second, RGN_OR);
-                    }
-                    c->dc.SelectClipRgn(&rgn);
-                }
+                if (clip[0].right > clip[0].left)
+                    SelectTwoRectClip(c->dc, clip);
                 c->dc.TakeTouchedBounds();
             }
             RECT before;
