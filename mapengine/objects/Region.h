@@ -275,6 +275,9 @@ private:
     // through EditVertices since.
     bool m_bFlatKnown = false;
     PlacingView m_FlatView;
+    // The vertices as the last flattening took them: the flat points are
+    // made from them when first asked for, and must match m_Placed even
+    // after an edit (a vertex added or removed) that has not flattened yet.
     std::vector<RegionVertex> m_FlatVertices;
     RECT m_rcFlatBounds{0, 0, 0, 0};
     std::vector<FlatPoint> m_DragPoints;
