@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running, testing and the
 # side-by-side benchmark run (cairo, for its drawing anchor) need, and the
-# German locale that the decimal-comma tests run under.
+# German locale that the decimal-comma tests run under. Without python3 the
+# layering tests, and without clang the web client's clang warning test, are
+# left out of the suite, so both are installed; Xvfb gives the whole-program
+# measure its display when none is set.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -10,6 +13,7 @@ packages=(
   libjpeg-dev libpng-dev libtiff-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev
+  python3 clang xvfb
   fonts-liberation fonts-dejavu-core
   locales
   dbus-daemon
