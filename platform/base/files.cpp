@@ -379,7 +379,14 @@ RenameFunction SetAtomicRenameOverride(RenameFunction fn)
 
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// Takes the lock on an open temporary, then makes sure its name still
+// leads to it (a clean-up or a writer may have moved in between).
+bool LockedUnderName(int fd, const std::string& name)
+{
+    struct stat opened {}, named {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
 
 // Where AtomicWriteFile puts its temporary files: "." + name + ".tmp" and six
 // characters from mkstemp, in the file's own folder.
@@ -430,9 +437,7 @@ size_t RemoveStaleTemporaries(const std::string& path)
             continue;
         // A writer holds a lock on its temporary until it has been renamed;
         // the kernel drops it with a killed writer.
-        struct stat opened {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(file.c_str(), &named) == 0 &&
-            SameFile(opened, named) && ::unlink(file.c_str()) == 0)
+        if (LockedUnderName(fd, file) && ::unlink(file.c_str()) == 0)
             ++removed;
         ::close(fd);
     }
@@ -455,9 +460,7 @@ int CreateLockedTemporary(const TempNaming& naming, std::string* temp)
             return -1;
         // Between the creation and the lock a clean-up may have taken the
         // name away; then it is not ours any more.
-        struct stat opened {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temp->c_str(), &named) == 0 &&
-            SameFile(opened, named))
+        if (LockedUnderName(fd, *temp))
             return fd;
         ::close(fd);
     }
