@@ -443,36 +443,13 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, const QString& 
     return TRUE;
 }
 
-namespace {
-
-// Extents measured before, by font and text: a fit tries one text at a
-// few sizes on every drawing, and each measure shapes the text anew. Kept
-// per thread, and dropped whole past a budget.
-struct ExtentCache {
-    std::unordered_map<QString, std::unordered_map<QString, SIZE>> fonts;
-    size_t entries = 0;
-};
-constexpr size_t kMaxKeptExtents = 8192;
-
-}  // namespace
-
 SIZE CDC::GetTextExtent(const QString& text) const
 {
-    thread_local ExtentCache cache;
+    // The width comes from the per-thread cache of measured lines: a fit
+    // tries one text at a few sizes on every drawing, and each measure
+    // shapes the text anew.
     const QFont& font = m_s.font.QtFont();
-    auto& texts = cache.fonts[font.key()];
-    const auto found = texts.find(text);
-    if (found != texts.end())
-        return found->second;
-    QFontMetrics fm(font);
-    const SIZE size{fm.horizontalAdvance(text), fm.height()};
-    if (cache.entries >= kMaxKeptExtents) {
-        cache.fonts.clear();
-        cache.entries = 0;
-    }
-    cache.fonts[font.key()].emplace(text, size);
-    ++cache.entries;
-    return size;
+    return SIZE{plat::MeasureTextLine(font, text, false), QFontMetrics(font).height()};
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRICA* tm) const
