@@ -40,6 +40,16 @@ void ShipCities(CPlaceStore& store, const ArchiveBytes& bytes)
     store.SetNextCityId(shipped.m_nNextId);
 }
 
+// Reads a user's file of one city (of country 1 and zone 1) into store.
+void ReadUserCity(CPlaceStore& store, int32_t nextId, int32_t id, const std::string& name)
+{
+    ArchiveBytes user;
+    user.i32(nextId).i32(1);
+    CityRecord(user, id, name, 1, 1, 1);
+    CArchive ar(user.data(), user.size());
+    store.ReadUserCities(ar);
+}
+
 CCity* CityIn(CPlaceStore& store, int32_t id, int32_t country, int32_t zone = 0)
 {
     auto city = std::make_unique<CCity>();
@@ -96,11 +106,7 @@ TEST(PlaceTables, UserCitiesRaiseTheNextIdAndReplaceShippedOnes)
     ShipCities(store, shipped);
     const CCityTable& table = store.Cities();
 
-    ArchiveBytes user;
-    user.i32(560).i32(1);
-    CityRecord(user, 264, "My London", 1, 1, 1);
-    CArchive ar(user.data(), user.size());
-    store.ReadUserCities(ar);
+    ReadUserCity(store, 560, 264, "My London");
     EXPECT_EQ(table.m_nNextId, 560);
     EXPECT_EQ(table.Lookup(264)->m_strName, "My London");
 }
@@ -115,11 +121,7 @@ TEST(PlaceTables, UserCitiesNeverLowerTheNextId)
     const CCityTable& table = store.Cities();
 
     // A file whose next id lies below the shipped ids, with an id-0 city.
-    ArchiveBytes user;
-    user.i32(3).i32(1);
-    CityRecord(user, 0, "Added", 1, 1, 1);
-    CArchive ar(user.data(), user.size());
-    store.ReadUserCities(ar);
+    ReadUserCity(store, 3, 0, "Added");
     EXPECT_EQ(table.Lookup(540)->m_strName, "Shipped");  // not replaced by id 4
     EXPECT_GE(table.m_nNextId, 551);
     EXPECT_EQ(table.Lookup(4)->m_strName, "Added");
@@ -136,11 +138,7 @@ TEST(PlaceTables, UserCityWithoutIdSkipsTakenIds)
     const CCityTable& table = store.Cities();
 
     // The file's next id lies just below shipped ids.
-    ArchiveBytes user;
-    user.i32(539).i32(1);
-    CityRecord(user, 0, "Added", 1, 1, 1);
-    CArchive ar(user.data(), user.size());
-    store.ReadUserCities(ar);
+    ReadUserCity(store, 539, 0, "Added");
     EXPECT_EQ(table.Lookup(540)->m_strName, "Shipped");
     EXPECT_EQ(table.Lookup(541)->m_strName, "Also shipped");
     ASSERT_NE(table.Lookup(542), nullptr);
