@@ -1,8 +1,12 @@
 #include "timecore/PlaceStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
@@ -11,6 +15,35 @@ namespace {
 
 // Far more than any user adds (a city record is about 40 bytes).
 constexpr off_t kMaxUserCityFileBytes = 16 * 1024 * 1024;
+
+// True when path is a plain file holding exactly bytes. Every save of the
+// settings saves the user's cities, which mostly have not changed, and a
+// write costs two fsyncs.
+bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const int fd = plat::OpenRegularFile(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == bytes.size();
+    if (same) {
+        std::vector<uint8_t> held(bytes.size() + 1);
+        size_t got = 0;
+        // One byte more than expected is asked for, so a file that grew
+        // since the fstat is not taken for the same.
+        while (got < held.size()) {
+            const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        same = got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
+    }
+    ::close(fd);
+    return same;
+}
 
 }  // namespace
 
@@ -66,7 +99,8 @@ bool CPlaceStore::SaveUserCities(const std::string& path) const
         return false;
     CArchive ar;
     StoreUserCities(ar);
-    plat::AtomicWriteFile(path, ar.GetBuffer());
+    if (!FileHolds(path, ar.GetBuffer()))
+        plat::AtomicWriteFile(path, ar.GetBuffer());
     return true;
 }
 

@@ -33,8 +33,9 @@ public:
     // take the id of a record that others still point to.
     void ReadUserCities(CArchive& ar);
     // Writes the user's cities to path in one step when there is at least
-    // one; false, with the file untouched, when there is none. A failed
-    // write raises the file's exception.
+    // one; false, with the file untouched, when there is none. A file that
+    // already holds them is not written again. A failed write raises the
+    // file's exception.
     bool SaveUserCities(const std::string& path) const;
     // Writes the user's cities as a table stream.
     void StoreUserCities(CArchive& ar) const;

@@ -8,6 +8,7 @@
 #include "ArchiveBytes.h"
 #include "FileBytes.h"
 #include "ScopedXdgDirs.h"
+#include "platform/base/files.h"
 #include "timecore/PlaceStore.h"
 
 namespace {
@@ -79,6 +80,37 @@ TEST(PlaceStore, SavingWithoutUserCitiesLeavesTheFileAlone)
     // Something that is no plain file is refused, not read.
     EXPECT_THROW(store.LoadUserCities(dirs.Root()), CFileException);
     EXPECT_EQ(store.Cities().GetCount(), 1u);
+}
+
+// A save that would write what the file already holds leaves it alone;
+// any difference, even a file grown by a byte, is written.
+TEST(PlaceStore, AnUnchangedSaveDoesNotWriteTheFileAgain)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string path = dirs.Root() + "/UserCity.dat";
+    int writes = 0;
+    const auto previous = plat::SetAtomicWriteStepHook([&](plat::AtomicWriteStep step) {
+        if (step == plat::AtomicWriteStep::renamed)
+            ++writes;
+    });
+    CPlaceStore store;
+    store.AddUserCity(NewCity("Mine"));
+    ASSERT_TRUE(store.SaveUserCities(path));
+    const std::vector<uint8_t> saved = testsupport::ReadFileBytes(path);
+    ASSERT_TRUE(store.SaveUserCities(path));
+    EXPECT_EQ(writes, 1);
+
+    std::vector<uint8_t> grown = saved;
+    grown.push_back(0);
+    testsupport::WriteFileBytes(path, grown);
+    ASSERT_TRUE(store.SaveUserCities(path));
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
+
+    store.AddUserCity(NewCity("Another"));
+    ASSERT_TRUE(store.SaveUserCities(path));
+    EXPECT_EQ(writes, 3);
+    plat::SetAtomicWriteStepHook(previous);
 }
 
 // The id a new user city gets, for each kind of table it meets; the
