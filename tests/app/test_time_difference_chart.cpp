@@ -18,6 +18,16 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
+// A chart of a band bandWidth wide from x 20 drawn on canvas; its band.
+RECT DrawBand(Canvas& canvas, int bandWidth, PlacedCity& left, PlacedCity& right)
+{
+    CTimeDifferenceChart chart;
+    chart.Create(RECT{20, 0, 20 + bandWidth, 100}, nullptr);
+    chart.SetClocks(left.city.m_SiteTime, right.city.m_SiteTime);
+    chart.Draw(&canvas.dc);
+    return chart.LastGeometry().band;
+}
+
 // A 480-pixel band from x 20 in a 520 x 100 image: band top 30, bottom 70.
 class ChartTest : public ::testing::Test {
 protected:
@@ -131,11 +141,7 @@ TEST(ChartNumbers, AnHourNumberWiderThanItsCellIsLeftOut)
     // white), away from its left line and the band's edges.
     const auto digits = [&](int bandWidth, int hour) {
         Canvas canvas(bandWidth + 40, 100, RGB(1, 2, 3));
-        CTimeDifferenceChart chart;
-        chart.Create(RECT{20, 0, 20 + bandWidth, 100}, nullptr);
-        chart.SetClocks(a.city.m_SiteTime, b.city.m_SiteTime);
-        chart.Draw(&canvas.dc);
-        const RECT& band = chart.LastGeometry().band;
+        const RECT band = DrawBand(canvas, bandWidth, a, b);
         const int left = band.left + bandWidth * hour / 24 + 1;
         const int right = band.left + bandWidth * (hour + 1) / 24;
         int dark = 0;
@@ -167,11 +173,7 @@ TEST(ChartNumbers, ANarrowChartShowsEveryOtherTwoDigitHourWithGapsBetweenNumbers
     // (the cells' one-pixel left lines count as blank).
     const auto numbers = [&](int bandWidth) {
         Canvas canvas(bandWidth + 40, 100, RGB(1, 2, 3));
-        CTimeDifferenceChart chart;
-        chart.Create(RECT{20, 0, 20 + bandWidth, 100}, nullptr);
-        chart.SetClocks(a.city.m_SiteTime, b.city.m_SiteTime);
-        chart.Draw(&canvas.dc);
-        const RECT& band = chart.LastGeometry().band;
+        const RECT band = DrawBand(canvas, bandWidth, a, b);
         std::vector<bool> line(bandWidth + 1, false);
         for (int j = 0; j <= 24; ++j)
             line[bandWidth * j / 24] = true;
