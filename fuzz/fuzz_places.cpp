@@ -118,9 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int32_t shippedNext = shipped.Cities().m_nNextId;
             store.SetNextCityId(shippedNext);
             CArchive ar(data, size);
+            bool whole = true;
             try {
                 store.ReadUserCities(ar);
             } catch (const CArchiveException&) {
+                whole = false;
+            }
+            if (whole && size >= 8) {
+                // The stream's count, after its next id (little-endian).
+                const uint32_t count = uint32_t{data[4]} | uint32_t{data[5]} << 8 | uint32_t{data[6]} << 16 |
+                                       uint32_t{data[7]} << 24;
+                if (store.Cities().GetCount() != count)
+                    __builtin_trap();  // every record read is a city of its own
             }
             if (store.Cities().m_nNextId < shippedNext)
                 __builtin_trap();  // the next id may never go down

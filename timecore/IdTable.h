@@ -48,17 +48,7 @@ public:
     // record just before the table takes it.
     void Read(CArchive& ar, const std::function<void(T&)>& taken = {})
     {
-        int32_t nextId = 0;
-        int32_t count = 0;
-        ar >> nextId >> count;
-        m_nNextId = nextId;
-        if (count < 0)
-            throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
-        // Records are added one by one, so a count larger than the stream
-        // only reads to its end: nothing is allocated for it up front.
-        for (int32_t i = 0; i < count; ++i) {
-            auto record = std::make_unique<T>();
-            ar >> *record;
+        ReadRecords(ar, [&](std::unique_ptr<T> record) {
             if (record->m_nId == 0) {
                 // A free id: a record already held is never replaced by one
                 // that came without an id.
@@ -73,6 +63,24 @@ public:
             if (taken)
                 taken(*record);
             Add(std::move(record));
+        });
+    }
+    // Reads a table stream's next id into the table, then hands over each
+    // record as it is read, for take to place.
+    void ReadRecords(CArchive& ar, const std::function<void(std::unique_ptr<T>)>& take)
+    {
+        int32_t nextId = 0;
+        int32_t count = 0;
+        ar >> nextId >> count;
+        m_nNextId = nextId;
+        if (count < 0)
+            throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+        // Records are read one by one, so a count larger than the stream
+        // only reads to its end: nothing is allocated for it up front.
+        for (int32_t i = 0; i < count; ++i) {
+            auto record = std::make_unique<T>();
+            ar >> *record;
+            take(std::move(record));
         }
     }
 

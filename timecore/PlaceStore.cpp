@@ -74,9 +74,17 @@ void CPlaceStore::ReadUserCities(CArchive& ar)
     const int32_t before = m_Cities.m_nNextId;
     auto neverDown = [&] { m_Cities.m_nNextId = std::max({m_Cities.m_nNextId, before, m_Cities.GetHighestId()}); };
     try {
-        m_Cities.Read(ar, [this](CCity& city) {
-            city.m_bUserDefined = 1;
-            Adopt(city);
+        m_Cities.ReadRecords(ar, [&](std::unique_ptr<CCity> city) {
+            // One without an id, or with the id of another of the user's
+            // cities, takes a free id as a new city does, so that neither
+            // is lost at the next save; a shipped city gives way.
+            const CCity* held = m_Cities.Lookup(city->m_nId);
+            if (city->m_nId != 0 && !(held && held->m_bUserDefined)) {
+                city->m_bUserDefined = 1;
+                AddCity(std::move(city));
+            } else if (!AddUserCity(std::move(city))) {
+                throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
+            }
         });
     } catch (...) {
         neverDown();
@@ -85,10 +93,11 @@ void CPlaceStore::ReadUserCities(CArchive& ar)
     neverDown();
 }
 
-bool CPlaceStore::HasUserCities() const
+size_t CPlaceStore::UserCityCount() const
 {
     const auto& map = m_Cities.GetMap();
-    return std::any_of(map.begin(), map.end(), [](const auto& entry) { return entry.second->m_bUserDefined != 0; });
+    return static_cast<size_t>(
+        std::count_if(map.begin(), map.end(), [](const auto& entry) { return entry.second->m_bUserDefined != 0; }));
 }
 
 void CPlaceStore::StoreUserCities(CArchive& ar) const { m_Cities.StoreWithUserFlag(ar, 1); }

@@ -4,6 +4,7 @@
 // city it holds finds its zone and country through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,8 +30,11 @@ public:
     bool LoadUserCities(const std::string& path);
     // Reads a stream of the user's cities. Every city in it is taken as a
     // user city, whatever its flag says, so that the next save keeps it.
-    // The table's next id never goes down, so a new user city can never
-    // take the id of a record that others still point to.
+    // One without an id, or with the id of a user city already held, takes
+    // a free id as AddUserCity gives it; one with a shipped city's id
+    // replaces that city. The table's next id never goes down, so a new
+    // user city can never take the id of a record that others still point
+    // to.
     void ReadUserCities(CArchive& ar);
     // Writes the user's cities to path in one step when there is at least
     // one; false, with the file untouched, when there is none. A file that
@@ -39,7 +43,8 @@ public:
     bool SaveUserCities(const std::string& path) const;
     // Writes the user's cities as a table stream.
     void StoreUserCities(CArchive& ar) const;
-    bool HasUserCities() const;
+    bool HasUserCities() const { return UserCityCount() != 0; }
+    size_t UserCityCount() const;
 
     // Adds a user city under the first free id above the next id, which
     // it becomes; when every id above is taken, under the lowest free one.

@@ -1,15 +1,19 @@
 // The world-clock control offscreen, with temporary settings and data
 // folders and a fake clock.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ArchiveBytes.h"
 #include "FakeNow.h"
+#include "FileBytes.h"
 #include "ScopedXdgDirs.h"
 #include "app/clocks/ClockFaceSettings.h"
 #include "app/clocks/ClocksTray.h"
@@ -289,6 +293,37 @@ TEST(MainControl, DamagedUserCityFileIsKeptAsideAndReported)
     EXPECT_TRUE(std::ifstream(dir + "/UserCity.dat.bad").good());
     ASSERT_EQ(sink->boxes.size(), 1u);
     EXPECT_NE(sink->boxes[0].text.find("UserCity.dat"), std::string::npos);
+}
+
+// A file whose records need ids of their own (two of one id, one without
+// id at the largest next id) is no damage: every city in it is listed
+// and saved again.
+TEST(MainControl, AUserFileOfRepeatedOrMissingIdsLosesNoCity)
+{
+    Fixture f;
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    ArchiveBytes file;
+    file.i32(INT32_MAX).i32(3);
+    for (const auto& [id, name] : {std::pair<int32_t, const char*>{900, "First"}, {900, "Second"}, {0, "No id"}})
+        file.i32(id).str(name).i32(264).i32(1).f64(47.6).f64(-122.3).u8(1);
+    testsupport::WriteFileBytes(dir + "/UserCity.dat", file.bytes());
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    ASSERT_TRUE(f.ctrl->IsLoaded());
+    EXPECT_TRUE(sink->boxes.empty());
+    EXPECT_FALSE(std::ifstream(dir + "/UserCity.dat.bad").good());
+    EXPECT_EQ(f.ctrl->Places().UserCityCount(), 3u);
+    f.ctrl->Hide();
+
+    CPlaceStore again;
+    ASSERT_TRUE(again.LoadUserCities(dir + "/UserCity.dat"));
+    std::vector<std::string> names;
+    for (const auto& [id, city] : again.Cities().GetMap())
+        names.push_back(city->m_strName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "No id", "Second"}));
 }
 
 TEST(MainControl, AStartRemovesWhatAKilledSaveOfTheUserCitiesLeft)

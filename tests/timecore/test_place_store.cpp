@@ -181,6 +181,91 @@ TEST(PlaceStore, AFileAtTheLastIdStillTakesNewCities)
     EXPECT_EQ(again.FindCity(3)->m_strName, "B");
 }
 
+// Every record of the user's file is a city of the user's: one whose id
+// another of them holds already, or that has none, takes a free id as a
+// new city does, so none is lost at the next save. The next id never goes
+// down and no held id is given twice.
+TEST(PlaceStore, EveryRecordOfTheUserFileGetsAnIdOfItsOwn)
+{
+    struct Record {
+        int32_t id;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        int32_t fileNext;
+        std::vector<Record> records;
+        std::vector<Record> expect;
+        int32_t expectNext;
+    };
+    const Case cases[] = {
+        {"two records of one id: the later takes the next free id", 600,
+         {{580, "First"}, {580, "Second"}}, {{580, "First"}, {601, "Second"}}, 601},
+        {"three of one id", 600,
+         {{7, "A"}, {7, "B"}, {7, "C"}}, {{7, "A"}, {601, "B"}, {602, "C"}}, 602},
+        {"a later record with an id given to an earlier one without id", 600,
+         {{0, "Without id"}, {601, "Own 601"}}, {{601, "Without id"}, {602, "Own 601"}}, 602},
+        {"without id at the largest next id: the lowest free id", INT32_MAX,
+         {{INT32_MAX, "Last"}, {0, "Without id"}}, {{2, "Without id"}, {INT32_MAX, "Last"}}, INT32_MAX},
+        {"a repeated id at the largest next id: the lowest free id", INT32_MAX,
+         {{1, "Shipped id"}, {5, "Five"}, {5, "Again"}}, {{1, "Shipped id"}, {2, "Again"}, {5, "Five"}}, INT32_MAX},
+        {"a file's next id below the shipped one", 3,
+         {{0, "Without id"}, {0, "Also without"}}, {{4, "Without id"}, {5, "Also without"}}, 551},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveBytes file;
+        file.i32(c.fileNext).i32(static_cast<int32_t>(c.records.size()));
+        for (const Record& r : c.records)
+            CityRecord(file, r.id, r.name, 1);
+        CPlaceStore store;
+        store.AddCity(NewCity("Shipped", 1));
+        store.SetNextCityId(551);
+        CArchive ar(file.data(), file.size());
+        ASSERT_NO_THROW(store.ReadUserCities(ar));
+        std::vector<int32_t> expectIds;
+        for (const Record& r : c.expect) {
+            expectIds.push_back(r.id);
+            ASSERT_NE(store.FindCity(r.id), nullptr) << r.name;
+            EXPECT_EQ(store.FindCity(r.id)->m_strName, r.name);
+        }
+        EXPECT_EQ(UserCityIds(store), expectIds);
+        EXPECT_EQ(store.Cities().m_nNextId, c.expectNext);
+
+        // What was read is what a save writes and a new start reads back.
+        CArchive out;
+        store.StoreUserCities(out);
+        CPlaceStore again;
+        again.SetNextCityId(551);
+        CArchive back(out.GetBuffer().data(), out.GetBuffer().size());
+        again.ReadUserCities(back);
+        EXPECT_EQ(UserCityIds(again), expectIds);
+        EXPECT_EQ(again.Cities().m_nNextId, c.expectNext);
+    }
+}
+
+// A city already held as the user's, added or read before, is never
+// replaced by a record read later; a shipped one still gives way.
+TEST(PlaceStore, ALaterUserFileReplacesNoUserCity)
+{
+    CPlaceStore store;
+    store.AddCity(NewCity("Shipped", 10));
+    store.SetNextCityId(551);
+    const CCity* mine = store.AddUserCity(NewCity("Mine"));
+    ASSERT_NE(mine, nullptr);
+    ArchiveBytes file;
+    file.i32(552).i32(2);
+    CityRecord(file, mine->m_nId, "From the file", 1);
+    CityRecord(file, 10, "Over the shipped", 1);
+    CArchive ar(file.data(), file.size());
+    store.ReadUserCities(ar);
+    EXPECT_EQ(store.FindCity(552), mine);
+    EXPECT_EQ(mine->m_strName, "Mine");
+    EXPECT_EQ(store.FindCity(553)->m_strName, "From the file");
+    EXPECT_EQ(store.FindCity(10)->m_strName, "Over the shipped");
+    EXPECT_EQ(store.Cities().m_nNextId, 553);
+}
+
 // Each city finds its zone and country through the store that holds it,
 // however it came there; one outside any store finds none.
 TEST(PlaceStore, CitiesLookUpThroughTheirStore)
