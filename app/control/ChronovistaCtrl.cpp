@@ -1,6 +1,7 @@
 #include "app/control/ChronovistaCtrl.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <cerrno>
 
 #include "app/cities/CitySelectionDialog.h"
@@ -514,23 +515,41 @@ void CChronovistaCtrl::LoadUserCities()
     } catch (const CException&) {
         // The cities read so far stay; the file is kept aside so that the
         // next save cannot overwrite what is left of the user's cities.
-        const bool kept = plat::KeepAsideBad(path);
+        const std::string keptAs = plat::KeepAsideAnew(path);
+        m_bUserCitiesDamaged = keptAs.empty();
         plat::MessageBox(this,
-                         kept ? plat::FormatC("The file %s could not be read. It was kept as %s.bad.", path.c_str(),
-                                              path.c_str())
-                              : plat::FormatC("The file %s could not be read.", path.c_str()),
+                         m_bUserCitiesDamaged
+                             ? plat::FormatC("The file %s could not be read, nor kept aside. It is left as it is, "
+                                             "and the cities added will not be saved in it.",
+                                             path.c_str())
+                             : plat::FormatC("The file %s could not be read. It was kept as %s.", path.c_str(),
+                                             keptAs.c_str()),
                          "Chronovista", MB_OK | MB_ICONEXCLAMATION);
-        m_bUserCitiesDamaged = !kept;
     }
+    m_nUserCitiesRead = m_Places.UserCityCount();
 }
 
 void CChronovistaCtrl::SaveUserCities()
 {
-    // A damaged file that could not be kept aside is never overwritten.
-    if (m_bUserCitiesDamaged)
+    const std::string path = GetUserCityPath();
+    // A damaged file that could not be kept aside is never overwritten;
+    // once the user has moved it away, saving goes on.
+    struct stat st {};
+    if (m_bUserCitiesDamaged && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+        m_bUserCitiesDamaged = false;
+    if (m_bUserCitiesDamaged) {
+        if (!m_bToldUserCitiesUnsaved && m_Places.UserCityCount() > m_nUserCitiesRead) {
+            m_bToldUserCitiesUnsaved = true;
+            plat::MessageBox(this,
+                             plat::FormatC("The file %s could not be read, and is left as it is: the cities added "
+                                           "are not saved. Move the file away to save them.",
+                                           path.c_str()),
+                             "Chronovista", MB_OK | MB_ICONEXCLAMATION);
+        }
         return;
+    }
     try {
-        m_Places.SaveUserCities(GetUserCityPath());
+        m_Places.SaveUserCities(path);
     } catch (const CException&) {
         plat::ReportException();
     }

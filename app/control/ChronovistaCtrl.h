@@ -175,6 +175,8 @@ private:
     // Set while a mouse event of the control's own window is dispatched.
     bool m_bOwnMouseEvent = false;
     // A damaged "UserCity.dat" that could not be kept aside is never
-    // overwritten.
+    // overwritten; the user hears once that the cities added stay unsaved.
     bool m_bUserCitiesDamaged = false;
+    bool m_bToldUserCitiesUnsaved = false;
+    size_t m_nUserCitiesRead = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/base/paths.h"
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,26 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext)
 bool KeepAsideBad(const std::string& path)
 {
     return std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
+}
+
+std::string KeepAsideAnew(const std::string& path)
+{
+    constexpr int kMostKept = 9;
+    for (int n = 1; n <= kMostKept; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system that cannot refuse to replace: look first.
+        struct stat st;
+        if (::lstat(aside.c_str(), &st) == 0)
+            continue;
+        return errno == ENOENT && std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    }
+    return {};
 }
 
 }  // namespace plat

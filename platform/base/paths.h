@@ -24,6 +24,11 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext);
 // that could not be read is never overwritten. False when the rename fails.
 bool KeepAsideBad(const std::string& path);
 
+// Renames NAME to the first of NAME.bad, NAME.bad.2, ... NAME.bad.9 not
+// yet there, replacing none of them, so that every damaged copy kept aside
+// stays. The name given; empty when all are there or the rename fails.
+std::string KeepAsideAnew(const std::string& path);
+
 // Creates path and its missing parents with the given mode. False when a
 // component cannot be created or is not a folder.
 bool MakeDirs(const std::string& path, unsigned mode = 0700);

@@ -1,7 +1,9 @@
 // The world-clock control offscreen, with temporary settings and data
 // folders and a fake clock.
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <unistd.h>
 #include <memory>
@@ -295,6 +297,25 @@ TEST(MainControl, DamagedUserCityFileIsKeptAsideAndReported)
     EXPECT_NE(sink->boxes[0].text.find("UserCity.dat"), std::string::npos);
 }
 
+namespace {
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::unique_ptr<CCity> UserCity(const std::string& name)
+{
+    auto city = std::make_unique<CCity>();
+    city->m_strName = name;
+    city->m_nCountryId = 264;
+    city->m_nTimeZoneId = 1;
+    return city;
+}
+
+}  // namespace
+
 // A file whose records need ids of their own (two of one id, one without
 // id at the largest next id) is no damage: every city in it is listed
 // and saved again.
@@ -324,6 +345,65 @@ TEST(MainControl, AUserFileOfRepeatedOrMissingIdsLosesNoCity)
         names.push_back(city->m_strName);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"First", "No id", "Second"}));
+}
+
+// Each damage keeps its own copy: one kept at an earlier start stays.
+TEST(MainControl, ASecondDamagedUserFileKeepsTheFirstCopy)
+{
+    Fixture f;
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/UserCity.dat.bad", std::ios::binary) << "kept before";
+    std::ofstream(dir + "/UserCity.dat", std::ios::binary) << "\x30\x02\x00\x00\x05\x00";
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    EXPECT_EQ(FileText(dir + "/UserCity.dat.bad"), "kept before");
+    EXPECT_TRUE(std::ifstream(dir + "/UserCity.dat.bad.2").good());
+    EXPECT_FALSE(std::ifstream(dir + "/UserCity.dat").good());
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_NE(sink->boxes[0].text.find("UserCity.dat.bad.2"), std::string::npos);
+}
+
+// A damaged file that cannot be kept aside (every copy's name is taken)
+// is never written over. The user hears so at the start, and once more
+// when a city added is not saved; once the file is moved away, the cities
+// are saved.
+TEST(MainControl, ADamagedUserFileThatStaysIsNeverOverwritten)
+{
+    Fixture f;
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    const std::string path = dir + "/UserCity.dat";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(path + ".bad", std::ios::binary) << "copy";
+    for (int i = 2; i <= 9; ++i)
+        std::ofstream(path + ".bad." + std::to_string(i), std::ios::binary) << "copy";
+    ArchiveBytes damaged;
+    damaged.i32(900).i32(2).i32(901).str("Read").i32(264).i32(1).f64(47.6).f64(-122.3).u8(1).i32(902);
+    testsupport::WriteFileBytes(path, damaged.bytes());
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    ASSERT_TRUE(f.ctrl->IsLoaded());
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_NE(sink->boxes[0].text.find("nor kept aside"), std::string::npos);
+    EXPECT_NE(f.ctrl->Places().FindCity(901), nullptr);  // what was read stays
+
+    f.ctrl->SaveSettings();  // nothing added: nothing more to say
+    EXPECT_EQ(sink->boxes.size(), 1u);
+    ASSERT_NE(f.ctrl->Places().AddUserCity(UserCity("Added")), nullptr);
+    f.ctrl->SaveSettings();
+    f.ctrl->SaveSettings();
+    ASSERT_EQ(sink->boxes.size(), 2u);
+    EXPECT_NE(sink->boxes[1].text.find("not saved"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFileBytes(path), damaged.bytes());
+
+    ASSERT_EQ(std::rename(path.c_str(), (dir + "/moved away").c_str()), 0);
+    f.ctrl->SaveSettings();
+    EXPECT_EQ(sink->boxes.size(), 2u);
+    CPlaceStore saved;
+    ASSERT_TRUE(saved.LoadUserCities(path));
+    EXPECT_EQ(saved.UserCityCount(), 2u);
 }
 
 TEST(MainControl, AStartRemovesWhatAKilledSaveOfTheUserCitiesLeft)

@@ -1,5 +1,7 @@
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -82,6 +84,37 @@ TEST(Paths, KeepAsideBadRenamesAndReplacesAnOlderCopy)
     EXPECT_NE(::stat(path.c_str(), &st), 0);
 
     EXPECT_FALSE(plat::KeepAsideBad(path));  // nothing there any more
+}
+
+// Each damage keeps its own copy under the next free name; none kept
+// before is replaced, and once all are there nothing is moved.
+TEST(Paths, KeepAsideAnewKeepsEveryEarlierCopy)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string path = dirs.Root() + "/UserCity.dat";
+    auto text = [](const std::string& name) {
+        std::ifstream in(name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string expected[] = {".bad", ".bad.2", ".bad.3", ".bad.4", ".bad.5",
+                                    ".bad.6", ".bad.7", ".bad.8", ".bad.9"};
+    for (int i = 0; i < 9; ++i) {
+        std::ofstream(path) << "damage " << i;
+        EXPECT_EQ(plat::KeepAsideAnew(path), path + expected[i]);
+    }
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(text(path + expected[i]), "damage " + std::to_string(i));
+
+    std::ofstream(path) << "one too many";
+    EXPECT_EQ(plat::KeepAsideAnew(path), "");
+    EXPECT_EQ(text(path), "one too many");
+    EXPECT_EQ(text(path + ".bad"), "damage 0");
+
+    // A gap left by a copy the user removed is filled first.
+    ASSERT_EQ(std::remove((path + ".bad.4").c_str()), 0);
+    EXPECT_EQ(plat::KeepAsideAnew(path), path + ".bad.4");
+    EXPECT_EQ(text(path + ".bad.4"), "one too many");
+    EXPECT_EQ(plat::KeepAsideAnew(path), "");  // nothing there any more
 }
 
 }  // namespace
