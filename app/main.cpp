@@ -2,8 +2,10 @@
 #include <malloc.h>
 
 #include <clocale>
+#include <memory>
 
 #include "app/shell/MainApp.h"
+#include "app/shell/SingleInstance.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapui/MapUiFactory.h"
 #include "platform/ui/application.h"
@@ -21,6 +23,11 @@ int main(int argc, char** argv)
     // threshold once the first one is freed and keeps every later one's
     // memory in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // A second start hands over to the running instance before it opens
+    // the display or reads or decodes anything.
+    auto instance = std::make_unique<CSingleInstance>();
+    if (instance->Acquire() != CSingleInstance::Role::First)
+        return 0;
     plat::FontConfigAhead fontConfig;
     plat::Application app(argc, argv);
     // The map's day and night pictures decode beside the making of the
@@ -48,7 +55,7 @@ int main(int argc, char** argv)
     CMapUiFactory mapUi;
     CScopedMapUiFactory mapUiInstalled(&mapUi);
 
-    CMainApp mainApp(&MakeChronovistaControl);
+    CMainApp mainApp(&MakeChronovistaControl, std::move(instance));
     if (!mainApp.InitInstance(QCoreApplication::arguments()))
         return 0;
     return app.exec();

@@ -61,6 +61,13 @@ CMainApp::CMainApp(MainControlFactory factory, std::string instanceFolder)
 {
 }
 
+CMainApp::CMainApp(MainControlFactory factory, std::unique_ptr<CSingleInstance> instance)
+    : m_factory(std::move(factory)), m_instance(std::move(instance))
+{
+    if (!m_instance)
+        m_instance = std::make_unique<CSingleInstance>();
+}
+
 CMainApp::~CMainApp()
 {
     m_quitAsExit.reset();

@@ -30,6 +30,9 @@ public:
     // instanceFolder: where the lock and the socket live (empty: the
     // per-user default).
     explicit CMainApp(MainControlFactory factory, std::string instanceFolder = std::string());
+    // With an instance made (and perhaps acquired) before the application
+    // object.
+    CMainApp(MainControlFactory factory, std::unique_ptr<CSingleInstance> instance);
     ~CMainApp();
     CMainApp(const CMainApp&) = delete;
     CMainApp& operator=(const CMainApp&) = delete;

@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include "app/shell/MainApp.h"
@@ -88,6 +90,52 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverToTheFirst)
         Drain(1);
     EXPECT_EQ(activations, 1);
 }
+
+#ifdef CV_PROGRAM
+// The program started while another instance holds the lock, with no
+// display to be had: it ends at once and in order, having asked the running
+// instance to show itself (or found it still starting), so it never opened
+// the display, nor read or decoded anything after that.
+TEST_F(SingleInstanceTest, ASecondStartOfTheProgramHandsOverBeforeItOpensTheDisplay)
+{
+    struct Case {
+        const char* name;
+        bool listening;
+        int activations;
+    };
+    const Case cases[] = {
+        {"the running instance answers", true, 1},
+        {"the running instance is still starting", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSingleInstance first;
+        int activations = 0;
+        QObject::connect(&first, &CSingleInstance::Activate, [&] { ++activations; });
+        ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+        if (c.listening) {
+            ASSERT_TRUE(first.Listen());
+        }
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(CV_PROGRAM), QStringList());
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QByteArray said = second.readAll();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << said.constData();
+        EXPECT_EQ(second.exitCode(), 0) << said.constData();
+        for (int i = 0; i < 50 && activations < c.activations; ++i)
+            Drain(1);
+        Drain(5);
+        EXPECT_EQ(activations, c.activations);
+    }
+}
+#endif
 
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceTheInstanceHasGone)
 {
