@@ -34,6 +34,40 @@ bool SocketAddress(const std::string& path, sockaddr_un* addr)
     return true;
 }
 
+// The lock file, which must be this user's own regular file. One that is
+// not was planted while the folder stood open to others: whoever holds its
+// lock could keep every start of ours out, so it is replaced (the folder is
+// private by now, so nobody else can plant another).
+int OpenOwnLock(const std::string& path)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (attempt > 0 ? O_EXCL : 0);
+        const int fd = ::open(path.c_str(), flags, 0600);
+        if (fd < 0) {
+            // A link, or a file this user may not open; anything else (no
+            // descriptors left) says nothing about the file.
+            if (errno != ELOOP && errno != EACCES && errno != EPERM)
+                return -1;
+        } else {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                return fd;
+            ::close(fd);
+        }
+        ::unlink(path.c_str());
+    }
+    return -1;
+}
+
+// Whether the process listening on a connected socket runs as this user.
+bool PeerIsThisUser(int fd)
+{
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred &&
+           cred.uid == ::geteuid();
+}
+
 struct FdCloser {
     int fd;
     ~FdCloser()
@@ -97,7 +131,7 @@ CSingleInstance::Role CSingleInstance::Acquire()
         return Role::First;
     if (!MakePrivateFolder())
         return Role::First;
-    const int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenOwnLock(LockPath());
     if (fd < 0)
         return Role::First;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -124,6 +158,9 @@ bool CSingleInstance::SendActivate() const
     const timeval wait{kConnectWaitMs / 1000, (kConnectWaitMs % 1000) * 1000};
     ::setsockopt(socket.fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+        return false;
+    // Another user's socket left in the folder is no instance of ours.
+    if (!PeerIsThisUser(socket.fd))
         return false;
     const std::string line = std::string(kActivate) + '\n';
     size_t sent = 0;

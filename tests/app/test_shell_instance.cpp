@@ -2,11 +2,14 @@
 // what the socket accepts.
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +61,38 @@ sockaddr_un AddressOf(const CSingleInstance& instance)
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, instance.SocketPath().c_str(), sizeof addr.sun_path - 1);
     return addr;
+}
+
+// Another user's files are made by chown and setuid, which need root.
+constexpr uid_t kOtherUser = 65534;
+
+// A socket bound at path, listening, its file handed to the other user.
+int PlantedListener(const std::string& path, bool listenNow)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chown(path.c_str(), kOtherUser, kOtherUser) != 0 || ::chmod(path.c_str(), 0777) != 0 ||
+        (listenNow && ::listen(fd, 8) != 0)) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What a planted listener heard: the bytes of its first caller, if any.
+std::string FirstCallersBytes(int listenFd)
+{
+    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char bytes[64];
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    ::close(fd);
+    return n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
 }  // namespace
@@ -159,6 +194,74 @@ TEST_F(SingleInstanceTest, AnOpenFolderIsMadePrivate)
     EXPECT_EQ(first.Acquire(), CSingleInstance::Role::First);
     EXPECT_TRUE(first.HoldsLock());
     EXPECT_EQ(Mode(Folder()), 0700u);
+}
+
+// While the folder stood open, another user left a lock file (whose lock
+// they hold) and a socket in it: the start replaces the lock and runs,
+// rather than hand over to them and end without a window.
+TEST_F(SingleInstanceTest, ALockAnotherUserLeftInAnOpenFolderIsReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's files needs root";
+    ASSERT_EQ(::mkdir(dirs.RuntimeDir().c_str(), 0700) == 0 || errno == EEXIST, true);
+    ASSERT_EQ(::mkdir(Folder().c_str(), 0777), 0);
+    CSingleInstance first;
+    const int planted = ::open(first.LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(planted, 0);
+    ASSERT_EQ(::fchown(planted, kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::flock(planted, LOCK_EX | LOCK_NB), 0);
+    const int listener = PlantedListener(first.SocketPath(), true);
+    ASSERT_GE(listener, 0);
+
+    EXPECT_EQ(first.Acquire(), CSingleInstance::Role::First);
+    EXPECT_TRUE(first.HoldsLock());
+    struct stat st{};
+    ASSERT_EQ(::lstat(first.LockPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Mode(Folder()), 0700u);
+    EXPECT_EQ(FirstCallersBytes(listener), "");
+    // Ours now: a second start hands over to this instance.
+    ASSERT_TRUE(first.Listen());
+    CSingleInstance second;
+    EXPECT_EQ(second.Acquire(), CSingleInstance::Role::HandedOver);
+    ::close(listener);
+    ::close(planted);
+}
+
+// A socket that another user's process listens on is told nothing, even
+// while our own first instance holds the lock and is still starting.
+TEST_F(SingleInstanceTest, ASocketAnotherUserListensOnIsNeverTold)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root";
+    CSingleInstance first;
+    ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+    const int listener = PlantedListener(first.SocketPath(), false);
+    ASSERT_GE(listener, 0);
+    // The listener's owner is whoever calls listen: a child that has become
+    // the other user.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char ok = (::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0 && ::listen(listener, 8) == 0) ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, 1);
+
+    CSingleInstance second;
+    EXPECT_EQ(second.Acquire(), CSingleInstance::Role::Starting);
+    EXPECT_EQ(FirstCallersBytes(listener), "");
+    ::close(listener);
 }
 
 TEST_F(SingleInstanceTest, OnlyTheActivateLineIsAccepted)
