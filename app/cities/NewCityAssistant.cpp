@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "platform/base/cnum.h"
+#include "platform/base/codepage.h"
 #include "platform/base/resources.h"
 #include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/dialogs/sortedlists.h"
@@ -332,9 +333,14 @@ protected:
     }
     BOOL OnWizardFinish() override
     {
-        m_info.m_strName = m_pName->text().left(kMaxNewCityName).toStdString();
+        m_info.m_strName =
+            m_pName->text().left(kMaxNewCityName).normalized(QString::NormalizationForm_C).toStdString();
         if (m_info.m_strName.empty())
             return Refuse(IDS_NEWCITY_NO_NAME, m_pName);
+        // The user's file holds names in code page 1252: one it would give
+        // back changed is refused rather than saved wrong.
+        if (plat::Cp1252ToUtf8(plat::Utf8ToCp1252(m_info.m_strName)) != m_info.m_strName)
+            return Refuse(IDS_NEWCITY_NAME_CHARACTERS, m_pName);
         double latitude = 0, longitude = 0;
         if (!ReadField(IDC_NEWCITY_LAT_DEG, 90, IDS_NEWCITY_BAD_LATITUDE, IDC_NEWCITY_SOUTH, &latitude) ||
             !ReadField(IDC_NEWCITY_LON_DEG, 180, IDS_NEWCITY_BAD_LONGITUDE, IDC_NEWCITY_WEST, &longitude))

@@ -289,12 +289,17 @@ TEST_F(NewCityAssistantTest, FinishFillsTheRecord)
 
 TEST_F(NewCityAssistantTest, FinishRefusesEachBadFieldWithItsMessage)
 {
+    static const char kNameCharacters[] =
+        "The city name can only use the letters and signs of Western European languages.";
     struct Case {
         int field;
         const char* text;
         const char* message;
     } cases[] = {
         {IDC_NEWCITY_NAME, "", "Please enter a city name."},
+        // The user's file could not give these names back.
+        {IDC_NEWCITY_NAME, "\xC5\x81\xC3\xB3" "d\xC5\xBA", kNameCharacters},  // Lodz with its Polish letters
+        {IDC_NEWCITY_NAME, "\xE6\x9D\xB1\xE4\xBA\xAC", kNameCharacters},   // Tokyo in kanji
         {IDC_NEWCITY_LAT_DEG, "91", "The latitude must be between 0 and 90."},
         {IDC_NEWCITY_LAT_DEG, "-5", "The latitude must be between 0 and 90."},
         {IDC_NEWCITY_LAT_MIN, "60", "The minutes value must be between 0 and 59."},
@@ -404,6 +409,11 @@ TEST_F(NewCityAssistantTest, NamesKeepCommasAndTheirFull255Characters)
         {"Washington, D.C.", "Washington, D.C."},
         {longName, longName},
         {longName + "TOOLONG", longName},
+        // Letters of code page 1252 are kept, a decomposed one as the
+        // single letter the file holds.
+        {"Durr\xC3\xABs", "Durr\xC3\xABs"},
+        {"Durre\xCC\x88s", "Durr\xC3\xABs"},
+        {"\xC5\xA0ibenik \xE2\x82\xAC", "\xC5\xA0ibenik \xE2\x82\xAC"},
     };
     for (const Case& c : cases) {
         CNewCityInfo info(&m_places.store);
