@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the linker script that puts the functions the program runs up to
+its first paint side by side, ahead of the rest of its code.
+
+The kernel maps a program's code around each page it touches, so functions
+run at start-up that lie scattered among the ones that are not would keep
+nearly the whole image resident. Gathered at the front, they take a few
+hundred KiB and the rest stays on disk until it is needed.
+
+Input: a callgrind profile of one start up to the first paint, taken with
+names left mangled:
+
+  CHRONOVISTA_REPORT_FIRST_PAINT=exit valgrind --tool=callgrind --demangle=no \\
+      --callgrind-out-file=start.cg build-rel/app/chronovista
+  tools/gen_first_paint_order.py start.cg app/first_paint_order.ld
+
+A name in the script that a later build no longer has matches nothing, so
+a stale script costs only memory, never a failed link; make it again after
+large changes to what start-up runs.
+"""
+import re
+import sys
+
+HEADER = """\
+/* Made by tools/gen_first_paint_order.py from a profile of one start up to
+   the first paint: the functions run then, ahead of the rest of the code,
+   so that start-up touches few pages of the program. */
+SECTIONS
+{
+  .text.first :
+  {
+"""
+FOOTER = """\
+  }
+}
+INSERT BEFORE .text;
+"""
+
+NAME = re.compile(r"^c?(ob|fn)=\((\d+)\)(?: (.*))?$")
+# Recursion depths and inlined-copy markers are callgrind's, not the symbol's.
+DEPTH = re.compile(r"'\d+$")
+# A local alias that a function calls itself by lives in the function's own
+# section.
+ALIAS = re.compile(r"\.localalias$")
+# The complete-object constructor or destructor is an alias of the base-object
+# one, whose section holds both.
+COMPLETE = re.compile(r"([CD])1(?=[EI])")
+# Only names the linker script can spell as a section name.
+SECTION_SAFE = re.compile(r"^[A-Za-z_.$][A-Za-z0-9_.$]*$")
+
+
+def program_functions(lines, program):
+    """Functions of the object whose path ends in program, in the order the
+    profile first names them."""
+    names = {"ob": {}, "fn": {}}
+    for line in lines:
+        m = NAME.match(line)
+        if m and m.group(3) is not None:
+            names[m.group(1)][m.group(2)] = m.group(3)
+    current = None
+    seen = set()
+    order = []
+    for line in lines:
+        m = NAME.match(line)
+        if not m or line.startswith("c"):
+            continue
+        kind, ident = m.group(1), m.group(2)
+        if kind == "ob":
+            current = names["ob"].get(ident, "")
+            continue
+        if not current.endswith("/" + program):
+            continue
+        name = COMPLETE.sub(r"\g<1>2", ALIAS.sub("", DEPTH.sub("", names["fn"].get(ident, ""))))
+        # Split-off cold parts live with the unlikely code, where they stay.
+        if not SECTION_SAFE.match(name) or name.endswith(".cold") or name in seen:
+            continue
+        seen.add(name)
+        order.append(name)
+    return order
+
+
+def section(function):
+    # The compiler puts main and the static constructors with the code run
+    # once at start.
+    if function == "main" or function.startswith("_GLOBAL__sub_I_"):
+        return ".text.startup." + function
+    return ".text." + function
+
+
+def script(functions):
+    body = "".join("    *(%s)\n" % section(f) for f in functions)
+    return HEADER + body + FOOTER
+
+
+def main(argv):
+    if len(argv) not in (3, 4):
+        sys.stderr.write("usage: gen_first_paint_order.py PROFILE OUTPUT [PROGRAM]\n")
+        return 2
+    program = argv[3] if len(argv) == 4 else "chronovista"
+    try:
+        with open(argv[1], encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        sys.stderr.write("cannot read %s: %s\n" % (argv[1], e.strerror))
+        return 1
+    functions = program_functions(lines, program)
+    if not functions:
+        sys.stderr.write("no function of %s in %s (names demangled, or another program?)\n" % (program, argv[1]))
+        return 1
+    with open(argv[2], "w", encoding="utf-8") as f:
+        f.write(script(functions))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

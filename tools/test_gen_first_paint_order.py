@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The start-up order's generator reads the program's functions out of a
+callgrind profile and spells each as the section the compiler put it in."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_first_paint_order as gen  # noqa: E402
+
+# A profile in callgrind's compressed-name form: names are given once, with
+# their number, and later lines use the number alone.
+PROFILE = """\
+events: Ir
+ob=(1) /usr/lib/libQt6Core.so.6
+fn=(1) _ZN7QObjectC2EPS_
+0 10
+ob=(2) /build/app/chronovista
+fn=(2) _ZN4CWnd6CreateERK4RECT
+0 5
+cob=(1)
+cfn=(1)
+calls=1 0
+0 10
+fn=(3) _ZN4CWnd10WindowProcEjml'2
+0 3
+fn=(4) _ZN4CWnd10WindowProcEjml.localalias
+0 3
+fn=(5) _ZN10CMapEngineC1Ev
+0 4
+fn=(6) _ZN10CMapEngineD1Ev
+0 4
+fn=(7) _ZN10CMapEngine6RenderEP3CDCPj.cold
+0 1
+fn=(8) _GLOBAL__sub_I_MapEngine.cpp
+0 1
+fn=(9) main
+0 1
+fn=(10) 0x0000000000017cf0
+0 1
+fn=(2)
+0 1
+ob=(1)
+fn=(11) _ZN7QWidget4showEv
+0 1
+"""
+
+
+class FunctionsOfTheProgram(unittest.TestCase):
+    def test_each_case(self):
+        order = gen.program_functions(PROFILE.splitlines(), "chronovista")
+        cases = [
+            # (function, kept, why)
+            ("_ZN4CWnd6CreateERK4RECT", True, "a plain function, once though named twice"),
+            ("_ZN4CWnd10WindowProcEjml", True, "recursion depth and local alias folded"),
+            ("_ZN10CMapEngineC2Ev", True, "complete constructor lives in the base one's section"),
+            ("_ZN10CMapEngineD2Ev", True, "so does the complete destructor"),
+            ("_ZN10CMapEngine6RenderEP3CDCPj.cold", False, "cold parts stay with unlikely code"),
+            ("_GLOBAL__sub_I_MapEngine.cpp", True, "static constructor"),
+            ("main", True, "main"),
+            ("0x0000000000017cf0", False, "an address is no section name"),
+            ("_ZN7QObjectC2EPS_", False, "another library's function"),
+            ("_ZN7QWidget4showEv", False, "another library's, after the program's"),
+        ]
+        for name, kept, why in cases:
+            with self.subTest(why):
+                self.assertEqual(name in order, kept, name)
+        self.assertEqual(order.count("_ZN4CWnd10WindowProcEjml"), 1)
+        self.assertEqual(order[0], "_ZN4CWnd6CreateERK4RECT")
+
+    def test_sections_and_script(self):
+        text = gen.script(["_ZN4CWnd6CreateERK4RECT", "main", "_GLOBAL__sub_I_MapEngine.cpp"])
+        self.assertIn("    *(.text._ZN4CWnd6CreateERK4RECT)\n", text)
+        self.assertIn("    *(.text.startup.main)\n", text)
+        self.assertIn("    *(.text.startup._GLOBAL__sub_I_MapEngine.cpp)\n", text)
+        self.assertTrue(text.rstrip().endswith("INSERT BEFORE .text;"))
+
+    def test_bad_input_is_refused_with_a_message(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "order.ld")
+            missing = os.path.join(d, "none.cg")
+            self.assertEqual(gen.main(["gen", missing, out]), 1)
+            empty = os.path.join(d, "empty.cg")
+            with open(empty, "w") as f:
+                f.write("events: Ir\nob=(1) /usr/lib/libc.so.6\nfn=(1) malloc\n")
+            self.assertEqual(gen.main(["gen", empty, out]), 1)
+            self.assertFalse(os.path.exists(out))
+            self.assertEqual(gen.main(["gen"]), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
