@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 #include <cerrno>
+#include <utility>
 
 #include "app/cities/CitySelectionDialog.h"
 #include "app/cities/CitySite.h"
@@ -550,8 +551,12 @@ void CChronovistaCtrl::SaveUserCities()
     }
     try {
         m_Places.SaveUserCities(path);
+        m_bUserCitySaveFailed = false;
     } catch (const CException&) {
-        plat::ReportException();
+        // Every clock change saves again: a failure is told once, until a
+        // save succeeds.
+        if (!std::exchange(m_bUserCitySaveFailed, true))
+            plat::ReportException();
     }
 }
 

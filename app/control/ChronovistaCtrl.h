@@ -179,4 +179,5 @@ private:
     bool m_bUserCitiesDamaged = false;
     bool m_bToldUserCitiesUnsaved = false;
     size_t m_nUserCitiesRead = 0;
+    bool m_bUserCitySaveFailed = false;
 };

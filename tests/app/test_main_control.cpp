@@ -1,6 +1,7 @@
 // The world-clock control offscreen, with temporary settings and data
 // folders and a fake clock.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,7 @@
 #include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/SiteObject.h"
+#include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/escape.h"
@@ -404,6 +406,38 @@ TEST(MainControl, ADamagedUserFileThatStaysIsNeverOverwritten)
     CPlaceStore saved;
     ASSERT_TRUE(saved.LoadUserCities(path));
     EXPECT_EQ(saved.UserCityCount(), 2u);
+}
+
+// Every clock change saves the user's cities: a save that fails is told
+// once, not at each save after it, and again only after one succeeded.
+TEST(MainControl, AFailingSaveOfTheUserCitiesIsToldOnce)
+{
+    Fixture f;
+    const std::string path = f.dirs.DataHome() + "/Orvandel/Chronovista/UserCity.dat";
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    bool fail = true;
+    const auto previous = plat::SetAtomicRenameOverride([&](const std::string& from, const std::string& to) {
+        if (!fail)
+            return std::rename(from.c_str(), to.c_str());
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_NE(f.ctrl->Places().AddUserCity(UserCity("First")), nullptr);
+    f.ctrl->SaveSettings();
+    f.ctrl->SaveSettings();
+    EXPECT_EQ(sink->boxes.size(), 1u);
+    fail = false;
+    f.ctrl->SaveSettings();
+    EXPECT_EQ(sink->boxes.size(), 1u);
+    EXPECT_TRUE(std::ifstream(path).good());
+    fail = true;
+    ASSERT_NE(f.ctrl->Places().AddUserCity(UserCity("Second")), nullptr);
+    f.ctrl->SaveSettings();
+    f.ctrl->SaveSettings();
+    EXPECT_EQ(sink->boxes.size(), 2u);
+    plat::SetAtomicRenameOverride(previous);
 }
 
 TEST(MainControl, AStartRemovesWhatAKilledSaveOfTheUserCitiesLeft)
