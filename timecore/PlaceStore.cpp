@@ -66,6 +66,11 @@ bool CPlaceStore::LoadUserCities(const std::string& path)
         throw CFileException(CFileException::invalidFile, 0, path);
     CArchive ar = CArchive::FromFile(path);
     ReadUserCities(ar);
+    // The program writes nothing after the last city: bytes there (a count
+    // damaged to less than the records) make the file damaged, so that a
+    // save does not drop them unseen.
+    if (ar.Remaining() != 0)
+        throw CArchiveException(CArchiveException::genericException, path);
     return true;
 }
 

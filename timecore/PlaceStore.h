@@ -25,8 +25,8 @@ public:
 
     // Reads the user's cities' file at path; false, with nothing changed,
     // when there is none. A file that is no plain file of a sane size, or
-    // cannot be read whole, raises the file's or the archive's exception;
-    // the cities read until then stay.
+    // cannot be read whole, or holds more than its cities, raises the
+    // file's or the archive's exception; the cities read until then stay.
     bool LoadUserCities(const std::string& path);
     // Reads a stream of the user's cities. Every city in it is taken as a
     // user city, whatever its flag says, so that the next save keeps it.

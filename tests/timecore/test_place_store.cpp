@@ -82,6 +82,23 @@ TEST(PlaceStore, SavingWithoutUserCitiesLeavesTheFileAlone)
     EXPECT_EQ(store.Cities().GetCount(), 1u);
 }
 
+// Bytes after the last city are no file the program wrote (its count may
+// have been damaged): it counts as damaged, with the cities read kept, so
+// the caller keeps it aside before a save could drop them.
+TEST(PlaceStore, BytesAfterTheLastCityMakeTheFileDamaged)
+{
+    testsupport::ScopedXdgDirs dirs;
+    const std::string path = dirs.Root() + "/UserCity.dat";
+    ArchiveBytes file;
+    file.i32(600).i32(1);
+    CityRecord(file, 580, "Counted", 1);
+    CityRecord(file, 590, "Beyond the count", 1);
+    testsupport::WriteFileBytes(path, file.bytes());
+    CPlaceStore store;
+    EXPECT_THROW(store.LoadUserCities(path), CArchiveException);
+    EXPECT_EQ(UserCityIds(store), (std::vector<int32_t>{580}));
+}
+
 // A save that would write what the file already holds leaves it alone;
 // any difference, even a file grown by a byte, is written.
 TEST(PlaceStore, AnUnchangedSaveDoesNotWriteTheFileAgain)
