@@ -202,13 +202,16 @@ void CTimeSyncDialog::OnOK()
         return;
     }
 
-    const int64_t serverNow = m_SiteTime.GetUTCTime().m_nTime;
     const int64_t confirmStep = kConfirmStepSeconds * plat::kCountsPerSecond;
     if (offset > confirmStep || offset < -confirmStep) {
-        if (plat::MessageBox(this, FormatStepQuestion(serverNow, serverNow - offset), "Chronovista",
+        const int64_t serverAtReply = m_SiteTime.GetUTCTime().m_nTime;
+        if (plat::MessageBox(this, FormatStepQuestion(serverAtReply, serverAtReply - offset), "Chronovista",
                              MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
     }
+    // The question may have stood open a while: the clock goes to the
+    // server's time of now, not of the moment its reply came.
+    const int64_t serverNow = plat::NowUtc() + offset;
 
     // The system reports the change of its clock to the main window itself.
     // The password question of the system may take a while: meanwhile the

@@ -436,6 +436,40 @@ TEST_F(TimeSyncDialogTest, AStepOfMoreThan1000SecondsIsAskedFirst)
                                      "your PC clock has been adjusted +3600.00 seconds.");
 }
 
+// The user may take a while over the question; the clock is set to the
+// server's time when the answer comes, not when the reply came.
+TEST_F(TimeSyncDialogTest, TheClockIsSetToTheServersTimeWhenTheQuestionIsAnswered)
+{
+    class SlowAnswer : public plat::RecordingSink {
+    public:
+        explicit SlowAnswer(FakeNow& now) : m_now(now) {}
+        int Show(QWidget* owner, const std::string& text, const std::string& title, UINT type) override
+        {
+            if (type == (MB_YESNO | MB_ICONQUESTION))
+                m_now.AdvanceSeconds(40);
+            return RecordingSink::Show(owner, text, title, type);
+        }
+
+    private:
+        FakeNow& m_now;
+    };
+    for (const int64_t offsetMs : {int64_t{3600 * 1000}, int64_t{-2000 * 1000}}) {
+        SCOPED_TRACE(offsetMs);
+        ScopedXdgDirs dirs;
+        const int64_t pcStart = SntpResponder::PlausibleInstant() - std::max<int64_t>(offsetMs, 0) * kMs;
+        FakeNow now(pcStart);
+        m_server.SetOffsetMs(offsetMs);
+        auto sink = std::make_shared<SlowAnswer>(now);
+        sink->Answer(IDYES);
+        plat::ScopedMessageSink scoped(sink);
+        CTimeSyncDialog dlg(&m_dialUp);
+        EXPECT_EQ(SyncWithResponder(dlg), IDOK);
+        ASSERT_EQ(sink->boxes.size(), 2u);
+        EXPECT_EQ(now.SystemTimeSets(), 1);
+        EXPECT_EQ(now.LastSystemTimeSet(), pcStart + 40 * 1000 * kMs + offsetMs * kMs);
+    }
+}
+
 TEST_F(TimeSyncDialogTest, TheRememberedServerIsPreselectedNextTime)
 {
     m_server.SetOffsetMs(250);
