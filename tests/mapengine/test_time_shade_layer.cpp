@@ -1,4 +1,7 @@
 // The time shade layer on a window-less engine of the whole world.
+#include <fstream>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -173,6 +176,43 @@ TEST(TimeShadeLayer, PicturesDecodedAheadGoToTheFirstLayer)
             layer.PrepareAhead(300, 150);
         EXPECT_TRUE(Render(layer, 300, 150) == expected);
         EXPECT_EQ(layer.m_nRescaleCount, 1);
+    }
+}
+
+bool JpegLibraryMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libjpeg") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The world pictures decode on two threads at once to what one decode on
+// its own gives; the JPEG library each opens goes again once both are done,
+// as this program links it nowhere else.
+TEST(TimeShadeLayer, WorldPicturesDecodeSideBySideAndLeaveNoJpegLibraryBehind)
+{
+    WorldPicture alone[2];
+    const int ids[2] = {CTimeShadeLayer::kDayImageId, CTimeShadeLayer::kNightImageId};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(DecodeWorldPicture(ids[i], alone[i]));
+    EXPECT_FALSE(JpegLibraryMapped());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        WorldPicture both[2];
+        bool decoded[2] = {false, false};
+        std::thread night([&] { decoded[1] = DecodeWorldPicture(ids[1], both[1]); });
+        decoded[0] = DecodeWorldPicture(ids[0], both[0]);
+        night.join();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(decoded[i]);
+            EXPECT_EQ(both[i].width, alone[i].width);
+            EXPECT_EQ(both[i].height, alone[i].height);
+            EXPECT_TRUE(both[i].pixels == alone[i].pixels);
+        }
+        EXPECT_FALSE(JpegLibraryMapped());
     }
 }
 

@@ -5,21 +5,77 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <jpeglib.h>
 
 #include "platform/base/image/image_internal.h"
+
+#ifndef CV_JPEG_LIBRARY
+#define CV_JPEG_LIBRARY "libjpeg.so.62"
+#endif
 
 namespace plat {
 namespace image_detail {
 namespace {
 
 const char kFormat[] = "JPEG";
+
+// The library is opened for each picture and closed after it rather than
+// linked: the program's own JPEG pictures are decoded once, at start, and
+// the library's pages would otherwise stay mapped for the rest of its run.
+// Pictures decoded at once share one opening (the loader counts them).
+class JpegLibrary {
+public:
+    JpegLibrary() : m_handle(dlopen(CV_JPEG_LIBRARY, RTLD_NOW | RTLD_LOCAL))
+    {
+        if (m_handle &&
+            !(Bind(std_error, "jpeg_std_error") && Bind(create_decompress, "jpeg_CreateDecompress") &&
+              Bind(resync_to_restart, "jpeg_resync_to_restart") && Bind(read_header, "jpeg_read_header") &&
+              Bind(start_decompress, "jpeg_start_decompress") && Bind(read_scanlines, "jpeg_read_scanlines") &&
+              Bind(finish_decompress, "jpeg_finish_decompress") &&
+              Bind(destroy_decompress, "jpeg_destroy_decompress"))) {
+            dlclose(m_handle);
+            m_handle = nullptr;
+        }
+    }
+    ~JpegLibrary()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    JpegLibrary(const JpegLibrary&) = delete;
+    JpegLibrary& operator=(const JpegLibrary&) = delete;
+
+    bool Loaded() const { return m_handle != nullptr; }
+
+    decltype(&::jpeg_std_error) std_error = nullptr;
+    decltype(&::jpeg_CreateDecompress) create_decompress = nullptr;
+    decltype(&::jpeg_resync_to_restart) resync_to_restart = nullptr;
+    decltype(&::jpeg_read_header) read_header = nullptr;
+    decltype(&::jpeg_start_decompress) start_decompress = nullptr;
+    decltype(&::jpeg_read_scanlines) read_scanlines = nullptr;
+    decltype(&::jpeg_finish_decompress) finish_decompress = nullptr;
+    decltype(&::jpeg_destroy_decompress) destroy_decompress = nullptr;
+
+private:
+    template <typename Fn>
+    bool Bind(Fn& fn, const char* name)
+    {
+        fn = reinterpret_cast<Fn>(dlsym(m_handle, name));
+        return fn != nullptr;
+    }
+
+    void* m_handle;
+};
+
+const char kNoLibrary[] = "the JPEG library (libjpeg) could not be loaded.";
 // Progressive files need a handful of scans; thousands of tiny scans over a
 // large frame are a way to make decoding take minutes.
 constexpr int kMaxScans = 100;
 
 struct JpegState {
     jpeg_decompress_struct cinfo;
+    const JpegLibrary* lib;
     jpeg_error_mgr err;
     jpeg_source_mgr src;
     jpeg_progress_mgr progress;
@@ -80,13 +136,13 @@ void SkipInput(j_decompress_ptr cinfo, long count)
 // A decompressor reading the bytes handed over whole.
 void CreateOn(JpegState* st, const uint8_t* bytes, size_t size)
 {
-    jpeg_create_decompress(&st->cinfo);
+    st->lib->create_decompress(&st->cinfo, JPEG_LIB_VERSION, sizeof st->cinfo);
     st->src.next_input_byte = bytes;
     st->src.bytes_in_buffer = size;
     st->src.init_source = InitSource;
     st->src.fill_input_buffer = FillInput;
     st->src.skip_input_data = SkipInput;
-    st->src.resync_to_restart = jpeg_resync_to_restart;
+    st->src.resync_to_restart = st->lib->resync_to_restart;
     st->src.term_source = TermSource;
     st->cinfo.src = &st->src;
 }
@@ -103,14 +159,14 @@ bool Start(JpegState* st, const uint8_t* bytes, size_t size)
     // Internal buffers (whole-image coefficients of progressive files) stay
     // within what the largest allowed image needs.
     st->cinfo.mem->max_memory_to_use = 1024L * 1024 * 1024;
-    jpeg_read_header(&st->cinfo, TRUE);
+    st->lib->read_header(&st->cinfo, TRUE);
     if (st->cinfo.image_width > static_cast<unsigned>(kMaxImageSide) ||
         st->cinfo.image_height > static_cast<unsigned>(kMaxImageSide) ||
         int64_t(st->cinfo.image_width) * st->cinfo.image_height > kMaxImagePixels)
         return true;  // the caller reports the size before anything is allocated
     const J_COLOR_SPACE in = st->cinfo.jpeg_color_space;
     st->cinfo.out_color_space = (in == JCS_CMYK || in == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRX;
-    jpeg_start_decompress(&st->cinfo);
+    st->lib->start_decompress(&st->cinfo);
     return true;
 }
 
@@ -122,7 +178,7 @@ bool ReadRows(JpegState* st, uint8_t* pixels, size_t stride, bool cmyk)
     while (cinfo->output_scanline < cinfo->output_height) {
         uint8_t* row = pixels + stride * cinfo->output_scanline;
         JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
+        if (st->lib->read_scanlines(cinfo, rows, 1) != 1)
             Abort(reinterpret_cast<j_common_ptr>(cinfo), "the data ends too early");
         if (cmyk) {
             // Adobe writes inverted CMYK, the only kind in common use.
@@ -133,7 +189,7 @@ bool ReadRows(JpegState* st, uint8_t* pixels, size_t stride, bool cmyk)
             }
         }
     }
-    jpeg_finish_decompress(cinfo);
+    st->lib->finish_decompress(cinfo);
     return true;
 }
 
@@ -143,14 +199,15 @@ bool Header(JpegState* st, const uint8_t* bytes, size_t size)
     if (setjmp(st->jump) != 0)
         return false;
     CreateOn(st, bytes, size);
-    jpeg_read_header(&st->cinfo, TRUE);
+    st->lib->read_header(&st->cinfo, TRUE);
     return true;
 }
 
-void PrepareErrors(JpegState& st)
+void PrepareErrors(JpegState& st, const JpegLibrary& lib)
 {
     std::memset(&st, 0, sizeof st);
-    st.cinfo.err = jpeg_std_error(&st.err);
+    st.lib = &lib;
+    st.cinfo.err = lib.std_error(&st.err);
     st.err.error_exit = OnError;
     st.err.emit_message = OnMessage;
     st.err.output_message = OnOutput;
@@ -160,24 +217,31 @@ void PrepareErrors(JpegState& st)
 
 bool JpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height)
 {
+    const JpegLibrary lib;
+    if (!lib.Loaded())
+        return false;
     JpegState st;
-    PrepareErrors(st);
+    PrepareErrors(st, lib);
     const bool read = Header(&st, bytes, size);
     if (read) {
         *width = static_cast<int32_t>(st.cinfo.image_width);
         *height = static_cast<int32_t>(st.cinfo.image_height);
     }
-    jpeg_destroy_decompress(&st.cinfo);
+    lib.destroy_decompress(&st.cinfo);
     return read;
 }
 
 DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size)
 {
+    // Closed only after the decompressor is destroyed below.
+    const JpegLibrary lib;
+    if (!lib.Loaded())
+        Fail(kFormat, kNoLibrary);
     JpegState st;
-    PrepareErrors(st);
+    PrepareErrors(st, lib);
     struct Destroyer {
         JpegState* st;
-        ~Destroyer() { jpeg_destroy_decompress(&st->cinfo); }
+        ~Destroyer() { st->lib->destroy_decompress(&st->cinfo); }
     } destroyer{&st};
 
     if (!Start(&st, bytes, size))
