@@ -162,6 +162,12 @@ void CAboutTray::OnPaint()
     dc.FillSolidRect(client, m_crBackground);
     const SIZE size = m_bmTray.GetSize();
     dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(static_cast<CBitmap*>(nullptr));
+    // Outside a slide each paint draws the picture afresh, so it is not kept
+    // between paints: the tray shows at start, and its picture is a third of
+    // a megabyte.
+    if (!m_bSlideRunning)
+        m_bmTray.DeleteObject();
 }
 
 void CAboutTray::PlaceButtons(bool show)

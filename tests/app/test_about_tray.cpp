@@ -92,10 +92,16 @@ TEST_F(AboutTrayTest, ANarrowTrayScrollsTheWholeOverflowInOneStep)
     EXPECT_EQ(tray.GetContentRect().right, content);
     EXPECT_EQ(tray.GetContentRight(), content);
     EXPECT_EQ(tray.GetScrollStep(), content - 300);
-    // The picture is made at the paint, at the content's width.
+    // The picture is made at the paint, at the content's width, and kept
+    // only while a slide shows it as it stands.
+    tray.SetSlideRunning(TRUE);
     tray.InvalidateRect(nullptr, FALSE);
     tray.UpdateWindow();
     EXPECT_EQ(tray.TrayBitmap().GetSize().cx, content);
+    tray.SetSlideRunning(FALSE);
+    tray.InvalidateRect(nullptr, FALSE);
+    tray.UpdateWindow();
+    EXPECT_TRUE(tray.TrayBitmap().IsNull());
 }
 
 TEST_F(AboutTrayTest, InfoButtonAppearsBelowHelpOnceTextIsSetAndKeepsItsPlaceThroughSlides)
