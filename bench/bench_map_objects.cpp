@@ -3,8 +3,9 @@
 // resize nothing kept from the last drawing holds) and the repaint of an
 // unchanged view (everything kept holds). Each is timed apart, at 100,
 // 1,000 and 10,000 regions of 50 vertices with a curved text for every
-// five regions; bench/side_by_side.sh sets the 1,000 beside Qt's own
-// drawing of the same regions. The repaint is the window's own: the whole
+// five regions, with helpers when processors are idle and without any
+// (the ...Serial benchmarks); bench/side_by_side.sh sets the 1,000 of
+// each beside Qt's own drawing of the same regions. The repaint is the window's own: the whole
 // map painted again in the program's window, over the time shade and
 // under the sites, the objects' layer timed inside it.
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "mapengine/layers/ThematicLayer.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/RegionObject.h"
+#include "platform/base/processor.h"
 #include "platform/ui/gdi/dc.h"
 
 namespace {
@@ -178,6 +180,17 @@ void BM_FirstDrawThematicObjects(benchmark::State& state)
     scene.Report(state);
 }
 BENCHMARK(BM_FirstDrawThematicObjects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same with no helper, as a machine busy with other work draws it
+// (helpers start only on processors nobody else runs on), whatever the
+// load while it is measured.
+void BM_FirstDrawThematicObjectsSerial(benchmark::State& state)
+{
+    plat::CountNoProcessorsIdle(true);
+    BM_FirstDrawThematicObjects(state);
+    plat::CountNoProcessorsIdle(false);
+}
+BENCHMARK(BM_FirstDrawThematicObjectsSerial)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The processor time of the whole process, helpers included: on a machine
 // busy with other work, the time a repaint waits for a processor is not

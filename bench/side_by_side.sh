@@ -7,7 +7,9 @@
 # busy with other work slows both alike, and prints each round's ratios
 # and their medians:
 #   - the first drawing of 1,000 regions and 200 curved texts against Qt's
-#     (and cairo's) drawing of the same regions, target at most 0.5;
+#     (and cairo's) drawing of the same regions, target at most 0.5, with
+#     helpers where processors are idle and without any (the drawing a
+#     busy machine gets: BM_FirstDrawThematicObjectsSerial);
 #   - how the repaint grows from 100 to 1,000 regions (linear: 10) and the
 #     first drawing from 100 to 10,000 (linear: 100);
 #   - the time shade inside a full draw against a plain vectorised blend of
@@ -76,13 +78,21 @@ log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
 for r in $(seq "$rounds"); do
   : >"$log/round"
-  bench_ms "$objects" 'BM_(FirstDraw|Repaint)ThematicObjects/' >"$log/objects"
+  bench_ms "$objects" 'BM_(FirstDraw|Repaint)ThematicObjects(Serial)?/' >"$log/objects"
   first=$(pick "$log/objects" BM_FirstDrawThematicObjects/1000)
+  serial=$(pick "$log/objects" BM_FirstDrawThematicObjectsSerial/1000)
   echo "first-ms $first" >>"$log/round"
-  [ -n "$qtpolys" ] && echo "qt $(ratio "$first" "$("$qtpolys" "$rings" 30 tint 2>/dev/null)")" >>"$log/round"
+  echo "serial-ms $serial" >>"$log/round"
+  if [ -n "$qtpolys" ]; then
+    qt_ms=$("$qtpolys" "$rings" 30 tint 2>/dev/null)
+    echo "qt $(ratio "$first" "$qt_ms")" >>"$log/round"
+    echo "qt-serial $(ratio "$serial" "$qt_ms")" >>"$log/round"
+  fi
   [ -n "$cairopolys" ] && echo "cairo $(ratio "$first" "$("$cairopolys" "$rings" 30 tint 2>/dev/null)")" >>"$log/round"
   echo "first-growth $(ratio "$(pick "$log/objects" BM_FirstDrawThematicObjects/10000)" \
     "$(pick "$log/objects" BM_FirstDrawThematicObjects/100)")" >>"$log/round"
+  echo "serial-growth $(ratio "$(pick "$log/objects" BM_FirstDrawThematicObjectsSerial/10000)" \
+    "$(pick "$log/objects" BM_FirstDrawThematicObjectsSerial/100)")" >>"$log/round"
   echo "repaint-growth $(ratio "$(pick "$log/objects" BM_RepaintThematicObjects/1000/manual_time)" \
     "$(pick "$log/objects" BM_RepaintThematicObjects/100/manual_time)")" >>"$log/round"
   bench_ms "$shade" 'BM_(TimeShadeInFullDraw|VectorisedBlend)/' >"$log/shade"
@@ -103,9 +113,12 @@ show() {
 }
 echo "medians of $rounds interleaved rounds:"
 show first-ms "first drawing, 1,000 regions + 200 curved texts (ms)" "-"
+show serial-ms "the same without helpers (ms)" "-"
 show qt "first drawing / Qt raster (qtpolys tint)" "at most 0.50"
+show qt-serial "first drawing without helpers / Qt raster" "at most 0.50"
 show cairo "first drawing / cairo (cairopolys tint)" "-"
 show first-growth "first drawing, 10,000 regions / 100" "linear: 100"
+show serial-growth "first drawing without helpers, 10,000 regions / 100" "linear: 100"
 show repaint-growth "repaint, 1,000 regions / 100" "linear: 10"
 show shade-1080/540 "time shade in a full draw / vectorised blend, 1080 x 540" "at most 2.00"
 show shade-1920/960 "time shade in a full draw / vectorised blend, 1920 x 960" "at most 2.00"

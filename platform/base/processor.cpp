@@ -21,13 +21,17 @@ int ProcessorsAllowed()
 namespace {
 
 std::atomic<bool> allIdle{false};
+std::atomic<bool> noneIdle{false};
 
 }  // namespace
 
 void CountAllProcessorsIdle(bool all) { allIdle = all; }
+void CountNoProcessorsIdle(bool none) { noneIdle = none; }
 
 int ProcessorsIdle()
 {
+    if (noneIdle)
+        return 0;
     const int allowed = ProcessorsAllowed();
     if (allIdle)
         return allowed - 1;

@@ -18,6 +18,9 @@ int ProcessorsIdle();
 // For tests that need helpers beside them on a busy machine: while set,
 // every allowed processor but the caller's counts as idle.
 void CountAllProcessorsIdle(bool all);
+// For benchmarks of what a busy machine gets, on any machine: while set,
+// no processor counts as idle (and so no helper starts).
+void CountNoProcessorsIdle(bool none);
 
 // Keeps the calling thread off the processor given, while others are
 // allowed to it; nothing for -1.

@@ -64,6 +64,15 @@ TEST(Processor, TheIdleAreSomeOfThoseAllowedBesideTheCaller)
     plat::CountAllProcessorsIdle(true);
     EXPECT_EQ(plat::ProcessorsIdle(), allowed - 1);
     plat::CountAllProcessorsIdle(false);
+    // None idle wins over all idle: a benchmark of the busy machine's
+    // drawing stays one whatever a test set.
+    plat::CountNoProcessorsIdle(true);
+    EXPECT_EQ(plat::ProcessorsIdle(), 0);
+    plat::CountAllProcessorsIdle(true);
+    EXPECT_EQ(plat::ProcessorsIdle(), 0);
+    plat::CountAllProcessorsIdle(false);
+    plat::CountNoProcessorsIdle(false);
+    EXPECT_LT(plat::ProcessorsIdle(), allowed);
 }
 
 TEST(Processor, UnknownOrAbsentProcessorsChangeNothing)
@@ -208,6 +217,21 @@ TEST_F(AllIdle, WorkAheadDoesEachItemOnceByItsTurnWhateverTheHelpers)
         }
         ahead.Ensure(c.count);  // past the end: nothing
     }
+}
+
+TEST(WorkAhead, NoProcessorIdleStartsNoHelperAndTheCallerDoesAll)
+{
+    plat::CountNoProcessorsIdle(true);
+    std::vector<std::thread::id> doers(16);
+    {
+        plat::WorkAhead ahead(doers.size(), 7, [&](size_t i) { doers[i] = std::this_thread::get_id(); });
+        EXPECT_EQ(ahead.Helpers(), 0u);
+        for (size_t i = 0; i < doers.size(); ++i)
+            ahead.Ensure(i);
+    }
+    plat::CountNoProcessorsIdle(false);
+    for (const std::thread::id& d : doers)
+        EXPECT_EQ(d, std::this_thread::get_id());
 }
 
 TEST_F(AllIdle, WorkAheadDoesItemsBesideOneAnother)
