@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,16 +12,88 @@ namespace plat {
 
 namespace {
 
+// An edge as it leaves its points: top above bottom, crossing the rows
+// [r0, r1) of the area.
+struct RowEdge {
+    POINT top, bottom;
+    int r0, r1;
+    int dir;
+};
+
 struct Edge {
     double yTop, yBottom;  // covers rows whose centre lies in [yTop, yBottom)
     double xTop, slope;    // x at yTop, dx per unit of y
     int dir;               // +1 downward, -1 upward
 };
 
-struct Crossing {
-    double x;
+// A crossing of a row as the pixel it starts or ends a span at: the
+// centres x + 0.5 in [xa, xb) are the columns [ceil(xa - 0.5),
+// ceil(xb - 0.5)). Taking each crossing to its column keeps their order,
+// ties aside, and tied crossings bound only empty spans.
+struct Column {
+    int x;
     int dir;
 };
+
+// ceil(x - 0.5) within [lo, hi] (whole numbers).
+inline int CentreColumn(double x, double lo, double hi)
+{
+    const double v = std::min(std::max(x - 0.5, lo - 1.0), hi);
+    int64_t c = static_cast<int64_t>(v);
+    c += static_cast<double>(c) < v;
+    return static_cast<int>(std::max(c, static_cast<int64_t>(lo)));
+}
+
+// Sorts a row's columns: two or four for most rows of a region.
+inline void SortColumns(Column* first, Column* last)
+{
+    if (last - first > 16) {
+        std::sort(first, last, [](const Column& a, const Column& b) { return a.x < b.x; });
+        return;
+    }
+    for (Column* i = first + 1; i < last; ++i) {
+        const Column c = *i;
+        Column* j = i;
+        for (; j > first && c.x < (j - 1)->x; --j)
+            *j = *(j - 1);
+        *j = c;
+    }
+}
+
+// span(row, x0, x1) for the spans of a row from its sorted columns under
+// the rule, touching ones joined.
+template <class Span>
+void RowSpans(int row, const Column* first, const Column* last, bool winding, Span& span)
+{
+    bool open = false;
+    int runFrom = 0, runTo = 0;
+    auto cover = [&](int c0, int c1) {
+        if (c1 <= c0)
+            return;
+        if (open && c0 <= runTo) {
+            runTo = std::max(runTo, c1);
+            return;
+        }
+        if (open)
+            span(row, runFrom, runTo);
+        open = true;
+        runFrom = c0;
+        runTo = c1;
+    };
+    if (winding) {
+        int w = 0;
+        for (const Column* c = first; c + 1 < last; ++c) {
+            w += c->dir;
+            if (w != 0)
+                cover(c->x, c[1].x);
+        }
+    } else {
+        for (const Column* c = first; c + 1 < last; c += 2)
+            cover(c->x, c[1].x);
+    }
+    if (open)
+        span(row, runFrom, runTo);
+}
 
 // Orders the edges by their top row. The spans do not depend on the order
 // of edges that start on one row, so edges of a short span of rows (a
@@ -53,12 +126,13 @@ void SortByTop(std::vector<Edge>& edges, std::vector<size_t>& start, std::vector
 // What a walk needs besides its spans, kept by each thread from one walk to
 // the next: a map drawing walks a thousand small polygons.
 struct WalkSpace {
+    std::vector<RowEdge> crossing;
     std::vector<Edge> edges;
     std::vector<Edge> sorted;
     std::vector<size_t> start;
     std::vector<size_t> active;
-    std::vector<Crossing> xs;
-    std::vector<Crossing> all;
+    std::vector<Column> xs;
+    std::vector<Column> all;
 };
 
 template <class Span>
@@ -82,128 +156,119 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
                 walking = false;
         }
     } done{outer};
+    // An edge crosses the rows whose centre lies in [top, bottom): with
+    // whole-pixel ends, rows top to bottom - 1, here those within the area.
+    const int64_t areaTop = area.top();
+    const int64_t areaEnd = int64_t(area.bottom()) + 1;
+    // The edges that cross a row of the area, each once: a flattened ring
+    // has many steps along a row, which cross none.
     size_t total = 0;
     for (int p = 0; p < polygons; ++p)
         total += static_cast<size_t>(std::max(counts[p], 0));
-    std::vector<Edge>& edges = space.edges;
-    edges.clear();
-    edges.reserve(total);
-    int k = 0;
+    if (space.crossing.size() < total)
+        space.crossing.resize(total);
+    RowEdge* const crossing = space.crossing.data();
+    size_t found = 0;
+    int64_t rowBegin = INT64_MAX, rowEnd = INT64_MIN, crossings = 0;
+    const POINT* ring = points;
     for (int p = 0; p < polygons; ++p) {
         const int n = counts[p];
-        for (int i = 0; i < n; ++i) {
-            const POINT& a = points[k + i];
-            const POINT& b = points[i + 1 < n ? k + i + 1 : k];
-            if (a.y == b.y)
-                continue;
-            Edge e;
-            const bool down = b.y > a.y;
-            const POINT& top = down ? a : b;
-            const POINT& bottom = down ? b : a;
-            e.yTop = top.y;
-            e.yBottom = bottom.y;
-            e.xTop = top.x;
-            e.slope = (double(bottom.x) - top.x) / (double(bottom.y) - top.y);
-            e.dir = down ? 1 : -1;
-            edges.push_back(e);
-        }
-        k += std::max(n, 0);
-    }
-    if (edges.empty())
-        return;
-    const double left = area.left();
-    const double right = double(area.right()) + 1;
-    std::vector<Crossing>& xs = space.xs;
-    // The spans of one row from its crossings, sorted by x.
-    auto emitRow = [&](int row) {
-        bool open = false;
-        int runFrom = 0, runTo = 0;
-        auto cover = [&](double xa, double xb) {
-            // Pixel centres x + 0.5 in [xa, xb), within the area.
-            const int c0 = static_cast<int>(std::clamp(std::ceil(xa - 0.5), left, right));
-            const int c1 = static_cast<int>(std::clamp(std::ceil(xb - 0.5), left, right));
-            if (c1 <= c0)
-                return;
-            if (open && c0 <= runTo) {
-                runTo = std::max(runTo, c1);
-                return;
-            }
-            if (open)
-                span(row, runFrom, runTo);
-            open = true;
-            runFrom = c0;
-            runTo = c1;
-        };
-        if (winding) {
-            int w = 0;
-            for (size_t i = 0; i + 1 < xs.size(); ++i) {
-                w += xs[i].dir;
-                if (w != 0)
-                    cover(xs[i].x, xs[i + 1].x);
-            }
-        } else {
-            for (size_t i = 0; i + 1 < xs.size(); i += 2)
-                cover(xs[i].x, xs[i + 1].x);
-        }
-        if (open)
-            span(row, runFrom, runTo);
-    };
-    auto byX = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
-
-    // An edge crosses the rows whose centre lies in [yTop, yBottom): with
-    // whole-pixel ends, rows yTop to yBottom - 1, here within the area.
-    const int64_t areaTop = area.top();
-    const int64_t areaEnd = int64_t(area.bottom()) + 1;
-    int64_t rowBegin = INT64_MAX, rowEnd = INT64_MIN, crossings = 0;
-    for (const Edge& e : edges) {
-        const int64_t r0 = std::max<int64_t>(static_cast<int64_t>(e.yTop), areaTop);
-        const int64_t r1 = std::min<int64_t>(static_cast<int64_t>(e.yBottom), areaEnd);
-        if (r0 >= r1)
+        if (n <= 0)
             continue;
-        rowBegin = std::min(rowBegin, r0);
-        rowEnd = std::max(rowEnd, r1);
-        crossings += r1 - r0;
+        // Each point with the one before it, the first with the last: the
+        // same edges as each with the one after.
+        POINT a = ring[n - 1];
+        for (int i = 0; i < n; ++i) {
+            const POINT b = ring[i];
+            if (a.y != b.y) {
+                const bool down = b.y > a.y;
+                const POINT top = down ? a : b;
+                const POINT bottom = down ? b : a;
+                const int r0 = static_cast<int>(std::max<int64_t>(top.y, areaTop));
+                const int r1 = static_cast<int>(std::min<int64_t>(bottom.y, areaEnd));
+                if (r0 < r1) {
+                    crossing[found++] = RowEdge{top, bottom, r0, r1, down ? 1 : -1};
+                    rowBegin = std::min<int64_t>(rowBegin, r0);
+                    rowEnd = std::max<int64_t>(rowEnd, r1);
+                    crossings += r1 - r0;
+                }
+            }
+            a = b;
+        }
+        ring += n;
     }
     if (crossings == 0)
         return;
+    const double left = area.left();
+    const double right = double(area.right()) + 1;
+    // The crossing of a row's centre yc with an edge: x at its top, y
+    // there and dx per unit of y.
+    auto slopeOf = [](const POINT& top, const POINT& bottom) {
+        return (double(bottom.x) - top.x) / (double(bottom.y) - top.y);
+    };
+    auto column = [&](double xTop, double yTop, double slope, double yc, int dir) {
+        return Column{CentreColumn(xTop + (yc - yTop) * slope, left, right), dir};
+    };
+
     // A small polygon (a region on a world map) has its crossings worked
     // out edge by edge and counted into their rows, with no list of active
     // edges kept from row to row; a large one walks its rows.
     constexpr int64_t kMaxBucketed = int64_t(1) << 18;
     if (crossings <= kMaxBucketed) {
         const size_t rows = static_cast<size_t>(rowEnd - rowBegin);
+        const int first = static_cast<int>(rowBegin);
         std::vector<size_t>& start = space.start;
         start.assign(rows + 1, 0);
-        for (const Edge& e : edges) {
-            const int64_t r0 = std::max<int64_t>(static_cast<int64_t>(e.yTop), areaTop);
-            const int64_t r1 = std::min<int64_t>(static_cast<int64_t>(e.yBottom), areaEnd);
-            for (int64_t r = r0; r < r1; ++r)
-                ++start[static_cast<size_t>(r - rowBegin) + 1];
+        for (const RowEdge* e = crossing; e != crossing + found; ++e) {
+            for (int r = e->r0; r < e->r1; ++r)
+                ++start[static_cast<size_t>(r - first) + 1];
         }
         for (size_t r = 1; r <= rows; ++r)
             start[r] += start[r - 1];
-        std::vector<Crossing>& all = space.all;
+        std::vector<Column>& all = space.all;
         all.resize(static_cast<size_t>(crossings));
         std::vector<size_t>& fill = space.active;
         fill.assign(start.begin(), start.end() - 1);
-        for (const Edge& e : edges) {
-            const int64_t r0 = std::max<int64_t>(static_cast<int64_t>(e.yTop), areaTop);
-            const int64_t r1 = std::min<int64_t>(static_cast<int64_t>(e.yBottom), areaEnd);
-            for (int64_t r = r0; r < r1; ++r) {
-                const double yc = double(r) + 0.5;
-                all[fill[static_cast<size_t>(r - rowBegin)]++] = Crossing{e.xTop + (yc - e.yTop) * e.slope, e.dir};
+        const int64_t lo = area.left();
+        const int64_t hi = int64_t(area.right()) + 1;
+        for (const RowEdge* edge = crossing; edge != crossing + found; ++edge) {
+            const RowEdge& e = *edge;
+            if (e.bottom.y - e.top.y == 1) {
+                // One row, crossed halfway: top.x + dx / 2 exactly, and
+                // ceil(top.x + dx / 2 - 0.5) is floor((2 top.x + dx) / 2).
+                const int64_t twice = int64_t(e.top.x) + e.bottom.x;
+                all[fill[static_cast<size_t>(e.r0 - first)]++] =
+                    Column{static_cast<int>(std::clamp<int64_t>(twice >> 1, lo, hi)), e.dir};
+                continue;
             }
+            const double slope = slopeOf(e.top, e.bottom);
+            for (int r = e.r0; r < e.r1; ++r)
+                all[fill[static_cast<size_t>(r - first)]++] = column(e.top.x, e.top.y, slope, r + 0.5, e.dir);
         }
         for (size_t r = 0; r < rows; ++r) {
             if (start[r + 1] - start[r] < 2)
                 continue;
-            xs.assign(all.begin() + static_cast<ptrdiff_t>(start[r]), all.begin() + static_cast<ptrdiff_t>(start[r + 1]));
-            std::sort(xs.begin(), xs.end(), byX);
-            emitRow(static_cast<int>(rowBegin + static_cast<int64_t>(r)));
+            Column* from = all.data() + start[r];
+            Column* to = all.data() + start[r + 1];
+            SortColumns(from, to);
+            RowSpans(first + static_cast<int>(r), from, to, winding, span);
         }
         return;
     }
 
+    // Edges that cross no row of the area are never met below.
+    std::vector<Edge>& edges = space.edges;
+    edges.clear();
+    for (const RowEdge* edge = crossing; edge != crossing + found; ++edge) {
+        const RowEdge& c = *edge;
+        Edge e;
+        e.yTop = c.top.y;
+        e.yBottom = c.bottom.y;
+        e.xTop = c.top.x;
+        e.slope = slopeOf(c.top, c.bottom);
+        e.dir = c.dir;
+        edges.push_back(e);
+    }
     SortByTop(edges, space.start, space.sorted);
     // Rows above the first edge or below the last hold nothing.
     double lowest = edges[0].yBottom;
@@ -213,6 +278,7 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
     const int endRow = static_cast<int>(std::min<double>(double(area.bottom()) + 1, std::ceil(lowest)));
     std::vector<size_t>& active = space.active;
     active.clear();
+    std::vector<Column>& xs = space.xs;
     size_t next = 0;
     for (int row = firstRow; row < endRow; ++row) {
         const double yc = row + 0.5;
@@ -223,12 +289,10 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
         if (active.empty())
             continue;
         xs.clear();
-        for (size_t i : active) {
-            const Edge& e = edges[i];
-            xs.push_back(Crossing{e.xTop + (yc - e.yTop) * e.slope, e.dir});
-        }
-        std::sort(xs.begin(), xs.end(), byX);
-        emitRow(row);
+        for (size_t i : active)
+            xs.push_back(column(edges[i].xTop, edges[i].yTop, edges[i].slope, yc, edges[i].dir));
+        SortColumns(xs.data(), xs.data() + xs.size());
+        RowSpans(row, xs.data(), xs.data() + xs.size(), winding, span);
     }
 }
 

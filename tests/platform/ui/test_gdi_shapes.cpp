@@ -1,4 +1,5 @@
 // Pixel rules of the device context: fills, frames, line ends, interiors.
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -714,6 +715,24 @@ TEST(GdiPixels, PolygonRunsAreThePixelsWhoseCentreIsInside)
         for (int i = 0; i < n; ++i)
             c.points.push_back(POINT{next(-6, 54), next(-6, 54)});
         c.counts.push_back(n);
+        cases.push_back(c);
+    }
+    // Rings as flattened curves leave them: steps of a pixel or two, most
+    // of one row (crossed halfway), repeats, two rings at once, reaching
+    // past the area's edges and left of column 0.
+    for (int k = 0; k < 8; ++k) {
+        Case c{"flattened rings", {}, {}, k % 2 ? QRect(-4, 3, 30, 26) : QRect(0, 0, 48, 48), 1};
+        for (int ring = 0; ring < 1 + k % 2; ++ring) {
+            const double cx = next(-2, 40), cy = next(0, 44), radius = next(3, 20);
+            const int n = next(30, 120);
+            for (int i = 0; i < n; ++i) {
+                const double a = 6.283185307179586 * i / n;
+                const double r = radius * (0.7 + 0.3 * next(0, 100) / 100.0);
+                c.points.push_back(POINT{static_cast<LONG>(std::lround(cx + r * std::cos(a))),
+                                         static_cast<LONG>(std::lround(cy + r * std::sin(a)))});
+            }
+            c.counts.push_back(n);
+        }
         cases.push_back(c);
     }
     // A zigzag of 2,000 edges each 300 rows long, 180 of them in the area:
