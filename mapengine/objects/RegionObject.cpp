@@ -418,7 +418,7 @@ bool CRegionObject::KeepPathRuns(RegionPath&& path)
                       QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)));
     const int rings = static_cast<int>(path.counts.size());
     m_PathRuns.inside = plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole);
-    m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings);
+    m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings, box);
     m_PathRuns.path = std::move(path);
     m_PathRuns.stamps = FlatStamps();
     m_PathRuns.known = true;

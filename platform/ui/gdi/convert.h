@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -53,12 +57,43 @@ struct PointBox {
 inline PointBox BoxOfPoints(const POINT* points, size_t count)
 {
     PointBox box;
-    for (size_t i = 0; i < count; ++i) {
-        box.left = std::min<int64_t>(box.left, points[i].x);
-        box.right = std::max<int64_t>(box.right, points[i].x);
-        box.top = std::min<int64_t>(box.top, points[i].y);
-        box.bottom = std::max<int64_t>(box.bottom, points[i].y);
+    if (count == 0)
+        return box;
+    // In 32 bits, as the points are: x and y side by side, two points a
+    // step where there are lanes for them.
+    int32_t lo[2] = {points[0].x, points[0].y};
+    int32_t hi[2] = {points[0].x, points[0].y};
+    size_t i = 1;
+#if defined(__SSE2__)
+    if (count >= 3) {
+        __m128i low = _mm_set_epi32(lo[1], lo[0], lo[1], lo[0]);
+        __m128i high = low;
+        for (; i + 2 <= count; i += 2) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points + i));
+            const __m128i below = _mm_cmplt_epi32(v, low);
+            low = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, low));
+            const __m128i above = _mm_cmpgt_epi32(v, high);
+            high = _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, high));
+        }
+        alignas(16) int32_t l[4], h[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(l[k], l[k + 2]);
+            hi[k] = std::max(h[k], h[k + 2]);
+        }
     }
+#endif
+    for (; i < count; ++i) {
+        lo[0] = std::min<int32_t>(lo[0], points[i].x);
+        hi[0] = std::max<int32_t>(hi[0], points[i].x);
+        lo[1] = std::min<int32_t>(lo[1], points[i].y);
+        hi[1] = std::max<int32_t>(hi[1], points[i].y);
+    }
+    box.left = lo[0];
+    box.top = lo[1];
+    box.right = hi[0];
+    box.bottom = hi[1];
     return box;
 }
 

@@ -52,29 +52,54 @@ PixelRuns RunsOfMarks(const QImage& marks, QPoint origin, const QRect& area)
 
 namespace {
 
-// The runs of the pixels marked in a picture of one byte a pixel, w wide,
-// whose first byte is (left, top), rows top to bottom.
-PixelRuns RunsOfMarkedBytes(const std::vector<uint8_t>& marks, int left, int top, int w)
+// The runs of the pixels marked in a picture of one bit a pixel, rows of
+// `words` 64-bit words (pixel x of a row in bit x % 64 of word x / 64),
+// whose first pixel is (left, top), rows top to bottom.
+PixelRuns RunsOfMarkedBits(const std::vector<uint64_t>& marks, int left, int top, size_t words, int rows)
 {
     PixelRuns runs;
-    const int h = static_cast<int>(marks.size() / static_cast<size_t>(w));
     // An outline crosses most rows twice.
-    runs.reserve(2 * static_cast<size_t>(h) + 2);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = marks.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        int x = 0;
-        while (x < w) {
-            while (x < w && !row[x])
-                ++x;
-            if (x == w)
-                break;
-            const int from = x;
-            while (x < w && row[x])
-                ++x;
-            runs.push_back(PixelRun{top + y, left + from, left + x});
+    runs.reserve(2 * static_cast<size_t>(rows) + 2);
+    for (int y = 0; y < rows; ++y) {
+        const uint64_t* row = marks.data() + static_cast<size_t>(y) * words;
+        bool open = false;
+        int from = 0;
+        uint64_t carry = 0;
+        for (size_t i = 0; i < words; ++i) {
+            const uint64_t v = row[i];
+            // A bit that differs from the one before it starts or ends a
+            // run there.
+            uint64_t changes = v ^ ((v << 1) | carry);
+            carry = v >> 63;
+            while (changes) {
+                const int x = left + static_cast<int>(i * 64) + __builtin_ctzll(changes);
+                changes &= changes - 1;
+                if (open)
+                    runs.push_back(PixelRun{top + y, from, x});
+                else
+                    from = x;
+                open = !open;
+            }
         }
+        if (open)
+            runs.push_back(PixelRun{top + y, from, left + static_cast<int>(words * 64)});
     }
     return runs;
+}
+
+}  // namespace
+
+namespace {
+
+size_t RingPoints(const INT* counts, int polygons)
+{
+    size_t total = 0;
+    for (int p = 0; p < polygons; ++p) {
+        if (counts[p] < 2)
+            return 0;
+        total += static_cast<size_t>(counts[p]);
+    }
+    return total;
 }
 
 }  // namespace
@@ -83,47 +108,61 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
 {
     if (!points || !counts || polygons <= 0)
         return PixelRuns();
-    size_t total = 0;
-    for (int p = 0; p < polygons; ++p) {
-        if (counts[p] < 2)
-            return PixelRuns();
-        total += static_cast<size_t>(counts[p]);
-    }
+    const size_t total = RingPoints(counts, polygons);
+    if (total == 0)
+        return PixelRuns();
     // A line's pixels lie within the box of its ends.
-    const PointBox box = BoxOfPoints(points, total);
+    return ThinRingRuns(points, counts, polygons, BoxOfPoints(points, total));
+}
+
+PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons, const PointBox& box)
+{
+    if (!points || !counts || polygons <= 0)
+        return PixelRuns();
+    const size_t total = RingPoints(counts, polygons);
+    if (total == 0)
+        return PixelRuns();
     auto eachLine = [&](auto&& fn) {
         size_t first = 0;
         for (int p = 0; p < polygons; ++p) {
             const size_t n = static_cast<size_t>(counts[p]);
+            // Each point from the one before it, the first from the last:
+            // the same lines as each to the one after.
+            POINT a = points[first + n - 1];
             for (size_t i = 0; i < n; ++i) {
-                const POINT& a = points[first + i];
-                const POINT& b = points[first + (i + 1 < n ? i + 1 : 0)];
+                const POINT b = points[first + i];
+                const POINT from = a;
+                a = b;
                 // Most steps of a flattened curve go to a neighbouring
                 // pixel: the walk is then its first pixel alone.
-                const int64_t dx = static_cast<int64_t>(b.x) - a.x;
-                const int64_t dy = static_cast<int64_t>(b.y) - a.y;
+                const int64_t dx = static_cast<int64_t>(b.x) - from.x;
+                const int64_t dy = static_cast<int64_t>(b.y) - from.y;
                 if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
                     if (dx != 0 || dy != 0)
-                        fn(a.x, a.y);
+                        fn(from.x, from.y);
                     continue;
                 }
-                LineDDA(a.x, a.y, b.x, b.y, fn);
+                LineDDA(from.x, from.y, b.x, b.y, fn);
             }
             first += n;
         }
     };
-    // A small box is marked byte by byte and read row by row; a ring
+    // A small box is marked bit by bit and read run by run; a ring
     // reaching far is sorted pixel by pixel, in time for its pixels only.
     const int64_t w = box.right - box.left + 1;
     const int64_t h = box.bottom - box.top + 1;
     constexpr int64_t kMaxMarkedBox = int64_t(1) << 20;
     if (w * h <= kMaxMarkedBox && w * h <= 64 * static_cast<int64_t>(total) + 4096) {
-        std::vector<uint8_t> marks(static_cast<size_t>(w * h), 0);
+        const size_t words = static_cast<size_t>((w + 63) / 64);
+        thread_local std::vector<uint64_t> marks;
+        marks.assign(words * static_cast<size_t>(h), 0);
         const int x0 = static_cast<int>(box.left);
         const int y0 = static_cast<int>(box.top);
-        const int stride = static_cast<int>(w);
-        eachLine([&](int x, int y) { marks[static_cast<size_t>(y - y0) * stride + static_cast<size_t>(x - x0)] = 1; });
-        return RunsOfMarkedBytes(marks, x0, y0, stride);
+        eachLine([&](int x, int y) {
+            const size_t column = static_cast<size_t>(x - x0);
+            marks[static_cast<size_t>(y - y0) * words + column / 64] |= uint64_t{1} << (column % 64);
+        });
+        return RunsOfMarkedBits(marks, x0, y0, words, static_cast<int>(h));
     }
     std::vector<QPoint> pixels;
     pixels.reserve(total * 2);

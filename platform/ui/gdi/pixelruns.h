@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include "platform/base/wintypes.h"
+#include "platform/ui/gdi/convert.h"
 
 namespace plat {
 
@@ -36,5 +37,7 @@ PixelRuns RunsOfMarks(const QImage& marks, QPoint origin, const QRect& area);
 // unclipped, rows top to bottom and runs left to right. None when a ring
 // has fewer than two points (such rings draw nothing).
 PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons);
+// The same where the box of the points is known already (BoxOfPoints).
+PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons, const PointBox& box);
 
 }  // namespace plat

@@ -55,6 +55,42 @@ TEST(GdiImage, RectAndColourConversions)
     EXPECT_EQ(plat::FromQColor(QColor(10, 20, 30)), RGB(10, 20, 30));
 }
 
+// The box of points, two a step, is the one point by point: for every
+// count up to a few steps past the lanes, with the extremes anywhere.
+TEST(GdiImage, TheBoxOfPointsHoldsEachOneEdgesIncluded)
+{
+    std::vector<POINT> points;
+    uint32_t state = 3;
+    for (int i = 0; i < 23; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int x = static_cast<int>(state >> 20) - 2048;
+        const int y = static_cast<int>((state >> 8) & 4095) - 2048;
+        points.push_back(POINT{x, y});
+    }
+    points[7] = POINT{INT32_MIN, INT32_MAX};
+    points[12] = POINT{INT32_MAX, INT32_MIN};
+    EXPECT_TRUE(plat::BoxOfPoints(points.data(), 0).Empty());
+    for (size_t count = 1; count <= points.size(); ++count) {
+        SCOPED_TRACE(count);
+        for (size_t from : {size_t{0}, size_t{1}}) {
+            if (from >= count)
+                continue;
+            const plat::PointBox got = plat::BoxOfPoints(points.data() + from, count - from);
+            plat::PointBox want;
+            for (size_t i = from; i < count; ++i) {
+                want.left = std::min<int64_t>(want.left, points[i].x);
+                want.top = std::min<int64_t>(want.top, points[i].y);
+                want.right = std::max<int64_t>(want.right, points[i].x);
+                want.bottom = std::max<int64_t>(want.bottom, points[i].y);
+            }
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.top, want.top);
+            EXPECT_EQ(got.right, want.right);
+            EXPECT_EQ(got.bottom, want.bottom);
+        }
+    }
+}
+
 TEST(GdiShapes, FillRectExcludesRightAndBottom)
 {
     Canvas c;
@@ -774,9 +810,15 @@ TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
         std::vector<POINT> points;
         std::vector<INT> counts;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"star and square", {{20, 2}, {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18}, {22, 22}, {18, 22}},
          {5, 4}},
+        // Boxes one 64-pixel word wide and more: runs that end on a word's
+        // last pixel, start on its first, or span words.
+        {"a box 64 wide", {{0, 0}, {63, 0}, {63, 5}, {0, 5}}, {4}},
+        {"a box 65 wide", {{-7, 2}, {57, 2}, {57, 9}, {-7, 9}}, {4}},
+        {"rows across three words", {{3, 1}, {150, 1}, {150, 4}, {60, 40}, {3, 4}}, {5}},
+        {"a single row", {{5, 5}, {200, 5}}, {2}},
         {"left of and above the picture", {{-30, -8}, {-2, -40}, {-9, -9}}, {3}},
         {"two points, a line out and back", {{3, 3}, {9, 5}}, {2}},
         {"reaching far", {{0, 0}, {90000, 7}, {5, 60000}}, {3}},
@@ -789,6 +831,27 @@ TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
          {{10, 10}, {11, 9}, {12, 10}, {11, 11}, {11, 11}, {10, 12}, {9, 11}, {0, 0}, {80000, 5}, {3, 70000}},
          {7, 3}},
     };
+    // Wobbly rings as a map's regions flatten to, one and two at a time.
+    uint32_t state = 11;
+    auto next = [&state](int lo, int hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (int k = 0; k < 6; ++k) {
+        Case c{"wobbly rings", {}, {}};
+        for (int ring = 0; ring < 1 + k % 2; ++ring) {
+            const double cx = next(-50, 150), cy = next(-20, 60), radius = next(2, 70);
+            const int n = next(20, 200);
+            for (int i = 0; i < n; ++i) {
+                const double a = 6.283185307179586 * i / n;
+                const double r = radius * (0.7 + 0.3 * next(0, 100) / 100.0);
+                c.points.push_back(POINT{static_cast<LONG>(std::lround(cx + r * std::cos(a))),
+                                         static_cast<LONG>(std::lround(cy + r * std::sin(a)))});
+            }
+            c.counts.push_back(n);
+        }
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         std::vector<QPoint> pixels;
         size_t first = 0;
