@@ -8,6 +8,7 @@
 
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
+#include "mapengine/objects/CurveSteps.h"
 #include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/Vector2D.h"
@@ -46,40 +47,13 @@ void Grow(RECT& r, POINT p)
     r.bottom = std::max<LONG>(r.bottom, p.y);
 }
 
-// Steps 1 to 15 of the cubic from p0 to p3. At t = s / 16 by de Casteljau
-// it is a sum of the four points over 4096 with integer weights, a cubic in
-// s with integer coefficients: its forward differences walk it exactly in
-// 64 bits, and truncating the integer quotient is exact too.
+static_assert(curve_steps::kSteps == kCurveSteps, "one count of steps");
+
+// Steps 1 to 15 of the cubic from p0 to p3.
 template <class Put>
 void CurveSteps(POINT p0, POINT p1, POINT p2, POINT p3, Put&& put)
 {
-    struct Walk {
-        int64_t n, d1, d2, d3;
-        Walk(int64_t c0, int64_t c1, int64_t c2, int64_t c3)
-        {
-            // 4096 P(s / 16) = a s^3 + b s^2 + c s + 4096 c0.
-            const int64_t a = c3 - c0 + 3 * (c1 - c2);
-            const int64_t b = 48 * (c0 - 2 * c1 + c2);
-            const int64_t c = 768 * (c1 - c0);
-            n = 4096 * c0;
-            d1 = a + b + c;
-            d2 = 6 * a + 2 * b;
-            d3 = 6 * a;
-        }
-        int Next()
-        {
-            n += d1;
-            d1 += d2;
-            d2 += d3;
-            return static_cast<int>(n / 4096);
-        }
-    };
-    Walk x(p0.x, p1.x, p2.x, p3.x);
-    Walk y(p0.y, p1.y, p2.y, p3.y);
-    for (int s = 1; s < kCurveSteps; ++s) {
-        const int px = x.Next();
-        put(px, y.Next(), s);
-    }
+    curve_steps::Walk(p0, p1, p2, p3, put);
 }
 
 int64_t Steps(POINT a, POINT b)
@@ -373,31 +347,35 @@ void CRegion::FlattenOutline()
     // nor stroke a pixel. Each vertex's points share its look.
     const size_t n = m_Vertices.size();
     m_rcBounds = RECT{m_Placed[0].anchor.x, m_Placed[0].anchor.y, m_Placed[0].anchor.x, m_Placed[0].anchor.y};
-    m_FlatRing.clear();
     m_FlatLook = FlatLook();
     m_FlatLook.colour = m_Vertices[0].colour;
+    // Room for every point, written in place and cut to those kept.
     size_t count = 0;
-    auto ring = [this](int x, int y) {
-        if (m_FlatRing.empty() || x != m_FlatRing.back().x || y != m_FlatRing.back().y)
-            m_FlatRing.push_back(POINT{x, y});
+    for (const RegionVertex& v : m_Vertices)
+        count += v.IsCurve() ? kCurveSteps : 1;
+    m_FlatRing.resize(count);
+    POINT* const out = m_FlatRing.data();
+    size_t kept = 0;
+    auto ring = [out, &kept](int x, int y) {
+        if (kept == 0 || x != out[kept - 1].x || y != out[kept - 1].y)
+            out[kept++] = POINT{x, y};
     };
     for (size_t i = 0; i < n; ++i) {
         const RegionVertex& v = m_Vertices[i];
         const PlacedVertex& p = m_Placed[i];
         Grow(m_rcBounds, p.anchor);
         ring(p.anchor.x, p.anchor.y);
-        ++count;
         if (v.IsCurve()) {
             Grow(m_rcBounds, p.out);
             Grow(m_rcBounds, p.in);
             CurveSteps(p.anchor, p.out, p.in, m_Placed[i + 1 < n ? i + 1 : 0].anchor,
                        [&ring](int x, int y, int) { ring(x, y); });
-            count += kCurveSteps - 1;
         }
         const FlatPoint look{0, 0, v.lineStyle, 0, 0, 0, v.width, v.colour};
         m_FlatLook.thinSolid = m_FlatLook.thinSolid && IsThinSolid(look);
         m_FlatLook.oneColour = m_FlatLook.oneColour && v.colour == m_FlatLook.colour;
     }
+    m_FlatRing.resize(kept);
     while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
            m_FlatRing.back().y == m_FlatRing.front().y)
         m_FlatRing.pop_back();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mapengine/objects/CurveSteps.h"
 #include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/Region.h"
@@ -608,4 +609,49 @@ TEST(RegionGeometry, HostileRecordsAreRefused)
     auto ok = ReadOwnedObject<CRegion>(in, RUNTIME_CLASS(CRegion));
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->GetVertexCount(), 1);
+}
+
+// The curve's steps worked out side by side in doubles are those of the
+// walk in integers: small curves as a map's regions have, long ones, and
+// ends at the limits of 32 bits, where any rounding would show.
+TEST(RegionCurveSteps, TheWalkInLanesGivesTheIntegerWalksSteps)
+{
+    struct Case {
+        const char* what;
+        POINT p[4];
+    };
+    std::vector<Case> cases = {
+        {"a point", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}},
+        {"short and bent", {{10, 10}, {13, 8}, {15, 14}, {11, 16}}},
+        {"negative", {{-7, -3}, {-20, 9}, {4, -15}, {-1, -1}}},
+        {"the limits", {{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}},
+        {"a loop at the limits", {{INT32_MAX, 0}, {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 1}}},
+    };
+    uint32_t state = 5;
+    auto next = [&state](int64_t lo, int64_t hi) {
+        state = state * 1664525u + 1013904223u;
+        const uint64_t wide = (uint64_t{state} << 32) ^ (state * 2654435761u);
+        return static_cast<LONG>(lo + static_cast<int64_t>(wide % static_cast<uint64_t>(hi - lo + 1)));
+    };
+    for (int k = 0; k < 200; ++k) {
+        const int64_t reach = k % 3 == 0 ? 40 : k % 3 == 1 ? 300000 : INT32_MAX;
+        Case c{"scattered", {}};
+        for (POINT& p : c.p)
+            p = POINT{next(-reach - 1, reach), next(-reach - 1, reach)};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        std::vector<POINT> lanes, integers;
+        curve_steps::Walk(c.p[0], c.p[1], c.p[2], c.p[3], [&](int x, int y, int s) {
+            EXPECT_EQ(s, static_cast<int>(lanes.size()) + 1);
+            lanes.push_back(POINT{x, y});
+        });
+        curve_steps::WalkInIntegers(c.p[0], c.p[1], c.p[2], c.p[3],
+                                    [&](int x, int y, int) { integers.push_back(POINT{x, y}); });
+        ASSERT_EQ(lanes.size(), size_t{curve_steps::kSteps - 1}) << c.what;
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            EXPECT_EQ(lanes[i].x, integers[i].x) << c.what << " step " << i + 1;
+            EXPECT_EQ(lanes[i].y, integers[i].y) << c.what << " step " << i + 1;
+        }
+    }
 }
