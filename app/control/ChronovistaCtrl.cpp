@@ -517,15 +517,16 @@ void CChronovistaCtrl::LoadUserCities()
         // The cities read so far stay; the file is kept aside so that the
         // next save cannot overwrite what is left of the user's cities.
         const std::string keptAs = plat::KeepAsideAnew(path);
+        const bool namesTaken = keptAs.empty() && errno == EEXIST;
         m_bUserCitiesDamaged = keptAs.empty();
-        plat::MessageBox(this,
-                         m_bUserCitiesDamaged
-                             ? plat::FormatC("The file %s could not be read, nor kept aside. It is left as it is, "
-                                             "and the cities added will not be saved in it.",
-                                             path.c_str())
-                             : plat::FormatC("The file %s could not be read. It was kept as %s.", path.c_str(),
-                                             keptAs.c_str()),
-                         "Chronovista", MB_OK | MB_ICONEXCLAMATION);
+        const std::string text =
+            !m_bUserCitiesDamaged
+                ? plat::FormatC("The file %s could not be read. It was kept as %s.", path.c_str(), keptAs.c_str())
+                : plat::FormatC("The file %s could not be read, nor kept aside%s. It is left as it is: cities added "
+                                "are not saved until it is moved away.",
+                                path.c_str(), namesTaken ? ": the nine names for damaged copies beside it are taken"
+                                                         : "");
+        plat::MessageBox(this, text, "Chronovista", MB_OK | MB_ICONEXCLAMATION);
     }
     m_nUserCitiesRead = m_Places.UserCityCount();
 }

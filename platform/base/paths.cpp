@@ -108,6 +108,7 @@ std::string KeepAsideAnew(const std::string& path)
             continue;
         return errno == ENOENT && std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
     }
+    errno = EEXIST;
     return {};
 }
 

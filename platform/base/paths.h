@@ -26,7 +26,8 @@ bool KeepAsideBad(const std::string& path);
 
 // Renames NAME to the first of NAME.bad, NAME.bad.2, ... NAME.bad.9 not
 // yet there, replacing none of them, so that every damaged copy kept aside
-// stays. The name given; empty when all are there or the rename fails.
+// stays. The name given; empty when all are there (errno EEXIST) or the
+// rename fails.
 std::string KeepAsideAnew(const std::string& path);
 
 // Creates path and its missing parents with the given mode. False when a

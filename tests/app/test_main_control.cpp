@@ -388,7 +388,7 @@ TEST(MainControl, ADamagedUserFileThatStaysIsNeverOverwritten)
     f.Make();
     ASSERT_TRUE(f.ctrl->IsLoaded());
     ASSERT_EQ(sink->boxes.size(), 1u);
-    EXPECT_NE(sink->boxes[0].text.find("nor kept aside"), std::string::npos);
+    EXPECT_NE(sink->boxes[0].text.find("nor kept aside: the nine names for damaged copies"), std::string::npos);
     EXPECT_NE(f.ctrl->Places().FindCity(901), nullptr);  // what was read stays
 
     f.ctrl->SaveSettings();  // nothing added: nothing more to say

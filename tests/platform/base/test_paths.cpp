@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -106,7 +107,9 @@ TEST(Paths, KeepAsideAnewKeepsEveryEarlierCopy)
         EXPECT_EQ(text(path + expected[i]), "damage " + std::to_string(i));
 
     std::ofstream(path) << "one too many";
+    errno = 0;
     EXPECT_EQ(plat::KeepAsideAnew(path), "");
+    EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(text(path), "one too many");
     EXPECT_EQ(text(path + ".bad"), "damage 0");
 
