@@ -35,8 +35,7 @@ int main(int argc, char** argv)
     // window system too.
     CTimeShadeLayer::DecodeAhead();
     plat::SessionBusAhead sessionBus;
-    fontConfig.Wait();
-    plat::FontListAhead fontList;
+    plat::FontListAhead fontList(fontConfig);
     plat::ReportFirstPaintWhenAsked();
     // Start-up leaves freed memory behind (tables read once, the world
     // pictures at their full size); once the window shows, it goes back.
