@@ -106,6 +106,7 @@ BOOL CMainDialog::OnInitDialog()
         // Laid out at its size before it shows, so that the map's pictures
         // are made for that size while the window system maps the window.
         OnSize(0, -1, -1);
+        ReadyPaintPictures(size());
         show();
     }
     OnSize(0, -1, -1);

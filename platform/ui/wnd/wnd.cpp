@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include "platform/base/background.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"
@@ -344,10 +346,30 @@ namespace {
 // the pass is over.
 class PaintScratch {
 public:
+    // Has a helper map a block of that size and touch its pages, for the
+    // next pass to take; nothing when a block is there or on its way.
+    void Ready(size_t bytes)
+    {
+        if (!bytes || m_block || m_ready.valid())
+            return;
+        m_readyBytes = bytes;
+        m_ready = plat::ComputeInBackground([bytes]() -> void* {
+            void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return nullptr;
+            // A write gives each page its (zeroed) memory now.
+            const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+            for (size_t at = 0; at < bytes; at += page)
+                static_cast<volatile char*>(p)[at] = 0;
+            return p;
+        });
+    }
+
     // A picture that starts as fresh memory would: all zero.
     QImage Take(int width, int height)
     {
         const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        TakeReady();
         if (!bytes)
             return QImage();
         if (m_inUse)
@@ -412,21 +434,51 @@ private:
         m_dirty = false;
     }
 
+    // A readied block becomes the block, fresh, unless one is there.
+    void TakeReady()
+    {
+        if (!m_ready.valid())
+            return;
+        void* const p = m_ready.get();
+        if (!p)
+            return;
+        if (m_block || m_inUse) {
+            ::munmap(p, m_readyBytes);
+            return;
+        }
+        m_block = p;
+        m_bytes = m_readyBytes;
+        m_dirty = false;
+    }
+
     void* m_block = nullptr;
     size_t m_bytes = 0;
     bool m_inUse = false;
     bool m_dirty = false;
     bool m_releaseQueued = false;
+    plat::BackgroundValue<void*> m_ready;
+    size_t m_readyBytes = 0;
 };
+
+PaintScratch& Scratch()
+{
+    static PaintScratch scratch;
+    return scratch;
+}
 
 QImage PaintPicture(int width, int height, COLORREF fill)
 {
-    static PaintScratch scratch;
-    QImage image = scratch.Take(width, height);
+    QImage image = Scratch().Take(width, height);
     return image.isNull() ? plat::MakeImage(width, height, fill) : image;
 }
 
 }  // namespace
+
+void CWnd::ReadyPaintPictures(const QSize& size)
+{
+    if (size.width() > 0 && size.height() > 0)
+        Scratch().Ready(static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4);
+}
 
 void CWnd::PaintUnretained(QPaintEvent* e)
 {

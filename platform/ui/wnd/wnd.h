@@ -62,6 +62,11 @@ public:
     // windows, and of theirs in turn, leaving the next paint event only the
     // copying. Windows without a kept surface paint when asked, as before.
     void UpdateChildWindows();
+    // Has the picture that the next paint of windows without a kept surface
+    // draws on, for windows up to that size, made ready on a helper: a new
+    // window's first paint comes once the window system has mapped it, and
+    // would otherwise give the fresh picture its memory itself.
+    static void ReadyPaintPictures(const QSize& size);
     // While held, paint events only copy and the invalid region stays.
     void SetPaintingHeld(bool held);
     bool PaintingHeld() const { return m_held; }

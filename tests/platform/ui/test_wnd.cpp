@@ -238,6 +238,33 @@ TEST(WndSurface, UnretainedWindowsPaintedOneAfterAnotherEachStartFromAFreshPictu
     EXPECT_EQ(plat::FromQRgb(red.grab().toImage().pixel(3, 3)), kRed);
 }
 
+// A picture readied ahead is taken by the next paint as a fresh one would
+// be, whatever size was readied; one too small is let go for a fresh one.
+TEST(WndSurface, AReadiedPictureStartsAsAFreshOne)
+{
+    const QSize readied[] = {QSize(40, 30), QSize(20, 20), QSize(8, 4), QSize(0, 0)};
+    for (const QSize& size : readied) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        CWnd::ReadyPaintPictures(size);
+        ProbeWnd probe;
+        probe.SetSurfaceRetained(false);
+        probe.Create(RECT{0, 0, 20, 20});
+        const QImage shown = probe.grab().toImage();
+        EXPECT_EQ(plat::FromQRgb(probe.corner), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(plat::FromQRgb(shown.pixel(2, 2)), RGB(0, 0, 255));
+        EXPECT_EQ(plat::FromQRgb(shown.pixel(19, 19)), GetSysColor(COLOR_WINDOW));
+        // The next pass reuses the block as before: it starts clean again.
+        PaintWnd red;
+        red.SetSurfaceRetained(false);
+        red.Create(RECT{0, 0, 20, 20});
+        EXPECT_EQ(plat::FromQRgb(red.grab().toImage().pixel(10, 10)), kRed);
+        const QImage again = probe.grab().toImage();
+        EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(plat::FromQRgb(again.pixel(10, 10)), GetSysColor(COLOR_WINDOW));
+    }
+}
+
 TEST(WndSurface, DrawingOutsidePaintOrAHoldMakesTheWindowKeepItsSurface)
 {
     struct Case {
