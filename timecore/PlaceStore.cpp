@@ -78,6 +78,8 @@ void CPlaceStore::ReadUserCities(CArchive& ar)
 {
     const int32_t before = m_Cities.m_nNextId;
     auto neverDown = [&] { m_Cities.m_nNextId = std::max({m_Cities.m_nNextId, before, m_Cities.GetHighestId()}); };
+    // No record goes while the file is read: one search serves it all.
+    FreeIdSearch search;
     try {
         m_Cities.ReadRecords(ar, [&](std::unique_ptr<CCity> city) {
             // One without an id, or with the id of another of the user's
@@ -87,7 +89,7 @@ void CPlaceStore::ReadUserCities(CArchive& ar)
             if (city->m_nId != 0 && !(held && held->m_bUserDefined)) {
                 city->m_bUserDefined = 1;
                 AddCity(std::move(city));
-            } else if (!AddUserCity(std::move(city))) {
+            } else if (!AddUserCity(std::move(city), search)) {
                 throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
             }
         });
@@ -118,23 +120,36 @@ bool CPlaceStore::SaveUserCities(const std::string& path) const
     return true;
 }
 
-int32_t CPlaceStore::FreeCityId() const
+int32_t CPlaceStore::FreeCityId(FreeIdSearch& search) const
 {
-    // Each search ends at the first id not taken, so neither runs longer
-    // than the table.
+    // Each search ends at the first id not taken and starts past what the
+    // ones before it found held, so a run of them reads the table once.
     const int64_t next = std::max(m_Cities.m_nNextId, 0);
-    for (int64_t id = next + 1; id <= INT32_MAX; ++id)
-        if (!m_Cities.Lookup(static_cast<int32_t>(id)))
+    if (!search.aboveHeld) {
+        for (int64_t id = next + 1; id <= INT32_MAX; ++id)
+            if (!m_Cities.Lookup(static_cast<int32_t>(id)))
+                return static_cast<int32_t>(id);
+        search.aboveHeld = true;
+    }
+    for (int64_t id = std::max<int64_t>(search.lowFrom, 1); id <= next; ++id) {
+        if (!m_Cities.Lookup(static_cast<int32_t>(id))) {
+            search.lowFrom = id + 1;
             return static_cast<int32_t>(id);
-    for (int64_t id = 1; id <= next; ++id)
-        if (!m_Cities.Lookup(static_cast<int32_t>(id)))
-            return static_cast<int32_t>(id);
+        }
+    }
+    search.lowFrom = next + 1;
     return 0;
 }
 
 CCity* CPlaceStore::AddUserCity(std::unique_ptr<CCity> city)
 {
-    const int32_t id = FreeCityId();
+    FreeIdSearch search;
+    return AddUserCity(std::move(city), search);
+}
+
+CCity* CPlaceStore::AddUserCity(std::unique_ptr<CCity> city, FreeIdSearch& search)
+{
+    const int32_t id = FreeCityId(search);
     if (id == 0)
         return nullptr;
     city->m_nId = id;

@@ -69,9 +69,17 @@ public:
     CStateTable& States() { return m_States; }
 
 private:
+    // What a run of free-id searches learnt, while no record goes: every
+    // id above the next one is held, and so is every id below lowFrom.
+    struct FreeIdSearch {
+        bool aboveHeld = false;
+        int64_t lowFrom = 1;
+    };
+
     void Adopt(CCity& city) { city.m_pPlaces = this; }
     // 0 when none is left.
-    int32_t FreeCityId() const;
+    int32_t FreeCityId(FreeIdSearch& search) const;
+    CCity* AddUserCity(std::unique_ptr<CCity> city, FreeIdSearch& search);
 
     CTimeZoneTable m_TimeZones;
     CCountryTable m_Countries;

@@ -261,6 +261,39 @@ TEST(PlaceStore, EveryRecordOfTheUserFileGetsAnIdOfItsOwn)
     }
 }
 
+// A file as large as one is read, whose records all need a free id below
+// its next id, is read in one pass rather than searched again from the
+// first id for each record (which took hours).
+TEST(PlaceStore, AFileOfRecordsNeedingLowIdsIsReadInOnePass)
+{
+    constexpr int32_t kRecords = 200000;
+    struct Case {
+        const char* what;
+        int32_t fileNext;
+        int32_t heldAbove;  // records with their own ids above the next id
+    };
+    const Case cases[] = {
+        {"without ids, next id at the largest", INT32_MAX, 0},
+        {"without ids, every id above the next one held", INT32_MAX - 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveBytes file;
+        file.i32(c.fileNext).i32(kRecords);
+        for (int32_t i = 0; i < c.heldAbove; ++i)
+            CityRecord(file, c.fileNext + 1 + i, "Above", 1);
+        for (int32_t i = c.heldAbove; i < kRecords; ++i)
+            CityRecord(file, 0, "Low", 1);
+        CPlaceStore store;
+        store.SetNextCityId(551);
+        CArchive ar(file.data(), file.size());
+        ASSERT_NO_THROW(store.ReadUserCities(ar));
+        EXPECT_EQ(store.UserCityCount(), static_cast<size_t>(kRecords));
+        EXPECT_NE(store.FindCity(kRecords - c.heldAbove), nullptr);
+        EXPECT_EQ(store.Cities().m_nNextId, INT32_MAX);
+    }
+}
+
 // A city already held as the user's, added or read before, is never
 // replaced by a record read later; a shipped one still gives way.
 TEST(PlaceStore, ALaterUserFileReplacesNoUserCity)
