@@ -251,6 +251,61 @@ TEST_F(HttpGetterTest, BodySizesAroundTheBufferStepAndTheCap)
     }
 }
 
+// Answers a hostile or broken server gives: each fails or is taken as
+// sent, never inflated, followed or half written.
+TEST_F(HttpGetterTest, HostileAnswersFailOrArriveAsSent)
+{
+    const std::string picture = BinaryBytes(3000);
+    // Gzip's signature and junk: a body that were inflated would fail.
+    const std::string gzipped = std::string("\x1f\x8b\x08\x00", 4) + BinaryBytes(500);
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        std::string kept;  // empty: the request fails and the file stays
+    } cases[] = {
+        {"a chunked body cut inside a chunk",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Transfer-Encoding: chunked"}, "5\r\nhello\r\n100\r\nabc",
+          0, false},
+         ""},
+        {"a chunked body without its last chunk",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Transfer-Encoding: chunked"}, "5\r\nhello\r\n", 0, false},
+         ""},
+        {"a body shorter than its length",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Length: 99999"}, picture, 0, false},
+         ""},
+        {"a length past the cap",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Length: 99999999999999"}, picture, 0, false},
+         ""},
+        {"a second status line inside a redirection's headers",
+         {"HTTP/1.1 302 Found", {"Location: http://elsewhere.example/", "HTTP/1.1 200 OK", "Content-Type: image/png"},
+          picture},
+         ""},
+        {"a status that is no number", {"HTTP/1.1 2x0 OK", {"Content-Type: image/png"}, picture}, ""},
+        {"a compressed body",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Encoding: gzip"}, gzipped},
+         gzipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream(Target(), std::ios::binary) << "the good picture";
+        }
+        server.Reply(c.reply);
+        CHttpGetter getter;
+        getter.SetLimits(Short(2000));
+        const int n = getter.GetImageToFile(server.Url("/banner.png"), Target());
+        if (c.kept.empty()) {
+            EXPECT_EQ(n, -1);
+            EXPECT_EQ(ReadFile(Target()), "the good picture");
+        } else {
+            EXPECT_EQ(n, static_cast<int>(c.kept.size()));
+            EXPECT_EQ(ReadFile(Target()), c.kept);
+        }
+    }
+    // Nothing but the one request per answer.
+    EXPECT_EQ(server.RequestCount(), sizeof cases / sizeof *cases);
+}
+
 TEST_F(HttpGetterTest, TextBodiesAreReadByLineAndCutAtZeroBytes)
 {
     std::string longLine(1500, 'a');
