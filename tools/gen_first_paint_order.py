@@ -68,7 +68,10 @@ def program_functions(lines, program):
         if kind == "ob":
             current = names["ob"].get(ident, "")
             continue
-        if not current.endswith("/" + program):
+        # Valgrind may leave the program's own mapping unnamed ("???"), with
+        # its functions named all the same; another library's such code
+        # comes without names and is dropped below.
+        if not (current.endswith("/" + program) or current == "???"):
             continue
         name = COMPLETE.sub(r"\g<1>2", ALIAS.sub("", DEPTH.sub("", names["fn"].get(ident, ""))))
         # Split-off cold parts live with the unlikely code, where they stay.

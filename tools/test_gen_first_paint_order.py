@@ -45,6 +45,11 @@ fn=(2)
 ob=(1)
 fn=(11) _ZN7QWidget4showEv
 0 1
+ob=(3) ???
+fn=(12) _ZN10CMapEngine9PaintViewEP3CDC
+0 1
+fn=(13) 0x0000000008eef000
+0 1
 """
 
 
@@ -63,6 +68,8 @@ class FunctionsOfTheProgram(unittest.TestCase):
             ("0x0000000000017cf0", False, "an address is no section name"),
             ("_ZN7QObjectC2EPS_", False, "another library's function"),
             ("_ZN7QWidget4showEv", False, "another library's, after the program's"),
+            ("_ZN10CMapEngine9PaintViewEP3CDC", True, "the program's, in a mapping valgrind left unnamed"),
+            ("0x0000000008eef000", False, "unnamed code in an unnamed mapping"),
         ]
         for name, kept, why in cases:
             with self.subTest(why):
