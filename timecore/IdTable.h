@@ -105,6 +105,8 @@ public:
             return false;
         CArchive ar(span.data, span.size, type + " " + std::to_string(id));
         Read(ar, taken);
+        // Read once, at start.
+        plat::ReleaseResource(span);
         return true;
     }
 

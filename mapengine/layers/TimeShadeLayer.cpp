@@ -24,6 +24,8 @@ bool DecodeWorldPicture(int id, WorldPicture& out)
         return false;
     try {
         plat::DecodedImage img = plat::DecodeImage(span.data, span.size);
+        // Decoded again only for a new size.
+        plat::ReleaseResource(span);
         out.width = img.width;
         out.height = img.height;
         out.pixels = std::move(img.pixels);

@@ -3,6 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/base/cnum.h"
 
 extern const plat::ResourceEntry g_chronovistaResources[];
@@ -53,6 +56,7 @@ const std::map<uint32_t, std::string>& StringTable()
         for (const int32_t tableId : kStringTableIds) {
             const ResourceSpan span = FindResource("STRINGS", tableId);
             ReadStringTable(std::string_view(reinterpret_cast<const char*>(span.data), span.size), t);
+            ReleaseResource(span);
         }
         return t;
     }();
@@ -63,6 +67,29 @@ std::mutex g_overrideMutex;
 std::map<uint32_t, std::string> g_overrides;
 
 }  // namespace
+
+void ReleaseResource(ResourceSpan span)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (span.empty() || page == 0 || (page & (page - 1)) != 0)
+        return;
+    // Only the program file's own bytes: released memory of any other kind
+    // would come back as zeros.
+    const auto begin = reinterpret_cast<uintptr_t>(span.data);
+    bool compiledIn = false;
+    for (size_t i = 0; i < g_chronovistaResourceCount && !compiledIn; ++i) {
+        const auto from = reinterpret_cast<uintptr_t>(g_chronovistaResources[i].data);
+        compiledIn = begin >= from && span.size <= g_chronovistaResources[i].size &&
+                     begin - from <= g_chronovistaResources[i].size - span.size;
+    }
+    if (!compiledIn)
+        return;
+    // Only the pages wholly inside: the ones at the ends may hold others.
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = (begin + span.size) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
 
 ResourceSpan FindResource(std::string_view type, int32_t id)
 {

@@ -29,6 +29,13 @@ ResourceSpan FindResource(std::string_view type, int32_t id);
 // Numbered resource types, such as the world images of type 100.
 ResourceSpan FindResource(int32_t typeNumber, int32_t id);
 
+// Tells the system that the resource's pages are not needed for now, once
+// a reader has taken what it wanted from them (a table parsed, a picture
+// decoded at start): they leave the program's resident memory, and a later
+// read brings them back from the program file. Bytes that are not a
+// compiled-in resource's are left alone.
+void ReleaseResource(ResourceSpan span);
+
 // A string-table entry in UTF-8; empty when missing. A build may carry a
 // second table (STRINGS 2) whose entries replace the shipped ones.
 std::string LoadString(uint32_t id);
