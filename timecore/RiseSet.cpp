@@ -1,6 +1,7 @@
 #include "timecore/RiseSet.h"
 
 #include <cmath>
+#include <limits>
 
 #include "timecore/AstroConstants.h"
 #include "timecore/AstroFoundations.h"
@@ -58,8 +59,11 @@ struct Iteration {
 
     // Corrects m until a correction is at most 0.0002 day, for at most
     // RISESET_MAX_ROUNDS rounds; a non-finite correction keeps the last m.
-    double Refine(double m, bool transit) const
+    // settled, when given, tells whether a correction got that small.
+    double Refine(double m, bool transit, bool* settled = nullptr) const
     {
+        if (settled)
+            *settled = false;
         for (int round = 0; round < RISESET_MAX_ROUNDS; ++round) {
             const double theta = Theta0 + kSiderealPerDay * m;
             const double n = m + dT / 86400.0;
@@ -80,12 +84,38 @@ struct Iteration {
             if (!std::isfinite(dm))
                 break;
             m += dm;
-            if (std::fabs(dm) <= 2e-4)
+            if (std::fabs(dm) <= 2e-4) {
+                if (settled)
+                    *settled = true;
                 break;
+            }
         }
         return m;
     }
+
+    // A rise or set from its first estimate; false when the corrections do
+    // not settle, or settle on a crossing a day or more away, which belongs
+    // to another day.
+    bool RefineEvent(double* m) const
+    {
+        bool settled = false;
+        const double refined = Refine(*m, false, &settled);
+        if (!settled || !(std::fabs(refined - *m) < 1.0))
+            return false;
+        *m = refined;
+        return true;
+    }
+
+    // Sine of the altitude at the transit m.
+    double SinAltitudeAtTransit(double m) const
+    {
+        const double delta = Interpolate3(dec[0], dec[1], dec[2], m + dT / 86400.0);
+        return sinPhi * std::sin(delta) + cosPhi * std::cos(delta);
+    }
 };
+
+// The last millisecond of a day, in hours.
+constexpr double kLastMoment = 24.0 - 1.0 / 3600000.0;
 
 // Sets the time of day of p from hours; false, leaving p as it was, when
 // the hours are no time of day.
@@ -151,11 +181,25 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
         it.h0 = h0[k];
         m0 = it.Refine(m0, true);
         if (flags[k] == 0) {
-            m1 = it.Refine(m1, false);
-            m2 = it.Refine(m2, false);
+            // Where the body only grazes the altitude, the corrections swing
+            // round the turning point without settling, or wander off to a
+            // crossing days away: there is no such crossing that day.
+            const bool rises = it.RefineEvent(&m1);
+            const bool sets = it.RefineEvent(&m2);
+            if (!rises && !sets) {
+                flags[k] = it.SinAltitudeAtTransit(m0) > std::sin(h0[k]) ? RISESET_ALWAYS_ABOVE : RISESET_ALWAYS_BELOW;
+                m1 = m2 = m0;
+            } else if (!rises) {
+                flags[k] = RISESET_NO_RISE;
+            } else if (!sets) {
+                flags[k] = RISESET_NO_SET;
+            }
+        }
+        if (!(flags[k] & (RISESET_ALWAYS_ABOVE | RISESET_ALWAYS_BELOW))) {
             if (unwrapped) {
-                unwrapped[2 * k] = m1;
-                unwrapped[2 * k + 1] = m2;
+                const double none = std::numeric_limits<double>::quiet_NaN();
+                unwrapped[2 * k] = flags[k] & RISESET_NO_RISE ? none : m1;
+                unwrapped[2 * k + 1] = flags[k] & RISESET_NO_SET ? none : m2;
             }
             if (m1 < 0.0)
                 m1 += 1.0;
@@ -165,9 +209,9 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
                 m2 += 1.0;
             else if (m2 > 1.0)
                 m2 -= 1.0;
-        }
-        if (unwrapped && flags[k] != 0)
+        } else if (unwrapped) {
             unwrapped[2 * k] = unwrapped[2 * k + 1] = m0;
+        }
         rise[k] = TWO_PI * m1;
         transit[k] = TWO_PI * m0;
         set[k] = TWO_PI * m2;
@@ -199,8 +243,12 @@ CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, doub
     // The moon rises and sets about 50 minutes later each day, so some days
     // have none of one: the event found lies on the day before or after.
     // (An evening twilight after midnight is meant to wrap round the clock.)
+    if ((event == RISESET_RISE && (*flags & RISESET_NO_RISE)) || (event == RISESET_SET && (*flags & RISESET_NO_SET))) {
+        *flags |= RISESET_NOT_ON_DATE;
+        return result;
+    }
     const double m = event == RISESET_RISE ? unwrapped[0] : unwrapped[1];
-    if (moon && event != RISESET_TRANSIT && *flags == 0 && (m < 0.0 || m >= 1.0)) {
+    if (moon && event != RISESET_TRANSIT && !(*flags & (RISESET_ALWAYS_ABOVE | RISESET_ALWAYS_BELOW)) && (m < 0.0 || m >= 1.0)) {
         *flags |= RISESET_NOT_ON_DATE;
         return result;
     }
@@ -230,8 +278,11 @@ void ComputeSunTimesAt(const CTimePoint& localTime, int offsetMinutes, double la
         if (flags[k] & RISESET_ALWAYS_BELOW)
             continue;
         const bool above = (flags[k] & RISESET_ALWAYS_ABOVE) != 0;
-        const double riseHours = (above ? transit[k] : rise[k]) * RAD_TO_HOURS;
-        const double setHours = (above ? transit[k] : set[k]) * RAD_TO_HOURS;
+        // A rise or set that does not happen: the body stays up from the
+        // day's start, or until its end.
+        const double riseHours = flags[k] & RISESET_NO_RISE ? 0.0 : (above ? transit[k] : rise[k]) * RAD_TO_HOURS;
+        const double setHours =
+            flags[k] & RISESET_NO_SET ? kLastMoment : (above ? transit[k] : set[k]) * RAD_TO_HOURS;
         if (!(std::floor(riseHours) >= 0.0))
             continue;
         // A time of 24 hours or more is no time of day: the point keeps its value.

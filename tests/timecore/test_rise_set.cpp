@@ -174,6 +174,63 @@ TEST(RiseSet, PolarDayAndNight)
     EXPECT_TRUE(SameDate(times[0].rise, marker));
 }
 
+TEST(RiseSet, GrazingDaysGiveNoEventThatDoesNotHappen)
+{
+    // Days on which the sun only grazes an altitude. Where the estimated
+    // event does not happen, its corrections used to swing round the turning
+    // point and come out hours or days away (an astronomical twilight of a
+    // quarter of an hour at Longyearbyen on 4 March 2026).
+    struct Row {
+        const char* place;
+        double latitude, longitude;
+        int offset, year, month, day, kind;
+        DWORD flags;
+        double riseMinutes;  // -1: not checked
+    };
+    const Row rows[] = {
+        // The sun stays above -18 degrees from the twilight's start on.
+        {"Longyearbyen", 78.2167, 15.55, 60, 2026, 3, 4, RISESET_ASTRONOMICAL, RISESET_NO_SET, 60.8},
+        {"Grytviken", -54.2806, -36.508, -120, 2026, 11, 12, RISESET_ASTRONOMICAL, RISESET_NO_SET, 23.8},
+        // No astronomical night at all, and no sunrise at all.
+        {"Kazan", 55.7499, 49.1263, 180, 2026, 5, 5, RISESET_ASTRONOMICAL, RISESET_ALWAYS_ABOVE, -1},
+        {"Paris", 48.8667, 2.3333, 120, 2026, 6, 12, RISESET_ASTRONOMICAL, RISESET_ALWAYS_ABOVE, -1},
+        {"Longyearbyen", 78.2167, 15.55, 120, 2027, 10, 27, RISESET_SUN, RISESET_ALWAYS_BELOW, -1},
+    };
+    for (const Row& r : rows) {
+        const std::string name = std::string(r.place) + " " + std::to_string(r.year) + "-" + std::to_string(r.month)
+                                 + "-" + std::to_string(r.day);
+        const CTimePoint local = LocalDate(r.year, r.month, r.day);
+        DWORD flags[4];
+        CRiseSetTimes times[4];
+        ComputeSunTimesAt(local, r.offset, r.latitude, r.longitude, flags, times);
+        EXPECT_EQ(flags[r.kind], r.flags) << name;
+        DWORD riseFlags = 0, setFlags = 0;
+        double riseDays = 0.0, setDays = 0.0;
+        const CTimePoint rise =
+            ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, r.kind, RISESET_RISE, &riseFlags, &riseDays);
+        const CTimePoint set =
+            ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, r.kind, RISESET_SET, &setFlags, &setDays);
+        if (r.flags == RISESET_NO_SET) {
+            // The day's band runs on to its end; the set is on no time of it.
+            EXPECT_EQ(riseFlags, RISESET_NO_SET) << name;
+            EXPECT_EQ(setFlags, RISESET_NO_SET | RISESET_NOT_ON_DATE) << name;
+            EXPECT_EQ(set, LocalDate(r.year, r.month, r.day, 0, 0)) << name;
+            EXPECT_TRUE(std::isnan(setDays)) << name;
+            EXPECT_GE(riseDays, -0.5) << name;
+            EXPECT_LE(riseDays, 1.5) << name;
+            EXPECT_NEAR(MinutesOfDay(times[r.kind].rise), MinutesOfDay(rise), 1e-3) << name;
+            EXPECT_GT(MinutesOfDay(times[r.kind].set), 1439.99) << name;
+            if (r.riseMinutes >= 0.0) {
+                EXPECT_NEAR(MinutesOfDay(rise), r.riseMinutes, 3.0) << name;
+            }
+        } else {
+            EXPECT_EQ(riseFlags, r.flags) << name;
+            EXPECT_EQ(setFlags, r.flags) << name;
+            EXPECT_EQ(rise, set) << name;
+        }
+    }
+}
+
 TEST(RiseSet, LondonInLateJuneHasNoAstronomicalNight)
 {
     DWORD flags[4];
