@@ -282,21 +282,43 @@ TEST_F(TextFixture, TurnedTextUprightMatchesTextOut)
 
 TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
 {
+    enum Clip { kWhole, kRect, kHoled };
     struct Case {
         const char* what;
         int bkMode;
         UINT align;
         int escapement;
-        bool clipped;
+        Clip clip;
         int x, y;
+        bool inked = true;
     } cases[] = {
-        {"plain", TRANSPARENT, TA_LEFT | TA_TOP, 0, false, 30, 40},
-        {"centred on the baseline", TRANSPARENT, TA_CENTER | TA_BASELINE, 0, false, 100, 50},
-        {"clipped", TRANSPARENT, TA_LEFT | TA_TOP, 0, true, 30, 40},
-        {"at the edge", TRANSPARENT, TA_LEFT | TA_TOP, 0, false, -3, -2},
-        {"opaque", OPAQUE, TA_LEFT | TA_TOP, 0, false, 30, 40},
-        {"turned", TRANSPARENT, TA_LEFT | TA_TOP, 300, false, 60, 70},
+        {"plain", TRANSPARENT, TA_LEFT | TA_TOP, 0, kWhole, 30, 40},
+        {"centred on the baseline", TRANSPARENT, TA_CENTER | TA_BASELINE, 0, kWhole, 100, 50},
+        {"right-aligned at the bottom", TRANSPARENT, TA_RIGHT | TA_BOTTOM, 0, kWhole, 150, 60},
+        {"clipped", TRANSPARENT, TA_LEFT | TA_TOP, 0, kRect, 30, 40},
+        {"clipped round a hole", TRANSPARENT, TA_LEFT | TA_TOP, 0, kHoled, 30, 40},
+        {"at the top-left edge", TRANSPARENT, TA_LEFT | TA_TOP, 0, kWhole, -3, -2},
+        {"at the bottom-right edge", TRANSPARENT, TA_LEFT | TA_TOP, 0, kWhole, 170, 92},
+        {"wholly outside", TRANSPARENT, TA_LEFT | TA_TOP, 0, kWhole, 400, 300, false},
+        {"opaque", OPAQUE, TA_LEFT | TA_TOP, 0, kWhole, 30, 40},
+        {"turned", TRANSPARENT, TA_LEFT | TA_TOP, 300, kWhole, 60, 70},
     };
+    struct Look {
+        const char* face;
+        LONG height;
+        LONG weight;
+        BYTE italic;
+        const char* text;
+        bool inked = true;
+    } looks[] = {
+        {"Arial", -13, 0, 0, "Halo Town"},
+        {"Arial", -11, FW_BOLD, 0, "S\xc3\xa3o Paulo"},
+        {"Arial", -24, 0, 1, "fjord Wyl"},
+        {"Courier New", -9, 0, 0, "i.l|1"},
+        {"MS Sans Serif", -8, 0, 0, " ", false},
+        {"Arial", -13, 0, 0, "", false},
+    };
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied};
     const QImage pattern = [] {
         QImage p = plat::MakeImage(200, 100);
         for (int y = 0; y < 100; ++y)
@@ -304,40 +326,51 @@ TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
                 p.setPixel(x, y, qRgb(x, y * 2, (x ^ y) & 0xFF));
         return p;
     }();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LOGFONTA lf = Font("Arial", -13);
-        lf.lfEscapement = c.escapement;
-        CFont f;
-        f.CreateFontIndirect(lf);
-        auto draw = [&](bool halo) {
-            image = pattern.copy();
-            CDC d(&image);
-            d.SelectObject(f);
-            d.SetBkMode(c.bkMode);
-            d.SetBkColor(RGB(0, 0, 255));
-            d.SetTextAlign(c.align);
-            d.SetTextColor(RGB(255, 255, 0));
-            if (c.clipped)
-                d.IntersectClipRect(RECT{35, 30, 60, 60});
-            if (halo) {
-                d.HaloTextOut(c.x, c.y, QStringLiteral("Halo Town"), RGB(10, 20, 30));
-            } else {
-                const COLORREF text = d.SetTextColor(RGB(10, 20, 30));
-                d.TextOut(c.x, c.y - 1, "Halo Town");
-                d.TextOut(c.x - 1, c.y, "Halo Town");
-                d.TextOut(c.x, c.y + 1, "Halo Town");
-                d.TextOut(c.x + 1, c.y, "Halo Town");
-                d.SetTextColor(text);
-                d.TextOut(c.x, c.y, "Halo Town");
+    for (const QImage::Format format : formats) {
+        for (const Look& look : looks) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << look.face << " " << look.height << " \""
+                                                << look.text << "\", format " << format);
+                LOGFONTA lf = Font(look.face, look.height, look.weight);
+                lf.lfItalic = look.italic;
+                lf.lfEscapement = c.escapement;
+                CFont f;
+                f.CreateFontIndirect(lf);
+                const QString text = QString::fromUtf8(look.text);
+                auto draw = [&](bool halo) {
+                    image = pattern.convertToFormat(format);
+                    CDC d(&image);
+                    d.SelectObject(f);
+                    d.SetBkMode(c.bkMode);
+                    d.SetBkColor(RGB(0, 0, 255));
+                    d.SetTextAlign(c.align);
+                    d.SetTextColor(RGB(255, 255, 0));
+                    if (c.clip == kRect)
+                        d.IntersectClipRect(RECT{35, 30, 60, 60});
+                    if (c.clip == kHoled)
+                        d.ExcludeClipRect(RECT{38, 42, 52, 48});
+                    if (halo) {
+                        d.HaloTextOut(c.x, c.y, text, RGB(10, 20, 30));
+                    } else {
+                        const COLORREF colour = d.SetTextColor(RGB(10, 20, 30));
+                        d.TextOut(c.x, c.y - 1, text);
+                        d.TextOut(c.x - 1, c.y, text);
+                        d.TextOut(c.x, c.y + 1, text);
+                        d.TextOut(c.x + 1, c.y, text);
+                        d.SetTextColor(colour);
+                        d.TextOut(c.x, c.y, text);
+                    }
+                    EXPECT_EQ(d.GetTextColor(), RGB(255, 255, 0));
+                    return image.copy();
+                };
+                const QImage five = draw(false);
+                const QImage one = draw(true);
+                EXPECT_EQ(one, five);
+                if (c.inked && look.inked) {
+                    EXPECT_NE(five, pattern.convertToFormat(format));
+                }
             }
-            EXPECT_EQ(d.GetTextColor(), RGB(255, 255, 0));
-            return image.copy();
-        };
-        const QImage five = draw(false);
-        const QImage one = draw(true);
-        EXPECT_EQ(one, five);
-        EXPECT_NE(five, pattern);
+        }
     }
 }
 
