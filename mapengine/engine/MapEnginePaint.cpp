@@ -309,8 +309,19 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         wdc->IntersectClipRect(0, 0, width, height);
         // A later partial paint copies from the saved view: it must hold
         // what the window now shows, or it would put the old picture back.
+        // Where it shares the window's pixels, it lets go of them while the
+        // window is drawn on and shares them again after, rather than taking
+        // the same rectangles into a copy of its own: drawing there would
+        // give the window a copy, and a third whole picture would stay from
+        // the first redraw on.
+        const bool shareShown = !m_SavedView.IsNull() && wdc->Image().width() == width &&
+                                wdc->Image().height() == height &&
+                                m_SavedView.Image()->constBits() == wdc->Image().constBits();
+        if (shareShown)
+            m_SavedView.DeleteObject();
         std::unique_ptr<CDC> saved;
-        if (!m_SavedView.IsNull() && m_SavedView.GetSize().cx >= width && m_SavedView.GetSize().cy >= height) {
+        if (!shareShown && !m_SavedView.IsNull() && m_SavedView.GetSize().cx >= width &&
+            m_SavedView.GetSize().cy >= height) {
             saved = std::make_unique<CDC>();
             saved->SelectObject(&m_SavedView);
         }
@@ -321,6 +332,8 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         }
         if (saved)
             saved->SelectObject(static_cast<CBitmap*>(nullptr));
+        if (shareShown)
+            m_SavedView.Attach(wdc->Image());
         mem.SelectObject(static_cast<CBitmap*>(nullptr));
     }
     wdc.reset();

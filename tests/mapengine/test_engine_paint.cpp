@@ -239,6 +239,42 @@ TEST(EnginePaint, TheSavedViewSharesTheScreenUntilTheScreenIsDrawnOn)
     EXPECT_NE(r.engine.m_SavedView.Image()->constBits(), r.wnd->Surface().constBits());
 }
 
+// A redraw of dirty rectangles over the object base leaves the saved view
+// holding what the window shows and sharing its pixels, as after a render,
+// rather than a copy of its own beside the window's; a window drawn on
+// since the render gets the rectangles in both, its scribble left out of
+// the saved view.
+TEST(EnginePaint, ARedrawOfDirtyRectanglesKeepsTheSavedViewSharingTheScreen)
+{
+    for (const bool scribbled : {false, true}) {
+        SCOPED_TRACE(scribbled ? "window drawn on before" : "window as rendered");
+        Rig r;
+        r.Add("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
+        PaintLayer* site = r.Add("site", MAPLAYER_SITE, RECT{100, 0, 200, 100}, kGreen);
+        r.Relayout();
+        r.PaintAll();
+        ASSERT_EQ(r.engine.m_SavedView.Image()->constBits(), r.wnd->Surface().constBits());
+        if (scribbled) {
+            CClientDC dc(r.wnd);
+            dc.FillSolidRect(RECT{0, 0, 20, 20}, kBlue);
+        }
+        site->m_colour = kBlue;
+        const RECT dirty{120, 10, 140, 30};
+        r.engine.RedrawDirtyRects(&dirty);
+        EXPECT_EQ(r.Px(130, 20), kBluePx);
+        EXPECT_EQ(r.Px(150, 50), kGreenPx);
+        EXPECT_EQ(r.Px(50, 50), kRedPx);
+        const QImage& saved = *r.engine.m_SavedView.Image();
+        EXPECT_EQ(saved.pixel(130, 20), kBluePx);
+        EXPECT_EQ(saved.pixel(150, 50), kGreenPx);
+        EXPECT_EQ(saved.pixel(10, 10), kRedPx);
+        EXPECT_EQ(r.Px(10, 10), scribbled ? kBluePx : kRedPx);
+        EXPECT_EQ(saved.constBits() == r.wnd->Surface().constBits(), !scribbled);
+        // The object base stays as the render left it.
+        EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(130, 20), kRedPx);
+    }
+}
+
 TEST(EnginePaint, ScaleLayerRuleAndObjectBase)
 {
     Rig r;
