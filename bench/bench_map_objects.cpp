@@ -7,12 +7,16 @@
 // (the ...Serial benchmarks); bench/side_by_side.sh sets the 1,000 of
 // each beside Qt's own drawing of the same regions. The repaint is the window's own: the whole
 // map painted again in the program's window, over the time shade and
-// under the sites, the objects' layer timed inside it.
+// under the sites, the objects' layer timed inside it; BM_RepaintGrowth
+// takes its growth from 100 to 1,000 regions.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include <QImage>
 
@@ -240,36 +244,57 @@ struct WindowScene {
             map.engine.GetObject(i)->m_dwFlags |= GOF_USER;
         objects = map.engine.GetObjectCount() - sites;
         map.PaintAt(when);
+        paints = 0;
+        layer->draws = 0;
     }
+
+    // The same view painted again, at the same instant: all the objects'
+    // layer kept from the paint before holds, and the map beneath is drawn
+    // anew. The processor time of the objects' layer. Apart, so that a
+    // profile can take the repaints alone, without the scene's first
+    // drawing (valgrind --toggle-collect='*WindowScene::Repaint*').
+    __attribute__((noinline)) double Repaint()
+    {
+        layer->seconds = 0.0;
+        map.PaintAt(when);
+        ++paints;
+        return layer->seconds;
+    }
+
+    // One drawing of the objects a paint, over a shaded map, or the figure
+    // is not the window's.
+    bool Check(benchmark::State& state) const
+    {
+        if (layer->draws != paints)
+            state.SkipWithError("the objects' layer did not draw once a paint");
+        else if (!map.shade->IsLoaded())
+            state.SkipWithError("the time shade did not draw beneath the objects");
+        else
+            return true;
+        return false;
+    }
+
+    int Shown() const
+    {
+        int shown = 0;
+        for (int i = 0; i < map.engine.GetObjectCount(); ++i) {
+            const DWORD flags = map.engine.GetObject(i)->m_dwFlags;
+            shown += (flags & GOF_USER) && (flags & GOF_SHOWN);
+        }
+        return shown;
+    }
+
+    int paints = 0;
 };
 
-// The same view painted again, at the same instant: all the objects' layer
-// kept from the paint before holds, and the map beneath is drawn anew.
 void BM_RepaintThematicObjects(benchmark::State& state)
 {
     WindowScene scene(static_cast<int>(state.range(0)));
-    TimedThematicLayer& layer = *scene.layer;
-    int draws = 0;
-    for (auto _ : state) {
-        layer.seconds = 0.0;
-        draws -= layer.draws;
-        scene.map.PaintAt(scene.when);
-        draws += layer.draws;
-        state.SetIterationTime(layer.seconds);
-    }
-    // One drawing of the objects a paint, over a shaded map, or the figure
-    // is not the window's.
-    if (draws != static_cast<int>(state.iterations()))
-        state.SkipWithError("the objects' layer did not draw once a paint");
-    if (!scene.map.shade->IsLoaded())
-        state.SkipWithError("the time shade did not draw beneath the objects");
+    for (auto _ : state)
+        state.SetIterationTime(scene.Repaint());
+    scene.Check(state);
     state.SetItemsProcessed(state.iterations() * scene.objects);
-    int shown = 0;
-    for (int i = 0; i < scene.map.engine.GetObjectCount(); ++i) {
-        const DWORD flags = scene.map.engine.GetObject(i)->m_dwFlags;
-        shown += (flags & GOF_USER) && (flags & GOF_SHOWN);
-    }
-    state.counters["shown"] = shown;
+    state.counters["shown"] = scene.Shown();
 }
 BENCHMARK(BM_RepaintThematicObjects)
     ->Arg(100)
@@ -277,6 +302,79 @@ BENCHMARK(BM_RepaintThematicObjects)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// A read of twice the last-level cache: what the caches keep of the map
+// after the rest of the program's and the machine's work between two of
+// its repaints, which come seconds apart, not back to back.
+class CacheSweep {
+public:
+    CacheSweep()
+    {
+        // The kernel's figure (the processor's own may be the whole
+        // host's under a virtual machine); 32 MB when there is none.
+        size_t kib = 32 * 1024;
+        if (FILE* f = std::fopen("/sys/devices/system/cpu/cpu0/cache/index3/size", "r")) {
+            unsigned long n = 0;
+            if (std::fscanf(f, "%luK", &n) == 1 && n > 0)
+                kib = std::clamp<size_t>(n, 1024, 256 * 1024);
+            std::fclose(f);
+        }
+        m_words.assign(2 * kib * 1024 / sizeof(uint64_t), 1);
+    }
+    void Sweep()
+    {
+        uint64_t sum = 0;
+        for (size_t i = 0; i < m_words.size(); i += 8)  // a word a cache line
+            sum += m_words[i];
+        benchmark::DoNotOptimize(sum);
+    }
+
+private:
+    std::vector<uint64_t> m_words;
+};
+
+// The growth from 100 to 1,000 regions of repaints as the window's come:
+// each after the caches have lost the map (BM_RepaintThematicObjects
+// repaints back to back, where the small scene alone stays in them), the
+// two sizes in turn in one run, so that a machine busy with other work
+// slows both alike. The label gives the growth of the medians and of the
+// least repaints, and each size's median in ms (a label, not counters: a
+// run writing its figures to a file wants the same counters in every
+// benchmark).
+void BM_RepaintGrowth(benchmark::State& state)
+{
+    WindowScene small(100);
+    WindowScene large(1000);
+    CacheSweep caches;
+    std::vector<double> smalls, larges;
+    for (auto _ : state) {
+        caches.Sweep();
+        smalls.push_back(small.Repaint());
+        caches.Sweep();
+        larges.push_back(large.Repaint());
+        state.SetIterationTime(smalls.back() + larges.back());
+    }
+    if (!small.Check(state) || !large.Check(state) || smalls.empty())
+        return;
+    const double leastSmall = *std::min_element(smalls.begin(), smalls.end());
+    const double leastLarge = *std::min_element(larges.begin(), larges.end());
+    const double medianSmall = Median(smalls);
+    const double medianLarge = Median(larges);
+    char label[160];
+    std::snprintf(label, sizeof label, "growth=%.2f least=%.2f ms100=%.3f ms1000=%.3f",
+                  medianSmall > 0 ? medianLarge / medianSmall : 0.0, leastSmall > 0 ? leastLarge / leastSmall : 0.0,
+                  1e3 * medianSmall, 1e3 * medianLarge);
+    state.SetLabel(label);
+    state.SetItemsProcessed(state.iterations() * (small.objects + large.objects));
+}
+BENCHMARK(BM_RepaintGrowth)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,8 +10,12 @@
 #     (and cairo's) drawing of the same regions, target at most 0.5, with
 #     helpers where processors are idle and without any (the drawing a
 #     busy machine gets: BM_FirstDrawThematicObjectsSerial);
-#   - how the repaint grows from 100 to 1,000 regions (linear: 10) and the
-#     first drawing from 100 to 10,000 (linear: 100);
+#   - how the repaint grows from 100 to 1,000 regions (linear: 10), as the
+#     window's repaints come, after the caches have lost the map
+#     (BM_RepaintGrowth: the sizes in turn, its median and its least
+#     repaints), and back to back (each size alone, where the small scene
+#     stays in the caches), and the first drawing from 100 to 10,000
+#     (linear: 100);
 #   - the time shade inside a full draw against a plain vectorised blend of
 #     two pictures of its size, at 1080 x 540 and 1920 x 960, target 2.0;
 #   - start-up: first paint and resident memory against the smallest Qt
@@ -93,8 +97,16 @@ for r in $(seq "$rounds"); do
     "$(pick "$log/objects" BM_FirstDrawThematicObjects/100)")" >>"$log/round"
   echo "serial-growth $(ratio "$(pick "$log/objects" BM_FirstDrawThematicObjectsSerial/10000)" \
     "$(pick "$log/objects" BM_FirstDrawThematicObjectsSerial/100)")" >>"$log/round"
-  echo "repaint-growth $(ratio "$(pick "$log/objects" BM_RepaintThematicObjects/1000/manual_time)" \
+  echo "repaint-back-to-back $(ratio "$(pick "$log/objects" BM_RepaintThematicObjects/1000/manual_time)" \
     "$(pick "$log/objects" BM_RepaintThematicObjects/100/manual_time)")" >>"$log/round"
+  # Its figures are in its label, a run apart: the label's words hold no
+  # comma, so the file's fields stay where they are.
+  "$objects" --benchmark_filter='BM_RepaintGrowth' --benchmark_min_time=0.5 --benchmark_out="$log/growth" \
+    --benchmark_out_format=csv >/dev/null 2>&1 || true
+  label=$(awk -F, '$1 ~ /BM_RepaintGrowth/ { print $8 }' "$log/growth" | tr -d '"')
+  for key in growth least; do
+    echo "repaint-$key $(tr ' ' '\n' <<<"$label" | awk -F= -v k="$key" '$1 == k { print $2 }')" >>"$log/round"
+  done
   bench_ms "$shade" 'BM_(TimeShadeInFullDraw|VectorisedBlend)/' >"$log/shade"
   for size in 1080/540 1920/960; do
     echo "shade-$size $(ratio "$(pick "$log/shade" "BM_TimeShadeInFullDraw/$size/manual_time")" \
@@ -108,8 +120,8 @@ show() {
   local key=$1 what=$2 target=$3 values
   values=$(awk -v k="$key" '$1 == k && $2 != "" { print $2 }' "$log/ratios")
   [ -n "$values" ] || return 0
-  printf '  %-58s %6.2f  (target: %s; rounds: %s)\n' "$what" "$(median <<<"$values")" "$target" \
-    "$(tr '\n' ' ' <<<"$values" | sed 's/ $//')"
+  printf '  %-58s %6.2f  (target: %s; least %.2f; rounds: %s)\n' "$what" "$(median <<<"$values")" "$target" \
+    "$(sort -g <<<"$values" | head -n 1)" "$(tr '\n' ' ' <<<"$values" | sed 's/ $//')"
 }
 echo "medians of $rounds interleaved rounds:"
 show first-ms "first drawing, 1,000 regions + 200 curved texts (ms)" "-"
@@ -119,7 +131,9 @@ show qt-serial "first drawing without helpers / Qt raster" "at most 0.50"
 show cairo "first drawing / cairo (cairopolys tint)" "-"
 show first-growth "first drawing, 10,000 regions / 100" "linear: 100"
 show serial-growth "first drawing without helpers, 10,000 regions / 100" "linear: 100"
-show repaint-growth "repaint, 1,000 regions / 100" "linear: 10"
+show repaint-growth "repaint, 1,000 regions / 100 (medians, caches lost)" "linear: 10"
+show repaint-least "repaint, 1,000 regions / 100 (least, caches lost)" "linear: 10"
+show repaint-back-to-back "repaint, 1,000 regions / 100 (back to back)" "-"
 show shade-1080/540 "time shade in a full draw / vectorised blend, 1080 x 540" "at most 2.00"
 show shade-1920/960 "time shade in a full draw / vectorised blend, 1920 x 960" "at most 2.00"
 
