@@ -304,7 +304,11 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     const QPoint origin(area.left, area.top);
     QImage cover;
     if (kept) {
-        dc->MultiplyInRuns(QRect(origin, QSize(w, h)), m_PathRuns.inside, m_crTint);
+        // Outlines of one colour are set in the same pass over the rows:
+        // their pixels are the stroke's own, all inside the area.
+        dc->MultiplyAndSetRows(QRect(origin, QSize(w, h)), m_PathRuns.rows, m_crTint, oneColour ? &colour : nullptr);
+        if (oneColour)
+            return;
     } else if (thinSolid) {
         // Solid one-pixel outlines cover their stroke: its tint would not
         // show, and the enclosed area is tinted straight from the path.
@@ -337,13 +341,6 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
 
     // The outlines lie on the tinted map, seen only through the area.
     if (thinSolid) {
-        // Their pixels are the stroke's own, all inside the area. Kept,
-        // they are set there straight: a repaint of a large map would
-        // otherwise rebuild the clip twice for every region.
-        if (oneColour && kept) {
-            dc->SetPixelRunsIn(QRect(origin, QSize(w, h)), m_PathRuns.outline, colour);
-            return;
-        }
         dc->SaveDC();
         dc->SetROP2(R2_COPYPEN);
         dc->IntersectClipRect(area);
@@ -417,8 +414,9 @@ bool CRegionObject::KeepPathRuns(RegionPath&& path)
     const QRect whole(QPoint(static_cast<int>(box.left), static_cast<int>(box.top)),
                       QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)));
     const int rings = static_cast<int>(path.counts.size());
-    m_PathRuns.inside = plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole);
-    m_PathRuns.outline = plat::ThinRingRuns(path.points.data(), path.counts.data(), rings, box);
+    if (!plat::RowSpans::Make(plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole),
+                              plat::ThinRingRuns(path.points.data(), path.counts.data(), rings, box), m_PathRuns.rows))
+        return false;
     m_PathRuns.path = std::move(path);
     m_PathRuns.stamps = FlatStamps();
     m_PathRuns.known = true;

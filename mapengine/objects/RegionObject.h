@@ -12,7 +12,7 @@
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/Region.h"
-#include "platform/ui/gdi/pixelruns.h"
+#include "platform/ui/gdi/rowspans.h"
 
 class CRegionObject : public CGraphicObject {
     DECLARE_SERIAL(CRegionObject)
@@ -105,8 +105,8 @@ private:
         bool known = false;
         RegionPath path;
         std::vector<uint64_t> stamps;  // of the outlines whose rings made path
-        plat::PixelRuns inside;
-        plat::PixelRuns outline;
+        // The inside's pixels and those of the one-pixel outline.
+        plat::RowSpans rows;
     };
     PathRuns m_PathRuns;
     // The colour the tint tables multiply by.

@@ -508,6 +508,54 @@ void CDC::SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORRE
         Touch(set);
 }
 
+void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COLORREF tint, const COLORREF* outline)
+{
+    if (area.isEmpty())
+        return;
+    const uint32_t r = GetRValue(tint), g = GetGValue(tint), b = GetBValue(tint);
+    const QRgb set = outline ? plat::ToQRgb(*outline) : 0;
+    const int left = spans.Left();
+    uchar* bits = nullptr;
+    qsizetype bpl = 0;
+    QRect touched;
+    // Each pixel lies in one rectangle of the clip, and rows do not share
+    // pixels: row by row, each gets what the two passes over all runs
+    // would give it, in their order.
+    for (const QRect& c : EffectiveClip()) {
+        const QRect part = c & area;
+        if (part.isEmpty())
+            continue;
+        touched |= part;
+        if (!bits) {
+            bits = m_target->bits();
+            bpl = m_target->bytesPerLine();
+        }
+        const int from = part.left();
+        const int to = part.right() + 1;
+        spans.ForEachRow(part.top(), part.bottom(),
+                         [&](int y, const uint16_t* in, int ins, const uint16_t* out, int outs) {
+                             QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
+                             for (int i = 0; i < ins; ++i) {
+                                 const int x0 = std::max(left + in[2 * i], from);
+                                 const int x1 = std::min(left + in[2 * i + 1], to);
+                                 if (x0 < x1)
+                                     MultiplyRow(line + x0, x1 - x0, r, g, b);
+                             }
+                             if (!outline)
+                                 return;
+                             for (int i = 0; i < outs; ++i) {
+                                 const int x0 = std::max(left + out[2 * i], from);
+                                 const int x1 = std::min(left + out[2 * i + 1], to);
+                                 if (x0 < x1)
+                                     std::fill(line + x0, line + x1, set);
+                             }
+                         });
+    }
+    // The outline's pixels lie within the parts the multiply touches.
+    if (!touched.isNull())
+        Touch(touched);
+}
+
 QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color) { return FillRunsIn(EffectiveClip(), runs, color); }
 
 QRect CDC::FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color)

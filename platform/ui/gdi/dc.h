@@ -16,6 +16,7 @@
 #include "platform/ui/gdi/gdiconst.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/gdi/pixelruns.h"
+#include "platform/ui/gdi/rowspans.h"
 
 struct TEXTMETRICA {
     LONG tmHeight = 0;
@@ -180,6 +181,11 @@ public:
     // the clip to area around SetPixelRuns does, without the clip's
     // rebuilding on the way in and out.
     void SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORREF colour);
+    // MultiplyInRuns(area, the inside runs, tint) then, given an outline
+    // colour, SetPixelRunsIn(area, the outline runs, that colour): the same
+    // pixels and touched bounds, in one pass over the rows and without
+    // building a region for the area.
+    void MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COLORREF tint, const COLORREF* outline);
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);

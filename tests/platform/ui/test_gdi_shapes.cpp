@@ -1,5 +1,7 @@
 // Pixel rules of the device context: fills, frames, line ends, interiors.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "platform/ui/gdi/gdi.h"
 #include "platform/ui/gdi/linedda.h"
 #include "platform/ui/gdi/pixelruns.h"
+#include "platform/ui/gdi/rowspans.h"
 
 namespace {
 
@@ -658,6 +661,118 @@ TEST(GdiPixels, RunsSetWithinAnAreaAreThoseSetThroughTheClipNarrowedToIt)
             EXPECT_TRUE(EqualRect(after, before));
         }
     }
+}
+
+// Rows kept as one block draw what the two lists of runs they were made
+// from draw, a multiply and then a set of the outline: the same pixels and
+// touched bounds, with and without an outline colour, for shapes from a
+// star with a hole to runs out of order, overlapping or empty, through no
+// clip, one rectangle or two, within areas on, across and off the shape.
+TEST(GdiPixels, RowSpansDrawWhatTheirRunsDraw)
+{
+    const POINT star[] = {{20, 2},  {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18},
+                          {22, 22}, {18, 22}, {5, 30}, {6, 31},  {7, 30}, {30, 3},  {36, 9}};
+    const INT starCounts[] = {5, 4, 3, 2};
+    const POINT far[] = {{-30, 25}, {12, 22}, {70, 36}, {8, 39}};
+    const INT farCounts[] = {4};
+    struct Case {
+        const char* what;
+        plat::PixelRuns inside;
+        plat::PixelRuns outline;
+    };
+    const Case cases[] = {
+        {"star with a hole", plat::PolygonRuns(star, starCounts, 4, false, QRect(0, 0, 40, 40)),
+         plat::ThinRingRuns(star, starCounts, 4)},
+        {"reaching off the picture", plat::PolygonRuns(far, farCounts, 1, true, QRect(-40, 0, 120, 40)),
+         plat::ThinRingRuns(far, farCounts, 1)},
+        {"out of order, overlapping, empty",
+         {{13, 20, 38}, {2, 0, 40}, {13, 2, 25}, {7, 9, 9}, {-3, 0, 10}, {39, 35, 60}, {20, 12, 4}},
+         {{13, 22, 23}, {2, 5, 6}, {5, -4, 3}, {2, 1, 3}, {30, 9, 33}}},
+        {"outline only", {}, {{3, 3, 9}, {4, 3, 4}, {4, 8, 9}, {5, 3, 9}}},
+        {"nothing", {}, {}},
+    };
+    const RECT clips[][2] = {{{0, 0, 0, 0}, {0, 0, 0, 0}},
+                             {{3, 5, 27, 33}, {0, 0, 0, 0}},
+                             {{0, 0, 15, 20}, {12, 10, 40, 30}},
+                             {{30, 32, 40, 40}, {0, 0, 0, 0}}};
+    const QRect areas[] = {QRect(0, 0, 40, 40), QRect(4, 0, 30, 36), QRect(-5, -5, 60, 60), QRect(10, 10, 0, 7),
+                           QRect(0, 14, 40, 5), QRect(41, 0, 5, 5)};
+    const COLORREF tint = RGB(200, 120, 33);
+    for (const Case& c : cases) {
+        plat::RowSpans spans;
+        ASSERT_TRUE(plat::RowSpans::Make(c.inside, c.outline, spans)) << c.what;
+        for (const auto& clip : clips) {
+            for (const QRect& area : areas) {
+                for (const bool withOutline : {true, false}) {
+                    SCOPED_TRACE(std::string(c.what) + " / clip " + std::to_string(clip[0].left) + "," +
+                                 std::to_string(clip[0].top) + " / area " + std::to_string(area.left()) + "," +
+                                 std::to_string(area.top()) + (withOutline ? " / outline" : ""));
+                    Canvas lists(40, 40);
+                    Canvas rows(40, 40);
+                    for (Canvas* canvas : {&lists, &rows}) {
+                        for (int y = 0; y < 40; ++y)
+                            for (int x = 0; x < 40; ++x)
+                                canvas->image.setPixel(x, y, qRgb(x * 6, y * 6, (x ^ y) * 4));
+                        if (clip[0].right > clip[0].left)
+                            SelectTwoRectClip(canvas->dc, clip);
+                        canvas->dc.TakeTouchedBounds();
+                    }
+                    lists.dc.MultiplyInRuns(area, c.inside, tint);
+                    if (withOutline)
+                        lists.dc.SetPixelRunsIn(area, c.outline, kBlue);
+                    rows.dc.MultiplyAndSetRows(area, spans, tint, withOutline ? &kBlue : nullptr);
+                    EXPECT_EQ(rows.dc.TakeTouchedBounds(), lists.dc.TakeTouchedBounds());
+                    EXPECT_TRUE(rows.image == lists.image);
+                }
+            }
+        }
+    }
+}
+
+// The block gives back the runs it was made from, row by row in the order
+// each list had them, without the empty ones; runs further apart than its
+// 16-bit columns and rows hold are refused, leaving it empty.
+TEST(GdiPixels, RowSpansKeepTheirRunsOrRefuseThem)
+{
+    const plat::PixelRuns inside = {{5, 10, 20}, {3, 0, 4}, {5, 2, 6}, {4, 9, 9}, {3, -7, -2}};
+    const plat::PixelRuns outline = {{7, 1, 2}, {3, 8, 9}, {5, 30, 31}};
+    plat::RowSpans spans;
+    ASSERT_TRUE(plat::RowSpans::Make(inside, outline, spans));
+    EXPECT_EQ(spans.Left(), -7);
+    EXPECT_EQ(spans.Top(), 3);
+    EXPECT_EQ(spans.Rows(), 5);
+    auto same = [](const plat::PixelRuns& a, const plat::PixelRuns& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const plat::PixelRun& p, const plat::PixelRun& q) {
+            return p.y == q.y && p.x0 == q.x0 && p.x1 == q.x1;
+        });
+    };
+    EXPECT_TRUE(same(spans.Inside(), {{3, 0, 4}, {3, -7, -2}, {5, 10, 20}, {5, 2, 6}}));
+    EXPECT_TRUE(same(spans.Outline(), {{3, 8, 9}, {5, 30, 31}, {7, 1, 2}}));
+
+    struct Refused {
+        const char* what;
+        plat::PixelRuns inside;
+        plat::PixelRuns outline;
+    };
+    const Refused refused[] = {
+        {"columns too wide", {{0, 0, 10}}, {{0, 65530, 65536}}},
+        {"rows too far apart", {{-30000, 0, 1}, {35535, 0, 1}}, {}},
+        {"at the ends of int", {{0, INT32_MIN, INT32_MIN + 1}}, {{0, INT32_MAX - 1, INT32_MAX}}},
+    };
+    // More runs in a row than a 16-bit count holds, rows in order and not.
+    Refused crowded{"a crowded row", plat::PixelRuns(65536, plat::PixelRun{0, 0, 1}), {}};
+    Refused crowdedOutOfOrder{"a crowded row out of order", crowded.inside, {{1, 0, 1}, {0, 0, 1}}};
+    for (const Refused* r : {&crowded, &crowdedOutOfOrder}) {
+        EXPECT_FALSE(plat::RowSpans::Make(r->inside, r->outline, spans)) << r->what;
+        EXPECT_TRUE(spans.Empty()) << r->what;
+    }
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(plat::RowSpans::Make(r.inside, r.outline, spans)) << r.what;
+        EXPECT_TRUE(spans.Empty()) << r.what;
+    }
+    // Just within: 65,535 columns and rows.
+    EXPECT_TRUE(plat::RowSpans::Make({{0, 0, 65535}}, {{65534, 0, 1}}, spans));
+    EXPECT_EQ(spans.Rows(), 65535);
 }
 
 // A multiply by a colour worked out in lanes gives what its tables give,

@@ -1,0 +1,65 @@
+// A shape's kept pixels in the form a repaint reads them: one small block,
+// row by row from the top, each row holding the runs its inside tints and
+// then the runs its outline sets, as columns from the block's left edge.
+// A repaint of a large map walks a thousand of these; kept as two lists of
+// full-width runs they take three times the memory and two passes over
+// the same rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QRect>
+
+#include "platform/ui/gdi/pixelruns.h"
+
+namespace plat {
+
+class RowSpans {
+public:
+    // The inside and outline runs (each in any order), kept row by row in
+    // the order each list gives them; runs of no pixels are left out.
+    // False, leaving spans empty, when the runs reach further apart than
+    // 16-bit columns and rows can hold.
+    static bool Make(const PixelRuns& inside, const PixelRuns& outline, RowSpans& spans);
+
+    bool Empty() const { return m_rows == 0; }
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Rows() const { return m_rows; }
+
+    // fn(y, inside, insideCount, outline, outlineCount) for each row from
+    // first to last (clamped to the kept rows): each run two columns
+    // [x0, x1) from Left().
+    template <class Fn>
+    void ForEachRow(int first, int last, Fn&& fn) const
+    {
+        if (first < m_top)
+            first = m_top;
+        if (last > m_top + m_rows - 1)
+            last = m_top + m_rows - 1;
+        const uint16_t* p = m_data.data();
+        for (int y = m_top; y <= last; ++y) {
+            const int in = p[0];
+            const int out = p[1];
+            const uint16_t* runs = p + 2;
+            if (y >= first)
+                fn(y, runs, in, runs + 2 * in, out);
+            p = runs + 2 * (in + out);
+        }
+    }
+
+    // The runs back as two lists, rows top to bottom: what Make was given,
+    // each list sorted by row (a stable sort), without its empty runs.
+    PixelRuns Inside() const;
+    PixelRuns Outline() const;
+
+private:
+    int m_left = 0;
+    int m_top = 0;
+    int m_rows = 0;
+    // Per row: the inside count, the outline count, then x0, x1 of each.
+    std::vector<uint16_t> m_data;
+};
+
+}  // namespace plat
