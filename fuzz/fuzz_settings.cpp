@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string folder = path.substr(0, path.rfind('/'));
     plat::MakeDirs(folder, 0700);
     ::unlink((path + ".bad").c_str());
+    for (int n = 2; n <= 9; ++n)
+        ::unlink((path + ".bad." + std::to_string(n)).c_str());
     plat::AtomicWriteFile(path, data, size);
 
     const std::string first = SaveOnce();

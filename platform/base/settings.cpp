@@ -500,9 +500,12 @@ void EnsureLoaded(Store& s, std::string& report)
         return;
 
     s.keys.clear();
-    if (plat::KeepAsideBad(s.file)) {
-        report = "The settings file " + s.file + " could not be read. It was kept as " + s.file +
-                 ".bad, and default settings are used.";
+    // A copy kept aside at an earlier start stays: it may hold what the
+    // user had before either damage.
+    const std::string keptAs = plat::KeepAsideAnew(s.file);
+    if (!keptAs.empty()) {
+        report = "The settings file " + s.file + " could not be read. It was kept as " + keptAs +
+                 ", and default settings are used.";
     } else {
         s.writable = false;
     }

@@ -11,8 +11,9 @@
 // lives is written in one go when it ends, so that a kill never leaves half
 // of a save on disk. A file that cannot be read (also one that is not a
 // regular file, or a version-2 file without its closing line) is renamed to
-// settings.reg.bad, reported once through the report hook, and the defaults
-// are used; it is never overwritten.
+// settings.reg.bad (or the first of settings.reg.bad.2 to .bad.9 not yet
+// there), reported once through the report hook, and the defaults are used;
+// it is never overwritten, nor is a copy kept aside before.
 #pragma once
 
 #include <cstdint>

@@ -441,12 +441,28 @@ TEST_F(SettingsTest, TheReportHookMayUseTheStore)
     EXPECT_EQ(seen, DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+// A second damage keeps its copy beside the first one's, which may hold
+// what the user had before either.
+TEST_F(SettingsTest, ADamagedFileIsKeptBesideTheCopiesKeptBefore)
+{
+    WriteFile("garbage\n");
+    std::ofstream(File() + ".bad") << "the first damaged copy";
+    DWORD size = 0;
+    EXPECT_EQ(plat::RegQueryValueEx(HKEY_CURRENT_USER, "X", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "The settings file " + File() + " could not be read. It was kept as " + File() +
+                              ".bad.2, and default settings are used.");
+    EXPECT_EQ(ReadFile(File() + ".bad"), "the first damaged copy");
+    EXPECT_EQ(ReadFile(File() + ".bad.2"), "garbage\n");
+}
+
 TEST_F(SettingsTest, ADamagedFileThatCannotBeMovedIsNeverOverwritten)
 {
     WriteFile("garbage\n");
-    // A non-empty folder in the way makes the rename fail.
-    ::mkdir((File() + ".bad").c_str(), 0700);
-    std::ofstream(File() + ".bad/x") << "x";
+    // Every name for a kept copy is taken.
+    std::ofstream(File() + ".bad") << "x";
+    for (int n = 2; n <= 9; ++n)
+        std::ofstream(File() + ".bad." + std::to_string(n)) << "x";
 
     HKEY key = Create(kGeneral);
     EXPECT_EQ(Set(key, "HomeClock", REG_DWORD, DwordValue(1)), ERROR_SUCCESS);
