@@ -233,7 +233,7 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
         const int64_t hi = int64_t(area.right()) + 1;
         for (const RowEdge* edge = crossing; edge != crossing + found; ++edge) {
             const RowEdge& e = *edge;
-            if (e.bottom.y - e.top.y == 1) {
+            if (int64_t(e.bottom.y) - e.top.y == 1) {
                 // One row, crossed halfway: top.x + dx / 2 exactly, and
                 // ceil(top.x + dx / 2 - 0.5) is floor((2 top.x + dx) / 2).
                 const int64_t twice = int64_t(e.top.x) + e.bottom.x;
