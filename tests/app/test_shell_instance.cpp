@@ -54,14 +54,17 @@ void SendRaw(const std::string& socketPath, const QByteArray& bytes)
     s.disconnectFromServer();
 }
 
-// The address a caller connects to.
-sockaddr_un AddressOf(const CSingleInstance& instance)
+// The address of a socket file.
+sockaddr_un AddressOf(const std::string& socketPath)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, instance.SocketPath().c_str(), sizeof addr.sun_path - 1);
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
     return addr;
 }
+
+// The address a caller connects to.
+sockaddr_un AddressOf(const CSingleInstance& instance) { return AddressOf(instance.SocketPath()); }
 
 // Another user's files are made by chown and setuid, which need root.
 constexpr uid_t kOtherUser = 65534;
@@ -70,9 +73,7 @@ constexpr uid_t kOtherUser = 65534;
 int PlantedListener(const std::string& path, bool listenNow)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const sockaddr_un addr = AddressOf(path);
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
         ::chown(path.c_str(), kOtherUser, kOtherUser) != 0 || ::chmod(path.c_str(), 0777) != 0 ||
         (listenNow && ::listen(fd, 8) != 0)) {
