@@ -257,7 +257,23 @@ CDC::TurnedText CBezierText::LayOutGlyph(SIZE extent, int index, POINT from, POI
     return glyph;
 }
 
-BOOL CBezierText::LayOutText(CDC* dc, bool draw)
+namespace {
+
+void DrawLetters(CDC* dc, const CFont& font, const std::vector<CDC::TurnedText>& glyphs, COLORREF colour,
+                 CDC::KeptTurnedText& kept)
+{
+    const CFont oldFont = dc->SelectObject(font);
+    const COLORREF oldColour = dc->SetTextColor(colour);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->TurnedTextOut(glyphs.data(), static_cast<int>(glyphs.size()), kept);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+}
+
+}  // namespace
+
+BOOL CBezierText::LayOutText(CDC* dc, bool draw, CDC* mask)
 {
     const QString text = Text();
     m_nTextLength = text.size();
@@ -282,14 +298,9 @@ BOOL CBezierText::LayOutText(CDC* dc, bool draw)
             glyph.text = text.mid(k - 1, 1);
         }
         if (draw) {
-            const CFont oldFont = dc->SelectObject(font);
-            const COLORREF oldColour = dc->SetTextColor(m_crText);
-            const int oldMode = dc->SetBkMode(TRANSPARENT);
-            dc->TurnedTextOut(glyphs.data(), static_cast<int>(glyphs.size()),
-                              m_bMaskPass ? m_KeptMaskLetters : m_KeptLetters);
-            dc->SetBkMode(oldMode);
-            dc->SetTextColor(oldColour);
-            dc->SelectObject(oldFont);
+            DrawLetters(dc, font, glyphs, m_crText, m_bMaskPass ? m_KeptMaskLetters : m_KeptLetters);
+            if (mask)
+                DrawLetters(mask, font, glyphs, kWhite, m_KeptMaskLetters);
         }
     }
     ComputeBounds();
@@ -338,12 +349,15 @@ void CBezierText::Draw(CDC* dc, const RECT*)
             DrawEditFeedback(dc, m_ClientPoints);
         return;
     }
-    if (!LayOutText(dc, true))
+    // The mask takes the same letters in white: laid out once for both, as
+    // a drawing of its own into the mask would lay them out.
+    CDC* mask = nullptr;
+    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine)
+        mask = m_pMapEngine->Canvas().GetMaskDC();
+    if (!LayOutText(dc, true, mask))
         return;
     if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_SELECTED))
         DrawEditFeedback(dc, m_ClientPoints);
-    if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & GOF_DRAGGING) && m_pMapEngine && m_pMapEngine->Canvas().GetMaskDC())
-        DrawMask(m_pMapEngine->Canvas().GetMaskDC());
 }
 
 void CBezierText::DrawMask(CDC* dc)

@@ -64,9 +64,10 @@ protected:
     void Reshape(CDC* dc) override;
 
 private:
-    // Lays the characters along the curve, drawing them when draw is set,
-    // and keeps their cells; FALSE when the curve cannot be flattened.
-    BOOL LayOutText(CDC* dc, bool draw);
+    // Lays the characters along the curve, drawing them when draw is set
+    // (in white into mask too, when given), and keeps their cells; FALSE
+    // when the curve cannot be flattened.
+    BOOL LayOutText(CDC* dc, bool draw, CDC* mask = nullptr);
     // The cell of one character between two curve points; gives its
     // origin and escapement.
     CDC::TurnedText LayOutGlyph(SIZE extent, int index, POINT from, POINT to);

@@ -244,3 +244,46 @@ TEST(CurvedTextDrawing, ARedrawAfterAnyChangeIsAFirstDrawing)
         }
     }
 }
+
+// The letters a text lays in the engine's mask as it draws on the map are
+// those a drawing of its own into a mask lays there (white, in the same
+// cells), at its first drawing and at a repaint in the same view.
+TEST(CurvedTextDrawing, TheMaskTakesTheLettersADrawingOfItsOwnWould)
+{
+    int lit = 0;
+    for (const TextCase& c : kTextCases) {
+        SCOPED_TRACE(c.name);
+        TextLook look = LookOf(c);
+        look.mask = false;
+        look.dirty = false;
+        Scene together(look);
+        Scene apart(look);
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage mapTogether = Map();
+            CDC dcTogether(&mapTogether);
+            ASSERT_TRUE(together.engine.CreateMaskBitmap());
+            together.text->Draw(&dcTogether);
+            const QImage maskTogether = together.engine.m_pMaskBitmap->Image()->copy();
+            together.engine.DeleteMaskBitmap();
+
+            QImage mapApart = Map();
+            CDC dcApart(&mapApart);
+            apart.text->Draw(&dcApart);
+            CBitmap mask;
+            ASSERT_TRUE(mask.CreateBitmap(kWidth, kHeight));
+            CDC maskDC;
+            maskDC.CreateCompatibleDC();
+            maskDC.SelectObject(&mask);
+            apart.text->DrawMask(&maskDC);
+            maskDC.SelectObject(static_cast<CBitmap*>(nullptr));
+
+            EXPECT_TRUE(mapTogether == mapApart) << "pass " << pass;
+            EXPECT_TRUE(maskTogether == *mask.Image()) << "pass " << pass;
+            QImage black(kWidth, kHeight, QImage::Format_RGB32);
+            black.fill(0xFF000000u);
+            lit += maskTogether != black;
+        }
+    }
+    // Most of the texts show, and so lie in the mask.
+    EXPECT_GE(lit, 12);
+}
