@@ -57,7 +57,7 @@ StartSwitches ParseStartSwitches(const QStringList& arguments)
 }
 
 CMainApp::CMainApp(MainControlFactory factory, std::string instanceFolder)
-    : m_factory(std::move(factory)), m_instance(std::make_unique<CSingleInstance>(std::move(instanceFolder)))
+    : CMainApp(std::move(factory), std::make_unique<CSingleInstance>(std::move(instanceFolder)))
 {
 }
 
