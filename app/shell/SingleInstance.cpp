@@ -44,9 +44,9 @@ int OpenOwnLock(const std::string& path)
         const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (attempt > 0 ? O_EXCL : 0);
         const int fd = ::open(path.c_str(), flags, 0600);
         if (fd < 0) {
-            // A link, or a file this user may not open; anything else (no
-            // descriptors left) says nothing about the file.
-            if (errno != ELOOP && errno != EACCES && errno != EPERM)
+            // A link, a socket, or a file this user may not open; anything
+            // else (no descriptors left) says nothing about the file.
+            if (errno != ELOOP && errno != ENXIO && errno != EACCES && errno != EPERM)
                 return -1;
         } else {
             struct stat st{};

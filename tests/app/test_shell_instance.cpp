@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -195,6 +196,49 @@ TEST_F(SingleInstanceTest, AnOpenFolderIsMadePrivate)
     EXPECT_EQ(first.Acquire(), CSingleInstance::Role::First);
     EXPECT_TRUE(first.HoldsLock());
     EXPECT_EQ(Mode(Folder()), 0700u);
+}
+
+// Something other than a plain file left at the lock's name is replaced
+// by the lock, so that the guard is not off for every start after it.
+TEST_F(SingleInstanceTest, ALockPathThatIsNoPlainFileIsReplaced)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a link", [](const std::string& path) { return ::symlink("elsewhere", path.c_str()) == 0; }},
+        {"a pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"a socket",
+         [](const std::string& path) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+             const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return bound;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string lock;
+        {
+            CSingleInstance earlier;
+            ASSERT_EQ(earlier.Acquire(), CSingleInstance::Role::First);
+            lock = earlier.LockPath();
+        }
+        ASSERT_EQ(::unlink(lock.c_str()), 0);
+        ASSERT_TRUE(c.plant(lock));
+
+        CSingleInstance next;
+        EXPECT_EQ(next.Acquire(), CSingleInstance::Role::First);
+        EXPECT_TRUE(next.HoldsLock());
+        struct stat st{};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
 }
 
 // While the folder stood open, another user left a lock file (whose lock
