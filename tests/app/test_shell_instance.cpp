@@ -212,9 +212,7 @@ TEST_F(SingleInstanceTest, ALockPathThatIsNoPlainFileIsReplaced)
         {"a socket",
          [](const std::string& path) {
              const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-             sockaddr_un addr{};
-             addr.sun_family = AF_UNIX;
-             std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+             const sockaddr_un addr = AddressOf(path);
              const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
              if (fd >= 0)
                  ::close(fd);
