@@ -31,9 +31,9 @@ public:
 
     // Takes the lock, or hands over to the instance that holds it. Where the
     // folder cannot be made private to this user there is no guard at all,
-    // and the start runs as the first instance. A lock file that is not
-    // this user's is replaced, and a socket another user listens on is
-    // never told anything.
+    // and the start runs as the first instance. Anything at the lock's
+    // name but this user's own plain file is replaced, and a socket another
+    // user listens on is never told anything.
     Role Acquire();
     // The first instance starts answering (the main window calls this first
     // thing). False when the socket could not be set up.
