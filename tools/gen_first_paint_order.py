@@ -91,7 +91,9 @@ def section(function):
 
 
 def script(functions):
-    body = "".join("    *(%s)\n" % section(f) for f in functions)
+    # In name order: their order among themselves matters little, and a
+    # script made again after a change then differs only where it should.
+    body = "".join("    *(%s)\n" % section(f) for f in sorted(set(functions)))
     return HEADER + body + FOOTER
 
 
