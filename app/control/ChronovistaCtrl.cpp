@@ -458,8 +458,16 @@ void CChronovistaCtrl::SaveSettings()
     const plat::SettingsChangeSet changes;
     {
         const CRegistryKey general = CreateSettingsKey(kGeneralKey);
-        WriteDword(general, SettingId::HomeClock, m_nHomeClock);
-        WriteDword(general, SettingId::LocalClock, m_nLocalClock);
+        // The markers' places in the stored list, held-back clocks counted.
+        const std::vector<int> order = StoredClockOrder(tray ? tray->GetClockCount() : 0);
+        auto storedPlace = [&](int index, int stored) {
+            if (m_bDefaultsStandIn)
+                return stored;
+            const auto at = std::find(order.begin(), order.end(), index);
+            return index >= 0 && at != order.end() ? static_cast<int>(at - order.begin()) : index;
+        };
+        WriteDword(general, SettingId::HomeClock, storedPlace(m_nHomeClock, m_nStoredHomeClock));
+        WriteDword(general, SettingId::LocalClock, storedPlace(m_nLocalClock, m_nStoredLocalClock));
         auto cityOf = [](CClock* clock) {
             return clock && clock->GetCity() ? clock->GetCity()->m_nId : 0;
         };
@@ -472,20 +480,48 @@ void CChronovistaCtrl::SaveSettings()
         WriteDword(general, SettingId::MapUpdateInterval, m_nMapUpdateInterval);
     }
     if (tray) {
+        const std::vector<int> order = StoredClockOrder(m_bDefaultsStandIn ? 0 : tray->GetClockCount());
         const CRegistryKey clockInfo = CreateSettingsKey(kClockInfoKey);
-        WriteDword(clockInfo, SettingId::ClockCount, tray->GetClockCount());
+        WriteDword(clockInfo, SettingId::ClockCount, static_cast<DWORD>(order.size()));
         WriteDword(clockInfo, SettingId::ChangeAll, tray->GetChangeAll());
-        for (int i = 0; i < tray->GetClockCount(); ++i) {
-            CClock* clock = tray->GetClock(i);
+        for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+            BYTE block[kClockSettingsSize];
+            if (order[i] < 0) {
+                const HeldClock& held = m_heldClocks[static_cast<size_t>(-1 - order[i])];
+                WriteDword(clockInfo, SettingId::Clock, held.cityId, i);
+                if (held.look) {
+                    std::copy(held.look->begin(), held.look->end(), block);
+                    WriteClockSettingsBlock(clockInfo, i, block);
+                }
+                continue;
+            }
+            CClock* clock = tray->GetClock(order[i]);
             WriteDword(clockInfo, SettingId::Clock, clock->GetCity() ? clock->GetCity()->m_nId : 0, i);
             ClockFaceSettings settings;
             clock->GetFace().GetSettings(&settings);
-            BYTE block[kClockSettingsSize];
             settings.ToBytes(block);
             WriteClockSettingsBlock(clockInfo, i, block);
         }
     }
     SaveUserCities();
+}
+
+std::vector<int> CChronovistaCtrl::StoredClockOrder(int shown) const
+{
+    // Each held-back clock at its stored place while the list reaches it,
+    // after the rest when it no longer does; the shown clocks in order
+    // round them. A held-back clock h is -1 - h.
+    std::vector<int> order;
+    size_t held = 0;
+    int next = 0;
+    const int total = shown + static_cast<int>(m_heldClocks.size());
+    for (int place = 0; place < total; ++place) {
+        if (held < m_heldClocks.size() && (m_heldClocks[held].index <= place || next == shown))
+            order.push_back(-1 - static_cast<int>(held++));
+        else
+            order.push_back(next++);
+    }
+    return order;
 }
 
 // --- Place data -----------------------------------------------------------
@@ -593,6 +629,8 @@ BOOL CChronovistaCtrl::LoadClocks()
 
     using namespace appsettings;
     bool found = false;
+    m_nStoredHomeClock = m_nHomeClock;
+    m_nStoredLocalClock = m_nLocalClock;
     const CRegistryKey clockInfo = OpenSettingsKey(kClockInfoKey);
     if (clockInfo.IsOpen()) {
         const SettingsContext context;
@@ -601,10 +639,15 @@ BOOL CChronovistaCtrl::LoadClocks()
             const auto id = ReadDword(clockInfo, SettingId::Clock, context, j);
             CCity* city = id ? FindCity(static_cast<int32_t>(*id)) : nullptr;
             if (city) {
+                const int before = m_pMapEngine ? m_pMapEngine->GetObjectCount() : 0;
                 AddCitySite(city, FALSE);
+                if (m_pMapEngine && m_pMapEngine->GetObjectCount() > before)
+                    m_loadedClockSlots.push_back(j);
                 found = true;
                 continue;
             }
+            if (id && *id != 0)
+                m_heldClocks.push_back(HeldClock{j, *id, ReadClockSettingsBlock(clockInfo, j)});
             // The dropped clock's gap closes: keep home and local on theirs.
             for (int* index : {&m_nHomeClock, &m_nLocalClock}) {
                 if (j == *index)
@@ -622,8 +665,35 @@ BOOL CChronovistaCtrl::LoadClocks()
             if (city)
                 AddCitySite(city, FALSE);
         }
+        m_loadedClockSlots.clear();
+        m_bDefaultsStandIn = !m_heldClocks.empty();
     }
-    return CreateTrays();
+    const BOOL made = CreateTrays();
+    m_loadedClockSlots.clear();
+    TellHeldClocks();
+    return made;
+}
+
+void CChronovistaCtrl::TellHeldClocks()
+{
+    if (m_heldClocks.empty())
+        return;
+    std::string ids;
+    for (const HeldClock& held : m_heldClocks)
+        ids += (ids.empty() ? "" : ", ") + std::to_string(held.cityId);
+    const bool one = m_heldClocks.size() == 1;
+    std::string text =
+        one ? plat::FormatC("A clock cannot be shown: its city (id %s) is not known, as happens when %s is "
+                            "damaged or missing. The clock is kept in the settings and comes back once its "
+                            "city is known again.",
+                            ids.c_str(), kUserCityFile)
+            : plat::FormatC("%d clocks cannot be shown: their cities (ids %s) are not known, as happens when %s "
+                            "is damaged or missing. The clocks are kept in the settings and come back "
+                            "once their cities are known again.",
+                            static_cast<int>(m_heldClocks.size()), ids.c_str(), kUserCityFile);
+    if (m_bDefaultsStandIn)
+        text += " Meanwhile the default clocks are shown; they are saved only if you change them.";
+    plat::MessageBox(this, text, "Chronovista", MB_OK | MB_ICONEXCLAMATION);
 }
 
 CCity* CChronovistaCtrl::FindCity(int32_t id) { return m_Places.FindCity(id); }
@@ -745,6 +815,7 @@ void CChronovistaCtrl::ClockCityChosen(CClock* clock, CCity* previous)
 void CChronovistaCtrl::ClocksChanged()
 {
     // Settings and "UserCity.dat" agree with the clocks after every change.
+    m_bDefaultsStandIn = false;
     if (m_bLoaded)
         SaveSettings();
 }
@@ -884,9 +955,12 @@ BOOL CChronovistaCtrl::CreateTrays()
             CGraphicObject* object = m_pMapEngine->GetObject(i);
             if (!(object->m_dwFlags & kClockSiteFlags))
                 continue;
+            // A clock after one held back keeps its own look.
+            const size_t n = cities.size();
+            const int slot = n < m_loadedClockSlots.size() ? m_loadedClockSlots[n] : static_cast<int>(n);
             std::optional<ClockFaceSettings> look;
             if (clockInfo.IsOpen()) {
-                if (const auto block = ReadClockSettingsBlock(clockInfo, static_cast<int>(cities.size())))
+                if (const auto block = ReadClockSettingsBlock(clockInfo, slot))
                     look = ClockFaceSettings::Parse(block->data(), block->size());
             }
             cities.push_back(reinterpret_cast<CCity*>(object->m_dwOwnerData));

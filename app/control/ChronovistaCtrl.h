@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/clocks/ClocksTray.h"
 #include "app/trays/InfoTrayHost.h"
@@ -141,6 +143,9 @@ private:
     CSiteObject* FindClockSite(const CCity* city) const;
     CClocksTray* ClocksTray() const;
     void RepaintLabel(CSiteObject* site);
+    // Where each clock and each held-back clock goes in the stored list.
+    std::vector<int> StoredClockOrder(int shown) const;
+    void TellHeldClocks();
 
     // The trays and clocks point into the tables: they go first.
     CPlaceStore m_Places;
@@ -180,4 +185,21 @@ private:
     bool m_bToldUserCitiesUnsaved = false;
     size_t m_nUserCitiesRead = 0;
     bool m_bUserCitySaveFailed = false;
+
+    // A stored clock whose city is not known (the user's city file damaged
+    // or gone) is left out of the session but kept in the settings at its
+    // place, with its look, so that it comes back with its city.
+    struct HeldClock {
+        int index;  // in the stored list
+        DWORD cityId;
+        std::optional<std::vector<BYTE>> look;
+    };
+    std::vector<HeldClock> m_heldClocks;
+    // The default clocks stand in for stored ones none of which could be
+    // shown: until the clocks are changed, a save keeps the stored list.
+    bool m_bDefaultsStandIn = false;
+    int m_nStoredHomeClock = 0;
+    int m_nStoredLocalClock = 0;
+    // The stored place of each clock site made at load, for its look.
+    std::vector<int> m_loadedClockSlots;
 };

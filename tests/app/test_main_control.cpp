@@ -37,6 +37,7 @@
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/escape.h"
@@ -159,6 +160,8 @@ TEST(MainControl, FirstRunGivesTheTwelveDefaultClocks)
 TEST(MainControl, StoredClocksSkipUnknownCitiesAndKeepHomeAndLocal)
 {
     Fixture f;
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
     SetDword(appsettings::kClockInfoKey, "ClockCount", 3);
     SetDword(appsettings::kClockInfoKey, "Clock0", 264);
     SetDword(appsettings::kClockInfoKey, "Clock1", 999999);
@@ -169,6 +172,200 @@ TEST(MainControl, StoredClocksSkipUnknownCitiesAndKeepHomeAndLocal)
     EXPECT_EQ(f.ClockCities(), (std::vector<std::string>{"London", "Tokyo"}));
     EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 1);
     EXPECT_EQ(f.ctrl->GetLocalClockIndex(), 0);
+}
+
+namespace {
+
+// A stored clock: its city and a look told apart by its background.
+struct StoredClock {
+    DWORD city;
+    COLORREF background;
+};
+
+void StoreClocks(const std::vector<StoredClock>& clocks)
+{
+    SetDword(appsettings::kClockInfoKey, "ClockCount", static_cast<DWORD>(clocks.size()));
+    const CRegistryKey clockInfo = appsettings::CreateSettingsKey(appsettings::kClockInfoKey);
+    for (size_t i = 0; i < clocks.size(); ++i) {
+        SetDword(appsettings::kClockInfoKey, "Clock" + std::to_string(i), clocks[i].city);
+        ClockFaceSettings look = ClockFaceSettings::Default();
+        look.crBackground = clocks[i].background;
+        look.bBackgroundSet = TRUE;
+        BYTE block[ClockFaceSettings::kSize];
+        look.ToBytes(block);
+        appsettings::WriteClockSettingsBlock(clockInfo, static_cast<int>(i), block);
+    }
+}
+
+// What the settings hold: each clock's city and background.
+std::vector<std::pair<DWORD, COLORREF>> SavedClocks()
+{
+    std::vector<std::pair<DWORD, COLORREF>> saved;
+    const CRegistryKey clockInfo = appsettings::OpenSettingsKey(appsettings::kClockInfoKey);
+    const DWORD count = GetDword(appsettings::kClockInfoKey, "ClockCount").value_or(0);
+    for (DWORD i = 0; i < count; ++i) {
+        const auto block = appsettings::ReadClockSettingsBlock(clockInfo, static_cast<int>(i));
+        const auto look = block ? ClockFaceSettings::Parse(block->data(), block->size()) : std::nullopt;
+        saved.emplace_back(GetDword(appsettings::kClockInfoKey, "Clock" + std::to_string(i)).value_or(0),
+                           look ? look->crBackground : COLORREF(0));
+    }
+    return saved;
+}
+
+std::vector<COLORREF> ShownBackgrounds(const CChronovistaCtrl& ctrl)
+{
+    std::vector<COLORREF> shown;
+    for (int i = 0; i < ctrl.GetClockCount(); ++i) {
+        ClockFaceSettings look;
+        ctrl.GetClock(i)->GetFace().GetSettings(&look);
+        shown.push_back(look.crBackground);
+    }
+    return shown;
+}
+
+std::string UserCityFile(const Fixture& f) { return f.dirs.DataHome() + "/Orvandel/Chronovista/UserCity.dat"; }
+
+// One user city, "Home Town" (900), in a file of its own.
+std::vector<uint8_t> HomeTownFile()
+{
+    ArchiveBytes file;
+    file.i32(900).i32(1).i32(900).str("Home Town").i32(264).i32(1).f64(47.6).f64(-122.3).u8(1);
+    return file.bytes();
+}
+
+}  // namespace
+
+// A clock whose city is not known (here 900 and 901, no user city file)
+// is left out, told once, and kept in the settings at its place with its
+// look, whatever the user does with the other clocks meanwhile.
+TEST(MainControl, AClockOfAnUnknownCityKeepsItsStoredPlace)
+{
+    using Saved = std::vector<std::pair<DWORD, COLORREF>>;
+    struct Case {
+        const char* name;
+        std::vector<StoredClock> stored;
+        std::function<void(CClocksTray&)> edit;
+        std::vector<COLORREF> shown;  // backgrounds of the clocks shown
+        Saved saved;
+        int home, local;              // stored before, and saved after
+        int savedHome, savedLocal;
+    };
+    const auto none = [](CClocksTray&) {};
+    const Case cases[] = {
+        {"left alone", {{264, 1}, {900, 2}, {216, 3}}, none, {1, 3}, {{264, 1}, {900, 2}, {216, 3}}, 2, 0, 2, 0},
+        {"a clock removed before it",
+         {{264, 1}, {900, 2}, {216, 3}},
+         [](CClocksTray& t) { t.RemoveClock(0); },
+         {3},
+         {{216, 3}, {900, 2}},
+         2, 2, 0, 0},
+        {"a clock added at the end",
+         {{264, 1}, {900, 2}, {216, 3}},
+         [](CClocksTray& t) { t.AddClock(t.GetClock(0)->GetCity(), nullptr, -1); },
+         {1, 3, ClockFaceSettings::Default().crBackground},
+         {{264, 1}, {900, 2}, {216, 3}, {264, ClockFaceSettings::Default().crBackground}},
+         0, 2, 0, 2},
+        {"two at the end, after every clock shown went",
+         {{264, 1}, {216, 3}, {900, 2}, {901, 4}},
+         [](CClocksTray& t) {
+             t.RemoveClock(1);
+             t.RemoveClock(0);
+         },
+         {},
+         {{900, 2}, {901, 4}},
+         0, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        StoreClocks(c.stored);
+        SetDword(appsettings::kGeneralKey, "HomeClock", static_cast<DWORD>(c.home));
+        SetDword(appsettings::kGeneralKey, "LocalClock", static_cast<DWORD>(c.local));
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        f.Make();
+        ASSERT_TRUE(f.ctrl->IsLoaded());
+        ASSERT_EQ(sink->boxes.size(), 1u);
+        EXPECT_NE(sink->boxes[0].text.find("900"), std::string::npos) << sink->boxes[0].text;
+        EXPECT_NE(sink->boxes[0].text.find("kept"), std::string::npos) << sink->boxes[0].text;
+        auto* tray = dynamic_cast<CClocksTray*>(f.ctrl->GetTrayContainer()->GetTray(0));
+        ASSERT_NE(tray, nullptr);
+        c.edit(*tray);
+        EXPECT_EQ(ShownBackgrounds(*f.ctrl), c.shown);
+        f.ctrl->ClocksChanged();
+        f.ctrl->Hide();
+        EXPECT_EQ(SavedClocks(), c.saved);
+        EXPECT_EQ(GetDword(appsettings::kGeneralKey, "HomeClock"), static_cast<DWORD>(c.savedHome));
+        EXPECT_EQ(GetDword(appsettings::kGeneralKey, "LocalClock"), static_cast<DWORD>(c.savedLocal));
+        f.ctrl->Show();
+        f.ctrl->Hide();
+        EXPECT_EQ(sink->boxes.size(), 1u);  // told once
+    }
+}
+
+// With none of the stored clocks known the default clocks stand in; the
+// stored ones stay as they were unless the user changes the clocks.
+TEST(MainControl, DefaultClocksStandInForStoredClocksNoneOfWhichIsKnown)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "left alone");
+        Fixture f;
+        StoreClocks({{900, 2}, {901, 4}});
+        SetDword(appsettings::kGeneralKey, "HomeClock", 1);
+        SetDword(appsettings::kGeneralKey, "LocalClock", 1);
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        f.Make();
+        ASSERT_EQ(f.ctrl->GetClockCount(), 12);
+        ASSERT_EQ(sink->boxes.size(), 1u);
+        EXPECT_NE(sink->boxes[0].text.find("default clocks"), std::string::npos) << sink->boxes[0].text;
+        if (changed)
+            f.ctrl->ClocksChanged();
+        f.ctrl->Hide();
+        const auto saved = SavedClocks();
+        ASSERT_EQ(saved.size(), changed ? 14u : 2u);
+        EXPECT_EQ(saved[0], (std::pair<DWORD, COLORREF>{900, 2}));
+        EXPECT_EQ(saved[1], (std::pair<DWORD, COLORREF>{901, 4}));
+        if (changed) {
+            EXPECT_EQ(saved[2].first, 337u);  // Seattle, the first default clock
+        }
+        EXPECT_EQ(GetDword(appsettings::kGeneralKey, "HomeClock"), changed ? 2u : 1u);
+    }
+}
+
+// The whole round: a user city's clock, its city file damaged and kept
+// aside at a start, the file put back by the user: the clock is back, at
+// its place, with its look, and so is every clock after it.
+TEST(MainControl, AClockComesBackWhenItsDamagedCityFileIsRestored)
+{
+    Fixture f;
+    const std::string path = UserCityFile(f);
+    ASSERT_TRUE(plat::MakeDirs(path.substr(0, path.rfind('/'))));
+    testsupport::WriteFileBytes(path, HomeTownFile());
+    StoreClocks({{264, 1}, {900, 2}, {216, 3}});
+    SetDword(appsettings::kGeneralKey, "HomeClock", 2);
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+
+    std::vector<uint8_t> damaged = HomeTownFile();
+    damaged.resize(damaged.size() - 5);
+    testsupport::WriteFileBytes(path, damaged);
+    f.Make();
+    ASSERT_EQ(sink->boxes.size(), 2u);  // the damaged file, the clock left out
+    EXPECT_NE(sink->boxes[0].text.find("UserCity.dat.bad"), std::string::npos);
+    EXPECT_NE(sink->boxes[1].text.find("900"), std::string::npos);
+    EXPECT_EQ(f.ClockCities(), (std::vector<std::string>{"London", "Tokyo"}));
+    EXPECT_EQ(ShownBackgrounds(*f.ctrl), (std::vector<COLORREF>{1, 3}));
+    EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 1);
+    f.ctrl.reset();  // the exit saves
+
+    testsupport::WriteFileBytes(path, HomeTownFile());
+    sink->Clear();
+    f.Make();
+    EXPECT_TRUE(sink->boxes.empty());
+    EXPECT_EQ(f.ClockCities(), (std::vector<std::string>{"London", "Home Town", "Tokyo"}));
+    EXPECT_EQ(ShownBackgrounds(*f.ctrl), (std::vector<COLORREF>{1, 2, 3}));
+    EXPECT_EQ(f.ctrl->GetHomeClockIndex(), 2);
 }
 
 TEST(MainControl, OutOfRangeStoredIndexesAreRepaired)
