@@ -26,6 +26,11 @@ private:
     BackgroundTask m_thread;
 };
 
+// Returns once the configuration a FontConfigAhead reads is read, at once
+// where none is being read. The program's first font waits here, so that
+// it never reads the configuration a second time beside the helper.
+void WaitForFontConfig();
+
 // Made after the application object, and so gone before it: lists the
 // fonts into Qt's font database once the configuration is read, so that it
 // is never read twice at once, while the caller goes on without waiting.

@@ -9,6 +9,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/fontsetup.h"
 
 namespace plat {
 
@@ -52,6 +53,7 @@ QString MapFaceName(const std::string& utf8Face)
 
 QFont ToQFont(const LOGFONTA& lf)
 {
+    WaitForFontConfig();
     QFont font(MapFaceName(FaceName(lf)));
     font.setStyleStrategy(QFont::NoAntialias);
     if (font.family() == QLatin1String("Sans Serif"))
