@@ -86,11 +86,6 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext)
     return result;
 }
 
-bool KeepAsideBad(const std::string& path)
-{
-    return std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
-}
-
 std::string KeepAsideAnew(const std::string& path)
 {
     constexpr int kMostKept = 9;

@@ -20,10 +20,6 @@ std::string UserDataDir(bool create = true);
 // empty ext removes the extension.
 std::string ReplaceExtension(const std::string& path, const std::string& ext);
 
-// Renames NAME to NAME.bad (replacing an older NAME.bad) so that a file
-// that could not be read is never overwritten. False when the rename fails.
-bool KeepAsideBad(const std::string& path);
-
 // Renames NAME to the first of NAME.bad, NAME.bad.2, ... NAME.bad.9 not
 // yet there, replacing none of them, so that every damaged copy kept aside
 // stays. The name given; empty when all are there (errno EEXIST) or the

@@ -71,22 +71,6 @@ TEST(Paths, ReplaceExtensionWorksOnTheFileName)
         EXPECT_EQ(plat::ReplaceExtension(c.path, c.ext), c.expected) << c.path << " + " << c.ext;
 }
 
-TEST(Paths, KeepAsideBadRenamesAndReplacesAnOlderCopy)
-{
-    testsupport::ScopedXdgDirs dirs;
-    const std::string path = dirs.Root() + "/UserCity.dat";
-    std::ofstream(path + ".bad") << "older";
-    std::ofstream(path) << "damaged";
-
-    EXPECT_TRUE(plat::KeepAsideBad(path));
-    std::ifstream bad(path + ".bad");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "damaged");
-    struct stat st;
-    EXPECT_NE(::stat(path.c_str(), &st), 0);
-
-    EXPECT_FALSE(plat::KeepAsideBad(path));  // nothing there any more
-}
-
 // Each damage keeps its own copy under the next free name; none kept
 // before is replaced, and once all are there nothing is moved.
 TEST(Paths, KeepAsideAnewKeepsEveryEarlierCopy)
