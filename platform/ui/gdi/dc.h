@@ -233,7 +233,8 @@ public:
         UINT align = 0;
         QRect bounds;
         std::vector<TurnedText> items;
-        plat::PixelRuns lit;
+        // The lit pixels, as the outline runs of rows (no inside).
+        plat::RowSpans lit;
         QRect touched;
         bool Holds(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds, const TurnedText* texts,
                    int count) const;

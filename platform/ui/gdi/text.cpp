@@ -414,10 +414,17 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
                 if (value == kLit)
                     marks.scanLine(py - extent.top())[px - extent.left()] = 1;
             });
-        kept.lit = plat::RunsOfMarks(marks, extent.topLeft(), kept.touched);
+        if (!plat::RowSpans::Make({}, plat::RunsOfMarks(marks, extent.topLeft(), kept.touched), kept.lit)) {
+            kept = KeptTurnedText();
+            return TurnedTextOut(items, count);
+        }
         kept.known = true;
     }
-    FillRunsInClip(kept.lit, plat::ToQRgb(m_s.textColor) | 0xFF000000u);
+    // The lit pixels lie within the touched area: set there in one walk of
+    // their rows (with no inside to tint), they touch no more than it.
+    const COLORREF ink = m_s.textColor;
+    if (!kept.lit.Empty())
+        MultiplyAndSetRows(kept.touched, kept.lit, RGB(255, 255, 255), &ink);
     if (!kept.touched.isNull())
         Touch(kept.touched);
     return TRUE;
