@@ -629,6 +629,8 @@ BOOL CChronovistaCtrl::LoadClocks()
 
     using namespace appsettings;
     bool found = false;
+    m_heldClocks.clear();
+    m_loadedClockSlots.clear();
     m_nStoredHomeClock = m_nHomeClock;
     m_nStoredLocalClock = m_nLocalClock;
     const CRegistryKey clockInfo = OpenSettingsKey(kClockInfoKey);
