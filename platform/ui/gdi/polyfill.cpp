@@ -29,10 +29,14 @@ struct Edge {
 // A crossing of a row as the pixel it starts or ends a span at: the
 // centres x + 0.5 in [xa, xb) are the columns [ceil(xa - 0.5),
 // ceil(xb - 0.5)). Taking each crossing to its column keeps their order,
-// ties aside, and tied crossings bound only empty spans.
+// ties aside, and tied crossings bound only empty spans. The column is in
+// the high half, the direction plus one in the low: as whole numbers they
+// order by column.
 struct Column {
-    int x;
-    int dir;
+    int64_t key;
+    static Column Of(int x, int dir) { return Column{int64_t{x} * (int64_t{1} << 32) + (dir + 1)}; }
+    int x() const { return static_cast<int>(key >> 32); }
+    int dir() const { return static_cast<int>(key & 0xFFFFFFFF) - 1; }
 };
 
 // ceil(x - 0.5) within [lo, hi] (whole numbers).
@@ -44,19 +48,38 @@ inline int CentreColumn(double x, double lo, double hi)
     return static_cast<int>(std::max(c, static_cast<int64_t>(lo)));
 }
 
-// Sorts a row's columns: two or four for most rows of a region.
-inline void SortColumns(Column* first, Column* last)
+inline void Order(Column& a, Column& b)
 {
-    if (last - first > 16) {
-        std::sort(first, last, [](const Column& a, const Column& b) { return a.x < b.x; });
+    const int64_t lo = std::min(a.key, b.key);
+    b.key = std::max(a.key, b.key);
+    a.key = lo;
+}
+
+// Sorts a row's columns: two or four for most rows of a region, put in
+// order without a branch on how they lie.
+inline void SortColumns(Column* c, Column* last)
+{
+    switch (last - c) {
+    case 0:
+    case 1:
         return;
-    }
-    for (Column* i = first + 1; i < last; ++i) {
-        const Column c = *i;
-        Column* j = i;
-        for (; j > first && c.x < (j - 1)->x; --j)
-            *j = *(j - 1);
-        *j = c;
+    case 2:
+        Order(c[0], c[1]);
+        return;
+    case 3:
+        Order(c[0], c[1]);
+        Order(c[1], c[2]);
+        Order(c[0], c[1]);
+        return;
+    case 4:
+        Order(c[0], c[1]);
+        Order(c[2], c[3]);
+        Order(c[0], c[2]);
+        Order(c[1], c[3]);
+        Order(c[1], c[2]);
+        return;
+    default:
+        std::sort(c, last, [](const Column& a, const Column& b) { return a.key < b.key; });
     }
 }
 
@@ -83,13 +106,13 @@ void RowSpans(int row, const Column* first, const Column* last, bool winding, Sp
     if (winding) {
         int w = 0;
         for (const Column* c = first; c + 1 < last; ++c) {
-            w += c->dir;
+            w += c->dir();
             if (w != 0)
-                cover(c->x, c[1].x);
+                cover(c->x(), c[1].x());
         }
     } else {
         for (const Column* c = first; c + 1 < last; c += 2)
-            cover(c->x, c[1].x);
+            cover(c->x(), c[1].x());
     }
     if (open)
         span(row, runFrom, runTo);
@@ -177,25 +200,30 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
             continue;
         // Each point with the one before it, the first with the last: the
         // same edges as each with the one after.
+        // Every edge is written and counted only when it crosses a row (a
+        // level one never does): which ones do follows no pattern a branch
+        // could guess.
         POINT a = ring[n - 1];
         for (int i = 0; i < n; ++i) {
             const POINT b = ring[i];
-            if (a.y != b.y) {
-                const bool down = b.y > a.y;
-                const POINT top = down ? a : b;
-                const POINT bottom = down ? b : a;
-                const int r0 = static_cast<int>(std::max<int64_t>(top.y, areaTop));
-                const int r1 = static_cast<int>(std::min<int64_t>(bottom.y, areaEnd));
-                if (r0 < r1) {
-                    crossing[found++] = RowEdge{top, bottom, r0, r1, down ? 1 : -1};
-                    rowBegin = std::min<int64_t>(rowBegin, r0);
-                    rowEnd = std::max<int64_t>(rowEnd, r1);
-                    crossings += r1 - r0;
-                }
-            }
+            const bool down = b.y > a.y;
+            RowEdge& e = crossing[found];
+            e.top.x = down ? a.x : b.x;
+            e.top.y = std::min(a.y, b.y);
+            e.bottom.x = down ? b.x : a.x;
+            e.bottom.y = std::max(a.y, b.y);
+            e.r0 = static_cast<int>(std::max<int64_t>(e.top.y, areaTop));
+            e.r1 = static_cast<int>(std::min<int64_t>(e.bottom.y, areaEnd));
+            e.dir = 2 * down - 1;
+            found += e.r0 < e.r1;
             a = b;
         }
         ring += n;
+    }
+    for (const RowEdge* e = crossing; e != crossing + found; ++e) {
+        rowBegin = std::min<int64_t>(rowBegin, e->r0);
+        rowEnd = std::max<int64_t>(rowEnd, e->r1);
+        crossings += e->r1 - e->r0;
     }
     if (crossings == 0)
         return;
@@ -207,7 +235,7 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
         return (double(bottom.x) - top.x) / (double(bottom.y) - top.y);
     };
     auto column = [&](double xTop, double yTop, double slope, double yc, int dir) {
-        return Column{CentreColumn(xTop + (yc - yTop) * slope, left, right), dir};
+        return Column::Of(CentreColumn(xTop + (yc - yTop) * slope, left, right), dir);
     };
 
     // A small polygon (a region on a world map) has its crossings worked
@@ -238,7 +266,7 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
                 // ceil(top.x + dx / 2 - 0.5) is floor((2 top.x + dx) / 2).
                 const int64_t twice = int64_t(e.top.x) + e.bottom.x;
                 all[fill[static_cast<size_t>(e.r0 - first)]++] =
-                    Column{static_cast<int>(std::clamp<int64_t>(twice >> 1, lo, hi)), e.dir};
+                    Column::Of(static_cast<int>(std::clamp<int64_t>(twice >> 1, lo, hi)), e.dir);
                 continue;
             }
             const double slope = slopeOf(e.top, e.bottom);
