@@ -398,21 +398,27 @@ void CDC::MapChannelsInPolygons(const QRect& area, const POINT* points, const IN
 
 namespace {
 
-// fn(row, x0, x1) for each run's part inside each rectangle of the clip,
-// where that part is not empty.
+// fn(row, x0, x1) for each run's part inside the rectangle, where that
+// part is not empty.
+template <class Fn>
+void ForEachRunInRect(const QRect& r, const plat::PixelRuns& runs, Fn&& fn)
+{
+    for (const plat::PixelRun& run : runs) {
+        if (run.y < r.top() || run.y > r.bottom())
+            continue;
+        const int x0 = std::max(run.x0, r.left());
+        const int x1 = std::min(run.x1, r.right() + 1);
+        if (x0 < x1)
+            fn(run.y, x0, x1);
+    }
+}
+
+// The same for each rectangle of the clip.
 template <class Fn>
 void ForEachRunInClip(const QRegion& clip, const plat::PixelRuns& runs, Fn&& fn)
 {
-    for (const QRect& r : clip) {
-        for (const plat::PixelRun& run : runs) {
-            if (run.y < r.top() || run.y > r.bottom())
-                continue;
-            const int x0 = std::max(run.x0, r.left());
-            const int x1 = std::min(run.x1, r.right() + 1);
-            if (x0 < x1)
-                fn(run.y, x0, x1);
-        }
-    }
+    for (const QRect& r : clip)
+        ForEachRunInRect(r, runs, fn);
 }
 
 }  // namespace
@@ -422,15 +428,26 @@ void CDC::ForEachVisibleRun(const QRect& area, const plat::PixelRuns& runs, Fn&&
 {
     if (area.isEmpty())
         return;
-    const QRegion part = EffectiveClip() & QRegion(area);
-    if (part.isEmpty())
-        return;
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
+    auto row = [&](int y, int x0, int x1) { fn(reinterpret_cast<QRgb*>(bits + y * bpl) + x0, x1 - x0); };
+    const QRegion& clip = EffectiveClip();
+    if (clip.rectCount() == 1) {
+        // One rectangle, as a map's clip is: its part within the area is a
+        // rectangle too, with no region made for it.
+        const QRect part = clip.boundingRect() & area;
+        if (part.isEmpty())
+            return;
+        ForEachRunInRect(part, runs, row);
+        Touch(part);
+        return;
+    }
+    const QRegion part = clip & QRegion(area);
+    if (part.isEmpty())
+        return;
     // Each pixel is visited once: runs do not overlap, nor do the clip's
     // rectangles.
-    ForEachRunInClip(part, runs,
-                     [&](int y, int x0, int x1) { fn(reinterpret_cast<QRgb*>(bits + y * bpl) + x0, x1 - x0); });
+    ForEachRunInClip(part, runs, row);
     Touch(part.boundingRect());
 }
 
@@ -503,7 +520,9 @@ void CDC::SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORRE
 {
     if (area.isEmpty())
         return;
-    const QRect set = FillRunsIn(EffectiveClip() & QRegion(area), runs, plat::ToQRgb(colour));
+    const QRegion& clip = EffectiveClip();
+    const QRect set = clip.rectCount() == 1 ? FillRunsInRect(clip.boundingRect() & area, runs, plat::ToQRgb(colour))
+                                            : FillRunsIn(clip & QRegion(area), runs, plat::ToQRgb(colour));
     if (!set.isNull())
         Touch(set);
 }
@@ -558,14 +577,17 @@ void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COL
 
 QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color) { return FillRunsIn(EffectiveClip(), runs, color); }
 
-QRect CDC::FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color)
+namespace {
+
+// Sets the pixels each(fn) gives as (row, x0, x1) to the colour; gives the
+// bounds of those set (null for none).
+template <class Each>
+QRect FillEachRun(QImage& target, QRgb color, Each&& each)
 {
-    if (clip.isEmpty() || runs.empty())
-        return QRect();
-    uchar* bits = m_target->bits();
-    const qsizetype bpl = m_target->bytesPerLine();
+    uchar* bits = target.bits();
+    const qsizetype bpl = target.bytesPerLine();
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    ForEachRunInClip(clip, runs, [&](int y, int x0, int x1) {
+    each([&](int y, int x0, int x1) {
         QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl);
         std::fill(p + x0, p + x1, color);
         minX = std::min(minX, x0);
@@ -574,6 +596,22 @@ QRect CDC::FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb col
         maxY = std::max(maxY, y);
     });
     return minX <= maxX ? QRect(QPoint(minX, minY), QPoint(maxX, maxY)) : QRect();
+}
+
+}  // namespace
+
+QRect CDC::FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color)
+{
+    if (clip.isEmpty() || runs.empty())
+        return QRect();
+    return FillEachRun(*m_target, color, [&](auto&& fn) { ForEachRunInClip(clip, runs, fn); });
+}
+
+QRect CDC::FillRunsInRect(const QRect& part, const plat::PixelRuns& runs, QRgb color)
+{
+    if (part.isEmpty() || runs.empty())
+        return QRect();
+    return FillEachRun(*m_target, color, [&](auto&& fn) { ForEachRunInRect(part, runs, fn); });
 }
 
 // ---- lines ----

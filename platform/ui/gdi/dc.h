@@ -300,6 +300,7 @@ private:
     // bounds of those set (null for none).
     QRect FillRunsInClip(const plat::PixelRuns& runs, QRgb color);
     QRect FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color);
+    QRect FillRunsInRect(const QRect& part, const plat::PixelRuns& runs, QRgb color);
     void FillPolygons(const POINT* points, const INT* counts, int polygons);
     void TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
                   int mnemonic);
