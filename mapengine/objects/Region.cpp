@@ -349,16 +349,22 @@ void CRegion::FlattenOutline()
     m_rcBounds = RECT{m_Placed[0].anchor.x, m_Placed[0].anchor.y, m_Placed[0].anchor.x, m_Placed[0].anchor.y};
     m_FlatLook = FlatLook();
     m_FlatLook.colour = m_Vertices[0].colour;
-    // Room for every point, written in place and cut to those kept.
+    // Every point is written to a scratch ring each thread keeps, the next
+    // one over it when it repeats it, and those kept are copied out.
     size_t count = 0;
     for (const RegionVertex& v : m_Vertices)
         count += v.IsCurve() ? kCurveSteps : 1;
-    m_FlatRing.resize(count);
-    POINT* const out = m_FlatRing.data();
+    thread_local std::vector<POINT> scratch;
+    if (scratch.size() < count + 1)
+        scratch.resize(count + 1);
+    POINT* const out = scratch.data() + 1;
+    // Before the first, a point no placing gives (placed points are
+    // clamped far within 32 bits), which the first differs from.
+    scratch[0] = POINT{INT32_MIN, INT32_MIN};
     size_t kept = 0;
     auto ring = [out, &kept](int x, int y) {
-        if (kept == 0 || x != out[kept - 1].x || y != out[kept - 1].y)
-            out[kept++] = POINT{x, y};
+        out[kept] = POINT{x, y};
+        kept += (x != out[static_cast<ptrdiff_t>(kept) - 1].x) | (y != out[static_cast<ptrdiff_t>(kept) - 1].y);
     };
     for (size_t i = 0; i < n; ++i) {
         const RegionVertex& v = m_Vertices[i];
@@ -375,14 +381,15 @@ void CRegion::FlattenOutline()
         m_FlatLook.thinSolid = m_FlatLook.thinSolid && IsThinSolid(look);
         m_FlatLook.oneColour = m_FlatLook.oneColour && v.colour == m_FlatLook.colour;
     }
-    m_FlatRing.resize(kept);
+    m_FlatRing.assign(out, out + kept);
     while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
            m_FlatRing.back().y == m_FlatRing.front().y)
         m_FlatRing.pop_back();
     m_nFlatPointCount = count;
     m_bFlatPointsMade = false;
     m_FlatView = std::move(view);
-    m_FlatVertices = m_Vertices;
+    m_FlatVertices.clear();
+    m_bFlatVerticesAside = false;
     m_rcFlatBounds = m_rcBounds;
     m_bFlatKnown = true;
     m_nFlatStamp = NextFlatStamp();
@@ -403,9 +410,10 @@ void CRegion::MakeFlatPoints() const
     m_bFlatPointsMade = true;
     m_FlatPoints.clear();
     m_FlatPoints.reserve(m_nFlatPointCount);
-    const size_t n = std::min(m_FlatVertices.size(), m_Placed.size());
+    const std::vector<RegionVertex>& taken = m_bFlatVerticesAside ? m_FlatVertices : m_Vertices;
+    const size_t n = std::min(taken.size(), m_Placed.size());
     for (size_t i = 0; i < n; ++i) {
-        const RegionVertex& v = m_FlatVertices[i];
+        const RegionVertex& v = taken[i];
         const PlacedVertex& p = m_Placed[i];
         const int vertex = static_cast<int>(i);
         // Each point is made whole in one expression: one built field by

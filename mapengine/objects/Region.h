@@ -198,6 +198,12 @@ public:
     // finish the change before the outline flattens or draws again.
     std::vector<RegionVertex>& EditVertices()
     {
+        // Flat points not made yet are made from the vertices as the last
+        // flattening took them: those are set aside before the first change.
+        if (!m_bFlatPointsMade && !m_bFlatVerticesAside) {
+            m_FlatVertices = m_Vertices;
+            m_bFlatVerticesAside = true;
+        }
         m_bFlatKnown = false;
         return m_Vertices;
     }
@@ -275,10 +281,13 @@ private:
     // through EditVertices since.
     bool m_bFlatKnown = false;
     PlacingView m_FlatView;
-    // The vertices as the last flattening took them: the flat points are
-    // made from them when first asked for, and must match m_Placed even
-    // after an edit (a vertex added or removed) that has not flattened yet.
+    // The vertices as the last flattening took them, once an edit (a
+    // vertex added or removed) changed them before the flat points were
+    // made: those are made from them when first asked for, and must match
+    // m_Placed. Until such an edit they are the vertices themselves, which
+    // a drawing of a thousand regions then need not copy.
     std::vector<RegionVertex> m_FlatVertices;
+    bool m_bFlatVerticesAside = false;
     RECT m_rcFlatBounds{0, 0, 0, 0};
     std::vector<FlatPoint> m_DragPoints;
     bool m_bFeedbackShown = false;

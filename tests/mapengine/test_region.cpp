@@ -138,6 +138,14 @@ TEST(RegionGeometry, FlatPointsAreThoseOfTheLastFlattening)
     const std::vector<FlatPoint> before = eager.FlatPoints();
     r.EditVertices()[0].longitude = 32;
     r.EditVertices()[1].colour = RGB(255, 0, 0);
+    // A later change of the same flattening leaves them as they were too,
+    // a vertex added included.
+    CRegion twice = r;
+    twice.EditVertices()[1].colour = RGB(0, 255, 0);
+    twice.AddVertex(Line(10, 10));
+    ASSERT_EQ(twice.FlatPoints().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(twice.FlatPoints()[i].colour, before[i].colour) << i;
     ASSERT_EQ(r.FlatPoints().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(r.FlatPoints()[i].x, before[i].x) << i;
