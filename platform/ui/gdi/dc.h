@@ -236,8 +236,16 @@ public:
         // The lit pixels, as the outline runs of rows (no inside).
         plat::RowSpans lit;
         QRect touched;
+        // The letters' whole areas, and whether each lay within the bounds.
+        QRect reach;
+        bool within = false;
         bool Holds(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds, const TurnedText* texts,
                    int count) const;
+        // Whether the texts are those kept moved by whole pixels (by), each
+        // letter within the bounds before and after.
+        bool HoldsMoved(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds, const TurnedText* texts,
+                        int count, QPoint& by) const;
+        void Move(const QPoint& by, const TurnedText* texts, int count);
     };
     // TurnedTextOut through what kept holds, or what it then takes.
     BOOL TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept);

@@ -24,6 +24,12 @@ public:
     static bool Make(const PixelRuns& inside, const PixelRuns& outline, RowSpans& spans);
 
     bool Empty() const { return m_rows == 0; }
+    // The same pixels moved by whole pixels.
+    void Move(int dx, int dy)
+    {
+        m_left += dx;
+        m_top += dy;
+    }
     int Left() const { return m_left; }
     int Top() const { return m_top; }
     int Rows() const { return m_rows; }

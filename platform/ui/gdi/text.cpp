@@ -302,10 +302,12 @@ const TurnedMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm
     return set.emplace(std::move(key), scratch).first->second;
 }
 
-// Walks the device pixels of turned texts within bounds: glyph(area) for
-// each text whose mask (its ink, or with opaque its cell too) meets them,
-// then pixel(px, py, value) for every pixel of the area its mask covers,
-// the value kLit, kCell or 0; without kPixels, the areas only.
+// Walks the device pixels of turned texts within bounds: glyph(area,
+// whole) for each text whose mask (its ink, or with opaque its cell too)
+// is not blank, area being the part of the whole within the bounds (null
+// for none), then, where there is such a part, pixel(px, py, value) for
+// every pixel of it, the value kLit, kCell or 0; without kPixels, the
+// areas only.
 template <bool kPixels = true, class Glyph, class Pixel>
 void WalkTurnedText(const CDC::TurnedText* items, int count, const LOGFONTA& lf, const QFont& font, UINT align,
                     bool opaque, const QRect& bounds, Glyph&& glyph, Pixel&& pixel)
@@ -323,10 +325,11 @@ void WalkTurnedText(const CDC::TurnedText* items, int count, const LOGFONTA& lf,
         if (source.isEmpty())
             continue;
         const QPoint at(x - mask.origin.x(), y - mask.origin.y());
-        const QRect area = source.translated(at) & bounds;
+        const QRect whole = source.translated(at);
+        const QRect area = whole & bounds;
+        glyph(area, whole);
         if (area.isEmpty())
             continue;
-        glyph(area);
         if constexpr (!kPixels)
             continue;
         const uchar* bits = mask.coverage.constBits();
@@ -356,7 +359,10 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count)
     const qsizetype targetLine = m_target->bytesPerLine();
     WalkTurnedText(
         items, count, m_s.font.GetLogFont(), m_s.font.QtFont(), m_s.textAlign, opaque, region.boundingRect(),
-        [&](const QRect& area) { Touch(area); },
+        [&](const QRect& area, const QRect&) {
+            if (!area.isEmpty())
+                Touch(area);
+        },
         [&](int px, int py, uchar value) {
             if (value != kLit && !(opaque && value == kCell))
                 return;
@@ -377,6 +383,38 @@ bool CDC::KeptTurnedText::Holds(const LOGFONTA& lf, UINT textAlign, const QRect&
            std::equal(items.begin(), items.end(), texts, texts + count, same);
 }
 
+bool CDC::KeptTurnedText::HoldsMoved(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds,
+                                     const TurnedText* texts, int count, QPoint& by) const
+{
+    // A letter's pixels are its mask's wherever it stands, so a text moved
+    // by whole pixels lights the same pixels moved, as long as no letter
+    // met the edge of the clip's bounds before or after.
+    if (!known || !within || items.empty() || items.size() != static_cast<size_t>(count) ||
+        !plat::SameLogFont(font, lf) || align != textAlign || bounds != clipBounds)
+        return false;
+    constexpr int64_t kFar = int64_t{1} << 20;
+    const int64_t dx = int64_t{texts[0].x} - items[0].x;
+    const int64_t dy = int64_t{texts[0].y} - items[0].y;
+    if (dx < -kFar || dx > kFar || dy < -kFar || dy > kFar)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const TurnedText& a = items[static_cast<size_t>(i)];
+        const TurnedText& b = texts[i];
+        if (int64_t{b.x} - a.x != dx || int64_t{b.y} - a.y != dy || a.escapement != b.escapement || a.text != b.text)
+            return false;
+    }
+    by = QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    return reach.isNull() || clipBounds.contains(reach.translated(by));
+}
+
+void CDC::KeptTurnedText::Move(const QPoint& by, const TurnedText* texts, int count)
+{
+    lit.Move(by.x(), by.y());
+    touched.translate(by);
+    reach.translate(by);
+    items.assign(texts, texts + count);
+}
+
 BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept)
 {
     if (m_s.bkMode == OPAQUE)
@@ -390,7 +428,11 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
     // the lit pixels hold only for the same bounds.
     const QRect bounds = region.boundingRect();
     const LOGFONTA& lf = m_s.font.GetLogFont();
-    if (!kept.Holds(lf, m_s.textAlign, bounds, items, count)) {
+    const bool same = kept.Holds(lf, m_s.textAlign, bounds, items, count);
+    QPoint by;
+    if (!same && kept.HoldsMoved(lf, m_s.textAlign, bounds, items, count, by)) {
+        kept.Move(by, items, count);
+    } else if (!same) {
         kept = KeptTurnedText();
         kept.font = lf;
         kept.align = m_s.textAlign;
@@ -400,16 +442,22 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
         // over one another take no more memory than the pixels they cover,
         // and a text in a large clip clears no more than its own area.
         const QFont& font = m_s.font.QtFont();
+        kept.within = true;
         WalkTurnedText<false>(
             items, count, lf, font, m_s.textAlign, false, bounds,
-            [&](const QRect& area) { kept.touched |= area; }, [](int, int, uchar) {});
+            [&](const QRect& area, const QRect& whole) {
+                kept.touched |= area;
+                kept.reach |= whole;
+                kept.within = kept.within && area == whole;
+            },
+            [](int, int, uchar) {});
         const QRect extent = kept.touched;
         QImage marks(extent.size(), QImage::Format_Grayscale8);
         if (!extent.isEmpty() && marks.isNull())
             return TurnedTextOut(items, count);
         marks.fill(0);
         WalkTurnedText(
-            items, count, lf, font, m_s.textAlign, false, bounds, [](const QRect&) {},
+            items, count, lf, font, m_s.textAlign, false, bounds, [](const QRect&, const QRect&) {},
             [&](int px, int py, uchar value) {
                 if (value == kLit)
                     marks.scanLine(py - extent.top())[px - extent.left()] = 1;

@@ -492,6 +492,17 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
     moved[2].x += 1;
     std::vector<CDC::TurnedText> renamed = moved;
     renamed[4].text = "o";
+    // The whole text moved by whole pixels, its letters within the bounds
+    // before and after, or reaching past them.
+    auto shifted = [](std::vector<CDC::TurnedText> texts, int dx, int dy) {
+        for (CDC::TurnedText& t : texts) {
+            t.x += dx;
+            t.y += dy;
+        }
+        return texts;
+    };
+    std::vector<CDC::TurnedText> shiftedTurned = shifted(curve, 9, -4);
+    shiftedTurned[3].escapement = 10;
     // Letters laid one over another many times.
     const std::vector<CDC::TurnedText> stacked(400, CDC::TurnedText{60, 50, 450, "W"});
     const LOGFONTA arial = Font("Arial", -13);
@@ -511,6 +522,19 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
         {"none", {}, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
         {"after none", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
         {"stacked", stacked, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"before the moves", curve, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved right and up", shifted(curve, 9, -4), arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved left and down", shifted(curve, -6, 21), arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 90, 0)},
+        {"moved one letter turned", shiftedTurned, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved past the left edge", shifted(curve, -25, 0), arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved back within", shifted(curve, 3, 0), arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved past the bottom", shifted(curve, 3, 45), arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved within a clip", shifted(curve, 60, 0), arial, TA_LEFT | TA_TOP, {{33, 0, 200, 100}, none},
+         RGB(0, 0, 0)},
+        {"moved out of the clip", shifted(curve, 30, 0), arial, TA_LEFT | TA_TOP, {{33, 0, 200, 100}, none},
+         RGB(0, 0, 0)},
+        {"moved, other font", shifted(curve, 31, 0), Font("Times New Roman", -15, FW_BOLD), TA_LEFT | TA_TOP,
+         {whole, none}, RGB(0, 0, 0)},
         {"partly off the picture", {{-5, -4, 300, "Edge"}, {190, 95, 0, "Far"}}, arial, TA_LEFT | TA_TOP,
          {whole, none}, RGB(0, 0, 0)},
     };
