@@ -809,6 +809,40 @@ TEST(GdiPixels, AMultiplyInRunsIsTheMultiplyTablesOwn)
     }
 }
 
+namespace {
+
+// Repeatable whole numbers from lo to hi.
+struct Scatter {
+    uint32_t state;
+    int operator()(int lo, int hi)
+    {
+        state = state * 1664525u + 1013904223u;
+        return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    }
+};
+
+// One to `most` rings as a map's regions flatten to: points round a centre
+// within the ranges given, each at 0.7 to 1 of the radius.
+void AddWobblyRings(std::vector<POINT>& points, std::vector<INT>& counts, Scatter& next, int most, QRect centres,
+                    int maxRadius, int minPoints, int maxPoints)
+{
+    const int rings = next(1, most);
+    for (int ring = 0; ring < rings; ++ring) {
+        const double cx = next(centres.left(), centres.right()), cy = next(centres.top(), centres.bottom());
+        const double radius = next(2, maxRadius);
+        const int n = next(minPoints, maxPoints);
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n;
+            const double r = radius * (0.7 + 0.3 * next(0, 100) / 100.0);
+            points.push_back(POINT{static_cast<LONG>(std::lround(cx + r * std::cos(a))),
+                                   static_cast<LONG>(std::lround(cy + r * std::sin(a)))});
+        }
+        counts.push_back(n);
+    }
+}
+
+}  // namespace
+
 // Polygon runs hold exactly the pixels whose centre the rule puts inside:
 // small polygons (crossings counted into rows) and one with more crossings
 // than that takes (rows walked), within the area, under both rules.
@@ -855,11 +889,7 @@ TEST(GdiPixels, PolygonRunsAreThePixelsWhoseCentreIsInside)
          QRect(0, 0, 25, 25),
          1},
     };
-    uint32_t state = 7;
-    auto next = [&state](int lo, int hi) {
-        state = state * 1664525u + 1013904223u;
-        return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
-    };
+    Scatter next{7};
     for (int k = 0; k < 12; ++k) {
         Case c{"scatter", {}, {}, QRect(0, 0, 48, 48), 1};
         const int n = next(3, 40);
@@ -873,17 +903,7 @@ TEST(GdiPixels, PolygonRunsAreThePixelsWhoseCentreIsInside)
     // past the area's edges and left of column 0.
     for (int k = 0; k < 8; ++k) {
         Case c{"flattened rings", {}, {}, k % 2 ? QRect(-4, 3, 30, 26) : QRect(0, 0, 48, 48), 1};
-        for (int ring = 0; ring < 1 + k % 2; ++ring) {
-            const double cx = next(-2, 40), cy = next(0, 44), radius = next(3, 20);
-            const int n = next(30, 120);
-            for (int i = 0; i < n; ++i) {
-                const double a = 6.283185307179586 * i / n;
-                const double r = radius * (0.7 + 0.3 * next(0, 100) / 100.0);
-                c.points.push_back(POINT{static_cast<LONG>(std::lround(cx + r * std::cos(a))),
-                                         static_cast<LONG>(std::lround(cy + r * std::sin(a)))});
-            }
-            c.counts.push_back(n);
-        }
+        AddWobblyRings(c.points, c.counts, next, 2, QRect(QPoint(-2, 0), QPoint(40, 44)), 20, 30, 120);
         cases.push_back(c);
     }
     // A zigzag of 2,000 edges each 300 rows long, 180 of them in the area:
@@ -947,24 +967,10 @@ TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
          {7, 3}},
     };
     // Wobbly rings as a map's regions flatten to, one and two at a time.
-    uint32_t state = 11;
-    auto next = [&state](int lo, int hi) {
-        state = state * 1664525u + 1013904223u;
-        return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
-    };
+    Scatter next{11};
     for (int k = 0; k < 6; ++k) {
         Case c{"wobbly rings", {}, {}};
-        for (int ring = 0; ring < 1 + k % 2; ++ring) {
-            const double cx = next(-50, 150), cy = next(-20, 60), radius = next(2, 70);
-            const int n = next(20, 200);
-            for (int i = 0; i < n; ++i) {
-                const double a = 6.283185307179586 * i / n;
-                const double r = radius * (0.7 + 0.3 * next(0, 100) / 100.0);
-                c.points.push_back(POINT{static_cast<LONG>(std::lround(cx + r * std::cos(a))),
-                                         static_cast<LONG>(std::lround(cy + r * std::sin(a)))});
-            }
-            c.counts.push_back(n);
-        }
+        AddWobblyRings(c.points, c.counts, next, 2, QRect(QPoint(-50, -20), QPoint(150, 60)), 70, 20, 200);
         cases.push_back(c);
     }
     for (const Case& c : cases) {
