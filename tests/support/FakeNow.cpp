@@ -4,7 +4,7 @@ namespace testsupport {
 
 FakeNow::FakeNow(int64_t instant) : m_now(instant)
 {
-    m_previousNow = plat::SetNowOverride([this] { return m_now; });
+    m_previousNow = plat::SetNowOverride([this] { return m_now.load(); });
     m_previousSet = plat::SetSystemTimeOverride([this](int64_t count) {
         ++m_sets;
         m_lastSet = count;

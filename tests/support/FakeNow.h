@@ -1,7 +1,10 @@
 // Replaces the system clock for one test: "now" stays where the test puts
 // it, and setting the system time moves the fake instead of the real clock.
+// A helper thread (a loopback server's hold) may move it while the program
+// reads it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/base/systime.h"
@@ -36,7 +39,7 @@ public:
     int64_t LastSystemTimeSet() const { return m_lastSet; }
 
 private:
-    int64_t m_now;
+    std::atomic<int64_t> m_now;
     bool m_allowSets = true;
     plat::ClockSetResult m_refusal = plat::ClockSetResult::kRefused;
     int m_sets = 0;

@@ -102,6 +102,12 @@ void SntpResponder::SetReply(int index, const Reply& reply)
     m_replies[index] = reply;
 }
 
+void SntpResponder::SetClockMover(std::function<void(int64_t counts)> move)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_moveClock = std::move(move);
+}
+
 int SntpResponder::RequestCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -145,7 +151,8 @@ void SntpResponder::Serve()
             std::lock_guard<std::mutex> lock(m_mutex);
             const int64_t now = MonotonicNs();
             for (const Pending& p : m_pending)
-                waitMs = std::min<int64_t>(waitMs, std::max<int64_t>(0, (p.dueNs - now + 999999) / 1000000));
+                if (!p.held)
+                    waitMs = std::min<int64_t>(waitMs, std::max<int64_t>(0, (p.dueNs - now + 999999) / 1000000));
         }
         struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
         poll(fds, 2, waitMs);
@@ -156,8 +163,11 @@ void SntpResponder::Serve()
             sockaddr_in from{};
             socklen_t len = sizeof from;
             const ssize_t n = recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n == 48)
+            if (n == 48) {
+                ReleaseHeld();
+                SendDue();
                 Answer(buf, &from, plat::NowUtc());
+            }
         }
         SendDue();
     }
@@ -196,6 +206,7 @@ void SntpResponder::Answer(const uint8_t* request, const void* from, int64_t rec
         p.bytes = std::move(out);
         p.decoy = decoy;
         p.zeroTransmit = r.zeroTransmit;
+        p.held = r.untilNextRequest;
         p.offset = offset;
         std::memcpy(&p.to, from, sizeof p.to);
         m_pending.push_back(std::move(p));
@@ -203,6 +214,15 @@ void SntpResponder::Answer(const uint8_t* request, const void* from, int64_t rec
     if (r.decoyFirst)
         build(m_offset + 3600 * kCountsPerSecond, true);
     build(m_offset, false);
+    if (r.holdMs != 0 && m_moveClock)
+        m_moveClock(static_cast<int64_t>(r.holdMs) * 10000);
+}
+
+void SntpResponder::ReleaseHeld()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Pending& p : m_pending)
+        p.held = false;
 }
 
 void SntpResponder::SendDue()
@@ -210,7 +230,7 @@ void SntpResponder::SendDue()
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t now = MonotonicNs();
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->dueNs > now) {
+        if (it->held || it->dueNs > now) {
             ++it;
             continue;
         }

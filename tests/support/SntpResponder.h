@@ -28,6 +28,8 @@ public:
     struct Reply {
         bool answer = true;          // false: the request goes unanswered
         int delayMs = 0;             // the answer goes out this much later
+        int holdMs = 0;              // the clock mover moves "now" this much between receive and transmit
+        bool untilNextRequest = false; // the answer goes out when the next request comes, before that one's
         bool wrongOriginate = false; // the originate stamp is not the request's
         uint8_t mode = 4;            // 4 server, 3 client, ...
         uint8_t leap = 0;            // 3 unsynchronised
@@ -56,6 +58,9 @@ public:
     void SetDefaultReply(const Reply& reply);
     // How request number index (from 0) is answered.
     void SetReply(int index, const Reply& reply);
+    // Moves the program's fake "now" on by a count, for a reply's hold: the
+    // hold then passes on both sides exactly, whatever the scheduler does.
+    void SetClockMover(std::function<void(int64_t counts)> move);
 
     int RequestCount() const;
     // Waits until count requests have come in (they may trail a client
@@ -78,12 +83,14 @@ private:
         std::vector<uint8_t> bytes;
         bool decoy;
         bool zeroTransmit;
+        bool held;
         int64_t offset;
         sockaddr_in to;
     };
     void Serve();
     void Answer(const uint8_t* request, const void* from, int64_t receivedCount);
     void SendDue();
+    void ReleaseHeld();
 
     int m_fd = -1;
     int m_decoyFd = -1;
@@ -94,6 +101,7 @@ private:
     int64_t m_offset = 0;
     Reply m_default;
     std::map<int, Reply> m_replies;
+    std::function<void(int64_t)> m_moveClock;
     std::vector<Packet> m_requests;
     std::vector<Pending> m_pending;
     int m_decoys = 0;

@@ -13,7 +13,6 @@
 
 #include "FakeNow.h"
 #include "SntpResponder.h"
-#include "TickingNow.h"
 #include "TimeFixtures.h"
 #include "timecore/NtpTimestamp.h"
 #include "timecore/SiteTime.h"
@@ -22,7 +21,6 @@
 using testsupport::At;
 using testsupport::FakeNow;
 using testsupport::SntpResponder;
-using testsupport::TickingNow;
 
 namespace {
 
@@ -362,16 +360,19 @@ TEST_F(SntpExchangeTest, MeasuresKnownOffsets)
 
 TEST_F(SntpExchangeTest, ServerTimeInsideTheExchangeCancelsOut)
 {
-    // The server holds each reply 40 ms between receiving and sending: the
-    // receive and transmit stamps carry it, so the offset stays put, up to
-    // the blur of a running clock (well below the 20 ms of a wrong formula).
-    TickingNow now(kClientNow);
+    // The server holds each reply 40 ms between receiving and sending, and
+    // the program's clock runs on by the same 40 ms: the receive and transmit
+    // stamps carry the hold, so the offset comes out exact, where a formula
+    // that left the hold in would be 20 ms or more off.
+    FakeNow now(kClientNow);
+    m_server.SetClockMover([&now](int64_t counts) { now.Advance(counts); });
     m_server.SetOffsetMs(-730);
     SntpResponder::Reply slow;
-    slow.delayMs = 40;
+    slow.holdMs = 40;
     m_server.SetDefaultReply(slow);
     ASSERT_EQ(Query(m_server.Server(), 1, 2000), SNTP_SUCCESS);
-    EXPECT_NEAR(static_cast<double>(m_offset), -730.0 * kMs, 8.0 * kMs);
+    EXPECT_EQ(now.Get(), kClientNow + 40 * kMs);
+    EXPECT_EQ(m_offset, -730 * kMs);
 }
 
 TEST_F(SntpExchangeTest, RequestsCarryTheirAttemptsSendTime)
@@ -381,6 +382,8 @@ TEST_F(SntpExchangeTest, RequestsCarryTheirAttemptsSendTime)
     lost.answer = false;
     m_server.SetDefaultReply(lost);
     EXPECT_EQ(Query(m_server.Server(), 3, 20), SNTP_NO_REPLY);
+    // The last request may still be on its way when the client gives up.
+    EXPECT_TRUE(m_server.WaitForRequests(3, 2000));
     const auto requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 3u);
     for (const auto& r : requests) {
@@ -395,21 +398,29 @@ TEST_F(SntpExchangeTest, RequestsCarryTheirAttemptsSendTime)
 
 TEST_F(SntpExchangeTest, LateReplyToTheFirstAttemptIsNotTakenForTheSecond)
 {
-    // Attempt 1 goes unanswered within its 200 ms; its reply arrives 50 ms
-    // into attempt 2, before attempt 2's own. Taken for attempt 2 it would
-    // put the offset 100 ms off.
-    TickingNow now(kClientNow);
+    // Attempt 1 goes unanswered within its wait, which passes on the
+    // program's clock as 200 ms; its reply arrives in attempt 2, before
+    // attempt 2's own, which the server holds 100 ms. Taken for attempt 2
+    // the late reply would put the offset 100 ms off or more.
+    FakeNow now(kClientNow);
+    m_server.SetClockMover([&now](int64_t counts) { now.Advance(counts); });
     m_server.SetOffsetMs(5000);
     SntpResponder::Reply late;
-    late.delayMs = 250;
+    late.untilNextRequest = true;
     SntpResponder::Reply second;
-    second.delayMs = 100;
+    second.holdMs = 100;
     m_server.SetReply(0, late);
     m_server.SetReply(1, second);
-    ASSERT_EQ(Query(m_server.Server(), 3, 200), SNTP_SUCCESS);
+    const SntpAttemptHook previous = SetSntpAttemptHook([&now](int, int attempt) {
+        if (attempt == 1)
+            now.AdvanceMs(200);
+    });
+    const int code = Query(m_server.Server(), 3, 1000);
+    SetSntpAttemptHook(previous);
+    ASSERT_EQ(code, SNTP_SUCCESS);
     EXPECT_EQ(m_server.RequestCount(), 2);
-    // The running clock and the scheduler blur the result by a few ms.
-    EXPECT_NEAR(static_cast<double>(m_offset), 5000.0 * kMs, 20.0 * kMs);
+    EXPECT_EQ(now.Get(), kClientNow + 300 * kMs);
+    EXPECT_EQ(m_offset, 5000 * kMs);
 }
 
 TEST_F(SntpExchangeTest, DatagramFromAnotherPortIsIgnored)
@@ -452,10 +463,11 @@ TEST_F(SntpExchangeTest, RepliesThatAreNotTheAnswerCountAsNone)
         EXPECT_EQ(m_offset, 0x7777) << row.what;
         EXPECT_EQ(m_site.GetUTCTime().m_nTime, 42) << row.what;
 
-        // A good reply in a later attempt is still taken.
+        // A good reply in a later attempt is still taken; its wait is long
+        // enough for the reply to come back on a busy machine.
         SntpResponder retry(3600 * kSecond);
         retry.SetReply(0, bad);
-        EXPECT_EQ(Query(retry.Server(), 2, 60), SNTP_SUCCESS) << row.what;
+        EXPECT_EQ(Query(retry.Server(), 2, 1000), SNTP_SUCCESS) << row.what;
         EXPECT_EQ(m_offset, 3600 * kSecond) << row.what;
     }
 }
@@ -542,7 +554,7 @@ TEST_F(SntpExchangeTest, AStaleDatagramWaitingBeforeAnAttemptIsDropped)
         pollfd p = {fd, POLLIN, 0};
         queued = poll(&p, 1, 2000) == 1;
     });
-    const int code = Query(m_server.Server(), 2, 100);
+    const int code = Query(m_server.Server(), 2, 1000);
     SetSntpAttemptHook(previous);
     EXPECT_TRUE(queued);
     EXPECT_EQ(code, SNTP_SUCCESS);
@@ -578,7 +590,10 @@ TEST_F(SntpExchangeTest, ResultCodes)
     for (const Row& r : rows) {
         SntpResponder server;
         server.SetDefaultReply(r.reply);
-        EXPECT_EQ(Query(r.server ? r.server : server.Server(), r.attempts, 60), r.code) << r.what;
+        // An answer must come back within one attempt's wait, even on a busy
+        // machine; only the unanswered rows wait each attempt out.
+        const int timeoutMs = r.reply.answer ? 2000 : 60;
+        EXPECT_EQ(Query(r.server ? r.server : server.Server(), r.attempts, timeoutMs), r.code) << r.what;
         server.WaitForRequests(r.requests, 2000);
         EXPECT_EQ(server.RequestCount(), r.requests) << r.what;
         if (r.code != SNTP_SUCCESS) {
