@@ -68,7 +68,9 @@ private:
     void* m_handle;
 };
 
-const char kNoLibrary[] = "the JPEG library (libjpeg) could not be loaded.";
+// Names the file looked for: a system whose libjpeg has another version
+// number has the library but not that file.
+const char kNoLibrary[] = "the JPEG library (" CV_JPEG_LIBRARY ") could not be loaded.";
 // Progressive files need a handful of scans; thousands of tiny scans over a
 // large frame are a way to make decoding take minutes.
 constexpr int kMaxScans = 100;
