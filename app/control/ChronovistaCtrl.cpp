@@ -680,9 +680,13 @@ void CChronovistaCtrl::TellHeldClocks()
 {
     if (m_heldClocks.empty())
         return;
+    // The settings may hold up to a thousand of them: the box names a few.
+    constexpr size_t kIdsNamed = 10;
     std::string ids;
-    for (const HeldClock& held : m_heldClocks)
-        ids += (ids.empty() ? "" : ", ") + std::to_string(held.cityId);
+    for (size_t i = 0; i < m_heldClocks.size() && i < kIdsNamed; ++i)
+        ids += (ids.empty() ? "" : ", ") + std::to_string(m_heldClocks[i].cityId);
+    if (m_heldClocks.size() > kIdsNamed)
+        ids += plat::FormatC(" and %d more", static_cast<int>(m_heldClocks.size() - kIdsNamed));
     const bool one = m_heldClocks.size() == 1;
     std::string text =
         one ? plat::FormatC("A clock cannot be shown: its city (id %s) is not known, as happens when %s is "

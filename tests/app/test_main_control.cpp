@@ -303,6 +303,28 @@ TEST(MainControl, AClockOfAnUnknownCityKeepsItsStoredPlace)
     }
 }
 
+// A settings file with many clocks of unknown cities gets a box of a
+// readable size: the first ids and how many more.
+TEST(MainControl, ManyClocksOfUnknownCitiesAreToldInABoxOfReadableSize)
+{
+    Fixture f;
+    std::vector<StoredClock> stored;
+    for (DWORD i = 0; i < 30; ++i)
+        stored.push_back({900000 + i, i});
+    StoreClocks(stored);
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    const std::string& text = sink->boxes[0].text;
+    EXPECT_NE(text.find("30 clocks"), std::string::npos) << text;
+    EXPECT_NE(text.find("900000, 900001"), std::string::npos) << text;
+    EXPECT_NE(text.find("900009 and 20 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("900010"), std::string::npos) << text;
+    f.ctrl->Hide();
+    EXPECT_EQ(SavedClocks().size(), 30u);
+}
+
 // With none of the stored clocks known the default clocks stand in; the
 // stored ones stay as they were unless the user changes the clocks.
 TEST(MainControl, DefaultClocksStandInForStoredClocksNoneOfWhichIsKnown)
