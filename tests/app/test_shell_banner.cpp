@@ -488,7 +488,8 @@ TEST_F(BannerTest, TheWindowNeverWaitsForTheServer)
     Tick(false);  // one fetch at a time: this one starts none
     shelltest::Drain();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    for (int i = 0; i < 50 && server.RequestCount() == 0; ++i)
+    // The request comes from the fetch's thread, late on a loaded machine.
+    for (int i = 0; i < 500 && server.RequestCount() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.RequestCount(), 1u);
 

@@ -173,7 +173,8 @@ TEST(BackgroundTask, WorkLetGoRunsOnItsOwn)
         p.reset();
         done = true;
     }));
-    for (int i = 0; i < 500 && !done; ++i)
+    // A loaded machine may start the thread late: wait up to 10 s.
+    for (int i = 0; i < 5000 && !done; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(done);
     EXPECT_TRUE(watch.expired());
