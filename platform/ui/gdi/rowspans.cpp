@@ -44,7 +44,9 @@ bool RowSpans::Make(const PixelRuns& inside, const PixelRuns& outline, RowSpans&
         uint16_t* p = spans.m_data.data();
         auto in = inside.begin();
         auto out = outline.begin();
-        for (int y = top; y <= bottom; ++y) {
+        for (size_t row = 0; row < rows; ++row) {
+            // Counted from the top: a row at the end of int has no next.
+            const int y = top + static_cast<int>(row);
             uint16_t* counts = p;
             p += 2;
             auto take = [&](PixelRuns::const_iterator& r, const PixelRuns& list) {
@@ -126,7 +128,7 @@ bool RowSpans::Make(const PixelRuns& inside, const PixelRuns& outline, RowSpans&
 PixelRuns RowSpans::Inside() const
 {
     PixelRuns runs;
-    ForEachRow(m_top, m_top + m_rows - 1, [&](int y, const uint16_t* in, int n, const uint16_t*, int) {
+    ForEachRow(m_top, m_top + (m_rows - 1), [&](int y, const uint16_t* in, int n, const uint16_t*, int) {
         for (int i = 0; i < n; ++i)
             runs.push_back(PixelRun{y, m_left + in[2 * i], m_left + in[2 * i + 1]});
     });
@@ -136,7 +138,7 @@ PixelRuns RowSpans::Inside() const
 PixelRuns RowSpans::Outline() const
 {
     PixelRuns runs;
-    ForEachRow(m_top, m_top + m_rows - 1, [&](int y, const uint16_t*, int, const uint16_t* out, int n) {
+    ForEachRow(m_top, m_top + (m_rows - 1), [&](int y, const uint16_t*, int, const uint16_t* out, int n) {
         for (int i = 0; i < n; ++i)
             runs.push_back(PixelRun{y, m_left + out[2 * i], m_left + out[2 * i + 1]});
     });

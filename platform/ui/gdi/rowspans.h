@@ -40,17 +40,22 @@ public:
     template <class Fn>
     void ForEachRow(int first, int last, Fn&& fn) const
     {
+        // The last kept row may be the last of int: rows are counted, not
+        // walked past it.
+        const int bottom = m_top + (m_rows - 1);
         if (first < m_top)
             first = m_top;
-        if (last > m_top + m_rows - 1)
-            last = m_top + m_rows - 1;
+        if (last > bottom)
+            last = bottom;
+        if (first > last)
+            return;
         const uint16_t* p = m_data.data();
-        for (int y = m_top; y <= last; ++y) {
+        for (int row = 0; row <= last - m_top; ++row) {
             const int in = p[0];
             const int out = p[1];
             const uint16_t* runs = p + 2;
-            if (y >= first)
-                fn(y, runs, in, runs + 2 * in, out);
+            if (m_top + row >= first)
+                fn(m_top + row, runs, in, runs + 2 * in, out);
             p = runs + 2 * (in + out);
         }
     }

@@ -773,6 +773,30 @@ TEST(GdiPixels, RowSpansKeepTheirRunsOrRefuseThem)
     // Just within: 65,535 columns and rows.
     EXPECT_TRUE(plat::RowSpans::Make({{0, 0, 65535}}, {{65534, 0, 1}}, spans));
     EXPECT_EQ(spans.Rows(), 65535);
+
+    // Rows at the ends of int are kept and given back, in order or not.
+    struct Kept {
+        const char* what;
+        plat::PixelRuns inside;
+        plat::PixelRuns outline;
+    };
+    const Kept ends[] = {
+        {"the last row", {{INT32_MAX, 3, 9}}, {{INT32_MAX, 4, 5}}},
+        {"the last two rows", {{INT32_MAX - 1, 0, 2}, {INT32_MAX, 1, 3}}, {{INT32_MAX, 7, 8}}},
+        {"the last two rows out of order", {{INT32_MAX, 1, 3}, {INT32_MAX - 1, 0, 2}}, {}},
+        {"the first row", {{INT32_MIN, -5, 5}}, {{INT32_MIN + 1, 0, 1}}},
+    };
+    for (const Kept& k : ends) {
+        ASSERT_TRUE(plat::RowSpans::Make(k.inside, k.outline, spans)) << k.what;
+        plat::PixelRuns byRow = k.inside;
+        std::stable_sort(byRow.begin(), byRow.end(),
+                         [](const plat::PixelRun& a, const plat::PixelRun& b) { return a.y < b.y; });
+        EXPECT_TRUE(same(spans.Inside(), byRow)) << k.what;
+        EXPECT_TRUE(same(spans.Outline(), k.outline)) << k.what;
+        int rows = 0;
+        spans.ForEachRow(INT32_MIN, INT32_MAX, [&](int, const uint16_t*, int, const uint16_t*, int) { ++rows; });
+        EXPECT_EQ(rows, spans.Rows()) << k.what;
+    }
 }
 
 // A multiply by a colour worked out in lanes gives what its tables give,
