@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include "platform/base/dialup.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"
 #include "timecore/City.h"
@@ -107,6 +109,7 @@ RECT CClocksTray::Shown(const RECT& row) const
 
 void CClocksTray::InvalidateClock(int index)
 {
+    CompletePendingLayout();
     if (CClock* c = GetClock(index)) {
         const RECT rc = Shown(c->GetRect());
         InvalidateRect(&rc, FALSE);
@@ -126,13 +129,61 @@ int CClocksTray::OnCreate()
 // A resize leaves the row as it is.
 void CClocksTray::OnSize(UINT type, int cx, int cy) { CWnd::OnSize(type, cx, cy); }
 
+void CClocksTray::LayOutRowLater(std::function<int()> widest)
+{
+    CompletePendingLayout();
+    m_pendingWidest = std::move(widest);
+    m_bRowPending = true;
+    const QPointer<CClocksTray> self(this);
+    plat::AfterFirstPaint([self] {
+        if (self)
+            plat::Guarded([&] { self->CompletePendingLayout(); });
+    });
+}
+
+void CClocksTray::CompletePendingLayout()
+{
+    if (!m_bRowPending)
+        return;
+    m_bRowPending = false;
+    if (m_pendingWidest)
+        m_nSlotWidth = SlotWidthFor(m_pendingWidest());
+    m_pendingWidest = nullptr;
+    const CClock* previous = nullptr;
+    for (auto& c : m_clocks) {
+        PlaceAppended(*c, previous);
+        previous = c.get();
+    }
+    m_nScrollStep = m_nSlotWidth;
+    DropRowImage();
+    UpdateContainerArrows();
+}
+
+void CClocksTray::PlaceAppended(CClock& clock, const CClock* previous)
+{
+    RECT r{};
+    if (previous)
+        r = Moved(previous->GetRect(), m_nSlotWidth);
+    CDC measure;
+    RECT s{};
+    clock.CalcSize(&measure, &s);
+    if (IsEmpty(r)) {
+        r = s;
+        if (Width(r) < m_nSlotWidth)
+            r.right = r.left + m_nSlotWidth;
+    }
+    r.bottom = s.bottom;
+    clock.SetRect(r);
+    m_rcContent.right = r.right;
+    m_nContentRight = r.right + m_nScrollOffset;
+}
+
 CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, int where)
 {
     const int count = GetClockCount();
     const bool append = where < 0 || where >= count;
-    RECT r{};
-    if (count > 0)
-        r = append ? Moved(m_clocks.back()->GetRect(), m_nSlotWidth) : m_clocks[static_cast<size_t>(where)]->GetRect();
+    if (!append)
+        CompletePendingLayout();
 
     auto clock = std::make_unique<CClock>();
     clock->Create(this, IDC_CLOCK, m_nNewFaceBitmap, m_nNewDiameter, m_dwNewFlags);
@@ -141,23 +192,26 @@ CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, in
         clock->SetDisplayClock(m_pHost->GetDisplayClock());
     if (settings)
         clock->GetFace().ApplySettings(settings, TRUE);
-    CDC measure;
-    RECT s{};
-    clock->CalcSize(&measure, &s);
-    if (IsEmpty(r)) {
-        r = s;
-        if (Width(r) < m_nSlotWidth)
-            r.right = r.left + m_nSlotWidth;
-    }
-    r.bottom = s.bottom;
-    clock->SetRect(r);
 
     CClock* added = clock.get();
     if (append) {
+        const CClock* previous = count > 0 ? m_clocks.back().get() : nullptr;
         m_clocks.push_back(std::move(clock));
-        m_rcContent.right = r.right;
-        m_nContentRight = r.right + m_nScrollOffset;
+        // A row laid out later measures and places its clocks then.
+        if (!m_bRowPending)
+            PlaceAppended(*added, previous);
     } else {
+        RECT r = m_clocks[static_cast<size_t>(where)]->GetRect();
+        CDC measure;
+        RECT s{};
+        added->CalcSize(&measure, &s);
+        if (IsEmpty(r)) {
+            r = s;
+            if (Width(r) < m_nSlotWidth)
+                r.right = r.left + m_nSlotWidth;
+        }
+        r.bottom = s.bottom;
+        added->SetRect(r);
         m_clocks.insert(m_clocks.begin() + where, std::move(clock));
         const LONG w = Width(r);
         for (size_t i = static_cast<size_t>(where) + 1; i < m_clocks.size(); ++i)
@@ -172,6 +226,7 @@ CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, in
 
 void CClocksTray::RemoveClock(int index)
 {
+    CompletePendingLayout();
     CClock* clock = GetClock(index);
     if (!clock)
         return;
@@ -255,6 +310,7 @@ void CClocksTray::SetLocalClock(int index)
 
 CClock* CClocksTray::ClockFromPoint(int x, int)
 {
+    CompletePendingLayout();
     m_nClickedClock = -1;
     if (m_nSlotWidth <= 0)
         return nullptr;
@@ -267,6 +323,7 @@ CClock* CClocksTray::ClockFromPoint(int x, int)
 
 void CClocksTray::ApplyClockSettings(const ClockFaceSettings* settings, BOOL all, CClock* clock)
 {
+    CompletePendingLayout();
     if (!settings)
         return;
     if (!all) {
@@ -311,7 +368,11 @@ void CClocksTray::LayOutRow()
 }
 
 // The row stays in row coordinates; only the window's view of it moved.
-void CClocksTray::ScrollContents(int) { Invalidate(FALSE); }
+void CClocksTray::ScrollContents(int)
+{
+    CompletePendingLayout();
+    Invalidate(FALSE);
+}
 
 // The row image is made at the next paint, at the row's size then: a run of
 // changes (the clocks added at start-up) makes one image, not one each.
@@ -326,6 +387,7 @@ void CClocksTray::MakeRowImage()
 
 void CClocksTray::OnPaint()
 {
+    CompletePendingLayout();
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
@@ -354,6 +416,11 @@ LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
     if (m_clocks.empty())
         return 0;
+    // A row not laid out has no picture yet: as for a tray put away, the
+    // paint that first shows it draws all of it at the time then.
+    if (m_bRowPending && !isVisible())
+        return 0;
+    CompletePendingLayout();
     if (m_bmRow.IsNull()) {
         if (IsPutAway())
             return 0;
@@ -586,6 +653,8 @@ void CClocksTray::OnAddClock()
 
 void CClocksTray::OnChangeCity()
 {
+    // The row is measured with the cities it had.
+    CompletePendingLayout();
     CClock* clicked = GetClock(m_nClickedClock);
     if (!clicked)
         return;

@@ -75,8 +75,23 @@ public:
 
     // The look of clocks added without settings.
     void SetNewClockLook(DWORD flags, UINT faceBitmapId, int diameter);
-    void SetSlotWidth(int width) { m_nSlotWidth = width; }
-    int GetSlotWidth() const { return m_nSlotWidth; }
+    void SetSlotWidth(int width)
+    {
+        CompletePendingLayout();
+        m_nSlotWidth = width;
+    }
+    int GetSlotWidth() const
+    {
+        const_cast<CClocksTray*>(this)->CompletePendingLayout();
+        return m_nSlotWidth;
+    }
+    // Puts the row's measuring off: clocks appended from now on are measured
+    // and placed, exactly as AddClock would have, once the row is first
+    // needed or just after the first paint, with the slot width that widest
+    // then gives (SlotWidthFor of its result). The strip's arrows follow.
+    void LayOutRowLater(std::function<int()> widest);
+    bool IsLayoutPending() const override { return m_bRowPending; }
+    void CompletePendingLayout() override;
     // The widest clock rounded up to a multiple of 5, plus 10.
     static int SlotWidthFor(int widestClock);
     void SetChangeAll(BOOL on) { m_bChangeAll = on; }
@@ -103,7 +118,11 @@ public:
     int GetLocalClock() const { return m_nLocalClock; }
     int GetClickedClock() const { return m_nClickedClock; }
     // The row image, content sized, in row coordinates.
-    const QImage* RowImage() const { return m_bmRow.Image(); }
+    const QImage* RowImage() const
+    {
+        const_cast<CClocksTray*>(this)->CompletePendingLayout();
+        return m_bmRow.Image();
+    }
 
     // The context menu at a client point: the clock menu over a clock, the
     // short menu elsewhere. Sets the clicked clock.
@@ -161,6 +180,9 @@ private:
     // A clock's rectangle as the window shows it.
     RECT Shown(const RECT& row) const;
     void InvalidateClock(int index);
+    // Measures a clock appended after previous (null: the first) and gives
+    // it its slot, the row's right end following it.
+    void PlaceAppended(CClock& clock, const CClock* previous);
 
     CClocksTrayHost* m_pHost = nullptr;
     std::vector<std::unique_ptr<CClock>> m_clocks;
@@ -177,4 +199,7 @@ private:
     // marker back meanwhile.
     bool m_bReportingMarkers = false;
     bool m_bMarkersHandedBack = false;
+    // Set by LayOutRowLater until the row is laid out.
+    bool m_bRowPending = false;
+    std::function<int()> m_pendingWidest;
 };

@@ -974,31 +974,42 @@ BOOL CChronovistaCtrl::CreateTrays()
         }
     }
 
-    // Measure the widest clock with one scratch clock. Text measures the
-    // same on any DC, and a memory DC leaves the control's own pixels alone.
-    int widest = 0;
-    {
+    auto* clocks = new CClocksTray;
+    clocks->SetControl(this);
+    clocks->SetHost(this);
+    clocks->SetChangeAll(ReadDword(clockInfo, SettingId::ChangeAll, context).value_or(0) ? TRUE : FALSE);
+    clocks->SetNewClockLook(0x81, kFaceBitmap, kFaceDiameter);
+    m_nClocksTray = m_pTrayContainer->AddTray(clocks, "Clocks");
+    // The widest clock, measured with one scratch clock. Text measures the
+    // same on any DC, and a memory DC leaves the control's own pixels
+    // alone. Behind another tray shown first, the row is measured when
+    // first needed, with the clocks' own cities then.
+    auto widestOf = [this, looks](const std::vector<CCity*>& of) {
+        int widest = 0;
         CDC dc;
         CClock scratch;
-        for (size_t n = 0; n < cities.size(); ++n) {
+        for (size_t n = 0; n < of.size() && n < looks.size(); ++n) {
             if (n == 0)
                 scratch.Create(this, 0, kFaceBitmap, kFaceDiameter, 1);
-            scratch.SetCity(cities[n]);
+            scratch.SetCity(of[n]);
             if (looks[n])
                 scratch.GetFace().ApplySettings(&*looks[n], FALSE);
             RECT rc{0, 0, 0, 0};
             scratch.CalcSize(&dc, &rc);
             widest = std::max(widest, static_cast<int>(RectWidth(rc)));
         }
+        return widest;
+    };
+    if (m_nDisplayedTrayIndex != -1 && m_nDisplayedTrayIndex != m_nClocksTray) {
+        clocks->LayOutRowLater([widestOf, clocks] {
+            std::vector<CCity*> of;
+            for (int n = 0; n < clocks->GetClockCount(); ++n)
+                of.push_back(clocks->GetClock(n)->GetCity());
+            return widestOf(of);
+        });
+    } else {
+        clocks->SetSlotWidth(CClocksTray::SlotWidthFor(widestOf(cities)));
     }
-
-    auto* clocks = new CClocksTray;
-    clocks->SetControl(this);
-    clocks->SetHost(this);
-    clocks->SetSlotWidth(CClocksTray::SlotWidthFor(widest));
-    clocks->SetChangeAll(ReadDword(clockInfo, SettingId::ChangeAll, context).value_or(0) ? TRUE : FALSE);
-    clocks->SetNewClockLook(0x81, kFaceBitmap, kFaceDiameter);
-    m_nClocksTray = m_pTrayContainer->AddTray(clocks, "Clocks");
     for (size_t n = 0; n < cities.size(); ++n)
         clocks->AddClock(cities[n], looks[n] ? &*looks[n] : nullptr, -1);
     const int count = clocks->GetClockCount();

@@ -32,6 +32,7 @@ void CTray::Slide(int sign, int step, const RECT* clip)
     // finish, so it gets the same.
     if (step <= 0)
         step = 5;
+    CompletePendingLayout();
     const int steps = m_nScrollStep / step;
     const int rest = m_nScrollStep - steps * step;
     auto move = [&](int by) {

@@ -33,12 +33,24 @@ public:
     int GetIndex() const { return m_nIndex; }
     void SetIndex(int index) { m_nIndex = index; }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
-    int GetScrollStep() const { return m_nScrollStep; }
+    int GetScrollStep() const
+    {
+        const_cast<CTray*>(this)->CompletePendingLayout();
+        return m_nScrollStep;
+    }
     void SetScrollStep(int step) { m_nScrollStep = step; }
-    const RECT& GetContentRect() const { return m_rcContent; }
+    const RECT& GetContentRect() const
+    {
+        const_cast<CTray*>(this)->CompletePendingLayout();
+        return m_rcContent;
+    }
     // 0, or negative once the contents are scrolled to the left.
     int GetScrollOffset() const { return m_nScrollOffset; }
-    int GetContentRight() const { return m_nContentRight; }
+    int GetContentRight() const
+    {
+        const_cast<CTray*>(this)->CompletePendingLayout();
+        return m_nContentRight;
+    }
     // The tray's caption button stands in the strip's left group: this
     // tray is the shown one or one left of it.
     BOOL IsInLeftGroup() const { return m_bLeftGroup; }
@@ -57,6 +69,10 @@ public:
     // (nullptr: the whole client area).
     virtual void SlideLeft(int step, const RECT* clip);
     virtual void SlideRight(int step, const RECT* clip);
+    // A tray that puts its layout off until it is needed lays out here; the
+    // strip's readers of the contents' extent call it first.
+    virtual void CompletePendingLayout() {}
+    virtual bool IsLayoutPending() const { return false; }
     // Called before an arrow slides the contents.
     virtual void OnBeginSlide() {}
     // After a slide: the derived tray moves its own items by dx.

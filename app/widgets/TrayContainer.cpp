@@ -196,6 +196,10 @@ void CTrayContainer::UpdateArrows(CTray* tray)
     // The arrows serve the shown tray; the others get theirs when shown.
     if (!tray || tray != m_pShown)
         return;
+    // Nobody sees the arrows of a hidden strip: a tray laying out later
+    // updates them once it has.
+    if (tray->IsLayoutPending() && !isVisible())
+        return;
     RECT rc;
     tray->GetClientRect(&rc);
     m_rightArrow.setVisible(rc.right < tray->GetContentRight());

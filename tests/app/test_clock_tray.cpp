@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -643,6 +645,154 @@ TEST_F(ClocksTrayTest, TheMenuKeyOpensTheClockMenuAndItsCommandArrivesAsAMessage
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(host.home, 1);
     EXPECT_EQ(tray.GetHomeClock(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A row laid out on its first use matches one laid out as its clocks came,
+// whichever reader comes first.
+class PutOffRowTest : public ::testing::Test {
+protected:
+    // Two strips alike but for when their rows are laid out.
+    struct Row {
+        CTrayContainer strip;
+        CClocksTray* tray = nullptr;
+    };
+
+    PutOffRowTest() : now(At(2026, 6, 15, 3, 0).m_nTime)
+    {
+        looks[1] = ClockFaceSettings::Default();
+        looks[1]->dwFlags = (looks[1]->dwFlags & ~CLOCKFACE_ANALOG) | CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS;
+    }
+
+    // The widest clock as the control measures it: one scratch clock
+    // taking each city and, where there is one, each look.
+    int Widest()
+    {
+        CDC dc;
+        CClock scratch;
+        scratch.Create(nullptr, 0, 171, 67, 1);
+        int widest = 0;
+        for (size_t n = 0; n < 4; ++n) {
+            scratch.SetCity(&cities[n].city);
+            if (looks[n])
+                scratch.GetFace().ApplySettings(&*looks[n], FALSE);
+            RECT rc{};
+            scratch.CalcSize(&dc, &rc);
+            widest = std::max(widest, static_cast<int>(RectWidth(rc)));
+        }
+        return widest;
+    }
+
+    void Make(Row& row, bool later)
+    {
+        ASSERT_TRUE(row.strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
+        row.tray = new CClocksTray;
+        row.tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+        if (!later)
+            row.tray->SetSlotWidth(CClocksTray::SlotWidthFor(Widest()));
+        ASSERT_EQ(row.strip.AddTray(row.tray, "Clocks"), 0);
+        ASSERT_EQ(row.strip.AddTray(new CTray, "Other"), 1);
+        if (later)
+            row.tray->LayOutRowLater([this] { return Widest(); });
+        for (size_t n = 0; n < 4; ++n)
+            row.tray->AddClock(&cities[n].city, looks[n] ? &*looks[n] : nullptr, -1);
+        row.tray->UpdateMarkers(1, 2);
+        EXPECT_EQ(row.tray->IsLayoutPending(), later);
+    }
+
+    static void ExpectSame(Row& eager, Row& later)
+    {
+        CClocksTray& e = *eager.tray;
+        CClocksTray& l = *later.tray;
+        EXPECT_EQ(l.GetSlotWidth(), e.GetSlotWidth());
+        EXPECT_EQ(l.GetScrollStep(), e.GetScrollStep());
+        EXPECT_EQ(l.GetContentRight(), e.GetContentRight());
+        EXPECT_EQ(l.GetScrollOffset(), e.GetScrollOffset());
+        EXPECT_EQ(later.strip.RightArrow().isHidden(), eager.strip.RightArrow().isHidden());
+        EXPECT_EQ(later.strip.LeftArrow().isHidden(), eager.strip.LeftArrow().isHidden());
+        const RECT ec = e.GetContentRect(), lc = l.GetContentRect();
+        EXPECT_TRUE(EqualRect(ec, lc));
+        ASSERT_EQ(l.GetClockCount(), e.GetClockCount());
+        for (int i = 0; i < e.GetClockCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(EqualRect(l.GetClock(i)->GetRect(), e.GetClock(i)->GetRect()));
+            EXPECT_TRUE(EqualRect(l.GetClock(i)->GetFaceRect(), e.GetClock(i)->GetFaceRect()));
+        }
+        for (int x = -10; x < 600; x += 7)
+            EXPECT_EQ(l.IndexOf(l.ClockFromPoint(x, 5)), e.IndexOf(e.ClockFromPoint(x, 5))) << x;
+        for (CClocksTray* t : {&e, &l}) {
+            t->InvalidateRect(nullptr);
+            t->UpdateWindow();
+        }
+        EXPECT_EQ(l.Surface(), e.Surface());
+        ASSERT_TRUE(l.RowImage() && e.RowImage());
+        EXPECT_EQ(*l.RowImage(), *e.RowImage());
+    }
+
+    testsupport::FakeNow now;
+    ZonedCity cities[4] = {ZonedCity("Johannesburg"), ZonedCity("Oslo"), ZonedCity("Kinshasa"),
+                           ZonedCity("Rio de Janeiro")};
+    std::optional<ClockFaceSettings> looks[4];
+};
+
+TEST_F(PutOffRowTest, TheFirstReaderLaysTheRowOutAsItWouldHaveBeen)
+{
+    const struct {
+        const char* name;
+        std::function<void(CClocksTray&, CTrayContainer&)> read;
+    } readers[] = {
+        {"slot width", [](CClocksTray& t, CTrayContainer&) { (void)t.GetSlotWidth(); }},
+        {"hit test", [](CClocksTray& t, CTrayContainer&) { (void)t.ClockFromPoint(130, 5); }},
+        {"menu", [](CClocksTray& t, CTrayContainer&) { (void)t.BuildContextMenu(POINT{30, 5}); }},
+        {"content extent", [](CClocksTray& t, CTrayContainer&) { (void)t.GetContentRight(); }},
+        {"scroll step", [](CClocksTray& t, CTrayContainer&) { (void)t.GetScrollStep(); }},
+        {"shown in the strip", [](CClocksTray&, CTrayContainer& s) { s.ShowTray(0); }},
+        {"right arrow",
+         [](CClocksTray&, CTrayContainer& s) {
+             s.ShowTray(0);
+             plat::SendMessage(&s, WM_TRAYBUTTON_CLICK, reinterpret_cast<WPARAM>(&s.RightArrow()), 0);
+         }},
+        {"slide", [](CClocksTray& t, CTrayContainer&) { t.SlideLeft(-1, nullptr); }},
+        {"paint",
+         [](CClocksTray& t, CTrayContainer&) {
+             t.InvalidateRect(nullptr);
+             t.UpdateWindow();
+         }},
+        {"tick", [](CClocksTray& t, CTrayContainer&) { plat::SendMessage(&t, WM_CLOCK_TICK, 0, 0); }},
+        {"insert",
+         [](CClocksTray& t, CTrayContainer&) { t.AddClock(t.GetClock(0)->GetCity(), nullptr, 1); }},
+        {"append after", [](CClocksTray& t, CTrayContainer&) {
+             (void)t.GetSlotWidth();
+             t.AddClock(t.GetClock(2)->GetCity(), nullptr, -1);
+         }},
+        {"remove", [](CClocksTray& t, CTrayContainer&) { t.RemoveClock(1); }},
+        {"new looks",
+         [](CClocksTray& t, CTrayContainer&) {
+             ClockFaceSettings look = ClockFaceSettings::Default();
+             look.nDiameter = 47;
+             look.nFaceBitmapId = 173;
+             t.ApplyClockSettings(&look, TRUE, nullptr);
+         }},
+        {"slot width set", [](CClocksTray& t, CTrayContainer&) { t.SetSlotWidth(120); }},
+    };
+    ScopedCLocale locale;
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        Row eager, later;
+        Make(eager, false);
+        Make(later, true);
+        r.read(*eager.tray, eager.strip);
+        if (std::string(r.name) == "right arrow") {
+            EXPECT_LT(eager.tray->GetScrollOffset(), 0);
+        }
+        r.read(*later.tray, later.strip);
+        // Showing the tray alone needs no layout yet: its paint will.
+        EXPECT_EQ(later.tray->IsLayoutPending(), std::string(r.name) == "shown in the strip");
+        ExpectSame(eager, later);
+    }
 }
 
 }  // namespace
