@@ -1,6 +1,7 @@
 #include "mapengine/layers/TimeShadeLayer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -30,7 +31,9 @@ bool DecodeWorldPicture(int id, WorldPicture& out)
         out.height = img.height;
         out.pixels = std::move(img.pixels);
         return img.width > 0 && img.height > 0;
-    } catch (const CException&) {
+    } catch (const CException& e) {
+        // The map goes on without the picture; the reason must not vanish.
+        std::fprintf(stderr, "chronovista: world picture %d could not be read: %s\n", id, e.GetErrorMessage().c_str());
         return false;
     } catch (const std::bad_alloc&) {
         return false;
