@@ -159,21 +159,24 @@ void CClocksTray::CompletePendingLayout()
     UpdateContainerArrows();
 }
 
-void CClocksTray::PlaceAppended(CClock& clock, const CClock* previous)
+RECT CClocksTray::Seat(CClock& clock, RECT slot) const
 {
-    RECT r{};
-    if (previous)
-        r = Moved(previous->GetRect(), m_nSlotWidth);
     CDC measure;
     RECT s{};
     clock.CalcSize(&measure, &s);
-    if (IsEmpty(r)) {
-        r = s;
-        if (Width(r) < m_nSlotWidth)
-            r.right = r.left + m_nSlotWidth;
+    if (IsEmpty(slot)) {
+        slot = s;
+        if (Width(slot) < m_nSlotWidth)
+            slot.right = slot.left + m_nSlotWidth;
     }
-    r.bottom = s.bottom;
-    clock.SetRect(r);
+    slot.bottom = s.bottom;
+    clock.SetRect(slot);
+    return slot;
+}
+
+void CClocksTray::PlaceAppended(CClock& clock, const CClock* previous)
+{
+    const RECT r = Seat(clock, previous ? Moved(previous->GetRect(), m_nSlotWidth) : RECT{});
     m_rcContent.right = r.right;
     m_nContentRight = r.right + m_nScrollOffset;
 }
@@ -201,17 +204,7 @@ CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, in
         if (!m_bRowPending)
             PlaceAppended(*added, previous);
     } else {
-        RECT r = m_clocks[static_cast<size_t>(where)]->GetRect();
-        CDC measure;
-        RECT s{};
-        added->CalcSize(&measure, &s);
-        if (IsEmpty(r)) {
-            r = s;
-            if (Width(r) < m_nSlotWidth)
-                r.right = r.left + m_nSlotWidth;
-        }
-        r.bottom = s.bottom;
-        added->SetRect(r);
+        const RECT r = Seat(*added, m_clocks[static_cast<size_t>(where)]->GetRect());
         m_clocks.insert(m_clocks.begin() + where, std::move(clock));
         const LONG w = Width(r);
         for (size_t i = static_cast<size_t>(where) + 1; i < m_clocks.size(); ++i)

@@ -180,6 +180,9 @@ private:
     // A clock's rectangle as the window shows it.
     RECT Shown(const RECT& row) const;
     void InvalidateClock(int index);
+    // Measures a clock and gives it slot, or for an empty slot
+    // its own size widened to the slot width; its own height either way.
+    RECT Seat(CClock& clock, RECT slot) const;
     // Measures a clock appended after previous (null: the first) and gives
     // it its slot, the row's right end following it.
     void PlaceAppended(CClock& clock, const CClock* previous);
