@@ -215,7 +215,7 @@ void SntpResponder::Answer(const uint8_t* request, const void* from, int64_t rec
         build(m_offset + 3600 * kCountsPerSecond, true);
     build(m_offset, false);
     if (r.holdMs != 0 && m_moveClock)
-        m_moveClock(static_cast<int64_t>(r.holdMs) * 10000);
+        m_moveClock(static_cast<int64_t>(r.holdMs) * (kCountsPerSecond / 1000));
 }
 
 void SntpResponder::ReleaseHeld()
