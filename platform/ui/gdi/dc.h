@@ -236,8 +236,8 @@ public:
         // The lit pixels, as the outline runs of rows (no inside).
         plat::RowSpans lit;
         QRect touched;
-        // The letters' whole areas, and whether each lay within the bounds.
-        QRect reach;
+        // Whether each letter lay whole within the bounds: touched is then
+        // the letters' whole areas.
         bool within = false;
         bool Holds(const LOGFONTA& lf, UINT textAlign, const QRect& clipBounds, const TurnedText* texts,
                    int count) const;

@@ -404,14 +404,13 @@ bool CDC::KeptTurnedText::HoldsMoved(const LOGFONTA& lf, UINT textAlign, const Q
             return false;
     }
     by = QPoint(static_cast<int>(dx), static_cast<int>(dy));
-    return reach.isNull() || clipBounds.contains(reach.translated(by));
+    return touched.isNull() || clipBounds.contains(touched.translated(by));
 }
 
 void CDC::KeptTurnedText::Move(const QPoint& by, const TurnedText* texts, int count)
 {
     lit.Move(by.x(), by.y());
     touched.translate(by);
-    reach.translate(by);
     items.assign(texts, texts + count);
 }
 
@@ -447,7 +446,6 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
             items, count, lf, font, m_s.textAlign, false, bounds,
             [&](const QRect& area, const QRect& whole) {
                 kept.touched |= area;
-                kept.reach |= whole;
                 kept.within = kept.within && area == whole;
             },
             [](int, int, uchar) {});
