@@ -409,8 +409,12 @@ bool CDC::KeptTurnedText::HoldsMoved(const LOGFONTA& lf, UINT textAlign, const Q
 
 void CDC::KeptTurnedText::Move(const QPoint& by, const TurnedText* texts, int count)
 {
-    lit.Move(by.x(), by.y());
-    touched.translate(by);
+    // Blank texts light nothing: their empty corner, moved move after move,
+    // would go on past the end of int.
+    if (!touched.isNull()) {
+        lit.Move(by.x(), by.y());
+        touched.translate(by);
+    }
     items.assign(texts, texts + count);
 }
 

@@ -571,4 +571,21 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
     }
 }
 
+TEST_F(TextFixture, KeptBlankTextsMovedFromEndToEndOfIntLightNothing)
+{
+    // Each move is whole pixels and within reach of the last, but together
+    // they run from near the least int to near the greatest.
+    const QImage blank = image;
+    dc.SetBkMode(TRANSPARENT);
+    CDC::KeptTurnedText kept;
+    constexpr int kStep = 1 << 20;
+    for (int64_t x = int64_t{INT32_MIN} + 10; x < int64_t{INT32_MAX} - kStep; x += kStep) {
+        const CDC::TurnedText text{static_cast<int>(x), 40, 300, "   "};
+        dc.TakeTouchedBounds();
+        dc.TurnedTextOut(&text, 1, kept);
+        ASSERT_TRUE(dc.TakeTouchedBounds().isNull());
+    }
+    EXPECT_TRUE(image == blank);
+}
+
 }  // namespace
