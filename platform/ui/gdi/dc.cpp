@@ -272,32 +272,52 @@ void CDC::Plot(int x, int y, QRgb color, int rop2)
     Touch(QRect(x, y, 1, 1));
 }
 
+namespace {
+
+// The clip's part within an area as rectangles: under a clip of one
+// rectangle, as a map's is, that part with no region made for it.
+class ClipPart {
+public:
+    ClipPart(const QRegion& clip, const QRect& area)
+    {
+        if (clip.rectCount() == 1) {
+            m_single = clip.boundingRect() & area;
+            m_begin = &m_single;
+            m_end = m_single.isEmpty() ? m_begin : m_begin + 1;
+        } else {
+            m_part = clip & QRegion(area);
+            m_begin = m_part.begin();
+            m_end = m_part.end();
+        }
+    }
+    ClipPart(const ClipPart&) = delete;
+    ClipPart& operator=(const ClipPart&) = delete;
+    const QRect* begin() const { return m_begin; }
+    const QRect* end() const { return m_end; }
+    bool empty() const { return m_begin == m_end; }
+
+private:
+    QRegion m_part;
+    QRect m_single;
+    const QRect* m_begin = nullptr;
+    const QRect* m_end = nullptr;
+};
+
+}  // namespace
+
 void CDC::FillArea(const QRect& r, const CBrush& brush, int rop2)
 {
     if (brush.IsNull() || r.isEmpty())
         return;
     // A rectangular clip needs no region arithmetic: many small fills (scale
     // bands, swatches) are drawn under one.
-    const QRegion& clip = EffectiveClip();
-    QRegion part;
-    QRect single;
-    if (clip.rectCount() == 1)
-        single = clip.boundingRect() & r;
-    else
-        part = clip & QRegion(r);
-    const QRect* begin = part.begin();
-    const QRect* end = part.end();
-    if (clip.rectCount() == 1) {
-        begin = &single;
-        end = single.isEmpty() ? &single : &single + 1;
-    }
-    if (begin == end)
+    const ClipPart part(EffectiveClip(), r);
+    if (part.empty())
         return;
     const QRgb solid = plat::ToQRgb(brush.Color());
     const QImage* pattern = brush.HasPattern() ? &brush.Pattern() : nullptr;
     QRect touched;
-    for (const QRect* it = begin; it != end; ++it) {
-        const QRect& pr = *it;
+    for (const QRect& pr : part) {
         touched |= pr;
         for (int y = pr.top(); y <= pr.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(m_target->scanLine(y));
@@ -414,8 +434,8 @@ void ForEachRunInRect(const QRect& r, const plat::PixelRuns& runs, Fn&& fn)
 }
 
 // The same for each rectangle of the clip.
-template <class Fn>
-void ForEachRunInClip(const QRegion& clip, const plat::PixelRuns& runs, Fn&& fn)
+template <class Rects, class Fn>
+void ForEachRunInClip(const Rects& clip, const plat::PixelRuns& runs, Fn&& fn)
 {
     for (const QRect& r : clip)
         ForEachRunInRect(r, runs, fn);
@@ -431,24 +451,17 @@ void CDC::ForEachVisibleRun(const QRect& area, const plat::PixelRuns& runs, Fn&&
     uchar* bits = m_target->bits();
     const qsizetype bpl = m_target->bytesPerLine();
     auto row = [&](int y, int x0, int x1) { fn(reinterpret_cast<QRgb*>(bits + y * bpl) + x0, x1 - x0); };
-    const QRegion& clip = EffectiveClip();
-    if (clip.rectCount() == 1) {
-        // One rectangle, as a map's clip is: its part within the area is a
-        // rectangle too, with no region made for it.
-        const QRect part = clip.boundingRect() & area;
-        if (part.isEmpty())
-            return;
-        ForEachRunInRect(part, runs, row);
-        Touch(part);
-        return;
-    }
-    const QRegion part = clip & QRegion(area);
-    if (part.isEmpty())
+    const ClipPart part(EffectiveClip(), area);
+    if (part.empty())
         return;
     // Each pixel is visited once: runs do not overlap, nor do the clip's
     // rectangles.
-    ForEachRunInClip(part, runs, row);
-    Touch(part.boundingRect());
+    QRect bounds;
+    for (const QRect& r : part) {
+        ForEachRunInRect(r, runs, row);
+        bounds |= r;
+    }
+    Touch(bounds);
 }
 
 void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, const BYTE* red, const BYTE* green,
@@ -520,9 +533,8 @@ void CDC::SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORRE
 {
     if (area.isEmpty())
         return;
-    const QRegion& clip = EffectiveClip();
-    const QRect set = clip.rectCount() == 1 ? FillRunsInRect(clip.boundingRect() & area, runs, plat::ToQRgb(colour))
-                                            : FillRunsIn(clip & QRegion(area), runs, plat::ToQRgb(colour));
+    const ClipPart part(EffectiveClip(), area);
+    const QRect set = FillRunsIn(part, runs, plat::ToQRgb(colour));
     if (!set.isNull())
         Touch(set);
 }
@@ -577,17 +589,15 @@ void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COL
 
 QRect CDC::FillRunsInClip(const plat::PixelRuns& runs, QRgb color) { return FillRunsIn(EffectiveClip(), runs, color); }
 
-namespace {
-
-// Sets the pixels each(fn) gives as (row, x0, x1) to the colour; gives the
-// bounds of those set (null for none).
-template <class Each>
-QRect FillEachRun(QImage& target, QRgb color, Each&& each)
+template <class Rects>
+QRect CDC::FillRunsIn(const Rects& clip, const plat::PixelRuns& runs, QRgb color)
 {
-    uchar* bits = target.bits();
-    const qsizetype bpl = target.bytesPerLine();
+    if (clip.begin() == clip.end() || runs.empty())
+        return QRect();
+    uchar* bits = m_target->bits();
+    const qsizetype bpl = m_target->bytesPerLine();
     int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    each([&](int y, int x0, int x1) {
+    ForEachRunInClip(clip, runs, [&](int y, int x0, int x1) {
         QRgb* p = reinterpret_cast<QRgb*>(bits + y * bpl);
         std::fill(p + x0, p + x1, color);
         minX = std::min(minX, x0);
@@ -596,22 +606,6 @@ QRect FillEachRun(QImage& target, QRgb color, Each&& each)
         maxY = std::max(maxY, y);
     });
     return minX <= maxX ? QRect(QPoint(minX, minY), QPoint(maxX, maxY)) : QRect();
-}
-
-}  // namespace
-
-QRect CDC::FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color)
-{
-    if (clip.isEmpty() || runs.empty())
-        return QRect();
-    return FillEachRun(*m_target, color, [&](auto&& fn) { ForEachRunInClip(clip, runs, fn); });
-}
-
-QRect CDC::FillRunsInRect(const QRect& part, const plat::PixelRuns& runs, QRgb color)
-{
-    if (part.isEmpty() || runs.empty())
-        return QRect();
-    return FillEachRun(*m_target, color, [&](auto&& fn) { ForEachRunInRect(part, runs, fn); });
 }
 
 // ---- lines ----

@@ -307,8 +307,9 @@ private:
     // Sets the runs' pixels within the clip to the colour; gives the
     // bounds of those set (null for none).
     QRect FillRunsInClip(const plat::PixelRuns& runs, QRgb color);
-    QRect FillRunsIn(const QRegion& clip, const plat::PixelRuns& runs, QRgb color);
-    QRect FillRunsInRect(const QRect& part, const plat::PixelRuns& runs, QRgb color);
+    // The same within the clip's rectangles (a region, or a part of it).
+    template <class Rects>
+    QRect FillRunsIn(const Rects& clip, const plat::PixelRuns& runs, QRgb color);
     void FillPolygons(const POINT* points, const INT* counts, int polygons);
     void TextLine(int x, int y, const QString& text, const QRegion* clip, bool expandTabs, int tabWidth,
                   int mnemonic);
