@@ -5,13 +5,16 @@ arrows written down in ARCHITECTURE.md.
     tools/check_layers.py [ROOT]
 
 Exits 0 when the tree is clean, 1 with one line per bad include otherwise.
-Only quoted includes are followed; they name files from the root
-("mapengine/GeoRect.h"). timecore/ and platform/base/ may include no Qt
-header at all. The tables below are the whole rule: keep them and
+Only quoted includes are followed; they must name files from the root
+("mapengine/GeoRect.h"), so that one written relative to the including
+file ("GeoRect.h", "../engine/MapEngine.h") cannot slip past the arrows.
+Every file of a folder whose sub-folders are ranked must stand in one of
+them. timecore/ and platform/base/ may include no Qt header at all. The tables below are the whole rule: keep them and
 ARCHITECTURE.md saying the same thing.
 """
 
 import os
+import posixpath
 import re
 import sys
 
@@ -78,9 +81,11 @@ def rank_of(unit):
 
 def check_arrow(src, dst):
     """None when src may include dst, else the reason it may not."""
+    if posixpath.normpath(dst) != dst or dst.startswith("/"):
+        return "an include names a file from the root, without . or .."
     src_top, dst_top = folder_of(src), folder_of(dst)
-    if dst_top is None or dst_top not in FOLDERS and dst_top != "resources":
-        return None  # not one of the program's folders (tests, generated)
+    if dst_top not in FOLDERS and dst_top != "resources":
+        return "an include names a file from the root (its folder first)"
     if src_top != dst_top:
         if dst_top in FOLDERS[src_top]:
             return None
@@ -115,6 +120,8 @@ def check_tree(root):
     seen = set()
     for path in source_files(root):
         top = folder_of(path)
+        if top in RANKS and rank_of(unit_of(path)) is None:
+            problems.append(f"{path}: {unit_of(path)}/ is not in the sub-folder table of tools/check_layers.py")
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 where = f"{path}:{number}"

@@ -5,6 +5,7 @@ allowed ones pass, on tiny trees made for each case."""
 import contextlib
 import io
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -64,6 +65,13 @@ class CheckLayersTest(unittest.TestCase):
             ("mapui sub-folder backwards", "mapui/controls/Bad.cpp",
              '#include "mapui/objectsheet/ObjectPropertySheet.h"\n'),
             ("a sub-folder missing from the table", "app/newthing/X.h", '#include "app/clocks/Clock.h"\n'),
+            ("a sub-folder missing from the table, reaching only down", "app/newthing/Y.h",
+             '#include "timecore/TimePoint.h"\n'),
+            ("an include relative to the including file", "app/clocks/Bad.cpp", '#include "ChronovistaCtrl.h"\n'),
+            ("an include climbing out of its folder", "app/clocks/Bad.h", '#include "../control/ChronovistaCtrl.h"\n'),
+            ("a root include that climbs back", "app/clocks/Bad.h",
+             '#include "app/clocks/../control/ChronovistaCtrl.h"\n'),
+            ("an absolute include", "timecore/Bad.h", '#include "/src/mapengine/GeoRect.h"\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):
@@ -74,14 +82,53 @@ class CheckLayersTest(unittest.TestCase):
     def test_allowed_includes_pass(self):
         cases = [
             ("skipping a layer downwards", "app/Ok.cpp", '#include "platform/base/wintypes.h"\n'),
-            ("a known exception", "app/trays/Ok.cpp", '#include "app/clocks/Clock.h"\n'),
+            ("downwards between sub-folders", "app/trays/Ok.cpp", '#include "app/clocks/Clock.h"\n'),
             ("system headers", "timecore/Ok.cpp", "#include <vector>\n"),
             ("an include in a comment", "timecore/Ok.h", '// #include "app/main.cpp"\n'),
+            ("a shipped table", "timecore/Ok.cpp", '#include "resources/tables/zones.inc"\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):
                 code, out = run_check({path: text})
                 self.assertEqual(code, 0, out)
+
+
+ARCHITECTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ARCHITECTURE.md")
+
+
+def documented_arrows(text):
+    """The folder table's "may include from" column, platform/* spelled out,
+    for the folders of code (the data's row names none)."""
+    arrows = {}
+    for match in re.finditer(r"^\| `([a-z/]+)/` \|[^|]*\|([^|]*\S[^|]*)\|$", text, re.M):
+        named = set()
+        for name in re.findall(r"`([a-z/*]+)`", match.group(2)):
+            named |= {"platform/ui", "platform/base"} if name == "platform/*" else {name}
+        arrows[match.group(1)] = named
+    return arrows
+
+
+def documented_ranks(text):
+    """The ranked sub-folders of each folder, "" standing for its top level."""
+    ranks = {}
+    for match in re.finditer(r"^- `([a-z]+)/`: (.*?)(?=\n\n|\n- )", text, re.M | re.S):
+        steps = re.sub(r"\s+", " ", match.group(2)).split(" → ")
+        ranks[match.group(1)] = ["" if step.startswith("(top level") else step.strip("`") for step in steps]
+    return ranks
+
+
+class ArchitectureTest(unittest.TestCase):
+    """ARCHITECTURE.md and the check's tables say the same thing."""
+
+    def setUp(self):
+        with open(ARCHITECTURE, encoding="utf-8") as f:
+            self.text = f.read()
+
+    def test_folder_table_matches(self):
+        self.assertEqual(documented_arrows(self.text), check_layers.FOLDERS)
+
+    def test_sub_folder_ranks_match(self):
+        self.assertEqual(documented_ranks(self.text), check_layers.RANKS)
 
 
 if __name__ == "__main__":
