@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds a preset (default development, into ./build):
-# everything, or the targets named.
+# Configures and builds a preset (default development, into ./build; the
+# others into their own folders, CMakePresets.json's binaryDir): everything,
+# or the targets named.
 #   ./scripts/build.sh              programs, tests and benchmarks
 #   ./scripts/build.sh chronovista  the program alone
 #   PRESET=release ./scripts/build.sh
