@@ -133,7 +133,6 @@ void CClocksTray::LayOutRowLater(std::function<int()> widest)
 {
     CompletePendingLayout();
     m_pendingWidest = std::move(widest);
-    m_bRowPending = true;
     const QPointer<CClocksTray> self(this);
     plat::AfterFirstPaint([self] {
         if (self)
@@ -143,12 +142,12 @@ void CClocksTray::LayOutRowLater(std::function<int()> widest)
 
 void CClocksTray::CompletePendingLayout()
 {
-    if (!m_bRowPending)
+    if (!IsLayoutPending())
         return;
-    m_bRowPending = false;
-    if (m_pendingWidest)
-        m_nSlotWidth = SlotWidthFor(m_pendingWidest());
-    m_pendingWidest = nullptr;
+    const std::function<int()> widest = std::move(*m_pendingWidest);
+    m_pendingWidest.reset();
+    if (widest)
+        m_nSlotWidth = SlotWidthFor(widest());
     const CClock* previous = nullptr;
     for (auto& c : m_clocks) {
         PlaceAppended(*c, previous);
@@ -201,7 +200,7 @@ CClock* CClocksTray::AddClock(CCity* city, const ClockFaceSettings* settings, in
         const CClock* previous = count > 0 ? m_clocks.back().get() : nullptr;
         m_clocks.push_back(std::move(clock));
         // A row laid out later measures and places its clocks then.
-        if (!m_bRowPending)
+        if (!IsLayoutPending())
             PlaceAppended(*added, previous);
     } else {
         const RECT r = Seat(*added, m_clocks[static_cast<size_t>(where)]->GetRect());
@@ -303,15 +302,20 @@ void CClocksTray::SetLocalClock(int index)
 
 CClock* CClocksTray::ClockFromPoint(int x, int)
 {
-    CompletePendingLayout();
     m_nClickedClock = -1;
-    if (m_nSlotWidth <= 0)
-        return nullptr;
-    const int index = x / m_nSlotWidth - m_nScrollOffset / m_nSlotWidth;
+    const int index = SlotIndexAt(x);
     CClock* c = GetClock(index);
     if (c)
         m_nClickedClock = index;
     return c;
+}
+
+int CClocksTray::SlotIndexAt(int x)
+{
+    CompletePendingLayout();
+    if (m_nSlotWidth <= 0)
+        return -1;
+    return x / m_nSlotWidth - m_nScrollOffset / m_nSlotWidth;
 }
 
 void CClocksTray::ApplyClockSettings(const ClockFaceSettings* settings, BOOL all, CClock* clock)
@@ -411,7 +415,7 @@ LRESULT CClocksTray::OnClockTick(WPARAM wParam, LPARAM lParam)
         return 0;
     // A row not laid out has no picture yet: as for a tray put away, the
     // paint that first shows it draws all of it at the time then.
-    if (m_bRowPending && !isVisible())
+    if (IsLayoutPending() && !isVisible())
         return 0;
     CompletePendingLayout();
     if (m_bmRow.IsNull()) {

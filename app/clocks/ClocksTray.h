@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,10 @@ public:
         CompletePendingLayout();
         m_nSlotWidth = width;
     }
-    int GetSlotWidth() const
+    // Lays a row put off out first, as every reader of the row's extent.
+    int GetSlotWidth()
     {
-        const_cast<CClocksTray*>(this)->CompletePendingLayout();
+        CompletePendingLayout();
         return m_nSlotWidth;
     }
     // Puts the row's measuring off: clocks appended from now on are measured
@@ -90,7 +92,7 @@ public:
     // needed or just after the first paint, with the slot width that widest
     // then gives (SlotWidthFor of its result). The strip's arrows follow.
     void LayOutRowLater(std::function<int()> widest);
-    bool IsLayoutPending() const override { return m_bRowPending; }
+    bool IsLayoutPending() const override { return m_pendingWidest.has_value(); }
     void CompletePendingLayout() override;
     // The widest clock rounded up to a multiple of 5, plus 10.
     static int SlotWidthFor(int widestClock);
@@ -108,6 +110,9 @@ public:
     void SetLocalClock(int index);
     // Sets the clicked clock; y is not looked at.
     CClock* ClockFromPoint(int x, int y);
+    // The slot under client x, counted from the row's left end whatever the
+    // scroll; it may lie past the last clock. -1 without a slot width.
+    int SlotIndexAt(int x);
     void ApplyClockSettings(const ClockFaceSettings* settings, BOOL all, CClock* clock);
     void ScrollContents(int dx) override;
 
@@ -117,10 +122,11 @@ public:
     int GetHomeClock() const { return m_nHomeClock; }
     int GetLocalClock() const { return m_nLocalClock; }
     int GetClickedClock() const { return m_nClickedClock; }
-    // The row image, content sized, in row coordinates.
-    const QImage* RowImage() const
+    // The row image, content sized, in row coordinates (the row laid out
+    // first).
+    const QImage* RowImage()
     {
-        const_cast<CClocksTray*>(this)->CompletePendingLayout();
+        CompletePendingLayout();
         return m_bmRow.Image();
     }
 
@@ -202,7 +208,7 @@ private:
     // marker back meanwhile.
     bool m_bReportingMarkers = false;
     bool m_bMarkersHandedBack = false;
-    // Set by LayOutRowLater until the row is laid out.
-    bool m_bRowPending = false;
-    std::function<int()> m_pendingWidest;
+    // Given by LayOutRowLater, held until the row is laid out: the row is
+    // pending while it is held, even empty (the slot width then stays).
+    std::optional<std::function<int()>> m_pendingWidest;
 };

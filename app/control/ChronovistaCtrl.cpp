@@ -877,10 +877,7 @@ int CChronovistaCtrl::ClockIndexFromPoint(int x, int y) const
     tray->GetClientRect(&rc);
     if (!PtInRect(rc, POINT{x, y}))
         return -1;
-    const int s = tray->GetSlotWidth();
-    if (s <= 0)
-        return -1;
-    return x / s - tray->GetScrollOffset() / s;
+    return tray->SlotIndexAt(x);
 }
 
 void CChronovistaCtrl::HighlightClockCityAt(int x, int y)

@@ -33,22 +33,24 @@ public:
     int GetIndex() const { return m_nIndex; }
     void SetIndex(int index) { m_nIndex = index; }
     COLORREF GetBackgroundColor() const { return m_crBackground; }
-    int GetScrollStep() const
+    // The readers of the contents' extent first lay out a tray that put its
+    // layout off (CompletePendingLayout), which is why they are not const.
+    int GetScrollStep()
     {
-        const_cast<CTray*>(this)->CompletePendingLayout();
+        CompletePendingLayout();
         return m_nScrollStep;
     }
     void SetScrollStep(int step) { m_nScrollStep = step; }
-    const RECT& GetContentRect() const
+    const RECT& GetContentRect()
     {
-        const_cast<CTray*>(this)->CompletePendingLayout();
+        CompletePendingLayout();
         return m_rcContent;
     }
     // 0, or negative once the contents are scrolled to the left.
     int GetScrollOffset() const { return m_nScrollOffset; }
-    int GetContentRight() const
+    int GetContentRight()
     {
-        const_cast<CTray*>(this)->CompletePendingLayout();
+        CompletePendingLayout();
         return m_nContentRight;
     }
     // The tray's caption button stands in the strip's left group: this

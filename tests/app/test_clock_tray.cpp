@@ -795,4 +795,26 @@ TEST_F(PutOffRowTest, TheFirstReaderLaysTheRowOutAsItWouldHaveBeen)
     }
 }
 
+// A row put off without a measure is still put off, and keeps the slot
+// width it had when it is laid out.
+TEST_F(PutOffRowTest, WithoutAMeasureTheRowIsPutOffAndKeepsItsSlotWidth)
+{
+    ScopedCLocale locale;
+    Row eager, later;
+    Make(eager, false);
+    ASSERT_TRUE(later.strip.Create(RECT{0, 0, 300, 180}, nullptr, 500));
+    later.tray = new CClocksTray;
+    later.tray->SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+    later.tray->SetSlotWidth(eager.tray->GetSlotWidth());
+    ASSERT_EQ(later.strip.AddTray(later.tray, "Clocks"), 0);
+    ASSERT_EQ(later.strip.AddTray(new CTray, "Other"), 1);
+    later.tray->LayOutRowLater({});
+    for (size_t n = 0; n < 4; ++n)
+        later.tray->AddClock(&cities[n].city, looks[n] ? &*looks[n] : nullptr, -1);
+    later.tray->UpdateMarkers(1, 2);
+    EXPECT_TRUE(later.tray->IsLayoutPending());
+    ExpectSame(eager, later);
+    EXPECT_FALSE(later.tray->IsLayoutPending());
+}
+
 }  // namespace
