@@ -82,6 +82,17 @@ def program_functions(lines, program):
     return order
 
 
+# Functions linked in from an archive built without a section per function:
+# the object's code goes whole. libgcc's processor probe runs before main,
+# for __builtin_cpu_supports.
+WHOLE_OBJECTS = {
+    "__cpu_indicator_init": "*libgcc.a:cpuinfo.o(.text.startup .text)",
+    "get_available_features": "*libgcc.a:cpuinfo.o(.text.startup .text)",
+    "set_cpu_feature": "*libgcc.a:cpuinfo.o(.text.startup .text)",
+    "has_cpu_feature": "*libgcc.a:cpuinfo.o(.text.startup .text)",
+}
+
+
 def section(function):
     # The compiler puts main and the static constructors with the code run
     # once at start.
@@ -90,10 +101,20 @@ def section(function):
     return ".text." + function
 
 
+def rule(function):
+    """The linker script's line that takes the function's code."""
+    whole = WHOLE_OBJECTS.get(function.split(".")[0])
+    return whole if whole else "*(%s)" % section(function)
+
+
 def script(functions):
     # In name order: their order among themselves matters little, and a
     # script made again after a change then differs only where it should.
-    body = "".join("    *(%s)\n" % section(f) for f in sorted(set(functions)))
+    rules = []
+    for f in sorted(set(functions)):
+        if rule(f) not in rules:
+            rules.append(rule(f))
+    body = "".join("    %s\n" % r for r in rules)
     return HEADER + body + FOOTER
 
 

@@ -84,6 +84,14 @@ class FunctionsOfTheProgram(unittest.TestCase):
         self.assertIn("    *(.text.startup._GLOBAL__sub_I_MapEngine.cpp)\n", text)
         self.assertTrue(text.rstrip().endswith("INSERT BEFORE .text;"))
 
+    def test_code_of_an_object_without_a_section_per_function_goes_whole(self):
+        # libgcc's processor probe: several functions, one object, one line.
+        text = gen.script(["__cpu_indicator_init", "get_available_features.constprop.0",
+                           "set_cpu_feature.constprop.0", "_ZN4CWnd6CreateERK4RECT"])
+        self.assertEqual(text.count("*libgcc.a:cpuinfo.o(.text.startup .text)"), 1)
+        self.assertNotIn(".text.get_available_features", text)
+        self.assertIn("    *(.text._ZN4CWnd6CreateERK4RECT)\n", text)
+
     def test_bad_input_is_refused_with_a_message(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "order.ld")
