@@ -34,6 +34,17 @@ bool SocketAddress(const std::string& path, sockaddr_un* addr)
     return true;
 }
 
+// Clears the lock's name. A folder there cannot be unlinked: an empty one
+// goes, one holding files (maybe another user's, which we may not remove)
+// is moved aside, as the folder is ours to rename in.
+void ClearLockName(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0 || errno != EISDIR)
+        return;
+    if (::rmdir(path.c_str()) != 0)
+        plat::KeepAsideAnew(path);
+}
+
 // The lock file, which must be this user's own regular file. One that is
 // not was planted while the folder stood open to others: whoever holds its
 // lock could keep every start of ours out, so it is replaced (the folder is
@@ -44,9 +55,9 @@ int OpenOwnLock(const std::string& path)
         const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (attempt > 0 ? O_EXCL : 0);
         const int fd = ::open(path.c_str(), flags, 0600);
         if (fd < 0) {
-            // A link, a socket, or a file this user may not open; anything
-            // else (no descriptors left) says nothing about the file.
-            if (errno != ELOOP && errno != ENXIO && errno != EACCES && errno != EPERM)
+            // A link, a socket, a folder, or a file this user may not open;
+            // anything else (no descriptors left) says nothing about the file.
+            if (errno != ELOOP && errno != ENXIO && errno != EISDIR && errno != EACCES && errno != EPERM)
                 return -1;
         } else {
             struct stat st{};
@@ -54,7 +65,7 @@ int OpenOwnLock(const std::string& path)
                 return fd;
             ::close(fd);
         }
-        ::unlink(path.c_str());
+        ClearLockName(path);
     }
     return -1;
 }

@@ -218,6 +218,16 @@ TEST_F(SingleInstanceTest, ALockPathThatIsNoPlainFileIsReplaced)
                  ::close(fd);
              return bound;
          }},
+        {"an empty folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
+        // Another user's folder with their file in it, left while the
+        // folder stood open: neither can be removed, only moved aside.
+        {"another user's folder holding a file",
+         [](const std::string& path) {
+             const std::string inside = path + "/theirs";
+             return ::mkdir(path.c_str(), 0755) == 0 && std::ofstream(inside).good() &&
+                    (::geteuid() != 0 || (::chown(inside.c_str(), kOtherUser, kOtherUser) == 0 &&
+                                          ::chown(path.c_str(), kOtherUser, kOtherUser) == 0));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,6 +246,10 @@ TEST_F(SingleInstanceTest, ALockPathThatIsNoPlainFileIsReplaced)
         struct stat st{};
         ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
+        // A second start is kept out by it.
+        ASSERT_TRUE(next.Listen());
+        CSingleInstance second;
+        EXPECT_EQ(second.Acquire(), CSingleInstance::Role::HandedOver);
     }
 }
 
