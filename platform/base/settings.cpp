@@ -1,10 +1,12 @@
 #include "platform/base/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -506,13 +508,22 @@ void EnsureLoaded(Store& s, std::string& report)
     if (!keptAs.empty()) {
         report = "The settings file " + s.file + " could not be read. It was kept as " + keptAs +
                  ", and default settings are used.";
-    } else {
-        s.writable = false;
+        return;
     }
+    const bool namesTaken = errno == EEXIST;
+    s.writable = false;
+    report = "The settings file " + s.file + " could not be read, nor kept aside" +
+             (namesTaken ? ": the nine names for damaged copies beside it are taken" : "") +
+             ". It is left as it is: default settings are used, and changes are not saved until it is moved away.";
 }
 
 void WriteNow(Store& s)
 {
+    // Once the user has moved the damaged file away, saving goes on, with
+    // every change made meanwhile.
+    struct stat st;
+    if (!s.writable && ::lstat(s.file.c_str(), &st) != 0 && errno == ENOENT)
+        s.writable = true;
     if (!s.writable) {
         s.lastWriteFailed = true;
         return;

@@ -13,7 +13,9 @@
 // regular file, or a version-2 file without its closing line) is renamed to
 // settings.reg.bad (or the first of settings.reg.bad.2 to .bad.9 not yet
 // there), reported once through the report hook, and the defaults are used;
-// it is never overwritten, nor is a copy kept aside before.
+// it is never overwritten, nor is a copy kept aside before. One that cannot
+// be renamed (all nine names taken) is reported too and left in place, and
+// nothing is saved until it has gone from there.
 #pragma once
 
 #include <cstdint>

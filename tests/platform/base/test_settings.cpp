@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -456,6 +457,8 @@ TEST_F(SettingsTest, ADamagedFileIsKeptBesideTheCopiesKeptBefore)
     EXPECT_EQ(ReadFile(File() + ".bad.2"), "garbage\n");
 }
 
+// The user is told, since nothing of the session is saved meanwhile; once
+// the file has been moved away, the next change saves every change made.
 TEST_F(SettingsTest, ADamagedFileThatCannotBeMovedIsNeverOverwritten)
 {
     WriteFile("garbage\n");
@@ -466,10 +469,31 @@ TEST_F(SettingsTest, ADamagedFileThatCannotBeMovedIsNeverOverwritten)
 
     HKEY key = Create(kGeneral);
     EXPECT_EQ(Set(key, "HomeClock", REG_DWORD, DwordValue(1)), ERROR_SUCCESS);
-    plat::RegCloseKey(key);
     EXPECT_TRUE(plat::LastSettingsWriteFailed());
     EXPECT_EQ(ReadFile(File()), "garbage\n");
-    EXPECT_TRUE(reports.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "The settings file " + File() +
+                              " could not be read, nor kept aside: the nine names for damaged copies beside it are "
+                              "taken. It is left as it is: default settings are used, and changes are not saved "
+                              "until it is moved away.");
+    EXPECT_EQ(Set(key, "Name", REG_SZ, StringValue("Lisbon")), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(File()), "garbage\n");
+
+    ASSERT_EQ(std::rename(File().c_str(), (File() + ".mine").c_str()), 0);
+    EXPECT_EQ(Set(key, "HomeClock", REG_DWORD, DwordValue(2)), ERROR_SUCCESS);
+    plat::RegCloseKey(key);
+    EXPECT_FALSE(plat::LastSettingsWriteFailed());
+    EXPECT_EQ(ReadFile(File() + ".mine"), "garbage\n");
+    plat::ReloadSettings();
+    key = Open(kGeneral);
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "HomeClock", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, DwordValue(2));
+    ASSERT_EQ(Query(key, "Name", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, StringValue("Lisbon"));
+    plat::RegCloseKey(key);
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 // A saved file cut short anywhere (a disk filling, a copy broken off) is
