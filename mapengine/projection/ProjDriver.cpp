@@ -2,6 +2,7 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -293,6 +294,15 @@ int SetUp()
     ProjApplyDefaultsFile(d.params);
     if (d.params.empty())
         return Fail("projection initialization failure\ncause: no arguments in initialization list");
+    // Without a projection's name (or an init file to take it from) the
+    // library reads the text as the name of an object and searches its whole
+    // database for it: a tenth of a second or more at each set-up, which a
+    // document that fails it repeats at every draw.
+    const bool named = std::any_of(d.params.begin(), d.params.end(), [](const std::string& p) {
+        return p.compare(0, 5, "proj=") == 0 || p.compare(0, 5, "init=") == 0;
+    });
+    if (!named)
+        return Fail("projection initialization failure\ncause: projection not named");
     PJ_CONTEXT* ctx = Context();
     if (!ctx)
         return Fail("projection initialization failure\ncause: no context");

@@ -194,6 +194,9 @@ TEST_F(ProjectionTest, OptionTableErrorsGiveOne)
         {{"-T", "10,10,30,40", "+proj=merc"}, "approx. argument range error"},
         {{"-T", "10,20,30,40", "+proj=merc", "points.txt"}, "data files when generating Chebychev prohibited"},
         {{}, "projection initialization failure\ncause: no arguments in initialization list"},
+        {{"+lat_0gall", "+lon_0=0"}, "projection initialization failure\ncause: projection not named"},
+        {{"+ellps=WGS84"}, "projection initialization failure\ncause: projection not named"},
+        {{"+lat_0=proj=merc"}, "projection initialization failure\ncause: projection not named"},
         {{"-I", "+proj=airy"}, "inverse projection not available"},
     };
     const double in[2] = {10, 20};
