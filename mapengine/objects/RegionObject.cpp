@@ -407,7 +407,8 @@ bool CRegionObject::KeepPathRuns(RegionPath&& path)
     // Zoomed far in, a path may run millions of pixels off the map: only
     // what shows is worth walking then.
     constexpr int64_t kMaxKeptSide = 4096;
-    const plat::PointBox box = plat::BoxOfPoints(path.points.data(), path.points.size());
+    const plat::PointsInBox boxed(path.points.data(), path.points.size());
+    const plat::PointBox& box = boxed.Box();
     if (box.Empty() || box.right - box.left >= kMaxKeptSide || box.bottom - box.top >= kMaxKeptSide)
         return false;
     // The whole of the path's pixels, so any later clip takes its part.
@@ -415,7 +416,7 @@ bool CRegionObject::KeepPathRuns(RegionPath&& path)
                       QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)));
     const int rings = static_cast<int>(path.counts.size());
     if (!plat::RowSpans::Make(plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole),
-                              plat::ThinRingRuns(path.points.data(), path.counts.data(), rings, box), m_PathRuns.rows))
+                              plat::ThinRingRuns(boxed, path.counts.data(), rings), m_PathRuns.rows))
         return false;
     m_PathRuns.path = std::move(path);
     m_PathRuns.stamps = FlatStamps();

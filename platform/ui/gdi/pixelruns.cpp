@@ -112,15 +112,17 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons)
     if (total == 0)
         return PixelRuns();
     // A line's pixels lie within the box of its ends.
-    return ThinRingRuns(points, counts, polygons, BoxOfPoints(points, total));
+    return ThinRingRuns(PointsInBox(points, total), counts, polygons);
 }
 
-PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons, const PointBox& box)
+PixelRuns ThinRingRuns(const PointsInBox& boxed, const INT* counts, int polygons)
 {
+    const POINT* points = boxed.Points();
+    const PointBox& box = boxed.Box();
     if (!points || !counts || polygons <= 0)
         return PixelRuns();
     const size_t total = RingPoints(counts, polygons);
-    if (total == 0)
+    if (total == 0 || total > boxed.Count())
         return PixelRuns();
     auto eachLine = [&](auto&& fn) {
         size_t first = 0;
@@ -149,10 +151,13 @@ PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons, con
     };
     // A small box is marked bit by bit and read run by run; a ring
     // reaching far is sorted pixel by pixel, in time for its pixels only.
+    // Each side is measured alone first: the area of a box as wide as int
+    // is past 64 bits.
     const int64_t w = box.right - box.left + 1;
     const int64_t h = box.bottom - box.top + 1;
     constexpr int64_t kMaxMarkedBox = int64_t(1) << 20;
-    if (w * h <= kMaxMarkedBox && w * h <= 64 * static_cast<int64_t>(total) + 4096) {
+    if (w <= kMaxMarkedBox && h <= kMaxMarkedBox && w * h <= kMaxMarkedBox &&
+        w * h <= 64 * static_cast<int64_t>(total) + 4096) {
         const size_t words = static_cast<size_t>((w + 63) / 64);
         thread_local std::vector<uint64_t> marks;
         marks.assign(words * static_cast<size_t>(h), 0);

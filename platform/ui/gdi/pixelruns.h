@@ -33,11 +33,29 @@ PixelRuns RunsOfPixels(std::vector<QPoint> pixels);
 // origin, read within area only, as runs in the same order.
 PixelRuns RunsOfMarks(const QImage& marks, QPoint origin, const QRect& area);
 
+// Points with the box that holds them, found when they are given, so that
+// a caller who needs the box first finds it once and can hand on no other.
+class PointsInBox {
+public:
+    PointsInBox(const POINT* points, size_t count) : m_points(points), m_count(count), m_box(BoxOfPoints(points, count))
+    {
+    }
+    const POINT* Points() const { return m_points; }
+    size_t Count() const { return m_count; }
+    const PointBox& Box() const { return m_box; }
+
+private:
+    const POINT* m_points;
+    size_t m_count;
+    PointBox m_box;
+};
+
 // The pixels a one-pixel solid pen sets drawing each of the closed rings,
 // unclipped, rows top to bottom and runs left to right. None when a ring
 // has fewer than two points (such rings draw nothing).
 PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons);
-// The same where the box of the points is known already (BoxOfPoints).
-PixelRuns ThinRingRuns(const POINT* points, const INT* counts, int polygons, const PointBox& box);
+// The same where the box of the points is known already; none when the
+// rings' counts add up to more points than there are.
+PixelRuns ThinRingRuns(const PointsInBox& points, const INT* counts, int polygons);
 
 }  // namespace plat

@@ -1009,13 +1009,22 @@ TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
             first += static_cast<size_t>(n);
         }
         const plat::PixelRuns expected = plat::RunsOfPixels(pixels);
-        const plat::PixelRuns runs =
-            plat::ThinRingRuns(c.points.data(), c.counts.data(), static_cast<int>(c.counts.size()));
-        ASSERT_EQ(runs.size(), expected.size()) << c.what;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            EXPECT_EQ(runs[i].y, expected[i].y) << c.what << " " << i;
-            EXPECT_EQ(runs[i].x0, expected[i].x0) << c.what << " " << i;
-            EXPECT_EQ(runs[i].x1, expected[i].x1) << c.what << " " << i;
+        const int rings = static_cast<int>(c.counts.size());
+        const plat::PointsInBox boxed(c.points.data(), c.points.size());
+        for (const bool knownBox : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (knownBox ? ", box known" : ""));
+            const plat::PixelRuns runs = knownBox ? plat::ThinRingRuns(boxed, c.counts.data(), rings)
+                                                  : plat::ThinRingRuns(c.points.data(), c.counts.data(), rings);
+            ASSERT_EQ(runs.size(), expected.size());
+            for (size_t i = 0; i < runs.size(); ++i) {
+                EXPECT_EQ(runs[i].y, expected[i].y) << i;
+                EXPECT_EQ(runs[i].x0, expected[i].x0) << i;
+                EXPECT_EQ(runs[i].x1, expected[i].x1) << i;
+            }
         }
+        // Rings counting more points than were given with their box.
+        std::vector<INT> over = c.counts;
+        ++over.back();
+        EXPECT_TRUE(plat::ThinRingRuns(boxed, over.data(), rings).empty()) << c.what;
     }
 }
