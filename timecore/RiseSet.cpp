@@ -51,6 +51,11 @@ Prepared Prepare(const CTimePoint& localTime, int offsetMinutes, bool moon)
     return p;
 }
 
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// Somewhat more than the correction at which an event counts as settled.
+constexpr double kReach = 5e-4;
+
 struct Iteration {
     double Theta0, dT, L, h0;
     double sinPhi, cosPhi;
@@ -106,11 +111,94 @@ struct Iteration {
         return true;
     }
 
-    // Sine of the altitude at the transit m.
-    double SinAltitudeAtTransit(double m) const
+    // Sine of the altitude at m, with the body's place of that instant.
+    double SinAltitude(double m) const
     {
-        const double delta = Interpolate3(dec[0], dec[1], dec[2], m + dT / 86400.0);
-        return sinPhi * std::sin(delta) + cosPhi * std::cos(delta);
+        const double n = m + dT / 86400.0;
+        const double alpha = Interpolate3(a1, a2, a3, n);
+        const double delta = Interpolate3(dec[0], dec[1], dec[2], n);
+        const double H = Theta0 + kSiderealPerDay * m - L - alpha;
+        return sinPhi * std::sin(delta) + cosPhi * std::cos(delta) * std::cos(H);
+    }
+
+    // The lower culmination nearest m, where the hour angle is half a turn.
+    double LowerCulmination(double m) const
+    {
+        for (int round = 0; round < RISESET_MAX_ROUNDS; ++round) {
+            const double alpha = Interpolate3(a1, a2, a3, m + dT / 86400.0);
+            const double dm = -ReduceAngleSigned(Theta0 + kSiderealPerDay * m - L - alpha - TWO_PI / 2.0) / TWO_PI;
+            if (!std::isfinite(dm))
+                break;
+            m += dm;
+            if (std::fabs(dm) <= 2e-4)
+                break;
+        }
+        return m;
+    }
+
+    bool Above(double m) const { return SinAltitude(m) > std::sin(h0); }
+    // Whether the body crosses h0 upward, or downward, within a correction's
+    // reach of m.
+    bool RisesAt(double m) const { return !Above(m - kReach) && Above(m + kReach); }
+    bool SetsAt(double m) const { return Above(m - kReach) && !Above(m + kReach); }
+
+    // The crossing of h0 between a and b, the body being on one side of it
+    // at a and on the other at b.
+    double Crossing(double a, double b) const
+    {
+        const bool aboveAtA = Above(a);
+        for (int i = 0; i < 40; ++i) {
+            const double mid = 0.5 * (a + b);
+            if (Above(mid) == aboveAtA)
+                a = mid;
+            else
+                b = mid;
+        }
+        return 0.5 * (a + b);
+    }
+
+    // The events of the day (0 to 1) around the transit m0, where the
+    // corrections from the day's estimates do not both settle on a crossing.
+    // The estimate takes the declination of the day's start for the whole
+    // day: near the polar circles it misses the first set after days of
+    // light and a last short rise before days of dark, and where the body
+    // only grazes the altitude the corrections swing round the turning
+    // point, wander off to a crossing days away, or settle where nothing
+    // crosses. Whether the body crosses between two culminations is told by
+    // its altitudes there, each with its place of its own instant, and the
+    // crossing is halved down to between them. The day's rise is the one
+    // after the lower culmination before m0 or, when that falls before the
+    // day's start, the one after the next lower culmination; its set is the
+    // one before the lower culmination after m0 or, past the day's end, the
+    // one before the lower culmination before it.
+    void FindOnTheDay(double m0, DWORD* flags, double* m1, double* m2) const
+    {
+        const double before = LowerCulmination(m0 - 0.5);
+        const double after = LowerCulmination(m0 + 0.5);
+        const auto find = [this](double from, double to) {
+            return Above(from) == Above(to) ? kNone : Crossing(from, to);
+        };
+        double rise = find(before, m0);
+        if (!(rise >= 0.0)) {
+            rise = find(after, Refine(m0 + 1.0, true));
+            rise = rise < 1.0 ? rise : kNone;
+        }
+        double set = find(m0, after);
+        if (!(set <= 1.0)) {
+            set = find(Refine(m0 - 1.0, true), before);
+            set = set >= 0.0 ? set : kNone;
+        }
+        const DWORD always = Above(m0) ? RISESET_ALWAYS_ABOVE : RISESET_ALWAYS_BELOW;
+        if (!std::isfinite(rise) && !std::isfinite(set)) {
+            // An estimate that said so already keeps its rise and set.
+            if (*flags != always)
+                *m1 = *m2 = m0;
+            *flags = always;
+            return;
+        }
+        *flags = !std::isfinite(rise) ? RISESET_NO_RISE : !std::isfinite(set) ? RISESET_NO_SET : 0;
+        *m1 = std::isfinite(rise) ? rise : *m1;
+        *m2 = std::isfinite(set) ? set : *m2;
     }
 };
 
@@ -180,26 +268,15 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
 
         it.h0 = h0[k];
         m0 = it.Refine(m0, true);
-        if (flags[k] == 0) {
-            // Where the body only grazes the altitude, the corrections swing
-            // round the turning point without settling, or wander off to a
-            // crossing days away: there is no such crossing that day.
-            const bool rises = it.RefineEvent(&m1);
-            const bool sets = it.RefineEvent(&m2);
-            if (!rises && !sets) {
-                flags[k] = it.SinAltitudeAtTransit(m0) > std::sin(h0[k]) ? RISESET_ALWAYS_ABOVE : RISESET_ALWAYS_BELOW;
-                m1 = m2 = m0;
-            } else if (!rises) {
-                flags[k] = RISESET_NO_RISE;
-            } else if (!sets) {
-                flags[k] = RISESET_NO_SET;
-            }
-        }
+        const bool estimated = flags[k] == 0;
+        const bool rises = estimated && it.RefineEvent(&m1) && it.RisesAt(m1);
+        const bool sets = estimated && it.RefineEvent(&m2) && it.SetsAt(m2);
+        if (!(rises && sets))
+            it.FindOnTheDay(m0, &flags[k], &m1, &m2);
         if (!(flags[k] & (RISESET_ALWAYS_ABOVE | RISESET_ALWAYS_BELOW))) {
             if (unwrapped) {
-                const double none = std::numeric_limits<double>::quiet_NaN();
-                unwrapped[2 * k] = flags[k] & RISESET_NO_RISE ? none : m1;
-                unwrapped[2 * k + 1] = flags[k] & RISESET_NO_SET ? none : m2;
+                unwrapped[2 * k] = flags[k] & RISESET_NO_RISE ? kNone : m1;
+                unwrapped[2 * k + 1] = flags[k] & RISESET_NO_SET ? kNone : m2;
             }
             if (m1 < 0.0)
                 m1 += 1.0;

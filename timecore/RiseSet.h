@@ -27,9 +27,9 @@ constexpr DWORD RISESET_ALWAYS_BELOW = 0x20;  // no rise, set or usable transit
 // The event falls on another local date: on a day the clocks go forward, or
 // past the day's end, as a moonrise can.
 constexpr DWORD RISESET_NOT_ON_DATE = 0x40;
-// Where the body only grazes the altitude, the rise (or the set) estimated
-// for the day does not happen: the corrections find no crossing near it, and
-// the body stays on its side of the altitude through that part of the day.
+// The day has no rise (or no set) of its own: the body stays on its side of
+// the altitude through that part of the day, as where it only grazes the
+// altitude, or on the last day of light before the first night's start.
 constexpr DWORD RISESET_NO_RISE = 0x80;
 constexpr DWORD RISESET_NO_SET = 0x100;
 
@@ -47,10 +47,11 @@ struct CRiseSetTimes {
 // positive westward and phi the latitude, radians. Results are radians of a
 // day (2 pi = 24 hours) from the reference instant, wrapped into one day;
 // unwrapped[2k] and [2k + 1], when given, get the rise and set in days
-// before that wrap. A rise or set that is no crossing gets RISESET_NO_RISE
-// or RISESET_NO_SET (and a day fraction that is not a number); when neither
-// is one, the altitude at the transit tells whether the body stays above or
-// below all day.
+// before that wrap. Where the corrections do not settle on a crossing each,
+// the day's crossings are found between the culminations instead; a day
+// without a rise or a set gets RISESET_NO_RISE or RISESET_NO_SET (and a day
+// fraction that is not a number); when it has neither, the altitude at the
+// transit tells whether the body stays above or below all day.
 void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const double dec[3],
                            const double* h0, int count, double L, double phi,
                            double* rise, double* transit, double* set, DWORD* flags,

@@ -231,6 +231,58 @@ TEST(RiseSet, GrazingDaysGiveNoEventThatDoesNotHappen)
     }
 }
 
+TEST(RiseSet, DaysAtThePolarEdgesAgainstAnIndependentEphemeris)
+{
+    // Days on which the day's first estimate, on the declination of its
+    // start, said the wrong thing: the first short sunrise after the polar
+    // night (given as none), the first twilight's end after days of
+    // twilight (given as twilight all night), a polar night's first day
+    // (given as a sun that rises at noon and stays up). Times from the
+    // standard solar formulas, sampled minute by minute, and agreeing with
+    // a second ephemeris within a minute.
+    struct Row {
+        const char* place;
+        double latitude, longitude;
+        int offset, year, month, day, kind;
+        DWORD flags;
+        double rise, set;  // minutes after the local midnight; -1 none
+    };
+    const Row rows[] = {
+        {"Tromso", 69.6351, 18.9920, 60, 2027, 1, 15, RISESET_SUN, 0, 692.7, 734.7},
+        {"Tromso", 69.6351, 18.9920, 60, 2028, 11, 27, RISESET_SUN, RISESET_ALWAYS_BELOW, -1, -1},
+        {"McMurdo", -77.7323, 166.8694, 720, 2028, 8, 18, RISESET_SUN, 0, 744.1, 810.7},
+        {"Longyearbyen", 78.2167, 15.5500, 120, 2026, 9, 8, RISESET_CIVIL, 0, 62.2, 1438.1},
+        {"Longyearbyen", 78.2167, 15.5500, 120, 2026, 10, 9, RISESET_ASTRONOMICAL, RISESET_NO_RISE, -1, 1432.8},
+        {"Anchorage", 61.2181, -149.9003, -480, 2027, 8, 25, RISESET_ASTRONOMICAL, 0, 131.1, 113.4},
+        // A night's end after midnight stays the day's twilight end.
+        {"Reykjavik", 64.1500, -21.9500, 0, 2026, 4, 9, RISESET_ASTRONOMICAL, 0, 125.3, 52.5},
+    };
+    for (const Row& r : rows) {
+        const std::string name = std::string(r.place) + " " + std::to_string(r.year) + "-" + std::to_string(r.month)
+                                 + "-" + std::to_string(r.day) + " kind " + std::to_string(r.kind);
+        const CTimePoint local = LocalDate(r.year, r.month, r.day);
+        DWORD flags[4];
+        CRiseSetTimes times[4];
+        for (auto& t : times)
+            t.rise = t.set = local;
+        ComputeSunTimesAt(local, r.offset, r.latitude, r.longitude, flags, times);
+        EXPECT_EQ(flags[r.kind], r.flags) << name;
+        const double want[2] = {r.rise, r.set};
+        const CTimePoint got[2] = {times[r.kind].rise, times[r.kind].set};
+        for (int event : {RISESET_RISE, RISESET_SET}) {
+            DWORD f = 0;
+            const CTimePoint t = ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, r.kind, event, &f);
+            if (want[event] < 0.0) {
+                EXPECT_EQ(t, LocalDate(r.year, r.month, r.day, 0, 0)) << name << " event " << event;
+                continue;
+            }
+            EXPECT_EQ(f, r.flags) << name << " event " << event;
+            EXPECT_NEAR(MinutesOfDay(t), want[event], 2.0) << name << " event " << event;
+            EXPECT_NEAR(MinutesOfDay(got[event]), want[event], 2.0) << name << " event " << event;
+        }
+    }
+}
+
 TEST(RiseSet, LondonInLateJuneHasNoAstronomicalNight)
 {
     DWORD flags[4];
