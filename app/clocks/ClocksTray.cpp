@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -16,7 +15,6 @@
 #include "platform/base/dialup.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
-#include "platform/ui/firstpaint.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "platform/ui/messagebox.h"
 #include "timecore/City.h"
@@ -133,11 +131,7 @@ void CClocksTray::LayOutRowLater(std::function<int()> widest)
 {
     CompletePendingLayout();
     m_pendingWidest = std::move(widest);
-    const QPointer<CClocksTray> self(this);
-    plat::AfterFirstPaint([self] {
-        if (self)
-            plat::Guarded([&] { self->CompletePendingLayout(); });
-    });
+    CompleteLayoutAfterFirstPaint();
 }
 
 void CClocksTray::CompletePendingLayout()
@@ -745,12 +739,6 @@ void CClocksTray::ReportMarkersToControl()
     m_bReportingMarkers = false;
     if (m_bMarkersHandedBack)
         AnnounceClocks();
-}
-
-void CClocksTray::UpdateContainerArrows()
-{
-    if (CTrayContainer* c = GetContainer())
-        c->UpdateArrows(this);
 }
 
 void CClocksTray::NotifyClockChanged(CClock* clock)

@@ -173,8 +173,6 @@ private:
     void ReportMarkersToControl();
     // Tells the other trays of every clock (their copies take the markers).
     void AnnounceClocks();
-    // The strip around the tray, when there is one.
-    void UpdateContainerArrows();
     void NotifyClockChanged(CClock* clock);
     bool IsOverCaptionButton(POINT screen) const;
     void InvalidateContainer();

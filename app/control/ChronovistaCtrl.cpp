@@ -1053,10 +1053,17 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
         return city ? FindClock(static_cast<int32_t>(*city)) : nullptr;
     };
 
+    // A tray behind the one shown at start is measured and laid out when
+    // first needed or just after the first paint.
+    auto shownLater = [this] {
+        return m_nDisplayedTrayIndex != -1 && m_nDisplayedTrayIndex != m_pTrayContainer->GetTrayCount();
+    };
     auto* timeDiff = new CTimeDifferenceTray;
     timeDiff->SetControl(this);
     timeDiff->SetHost(this);
     timeDiff->SetClockLook(kFaceBitmap, kFaceDiameter);
+    if (shownLater())
+        timeDiff->LayOutLater();
     m_nTimeDiffTray = m_pTrayContainer->AddTray(timeDiff, "Time Difference");
     CClock* left = storedClock(SettingId::TimeDiffLeftClock);
     CClock* right = storedClock(SettingId::TimeDiffRightClock);
@@ -1068,6 +1075,8 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
     moreInfo->SetControl(this);
     moreInfo->SetHost(this);
     moreInfo->SetClockLook(kFaceBitmap, kFaceDiameter, 100);
+    if (shownLater())
+        moreInfo->LayOutLater();
     m_nMoreInfoTray = m_pTrayContainer->AddTray(moreInfo, "More Information");
     if (CClock* clock = storedClock(SettingId::AstronClock))
         moreInfo->SetClock(clock);

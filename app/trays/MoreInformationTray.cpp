@@ -63,8 +63,9 @@ std::string CMoreInformationTray::DaylightText(const CTimePoint& rise, const CTi
     return plat::FormatC("%d:%02d h:m", span.GetHours(), span.GetMinutes());
 }
 
-QPushButton* CMoreInformationTray::Button(UINT id) const
+QPushButton* CMoreInformationTray::Button(UINT id)
 {
+    CompletePendingLayout();
     switch (id) {
     case ID_INFO_SOLAR_DATA: return m_pSolar;
     case ID_INFO_LUNAR_DATA: return m_pLunar;
@@ -89,11 +90,13 @@ int CMoreInformationTray::OnCreate()
     CDC measure;
     m_font = infotray::TrayFont(&measure);
     MeasureRows(&measure);
-    m_pSolar = infotray::MakeButton(this, ID_INFO_SOLAR_DATA, "Solar Data", m_font, true);
-    m_pLunar = infotray::MakeButton(this, ID_INFO_LUNAR_DATA, "Lunar Data", m_font, true);
+    // Shown once placed: a button shown before it has a size measures its
+    // text to size itself, which the placing replaces anyway.
+    m_pSolar = infotray::MakeButton(this, ID_INFO_SOLAR_DATA, "Solar Data", m_font, false);
+    m_pLunar = infotray::MakeButton(this, ID_INFO_LUNAR_DATA, "Lunar Data", m_font, false);
     const bool picker = !m_pHost || m_pHost->IsDatePickerAvailable();
     if (picker)
-        m_pSpecific = infotray::MakeButton(this, ID_INFO_SPECIFIC_DATE, "Specific Date", m_font, true);
+        m_pSpecific = infotray::MakeButton(this, ID_INFO_SPECIFIC_DATE, "Specific Date", m_font, false);
     PlaceButtons(true);
     return 0;
 }
@@ -131,7 +134,41 @@ int CMoreInformationTray::DrawRow(CDC* dc, RECT* out, const std::string& label, 
     return labelWidth;
 }
 
+void CMoreInformationTray::LayOutLater()
+{
+    CompletePendingLayout();
+    m_bLayoutPending = true;
+    CompleteLayoutAfterFirstPaint();
+}
+
+void CMoreInformationTray::CompletePendingLayout()
+{
+    if (!m_bLayoutPending)
+        return;
+    m_bLayoutPending = false;
+    // The calls that came, as far as they matter: the last placing, the
+    // measuring it used, and a measuring after it.
+    const bool measure = m_bMeasurePending, place = m_bPlacePending, measureAfter = m_bMeasureAfterPlace;
+    m_bMeasurePending = m_bPlacePending = m_bMeasureAfterPlace = false;
+    if (measure)
+        Measure(nullptr);
+    if (place)
+        Place();
+    if (measureAfter)
+        Measure(nullptr);
+    UpdateContainerArrows();
+}
+
 void CMoreInformationTray::MeasureRows(CDC* dc)
+{
+    if (m_bLayoutPending) {
+        (m_bPlacePending ? m_bMeasureAfterPlace : m_bMeasurePending) = true;
+        return;
+    }
+    Measure(dc);
+}
+
+void CMoreInformationTray::Measure(CDC* dc)
 {
     CDC own;
     if (!dc)
@@ -193,6 +230,18 @@ void CMoreInformationTray::SetClock(const CClock* clock)
 void CMoreInformationTray::RecalcLayout(UINT type, int cx, int cy)
 {
     CTray::RecalcLayout(type, cx, cy);
+    if (m_bLayoutPending) {
+        // A measuring since the last placing is now one this placing uses.
+        m_bMeasurePending = m_bMeasurePending || m_bMeasureAfterPlace;
+        m_bMeasureAfterPlace = false;
+        m_bPlacePending = true;
+        return;
+    }
+    Place();
+}
+
+void CMoreInformationTray::Place()
+{
     if (IsCreated())
         m_nScrollOffset = 0;
     GetClientRect(&m_rcClient);
@@ -228,6 +277,7 @@ void CMoreInformationTray::OnClockChanged(CClock* clock)
 // only the buttons need to go back to their places.
 void CMoreInformationTray::ScrollContents(int)
 {
+    CompletePendingLayout();
     PlaceButtons(true);
     Invalidate(FALSE);
 }
@@ -266,6 +316,7 @@ void CMoreInformationTray::Recompute(const CSiteTime& site)
 
 void CMoreInformationTray::OnPaint()
 {
+    CompletePendingLayout();
     CPaintDC dc(this);
     const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;
@@ -360,6 +411,7 @@ LRESULT CMoreInformationTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
     if (!IsCreated() || (m_bmTray.IsNull() && IsPutAway()))
         return 0;
+    CompletePendingLayout();
     infotray::FitBitmap(m_bmTray, m_rcContent);
     {
         CDC mem;
@@ -387,6 +439,7 @@ POINT CMoreInformationTray::ContextMenuAnchor() const
 
 bool CMoreInformationTray::OpenMenuAt(POINT client)
 {
+    CompletePendingLayout();
     const RECT& r = m_clock.GetRect();
     const int x = client.x - m_nScrollOffset;
     const int y = client.y - m_rcContent.top;

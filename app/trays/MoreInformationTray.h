@@ -51,6 +51,12 @@ public:
     int DrawRow(CDC* dc, RECT* out, const std::string& label, const std::string& value, int x, int y);
 
     void RecalcLayout(UINT type, int cx, int cy) override;
+    // Puts the measuring and placing off, for a tray not shown at start:
+    // they are done, exactly as they would have been as they came, once
+    // they are first needed or just after the first paint.
+    void LayOutLater();
+    bool IsLayoutPending() const override { return m_bLayoutPending; }
+    void CompletePendingLayout() override;
     void OnClockChanged(CClock* clock) override;
     void ScrollContents(int dx) override;
     void OnBeginSlide() override;
@@ -61,10 +67,22 @@ public:
     POINT ContextMenuAnchor() const override;
     void OnCommand(UINT id);
 
-    CClock& GetClock() { return m_clock; }
-    int GetColumnWidth() const { return m_nColumnWidth; }
-    int GetLabelWidth() const { return m_nLabelWidth; }
-    QPushButton* Button(UINT id) const;
+    CClock& GetClock()
+    {
+        CompletePendingLayout();
+        return m_clock;
+    }
+    int GetColumnWidth()
+    {
+        CompletePendingLayout();
+        return m_nColumnWidth;
+    }
+    int GetLabelWidth()
+    {
+        CompletePendingLayout();
+        return m_nLabelWidth;
+    }
+    QPushButton* Button(UINT id);
     const std::vector<Row>& LastRows() const { return m_lastRows; }
     const CBitmap& TrayBitmap() const { return m_bmTray; }
     // How often the sun and moon texts were computed.
@@ -89,6 +107,9 @@ private:
 
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
     void PlaceButtons(bool show);
+    void Measure(CDC* dc);
+    // Places the clock and the buttons and sizes the contents.
+    void Place();
     void Recompute(const CSiteTime& site);
     void DropBitmap();
     // The city's site time at the shown instant.
@@ -116,4 +137,12 @@ private:
     std::array<std::string, kCachedCount> m_cached;
     std::vector<Row> m_lastRows;
     int m_nRecomputes = 0;
+    // While the layout is put off: whether it was asked to measure before
+    // the last placing, to place, and to measure after the last placing.
+    // Each depends only on what the tray holds when it runs, so those are
+    // all that matter of the calls that came.
+    bool m_bLayoutPending = false;
+    bool m_bMeasurePending = false;
+    bool m_bPlacePending = false;
+    bool m_bMeasureAfterPlace = false;
 };

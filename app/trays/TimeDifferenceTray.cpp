@@ -77,6 +77,31 @@ void CTimeDifferenceTray::RecalcLayout(UINT type, int cx, int cy)
     // tray that was already shown is stale too, not only the uncovered one.
     if (type != kDirectLayout && IsCreated())
         Invalidate(FALSE);
+    // The layout depends only on what the tray holds when it runs.
+    if (!m_bLayoutPending)
+        LayOut();
+}
+
+void CTimeDifferenceTray::LayOutLater()
+{
+    CompletePendingLayout();
+    m_bLayoutPending = true;
+    CompleteLayoutAfterFirstPaint();
+}
+
+void CTimeDifferenceTray::CompletePendingLayout()
+{
+    if (!m_bLayoutPending)
+        return;
+    m_bLayoutPending = false;
+    GetClientRect(&m_rcClient);
+    LayOut();
+    UpdateCreditsLink();
+    UpdateContainerArrows();
+}
+
+void CTimeDifferenceTray::LayOut()
+{
     if (IsCreated()) {
         m_nScrollOffset = 0;
         m_rcContent = m_rcClient;
@@ -109,7 +134,8 @@ void CTimeDifferenceTray::Update()
     if (l && r)
         m_chart.SetClocks(l->m_SiteTime, r->m_SiteTime);
     RecalcLayout(kDirectLayout, 0, 0);
-    UpdateCreditsLink();
+    if (!m_bLayoutPending)
+        UpdateCreditsLink();
     // The next tick redraws the chart whatever the minute.
     m_nLastMinute = -1;
     if (isVisible())
@@ -199,6 +225,7 @@ std::string CTimeDifferenceTray::DifferenceSentence(const CCity& left, const CCi
 
 void CTimeDifferenceTray::OnPaint()
 {
+    CompletePendingLayout();
     CPaintDC dc(this);
     const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;
@@ -245,6 +272,7 @@ LRESULT CTimeDifferenceTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 {
     if (!IsCreated() || (m_bmTray.IsNull() && IsPutAway()))
         return 0;
+    CompletePendingLayout();
     infotray::FitBitmap(m_bmTray, m_rcContent);
     CDC mem;
     mem.SelectObject(&m_bmTray);
@@ -269,6 +297,7 @@ LRESULT CTimeDifferenceTray::OnClockTick(WPARAM wParam, LPARAM lParam)
 
 int CTimeDifferenceTray::HitTestClocks(POINT client)
 {
+    CompletePendingLayout();
     const int x = client.x - m_nScrollOffset;
     const int y = client.y - m_rcContent.top;
     m_nClickedSide = Contains(m_left.GetRect(), x, y) ? 0 : Contains(m_right.GetRect(), x, y) ? 1 : -1;

@@ -33,6 +33,13 @@ public:
     void OnClockChanged(CClock* clock) override;
     void ScrollContents(int dx) override;
     void RecalcLayout(UINT type, int cx, int cy) override;
+    // Puts the layout off, for a tray not shown at start: the clocks, the
+    // chart and the credits link are measured and placed, exactly as they
+    // would have been as they came, once they are first needed or just
+    // after the first paint.
+    void LayOutLater();
+    bool IsLayoutPending() const override { return m_bLayoutPending; }
+    void CompletePendingLayout() override;
 
     // The pair of city names whose chart links to a credits page; empty
     // names switch the link off.
@@ -52,10 +59,26 @@ public:
     // Which clock a client point is over: 0, 1 or -1. Sets the clicked side.
     int HitTestClocks(POINT client);
 
-    CClock& LeftClock() { return m_left; }
-    CClock& RightClock() { return m_right; }
-    CTimeDifferenceChart& Chart() { return m_chart; }
-    CLinkLabel* CreditsLink() const { return m_pCreditsLink; }
+    CClock& LeftClock()
+    {
+        CompletePendingLayout();
+        return m_left;
+    }
+    CClock& RightClock()
+    {
+        CompletePendingLayout();
+        return m_right;
+    }
+    CTimeDifferenceChart& Chart()
+    {
+        CompletePendingLayout();
+        return m_chart;
+    }
+    CLinkLabel* CreditsLink()
+    {
+        CompletePendingLayout();
+        return m_pCreditsLink;
+    }
     // The sentence's rectangle and text at the last paint.
     const RECT& SentenceRect() const { return m_rcSentence; }
     const std::string& LastSentence() const { return m_strSentence; }
@@ -74,6 +97,9 @@ private:
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);
     void DropBitmap();
     void UpdateCreditsLink();
+    // Measures the clocks and places them, the chart and the credits link
+    // in the client rectangle.
+    void LayOut();
 
     CInfoTrayHost* m_pHost = nullptr;
     CClock m_left;
@@ -89,4 +115,5 @@ private:
     RECT m_rcSentence{};
     std::string m_strSentence;
     int m_nFullRepaints = 0;
+    bool m_bLayoutPending = false;
 };

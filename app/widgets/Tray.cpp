@@ -1,8 +1,12 @@
 #include "app/widgets/Tray.h"
 
+#include <QPointer>
+
 #include "app/widgets/ScrollArea.h"
 #include "app/widgets/TrayContainer.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/messagebox.h"
 
 CTray::CTray() : CWnd(nullptr, 0), m_crBackground(GetSysColor(COLOR_BTNSHADOW)) {}
 
@@ -64,4 +68,25 @@ void CTray::OnPaint()
 
 BOOL CTray::OnEraseBkgnd(CDC*) { return TRUE; }
 
+void CTray::OnContextMenu(CWnd* wnd, POINT screen)
+{
+    CompletePendingLayout();
+    CWnd::OnContextMenu(wnd, screen);
+}
+
 void CTray::OnSize(UINT type, int cx, int cy) { RecalcLayout(type, cx, cy); }
+
+void CTray::CompleteLayoutAfterFirstPaint()
+{
+    const QPointer<CTray> self(this);
+    plat::AfterFirstPaint([self] {
+        if (self)
+            plat::Guarded([&] { self->CompletePendingLayout(); });
+    });
+}
+
+void CTray::UpdateContainerArrows()
+{
+    if (CTrayContainer* c = GetContainer())
+        c->UpdateArrows(this);
+}

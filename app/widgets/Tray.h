@@ -90,9 +90,16 @@ public:
 protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
+    // A menu from the keyboard is placed by the layout: it is finished first.
+    void OnContextMenu(CWnd* wnd, POINT screen) override;
     // Lays out through RecalcLayout. A derived tray that must not re-lay
     // out on a size change overrides this with CWnd::OnSize.
     void OnSize(UINT type, int cx, int cy) override;
+    // A tray that put its layout off finishes it just after the first
+    // paint, unless something needed it before.
+    void CompleteLayoutAfterFirstPaint();
+    // The strip's arrows follow the contents' extent, when there is a strip.
+    void UpdateContainerArrows();
 
     UINT m_nId = 0;
     RECT m_rcClient{};
