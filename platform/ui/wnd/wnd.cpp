@@ -11,6 +11,7 @@
 #include <QTimerEvent>
 
 #include <cstring>
+#include <memory>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -347,21 +348,24 @@ namespace {
 class PaintScratch {
 public:
     // Has a helper map a block of that size and touch its pages, for the
-    // next pass to take; nothing when a block is there or on its way.
+    // next pass to take; nothing when a block is there or on its way. A
+    // pass that comes before a helper has begun does the work itself, so a
+    // busy machine never waits for a helper that has not started.
     void Ready(size_t bytes)
     {
-        if (!bytes || m_block || m_ready.valid())
+        if (!bytes || m_block || m_ready)
             return;
         m_readyBytes = bytes;
-        m_ready = plat::ComputeInBackground([bytes]() -> void* {
+        m_readyBlock = nullptr;
+        m_ready = std::make_unique<plat::WorkAhead>(1, 1, [this, bytes](size_t) {
             void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED)
-                return nullptr;
+                return;
             // A write gives each page its (zeroed) memory now.
             const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
             for (size_t at = 0; at < bytes; at += page)
                 static_cast<volatile char*>(p)[at] = 0;
-            return p;
+            m_readyBlock = p;
         });
     }
 
@@ -437,9 +441,12 @@ private:
     // A readied block becomes the block, fresh, unless one is there.
     void TakeReady()
     {
-        if (!m_ready.valid())
+        if (!m_ready)
             return;
-        void* const p = m_ready.get();
+        m_ready->Ensure(0);
+        m_ready.reset();
+        void* const p = m_readyBlock;
+        m_readyBlock = nullptr;
         if (!p)
             return;
         if (m_block || m_inUse) {
@@ -456,7 +463,9 @@ private:
     bool m_inUse = false;
     bool m_dirty = false;
     bool m_releaseQueued = false;
-    plat::BackgroundValue<void*> m_ready;
+    std::unique_ptr<plat::WorkAhead> m_ready;
+    // Written by whoever did the work, read once it is done.
+    void* m_readyBlock = nullptr;
     size_t m_readyBytes = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.h"
+#include "platform/base/processor.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
@@ -240,28 +241,36 @@ TEST(WndSurface, UnretainedWindowsPaintedOneAfterAnotherEachStartFromAFreshPictu
 
 // A picture readied ahead is taken by the next paint as a fresh one would
 // be, whatever size was readied; one too small is let go for a fresh one.
+// Without a processor to spare no helper readies it: the paint does.
 TEST(WndSurface, AReadiedPictureStartsAsAFreshOne)
 {
     const QSize readied[] = {QSize(40, 30), QSize(20, 20), QSize(8, 4), QSize(0, 0)};
-    for (const QSize& size : readied) {
-        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
-        CWnd::ReadyPaintPictures(size);
-        ProbeWnd probe;
-        probe.SetSurfaceRetained(false);
-        probe.Create(RECT{0, 0, 20, 20});
-        const QImage shown = probe.grab().toImage();
-        EXPECT_EQ(plat::FromQRgb(probe.corner), GetSysColor(COLOR_WINDOW));
-        EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
-        EXPECT_EQ(plat::FromQRgb(shown.pixel(2, 2)), RGB(0, 0, 255));
-        EXPECT_EQ(plat::FromQRgb(shown.pixel(19, 19)), GetSysColor(COLOR_WINDOW));
-        // The next pass reuses the block as before: it starts clean again.
-        PaintWnd red;
-        red.SetSurfaceRetained(false);
-        red.Create(RECT{0, 0, 20, 20});
-        EXPECT_EQ(plat::FromQRgb(red.grab().toImage().pixel(10, 10)), kRed);
-        const QImage again = probe.grab().toImage();
-        EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
-        EXPECT_EQ(plat::FromQRgb(again.pixel(10, 10)), GetSysColor(COLOR_WINDOW));
+    for (const bool helpers : {true, false}) {
+        for (const QSize& size : readied) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << (helpers ? " helper" : " paint"));
+            plat::CountAllProcessorsIdle(helpers);
+            plat::CountNoProcessorsIdle(!helpers);
+            CWnd::ReadyPaintPictures(size);
+            plat::CountAllProcessorsIdle(false);
+            plat::CountNoProcessorsIdle(false);
+            ProbeWnd probe;
+            probe.SetSurfaceRetained(false);
+            probe.Create(RECT{0, 0, 20, 20});
+            const QImage shown = probe.grab().toImage();
+            EXPECT_EQ(plat::FromQRgb(probe.corner), GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(plat::FromQRgb(shown.pixel(2, 2)), RGB(0, 0, 255));
+            EXPECT_EQ(plat::FromQRgb(shown.pixel(19, 19)), GetSysColor(COLOR_WINDOW));
+            // The next pass reuses the block as before: it starts clean again.
+            PaintWnd red;
+            red.SetSurfaceRetained(false);
+            red.Create(RECT{0, 0, 20, 20});
+            EXPECT_EQ(plat::FromQRgb(red.grab().toImage().pixel(10, 10)), kRed);
+            const QImage again = probe.grab().toImage();
+            EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(plat::FromQRgb(again.pixel(10, 10)), GetSysColor(COLOR_WINDOW));
+        }
     }
 }
 
