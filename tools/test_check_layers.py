@@ -109,9 +109,12 @@ def documented_arrows(text):
 
 
 def documented_ranks(text):
-    """The ranked sub-folders of each folder, "" standing for its top level."""
+    """The ranked sub-folders of each folder, "" standing for its top level,
+    from the list of ranks under the heading that introduces them."""
+    section = re.search(r"^### Inside .*?(?=^#)", text, re.M | re.S)
     ranks = {}
-    for match in re.finditer(r"^- `([a-z]+)/`: (.*?)(?=\n\n|\n- )", text, re.M | re.S):
+    listed = section.group(0) if section else ""
+    for match in re.finditer(r"^- `([a-z]+)/`: (.*?)(?=\n\n|\n- )", listed, re.M | re.S):
         steps = re.sub(r"\s+", " ", match.group(2)).split(" → ")
         ranks[match.group(1)] = ["" if step.startswith("(top level") else step.strip("`") for step in steps]
     return ranks
