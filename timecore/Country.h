@@ -18,4 +18,3 @@ public:
 };
 
 CArchive& operator>>(CArchive& ar, CCountry& country);
-CArchive& operator<<(CArchive& ar, const CCountry& country);

@@ -15,13 +15,6 @@ void ReadZoneIds(CArchive& ar, std::vector<int32_t>& ids)
         ar >> id;
 }
 
-void WriteZoneIds(CArchive& ar, const std::vector<int32_t>& ids)
-{
-    ar << static_cast<int32_t>(ids.size());
-    for (int32_t id : ids)
-        ar << id;
-}
-
 }  // namespace
 
 CArchive& operator>>(CArchive& ar, CCountry& country)
@@ -33,24 +26,9 @@ CArchive& operator>>(CArchive& ar, CCountry& country)
     return ar;
 }
 
-CArchive& operator<<(CArchive& ar, const CCountry& country)
-{
-    ar << country.m_nId << country.m_strName << country.m_bReserved << country.m_bHasStates;
-    if (!country.m_bHasStates)
-        WriteZoneIds(ar, country.m_TimeZoneIds);
-    return ar;
-}
-
 CArchive& operator>>(CArchive& ar, CState& state)
 {
     ar >> state.m_nId >> state.m_strName >> state.m_nCountryId >> state.m_bReserved;
     ReadZoneIds(ar, state.m_TimeZoneIds);
-    return ar;
-}
-
-CArchive& operator<<(CArchive& ar, const CState& state)
-{
-    ar << state.m_nId << state.m_strName << state.m_nCountryId << state.m_bReserved;
-    WriteZoneIds(ar, state.m_TimeZoneIds);
     return ar;
 }

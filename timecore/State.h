@@ -19,4 +19,3 @@ public:
 };
 
 CArchive& operator>>(CArchive& ar, CState& state);
-CArchive& operator<<(CArchive& ar, const CState& state);

@@ -38,7 +38,6 @@ public:
     // rectangle) or only the face.
     bool LastTickDrewCaption() const { return m_bCaptionTicked; }
     // Moves only the face's own rectangle.
-    void Offset(int dx) { m_Face.Offset(dx); }
 
     void SetHomeMarker() { m_Face.SetFlags(CLOCKFACE_HOME); }
     void SetLocalMarker() { m_Face.SetFlags(CLOCKFACE_LOCAL); }

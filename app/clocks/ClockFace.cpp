@@ -191,12 +191,6 @@ void CClockFace::CalcSize(CDC* dc, RECT* out)
     }
 }
 
-void CClockFace::Offset(int dx)
-{
-    m_rcFace.left += dx;
-    m_rcFace.right += dx;
-}
-
 void CClockFace::DrawCell(CDC* target, CDC* source, int cell, int x, int y)
 {
     target->TransparentBlit(x, y, kCell, kCell, source, cell * kCell, 0, kKey);

@@ -56,7 +56,6 @@ public:
     // a face that is neither analog nor digital.
     void CalcSize(CDC* dc, RECT* out);
     void SetRect(const RECT& rc) { m_rcFace = rc; }
-    void Offset(int dx);
     void Draw(CDC* dc);
     int OnTick(CDC* dc, WPARAM wParam, LPARAM lParam);
     void DrawHand(CDC* dc, int position, int kind);

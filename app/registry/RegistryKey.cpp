@@ -23,8 +23,6 @@ RegistryCalls g_calls = kStoreCalls;
 
 }  // namespace
 
-RegistryCalls StoreRegistryCalls() { return kStoreCalls; }
-
 RegistryCalls SetRegistryCalls(const RegistryCalls& calls)
 {
     const RegistryCalls previous = g_calls;

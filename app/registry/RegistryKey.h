@@ -58,6 +58,5 @@ struct RegistryCalls {
     LONG (*setValue)(HKEY, const char*, DWORD, DWORD, const BYTE*, DWORD);
     LONG (*closeKey)(HKEY);
 };
-RegistryCalls StoreRegistryCalls();
 // Returns the calls in use before.
 RegistryCalls SetRegistryCalls(const RegistryCalls& calls);

@@ -171,8 +171,6 @@ void ProjApplyDefaults(const std::string& text, std::vector<std::string>& params
         ApplySection(words, proj, params);
 }
 
-const char* ProjBuiltInDefaults() { return kBuiltInDefaults; }
-
 void ProjRenameRetired(std::vector<std::string>& params)
 {
     for (std::string& p : params) {

@@ -18,14 +18,11 @@ std::string ProjDefaultsPath();
 void ProjApplyDefaults(const std::string& text, std::vector<std::string>& params);
 
 // Reads the file of ProjDefaultsPath (when there is one) and applies it,
-// then the program's own defaults (ProjBuiltInDefaults).
+// then the program's own defaults: what PROJ 9 needs given for the
+// projections that PROJ 4's own defaults file used to complete.
 void ProjApplyDefaultsFile(std::vector<std::string>& params);
 // The file of ProjDefaultsPath alone.
 void ProjApplyFileDefaults(std::vector<std::string>& params);
-
-// The program's defaults, in the file's form: what PROJ 9 needs given for
-// the projections that PROJ 4's own defaults file used to complete.
-const char* ProjBuiltInDefaults();
 
 // A projection PROJ 9 no longer has under its old name ("mpoly") becomes
 // the one it kept ("imw_p"); the defaults of the new name then apply.

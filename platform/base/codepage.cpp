@@ -97,19 +97,6 @@ std::string Utf8ToCp1252(std::string_view s)
     return out;
 }
 
-unsigned char Cp1252ToUpper(unsigned char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<unsigned char>(c - 32);
-    if (c == 0x9A || c == 0x9C || c == 0x9E)  // š œ ž
-        return static_cast<unsigned char>(c - 16);
-    if (c == 0xFF)
-        return 0x9F;  // ÿ -> Ÿ
-    return c;
-}
-
 unsigned char Cp1252ToLower(unsigned char c)
 {
     if (c >= 'A' && c <= 'Z')

@@ -17,8 +17,7 @@ int Cp1252CompareNoCase(std::string_view a1252, std::string_view b1252);
 // The same on UTF-8 texts.
 int CompareNoCaseUtf8(std::string_view a, std::string_view b);
 
-// Upper/lower case of one 1252 byte.
-unsigned char Cp1252ToUpper(unsigned char c);
+// Lower case of one 1252 byte.
 unsigned char Cp1252ToLower(unsigned char c);
 
 }  // namespace plat

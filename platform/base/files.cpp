@@ -226,15 +226,6 @@ void CFile::SetLength(uint64_t length)
         Throw(errno);
 }
 
-void CFile::Flush()
-{
-    if (m_fd < 0)
-        Throw(EBADF);
-    // Pipes and character devices cannot be synced; nothing is lost there.
-    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
-        Throw(errno);
-}
-
 bool CFile::GetStatus(const std::string& path, CFileStatus& status)
 {
     struct stat st;
@@ -247,12 +238,6 @@ bool CFile::GetStatus(const std::string& path, CFileStatus& status)
     char resolved[PATH_MAX];
     status.m_szFullName = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
     return true;
-}
-
-void CFile::Remove(const std::string& path)
-{
-    if (::unlink(path.c_str()) != 0)
-        ThrowErrno(errno, path);
 }
 
 void CFile::Rename(const std::string& from, const std::string& to)

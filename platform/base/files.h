@@ -65,13 +65,11 @@ public:
     uint64_t GetPosition() const;
     uint64_t GetLength() const;
     void SetLength(uint64_t length);
-    void Flush();  // fsync
 
     const std::string& GetFilePath() const { return m_strFileName; }
     int GetHandle() const { return m_fd; }
 
     static bool GetStatus(const std::string& path, CFileStatus& status);
-    static void Remove(const std::string& path);
     static void Rename(const std::string& from, const std::string& to);
 
 private:

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -25,8 +24,6 @@
 const char* const kDdxIntegerText = "Please enter an integer.";
 const char* const kDdxNumberText = "Please enter a number.";
 const char* const kDdxIntegerRangeText = "Please enter an integer between %1 and %2.";
-const char* const kDdxNumberRangeText = "Please enter a number between %1 and %2.";
-const char* const kDdxMaxCharsText = "Enter no more than %1 characters.";
 
 namespace {
 
@@ -353,68 +350,10 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& index)
     }
 }
 
-void DDX_CBString(CDataExchange* pDX, int id, std::string& value)
-{
-    auto* c = qobject_cast<QComboBox*>(pDX->PrepareEditCtrl(id));
-    if (!c)
-        return;
-    if (pDX->m_bSaveAndValidate) {
-        value = c->currentText().toStdString();
-        return;
-    }
-    const QSignalBlocker quiet(c);
-    const QString text = QString::fromStdString(value);
-    const int found = c->findText(text, Qt::MatchFixedString);
-    if (found >= 0)
-        c->setCurrentIndex(found);
-    else if (c->isEditable())
-        c->setEditText(text);
-}
-
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index)
-{
-    auto* l = qobject_cast<QListWidget*>(pDX->PrepareCtrl(id));
-    if (!l)
-        return;
-    if (pDX->m_bSaveAndValidate) {
-        index = l->selectedItems().isEmpty() ? -1 : l->currentRow();
-    } else {
-        const QSignalBlocker quiet(l);
-        if (index >= 0 && index < l->count()) {
-            l->setCurrentRow(index);
-        } else {
-            l->clearSelection();
-            l->setCurrentRow(-1);
-        }
-    }
-}
-
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
 {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
         return;
     Warn(Substitute(kDdxIntegerRangeText, plat::FormatC("%d", minVal), plat::FormatC("%d", maxVal)));
-    pDX->Fail();
-}
-
-void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal)
-{
-    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
-        return;
-    Warn(Substitute(kDdxNumberRangeText, plat::FormatC("%.15g", minVal), plat::FormatC("%.15g", maxVal)));
-    pDX->Fail();
-}
-
-void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars)
-{
-    if (!pDX->m_bSaveAndValidate) {
-        // The last prepared control is the edit just exchanged.
-        if (auto* e = qobject_cast<QLineEdit*>(pDX->LastControl()))
-            e->setMaxLength(maxChars);
-        return;
-    }
-    if (QString::fromStdString(value).size() <= maxChars)
-        return;
-    Warn(Substitute(kDdxMaxCharsText, plat::FormatC("%d", maxChars)));
     pDX->Fail();
 }

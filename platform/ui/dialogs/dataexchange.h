@@ -35,8 +35,6 @@ class QWidget;
 extern const char* const kDdxIntegerText;        // "Please enter an integer."
 extern const char* const kDdxNumberText;         // "Please enter a number."
 extern const char* const kDdxIntegerRangeText;   // "... between %1 and %2."
-extern const char* const kDdxNumberRangeText;    // "... between %1 and %2."
-extern const char* const kDdxMaxCharsText;       // "Enter no more than %1 characters."
 
 class CDataExchange {
 public:
@@ -53,7 +51,6 @@ public:
     QWidget* PrepareEditCtrl(int id);
     // Focus to the last prepared control, then ends the exchange.
     [[noreturn]] void Fail();
-    QWidget* LastControl() const { return m_pLastControl; }
 
 private:
     QWidget* m_pLastControl = nullptr;
@@ -78,17 +75,9 @@ void DDX_Check(CDataExchange* pDX, int id, BOOL& value);
 void DDX_Radio(CDataExchange* pDX, int id, int& value);
 // Combo box selection index, -1 for none.
 void DDX_CBIndex(CDataExchange* pDX, int id, int& index);
-// Combo box text: selects the first item of that text (an editable combo
-// without one shows the text); saving gives the current text.
-void DDX_CBString(CDataExchange* pDX, int id, std::string& value);
-// List box (QListWidget) selection index, -1 for none.
-void DDX_LBIndex(CDataExchange* pDX, int id, int& index);
 
 // Range checks on the value just exchanged; they act only when saving.
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
-void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal);
-// Limits the edit (when showing) and checks the length in characters.
-void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars);
 
 namespace plat {
 // The integer and number rules of the exchange, for code that reads texts

@@ -17,7 +17,6 @@ RECT DialogUnitsToPixels(const RECT& rc)
                 DialogUnitsToPixelsY(rc.bottom)};
 }
 
-SIZE DialogUnitsToPixels(SIZE size) { return SIZE{DialogUnitsToPixelsX(size.cx), DialogUnitsToPixelsY(size.cy)}; }
 
 int CaptionWidthDlu(const std::string& captionUtf8)
 {

@@ -76,6 +76,5 @@ int CFileDialog::DoModal()
     return plat::RunModal(*this, hooks);
 }
 
-std::string CFileDialog::GetFileName() const { return QFileInfo(QString::fromStdString(m_strPath)).fileName().toStdString(); }
 
 std::string CFileDialog::GetFileExt() const { return QFileInfo(QString::fromStdString(m_strPath)).suffix().toStdString(); }

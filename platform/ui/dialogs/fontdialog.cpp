@@ -136,7 +136,6 @@ CFontDialog::CFontDialog(const LOGFONTA* initial, DWORD flags, QWidget* parent)
 
 CFontDialog::~CFontDialog() = default;
 
-std::string CFontDialog::GetFaceName() const { return plat::FaceName(m_lf); }
 
 void CFontDialog::BuildControls(plat::DialogTemplate& t)
 {

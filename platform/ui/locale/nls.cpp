@@ -375,10 +375,6 @@ std::string Nls::FormatTime(const SYSTEMTIME& st, DWORD flags, const char* pictu
     return FormatPieces(m_locale, pieces, st).toStdString();
 }
 
-std::string Nls::AmText() const { return m_locale.amText().toStdString(); }
-
-std::string Nls::PmText() const { return m_locale.pmText().toStdString(); }
-
 int Nls::Measurement() const { return m_locale.measurementSystem() == QLocale::ImperialUSSystem ? 1 : 0; }
 
 std::string GetDateFormat(DWORD, DWORD flags, const SYSTEMTIME& st, const char* picture)

@@ -47,8 +47,6 @@ public:
     // time of day is out of range.
     std::string FormatTime(const SYSTEMTIME& st, DWORD flags, const char* picture = nullptr) const;
 
-    std::string AmText() const;
-    std::string PmText() const;
     // 0 metric, 1 U.S. (LOCALE_IMEASURE).
     int Measurement() const;
     bool IsMetric() const { return Measurement() == 0; }
