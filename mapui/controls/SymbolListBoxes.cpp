@@ -184,7 +184,6 @@ BOOL CIconListBox::LoadFile(const std::string& path)
         return FALSE;
     }
     clear();
-    m_strFileName = path;
     ReadIconFile(path, m_largeIcons, m_smallIcons);
     for (size_t i = 0; i < m_largeIcons.size(); ++i) {
         auto* item = new QListWidgetItem(this);

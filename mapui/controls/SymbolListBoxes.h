@@ -70,14 +70,12 @@ public:
     // leaves it too. FALSE in both cases.
     BOOL LoadFile(const std::string& path);
     void SetLarge(BOOL large);
-    const std::string& FileName() const { return m_strFileName; }
     // The icon of the index in the size asked for; null when there is none.
     QImage Icon(int index, bool large) const;
 
     void DrawItem(CDC* dc, const RECT& rc, int row, bool selected) const override;
 
 private:
-    std::string m_strFileName;
     std::vector<QImage> m_largeIcons;
     std::vector<QImage> m_smallIcons;
     BOOL m_bLarge = TRUE;

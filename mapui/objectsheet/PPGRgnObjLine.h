@@ -29,7 +29,6 @@ public:
     void OnColor();
 
     CLineStyleCombo* StyleCombo() const { return m_pStyles; }
-    CUpDownCtl* Spin() const { return m_pSpin; }
 
 protected:
     void BuildControls(plat::DialogTemplate& t) override;

@@ -61,7 +61,6 @@ public:
     void OnFontChange();
     void Paint(CDC& dc);
 
-    CFontNameCombo* FontCombo() const { return m_pFonts; }
     CFontSizeCombo* SizeCombo() const { return m_pSizes; }
     CDialogCanvas* Canvas() const { return m_pCanvas; }
 

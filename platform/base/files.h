@@ -60,14 +60,12 @@ public:
     void ReadExact(void* buffer, size_t count);
     void Write(const void* buffer, size_t count);
     uint64_t Seek(int64_t offset, UINT from);
-    void SeekToBegin() { Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }
     uint64_t GetPosition() const;
     uint64_t GetLength() const;
     void SetLength(uint64_t length);
 
     const std::string& GetFilePath() const { return m_strFileName; }
-    int GetHandle() const { return m_fd; }
 
     static bool GetStatus(const std::string& path, CFileStatus& status);
     static void Rename(const std::string& from, const std::string& to);

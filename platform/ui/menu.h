@@ -100,7 +100,6 @@ public:
 
     const std::string& GetName() const { return m_strName; }
     void AppendMenu(UINT flags, UINT id = 0, const std::string& text = std::string(), const void* data = nullptr);
-    void AppendSeparator() { AppendMenu(MF_SEPARATOR); }
     // Appends a named sub-menu and gives it for filling.
     CMenu& AppendPopup(const std::string& text, UINT flags = MF_STRING);
     // By command (the first item of the id, sub-menus searched) or by

@@ -58,7 +58,6 @@ public:
     // Before a request, the headers to send (CR LF lines); after a
     // successful one, the raw response headers.
     const std::string& HeaderText() const { return m_strHeaders; }
-    void SetHeaderText(const std::string& text) { m_strHeaders = text; }
 
     // The status of the last answer (0 when none came).
     int StatusCode() const { return m_nStatus; }

@@ -58,8 +58,6 @@ public:
     void GetCurrentFont(LOGFONTA* lf) const { *lf = m_lf; }
     COLORREF GetColor() const { return m_crColor; }
     int GetSize() const { return m_nPointTenths; }
-    BOOL IsBold() const { return m_lf.lfWeight >= FW_SEMIBOLD ? TRUE : FALSE; }
-    BOOL IsItalic() const { return m_lf.lfItalic ? TRUE : FALSE; }
 
     // Test and code helpers on the open dialog's controls.
     void SelectFace(const std::string& face);

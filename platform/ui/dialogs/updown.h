@@ -48,7 +48,6 @@ public:
     ~CUpDownCtl() override;
 
     void SetBuddy(QLineEdit* buddy);
-    QLineEdit* GetBuddy() const { return m_pBuddy; }
     void SetRange(int lower, int upper);
     void GetRange(int& lower, int& upper) const
     {
