@@ -471,9 +471,15 @@ void CChronovistaCtrl::SaveSettings()
         auto cityOf = [](CClock* clock) {
             return clock && clock->GetCity() ? clock->GetCity()->m_nId : 0;
         };
-        WriteDword(general, SettingId::TimeDiffLeftClock, cityOf(TimeDifferenceClock(false)));
-        WriteDword(general, SettingId::TimeDiffRightClock, cityOf(TimeDifferenceClock(true)));
-        WriteDword(general, SettingId::AstronClock, cityOf(MoreInformationClock()));
+        // A held-back clock's city stays the trays' choice until the user
+        // shows another clock there.
+        auto trayCity = [&](HeldTray which, CClock* clock) {
+            const DWORD held = m_heldTrayCities[which];
+            return held ? held : static_cast<DWORD>(cityOf(clock));
+        };
+        WriteDword(general, SettingId::TimeDiffLeftClock, trayCity(kHeldTimeDiffLeft, TimeDifferenceClock(false)));
+        WriteDword(general, SettingId::TimeDiffRightClock, trayCity(kHeldTimeDiffRight, TimeDifferenceClock(true)));
+        WriteDword(general, SettingId::AstronClock, trayCity(kHeldMoreInfo, MoreInformationClock()));
         WriteDword(general, SettingId::DisplayedTrayIndex, RememberDisplayedTray());
         WriteDword(general, SettingId::DrawOuterBorder, m_bDrawOuterBorder);
         WriteDword(general, SettingId::BorderWidth, m_nBorderWidth);
@@ -489,9 +495,13 @@ void CChronovistaCtrl::SaveSettings()
             if (order[i] < 0) {
                 const HeldClock& held = m_heldClocks[static_cast<size_t>(-1 - order[i])];
                 WriteDword(clockInfo, SettingId::Clock, held.cityId, i);
+                // Without a look of its own it must not take the one the
+                // clock stored at this place before had.
                 if (held.look) {
                     std::copy(held.look->begin(), held.look->end(), block);
                     WriteClockSettingsBlock(clockInfo, i, block);
+                } else {
+                    DeleteClockSettingsBlock(clockInfo, i);
                 }
                 continue;
             }
@@ -1052,6 +1062,16 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
         const auto city = ReadDword(general, id, context);
         return city ? FindClock(static_cast<int32_t>(*city)) : nullptr;
     };
+    // The city of a held-back clock, which no clock shows this session.
+    auto heldCity = [&](SettingId id) -> DWORD {
+        const auto city = ReadDword(general, id, context);
+        const bool held = city && std::any_of(m_heldClocks.begin(), m_heldClocks.end(),
+                                              [&](const HeldClock& h) { return h.cityId == *city; });
+        return held ? *city : 0;
+    };
+    m_heldTrayCities[kHeldTimeDiffLeft] = heldCity(SettingId::TimeDiffLeftClock);
+    m_heldTrayCities[kHeldTimeDiffRight] = heldCity(SettingId::TimeDiffRightClock);
+    m_heldTrayCities[kHeldMoreInfo] = heldCity(SettingId::AstronClock);
 
     // A tray behind the one shown at start is measured and laid out when
     // first needed or just after the first paint.
@@ -1142,6 +1162,7 @@ void CChronovistaCtrl::OnShowTimeDifference(CClock* home, CClock* clicked)
     if (!tray || !IsClocksTrayClock(home) || !IsClocksTrayClock(clicked))
         return;
     tray->SetClocks(home, clicked);
+    m_heldTrayCities[kHeldTimeDiffLeft] = m_heldTrayCities[kHeldTimeDiffRight] = 0;
     m_pTrayContainer->ShowTray(m_nTimeDiffTray);
 }
 
@@ -1152,6 +1173,7 @@ void CChronovistaCtrl::OnShowMoreInformation(CClock* clock)
         return;
     tray->SetClock(clock);
     tray->m_bRecompute = 1;
+    m_heldTrayCities[kHeldMoreInfo] = 0;
     m_pTrayContainer->ShowTray(m_nMoreInfoTray);
 }
 

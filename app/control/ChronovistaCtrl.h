@@ -195,6 +195,11 @@ private:
         std::optional<std::vector<BYTE>> look;
     };
     std::vector<HeldClock> m_heldClocks;
+    // The city of a held-back clock that the Time Difference tray's left or
+    // right clock, or the More Information tray's, was stored with: it is
+    // saved again until the user shows another clock there. 0 for none.
+    enum HeldTray { kHeldTimeDiffLeft, kHeldTimeDiffRight, kHeldMoreInfo, kHeldTrays };
+    DWORD m_heldTrayCities[kHeldTrays] = {};
     // The default clocks stand in for stored ones none of which could be
     // shown: until the clocks are changed, a save keeps the stored list.
     bool m_bDefaultsStandIn = false;

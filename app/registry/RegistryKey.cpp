@@ -121,6 +121,17 @@ CRegistryValue CRegistryKey::QueryValue(const char* name) const
     return value;
 }
 
+BOOL CRegistryKey::DeleteValue(const char* name) const
+{
+    if (!IsOpen()) {
+        SetLastError(ERROR_BADKEY);
+        return FALSE;
+    }
+    const LONG rc = plat::RegDeleteValue(m_pData->key, name);
+    SetLastError(rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc);
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
 BOOL CRegistryKey::SetValue(const char* name, const CRegistryValue& value) const
 {
     if (!IsOpen()) {

@@ -42,6 +42,8 @@ public:
     // it cannot be read.
     CRegistryValue QueryValue(const char* name) const;
     BOOL SetValue(const char* name, const CRegistryValue& value) const;
+    // True when the value is gone, or was not there.
+    BOOL DeleteValue(const char* name) const;
 
 private:
     void SetLastError(LONG error) const;

@@ -236,6 +236,11 @@ BOOL WriteClockSettingsBlock(const CRegistryKey& clockInfo, int index, const BYT
     return clockInfo.SetValue(ClockSettingsValueName(index).c_str(), value);
 }
 
+BOOL DeleteClockSettingsBlock(const CRegistryKey& clockInfo, int index)
+{
+    return clockInfo.DeleteValue(ClockSettingsValueName(index).c_str());
+}
+
 bool ReadDragFullWindows()
 {
     const CRegistryKey root(HKEY_CURRENT_USER, kReadAccess, FALSE);

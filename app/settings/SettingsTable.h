@@ -193,6 +193,8 @@ BOOL WriteDword(const CRegistryKey& subKey, SettingId id, LONG value, int index 
 // kClockSettingsSize bytes; nullopt otherwise (the default look).
 std::optional<std::vector<BYTE>> ReadClockSettingsBlock(const CRegistryKey& clockInfo, int index);
 BOOL WriteClockSettingsBlock(const CRegistryKey& clockInfo, int index, const BYTE (&block)[kClockSettingsSize]);
+// Leaves the clock at index with no stored look.
+BOOL DeleteClockSettingsBlock(const CRegistryKey& clockInfo, int index);
 
 // Full-window dragging: "DragFullWindows" of the desktop key starts with
 // '1'. Off when absent.

@@ -303,6 +303,70 @@ TEST(MainControl, AClockOfAnUnknownCityKeepsItsStoredPlace)
     }
 }
 
+// A held-back clock without a stored look leaves none at the place it
+// moves to, where it took the look of the clock stored there before.
+TEST(MainControl, AHeldClockWithoutALookTakesNoOtherClocksLook)
+{
+    Fixture f;
+    StoreClocks({{264, 1}, {216, 3}, {900, 2}});
+    appsettings::DeleteClockSettingsBlock(appsettings::CreateSettingsKey(appsettings::kClockInfoKey), 2);
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    f.Make();
+    auto* tray = dynamic_cast<CClocksTray*>(f.ctrl->GetTrayContainer()->GetTray(0));
+    ASSERT_NE(tray, nullptr);
+    tray->RemoveClock(0);
+    f.ctrl->ClocksChanged();
+    f.ctrl->Hide();
+    EXPECT_EQ(SavedClocks(), (std::vector<std::pair<DWORD, COLORREF>>{{216, 3}, {900, 0}}));
+    const CRegistryKey clockInfo = appsettings::OpenSettingsKey(appsettings::kClockInfoKey);
+    EXPECT_FALSE(appsettings::ReadClockSettingsBlock(clockInfo, 1));
+}
+
+// The Time Difference and More Information trays stored with a held-back
+// clock's city keep it in the settings, until the user shows another clock
+// there.
+TEST(MainControl, AHeldClocksCityStaysTheInformationTraysChoice)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CChronovistaCtrl&)> act;
+        DWORD left, right, moreInfo;  // saved
+    };
+    const Case cases[] = {
+        {"left alone", [](CChronovistaCtrl&) {}, 264, 900, 900},
+        {"another clock in More Information",
+         [](CChronovistaCtrl& c) {
+             c.WindowProc(WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(c.GetClock(1)));
+         },
+         264, 900, 216},
+        {"another pair in Time Difference",
+         [](CChronovistaCtrl& c) {
+             c.WindowProc(WM_SHOW_TIME_DIFFERENCE, reinterpret_cast<WPARAM>(c.GetClock(1)),
+                          reinterpret_cast<LPARAM>(c.GetClock(0)));
+         },
+         216, 264, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        StoreClocks({{264, 1}, {900, 2}, {216, 3}});
+        SetDword(appsettings::kGeneralKey, "TimeDiffLeftClock", 264);
+        SetDword(appsettings::kGeneralKey, "TimeDiffRightClock", 900);
+        SetDword(appsettings::kGeneralKey, "AstronClock", 900);
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        f.Make();
+        ASSERT_EQ(f.ctrl->GetClockCount(), 2);
+        c.act(*f.ctrl);
+        f.ctrl->ClocksChanged();
+        f.ctrl->Hide();
+        EXPECT_EQ(GetDword(appsettings::kGeneralKey, "TimeDiffLeftClock"), c.left);
+        EXPECT_EQ(GetDword(appsettings::kGeneralKey, "TimeDiffRightClock"), c.right);
+        EXPECT_EQ(GetDword(appsettings::kGeneralKey, "AstronClock"), c.moreInfo);
+    }
+}
+
 // A settings file with many clocks of unknown cities gets a box of a
 // readable size: the first ids and how many more.
 TEST(MainControl, ManyClocksOfUnknownCitiesAreToldInABoxOfReadableSize)
