@@ -303,6 +303,16 @@ int SetUp()
     });
     if (!named)
         return Fail("projection initialization failure\ncause: projection not named");
+    // The library opens whatever file a parameter names by its path (an init
+    // file, a grid): a document's projection must not make the program read
+    // a path it picks, and a pipe there would block it for ever. Names
+    // without a path find the library's own data.
+    const bool path = std::any_of(d.params.begin(), d.params.end(), [](const std::string& p) {
+        const size_t eq = p.find('=');
+        return eq != std::string::npos && p.find('/', eq) != std::string::npos;
+    });
+    if (path)
+        return Fail("projection initialization failure\ncause: a parameter names a file by its path");
     PJ_CONTEXT* ctx = Context();
     if (!ctx)
         return Fail("projection initialization failure\ncause: no context");

@@ -218,6 +218,38 @@ TEST_F(ProjectionTest, OptionTableErrorsGiveOne)
     EXPECT_GT(ProjDriverLastError().size(), 42u);
 }
 
+// Parameters that name a file by its path (an init file, a grid) are
+// refused before the library opens anything: a pipe planted there would
+// block the program for ever, and a document's projection reads no file it
+// names. Names without a path stay the library's own ("@null").
+TEST_F(ProjectionTest, NoParameterMakesTheLibraryOpenAPath)
+{
+    const std::string planted = m_dirs.Root() + "/planted";
+    std::FILE* f = std::fopen(planted.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<x> +proj=merc\nnot a grid\n", f);
+    std::fclose(f);
+    const std::vector<std::string> cases[] = {
+        {"+init=" + planted + ":x"},
+        {"+proj=merc", "+nadgrids=" + planted},
+        {"+proj=merc", "+nadgrids=@" + planted},
+        {"+proj=hgridshift", "+grids=" + planted},
+        {"+proj=vgridshift", "+grids=./planted"},
+        {"+proj=merc", "+geoidgrids=../planted"},
+        {"+proj=merc", "+init=~/planted:x"},
+    };
+    const double in[2] = {10, 20};
+    for (const auto& words : cases) {
+        double out[2] = {-7, -7};
+        EXPECT_EQ(RunDriver(words, in, out, 1), 1) << words.back();
+        EXPECT_EQ(ProjDriverLastError(), "projection initialization failure\ncause: a parameter names a file by its path")
+            << words.back();
+        EXPECT_EQ(out[0], -7);
+    }
+    double out[2];
+    EXPECT_EQ(RunDriver({"+proj=merc", "+nadgrids=@null", "+lon_0=0"}, in, out, 1), 0) << ProjDriverLastError();
+}
+
 TEST_F(ProjectionTest, NoRunGoesThroughAMissingProjection)
 {
     CProjectionLib lib;
