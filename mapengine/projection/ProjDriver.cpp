@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mapengine/projection/ProjDefaults.h"
@@ -71,6 +72,29 @@ void Emit(const std::string& text)
 
 void SilentLog(void*, int, const char*) {}
 
+// A file the library looks for by its name alone (a datum's grid, such as
+// "conus" for NAD27) is looked for in the working folder too once its own
+// folders lack it, and a pipe of that name there would block the set-up
+// for ever: the search keeps to the folders named, which are its own.
+void PinSearchPaths(PJ_CONTEXT* ctx)
+{
+    const PJ_INFO info = proj_info();
+    std::vector<std::string> folders;
+    for (const char* p = info.searchpath; p && *p;) {
+        const char* end = std::strchr(p, ':');
+        const std::string folder = end ? std::string(p, end) : std::string(p);
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+        p = end ? end + 1 : p + folder.size();
+    }
+    if (folders.empty())
+        return;
+    std::vector<const char*> names;
+    for (const std::string& f : folders)
+        names.push_back(f.c_str());
+    proj_context_set_search_paths(ctx, static_cast<int>(names.size()), names.data());
+}
+
 PJ_CONTEXT* Context()
 {
     Driver& d = D();
@@ -79,6 +103,7 @@ PJ_CONTEXT* Context()
         if (d.ctx) {
             proj_log_func(d.ctx, nullptr, SilentLog);
             proj_context_set_enable_network(d.ctx, 0);
+            PinSearchPaths(d.ctx);
         }
     }
     return d.ctx;

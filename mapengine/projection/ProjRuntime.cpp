@@ -25,6 +25,9 @@ CV_PROJ_FORWARD(int, proj_context_errno, (PJ_CONTEXT * ctx), (ctx), -1)
 CV_PROJ_FORWARD(const char*, proj_context_errno_string, (PJ_CONTEXT * ctx, int err), (ctx, err),
                 "the projection library could not be loaded")
 CV_PROJ_FORWARD(int, proj_context_set_enable_network, (PJ_CONTEXT * ctx, int enabled), (ctx, enabled), 0)
+CV_PROJ_FORWARD(void, proj_context_set_search_paths, (PJ_CONTEXT * ctx, int count_paths, const char* const* paths),
+                (ctx, count_paths, paths), void())
+CV_PROJ_FORWARD(PJ_INFO, proj_info, (void), (), PJ_INFO{})
 CV_PROJ_FORWARD(PJ*, proj_create, (PJ_CONTEXT * ctx, const char* definition), (ctx, definition), nullptr)
 CV_PROJ_FORWARD(PJ*, proj_create_argv, (PJ_CONTEXT * ctx, int argc, char** argv), (ctx, argc, argv), nullptr)
 CV_PROJ_FORWARD(PJ*, proj_destroy, (PJ * P), (P), nullptr)

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "mapengine/ProjectionLib.h"
 #include "mapengine/projection/Chebyshev.h"
 #include "mapengine/projection/ProjDefaults.h"
@@ -248,6 +253,36 @@ TEST_F(ProjectionTest, NoParameterMakesTheLibraryOpenAPath)
     }
     double out[2];
     EXPECT_EQ(RunDriver({"+proj=merc", "+nadgrids=@null", "+lon_0=0"}, in, out, 1), 0) << ProjDriverLastError();
+}
+
+// A grid the library looks for by its name alone (NAD27's "conus") is not
+// looked for in the working folder, where a pipe of that name blocked the
+// set-up for ever. The set-up runs in a child, so that a block shows as a
+// child that has not ended after many seconds rather than as a hang.
+TEST_F(ProjectionTest, AGridNamedAloneIsNotReadFromTheWorkingFolder)
+{
+    ASSERT_EQ(::mkfifo((m_dirs.Root() + "/conus").c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const double in[2] = {10, 20};
+        double out[2];
+        const bool ok = ::chdir(m_dirs.Root().c_str()) == 0 && RunDriver({"+proj=merc", "+datum=NAD27"}, in, out, 1) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 600 && ended == 0; ++waited) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            ::usleep(50000);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(ended, child) << "the set-up blocked";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(ProjectionTest, NoRunGoesThroughAMissingProjection)
