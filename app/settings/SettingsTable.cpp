@@ -241,16 +241,6 @@ BOOL DeleteClockSettingsBlock(const CRegistryKey& clockInfo, int index)
     return clockInfo.DeleteValue(ClockSettingsValueName(index).c_str());
 }
 
-bool ReadDragFullWindows()
-{
-    const CRegistryKey root(HKEY_CURRENT_USER, kReadAccess, FALSE);
-    const CRegistryKey desktop = root.OpenSubKey(kDesktopKey);
-    if (!desktop.IsOpen())
-        return false;
-    const std::string text = desktop.QueryValue(kDragFullWindows).GetString();
-    return !text.empty() && text[0] == '1';
-}
-
 std::string ReadWebPageClass()
 {
     const CRegistryKey root(HKEY_CLASSES_ROOT, kReadAccess, FALSE);

@@ -65,9 +65,9 @@ inline constexpr DWORD kDefaultNtpServer = 98;
 inline constexpr DWORD kMapIntervalSlowMachine = 5;
 inline constexpr DWORD kMapIntervalNormal = 2;
 
-// Keys of the desktop that the program only reads.
-inline constexpr char kDesktopKey[] = "Control Panel\\Desktop";  // under HKEY_CURRENT_USER
-inline constexpr char kDragFullWindows[] = "DragFullWindows";    // REG_SZ, on when it starts with '1'
+// Keys of the desktop that the program only reads. The map engine reads
+// the desktop's full-window drag itself, at each reset
+// (ReadDragFullWindows in mapengine/engine/MapEngine.h).
 inline constexpr char kWebPageExtensionKey[] = ".htm";           // under HKEY_CLASSES_ROOT
 inline constexpr char kOpenCommandPath[] = "\\shell\\open\\command";
 
@@ -196,9 +196,6 @@ BOOL WriteClockSettingsBlock(const CRegistryKey& clockInfo, int index, const BYT
 // Leaves the clock at index with no stored look.
 BOOL DeleteClockSettingsBlock(const CRegistryKey& clockInfo, int index);
 
-// Full-window dragging: "DragFullWindows" of the desktop key starts with
-// '1'. Off when absent.
-bool ReadDragFullWindows();
 // The class name of web pages and the command that opens one; "" when
 // absent.
 std::string ReadWebPageClass();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/settings/SettingsTable.h"
+#include "mapengine/engine/MapEngine.h"
 #include "platform/base/settings.h"
 #include "tests/support/ScopedXdgDirs.h"
 
@@ -301,12 +302,12 @@ TEST_F(SettingsTableTest, ClockFaceBlocksMustBeWhole)
 
 TEST_F(SettingsTableTest, DesktopKeysAreReadLikeAnyOther)
 {
-    EXPECT_FALSE(ReadDragFullWindows());
+    EXPECT_FALSE(::ReadDragFullWindows());
     EXPECT_EQ(ReadWebPageClass(), "");
     EXPECT_EQ(ReadWebPageOpenCommand(), "");
     EXPECT_EQ(ReadOpenCommand("htmlfile"), "");
 
-    const CRegistryKey desktop = CRegistryKey(HKEY_CURRENT_USER, kWriteAccess, FALSE).CreateSubKey(kDesktopKey);
+    const CRegistryKey desktop = CRegistryKey(HKEY_CURRENT_USER, kWriteAccess, FALSE).CreateSubKey("Control Panel\\Desktop");
     struct Case {
         CRegistryValue value;
         bool on;
@@ -322,8 +323,8 @@ TEST_F(SettingsTableTest, DesktopKeysAreReadLikeAnyOther)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.GetString());
-        ASSERT_TRUE(desktop.SetValue(kDragFullWindows, c.value));
-        EXPECT_EQ(ReadDragFullWindows(), c.on);
+        ASSERT_TRUE(desktop.SetValue("DragFullWindows", c.value));
+        EXPECT_EQ(::ReadDragFullWindows(), c.on);
     }
 
     // Nothing can be stored below HKEY_CLASSES_ROOT, so no page command exists.
