@@ -283,6 +283,41 @@ TEST(RiseSet, DaysAtThePolarEdgesAgainstAnIndependentEphemeris)
     }
 }
 
+TEST(RiseSet, MoonNearTheCircumpolarEdgeAgainstAnIndependentEphemeris)
+{
+    // The moon's declination moves by degrees a day, so that the estimate
+    // on the declination of the day's start said "up all day" or "down all
+    // day" on days the moon rises and sets. Times from a second ephemeris
+    // (the upper limb at -0.5667 degrees, seen from the place).
+    struct Row {
+        const char* place;
+        double latitude, longitude;
+        int offset, year, month, day;
+        double rise, set;  // minutes after the local midnight
+    };
+    const Row rows[] = {
+        {"Tromso", 69.635, 18.992, 60, 2026, 1, 5, 943.0, 741.6},
+        {"Tromso", 69.635, 18.992, 60, 2026, 2, 16, 575.8, 784.7},
+        {"Murmansk", 68.97, 33.10, 180, 2027, 7, 12, 1181.0, 1210.4},
+        {"Reykjavik", 64.15, -21.95, 0, 2027, 6, 20, 133.1, 156.6},
+        {"McMurdo", -77.73, 166.87, 720, 2027, 4, 16, 1206.7, 1383.0},
+        {"Longyearbyen", 78.2167, 15.55, 60, 2027, 7, 7, 261.2, 1411.4},
+        {"Fairbanks", 64.84, -147.72, -540, 2027, 1, 7, 766.1, 806.8},
+    };
+    for (const Row& r : rows) {
+        const std::string name = std::string(r.place) + " " + std::to_string(r.year) + "-" + std::to_string(r.month)
+                                 + "-" + std::to_string(r.day);
+        const double want[2] = {r.rise, r.set};
+        for (int event : {RISESET_RISE, RISESET_SET}) {
+            DWORD flags = 0xFF;
+            const CTimePoint t = ComputeRiseSetAt(LocalDate(r.year, r.month, r.day), r.offset, r.latitude,
+                                                  r.longitude, RISESET_MOON, event, &flags);
+            EXPECT_EQ(flags, 0u) << name << " event " << event;
+            EXPECT_NEAR(MinutesOfDay(t), want[event], 2.0) << name << " event " << event;
+        }
+    }
+}
+
 TEST(RiseSet, LondonInLateJuneHasNoAstronomicalNight)
 {
     DWORD flags[4];
