@@ -7,7 +7,8 @@
 #include "app/registry/SharedBody.h"
 
 struct CRegistryValueData {
-    BYTE* data;
+    // Only read: a value lends its bytes to the store, which copies them.
+    const BYTE* data;
     DWORD size;
     DWORD type;
     BOOL owns;
@@ -16,7 +17,7 @@ struct CRegistryValueData {
 
 namespace {
 
-CRegistryValueData* NewBody(BYTE* data, DWORD size, DWORD type, BOOL owns)
+CRegistryValueData* NewBody(const BYTE* data, DWORD size, DWORD type, BOOL owns)
 {
     return new CRegistryValueData{data, size, type, owns, {1}};
 }
@@ -25,8 +26,8 @@ CRegistryValueData* NewBody(BYTE* data, DWORD size, DWORD type, BOOL owns)
 
 CRegistryValue::CRegistryValue() : m_pData(nullptr) {}
 
-CRegistryValue::CRegistryValue(void* data, DWORD size, DWORD type, BOOL owns)
-    : m_pData(NewBody(static_cast<BYTE*>(data), size, type, owns))
+CRegistryValue::CRegistryValue(const void* data, DWORD size, DWORD type, BOOL owns)
+    : m_pData(NewBody(static_cast<const BYTE*>(data), size, type, owns))
 {
 }
 

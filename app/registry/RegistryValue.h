@@ -11,8 +11,9 @@ class CRegistryValue {
 public:
     // An empty value: no type, no data.
     CRegistryValue();
-    // Takes data as it is; with owns the value frees it (data from new BYTE[]).
-    CRegistryValue(void* data, DWORD size, DWORD type, BOOL owns);
+    // Takes data as it is, only reading it; with owns the value frees it
+    // (data from new BYTE[]), else data must outlive every handle on it.
+    CRegistryValue(const void* data, DWORD size, DWORD type, BOOL owns);
     // Four bytes holding value (the program passes REG_DWORD).
     CRegistryValue(DWORD value, DWORD type);
     // The text and its terminating NUL.

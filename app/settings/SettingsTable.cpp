@@ -232,7 +232,7 @@ std::optional<std::vector<BYTE>> ReadClockSettingsBlock(const CRegistryKey& cloc
 BOOL WriteClockSettingsBlock(const CRegistryKey& clockInfo, int index, const BYTE (&block)[kClockSettingsSize])
 {
     // The key only lends the bytes for the call.
-    const CRegistryValue value(const_cast<BYTE*>(block), kClockSettingsSize, REG_BINARY, FALSE);
+    const CRegistryValue value(block, kClockSettingsSize, REG_BINARY, FALSE);
     return clockInfo.SetValue(ClockSettingsValueName(index).c_str(), value);
 }
 

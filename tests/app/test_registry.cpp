@@ -382,7 +382,7 @@ TEST(RegistryValue, TextStaysWithinItsData)
         EXPECT_EQ(v.GetString(), c.expected);
     }
     const char embedded[] = {'a', 'b', 0, 'c', 'd'};
-    EXPECT_EQ(CRegistryValue(const_cast<char*>(embedded), 5, REG_SZ, FALSE).GetString(), "ab");
+    EXPECT_EQ(CRegistryValue(embedded, 5, REG_SZ, FALSE).GetString(), "ab");
     EXPECT_EQ(CRegistryValue(nullptr, 10, REG_SZ, FALSE).GetString(), "");
 
     const CRegistryValue made(std::string("Tōkyō"), REG_SZ);

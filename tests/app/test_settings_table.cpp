@@ -227,7 +227,7 @@ TEST_F(SettingsTableTest, StoredNumbersAndWhatCountsAsMissing)
     WriteDword(writer, SettingId::DisplayedTrayIndex, -1);
     writer.SetValue(kTimeDiffLeftClock, CRegistryValue(std::string("5"), REG_SZ));
     const BYTE two[2] = {1, 0};
-    writer.SetValue(kBorderWidth, CRegistryValue(const_cast<BYTE*>(two), 2, REG_BINARY, FALSE));
+    writer.SetValue(kBorderWidth, CRegistryValue(two, 2, REG_BINARY, FALSE));
     WriteDword(writer, SettingId::AstronClock, 337);
 
     const CRegistryKey general = OpenSettingsKey(kGeneralKey);
