@@ -4,6 +4,7 @@
 #include <clocale>
 #include <memory>
 
+#include "app/control/ChronovistaCtrl.h"
 #include "app/shell/MainApp.h"
 #include "app/shell/SingleInstance.h"
 #include "mapengine/layers/TimeShadeLayer.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     if (instance->Acquire() != CSingleInstance::Role::First)
         return 0;
     plat::FontConfigAhead fontConfig;
+    CChronovistaCtrl::LoadPlacesAhead();
     plat::Application app(argc, argv);
     // The map's day and night pictures decode beside the making of the
     // window, which they would slow if they ran beside the opening of the

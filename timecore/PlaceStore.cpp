@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "platform/base/exceptions.h"
@@ -52,6 +53,18 @@ bool CPlaceStore::LoadShipped()
     return m_TimeZones.LoadFromResource("TZDB", 101) && m_Countries.LoadFromResource("CITYDAT", 215) &&
            m_States.LoadFromResource("CITYDAT", 216) &&
            m_Cities.LoadFromResource("CITYDAT", 208, [this](CCity& city) { Adopt(city); });
+}
+
+void CPlaceStore::TakeTables(CPlaceStore& from)
+{
+    if (&from == this)
+        return;
+    m_TimeZones = std::exchange(from.m_TimeZones, CTimeZoneTable());
+    m_Countries = std::exchange(from.m_Countries, CCountryTable());
+    m_States = std::exchange(from.m_States, CStateTable());
+    m_Cities = std::exchange(from.m_Cities, CCityTable());
+    for (const auto& [id, city] : m_Cities.GetMap())
+        Adopt(*city);
 }
 
 bool CPlaceStore::LoadUserCities(const std::string& path)

@@ -22,6 +22,10 @@ public:
     // order. False at the first table that is missing; the tables read
     // until then stay. A damaged table's archive exception passes.
     bool LoadShipped();
+    // Takes every table of another store (one that read them on a helper,
+    // say), which is left empty: its cities find their zone and country
+    // through this store from then on. What this store held goes.
+    void TakeTables(CPlaceStore& from);
 
     // Reads the user's cities' file at path; false, with nothing changed,
     // when there is none. A file that is no plain file of a sane size, or

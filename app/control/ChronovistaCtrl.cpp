@@ -25,6 +25,7 @@
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/archive.h"
+#include "platform/base/background.h"
 #include "platform/base/cnum.h"
 #include "platform/base/paths.h"
 #include "platform/base/resources.h"
@@ -536,10 +537,50 @@ std::vector<int> CChronovistaCtrl::StoredClockOrder(int shown) const
 
 // --- Place data -----------------------------------------------------------
 
+namespace {
+
+// The shipped places read ahead, until a control takes them.
+struct PlacesAhead {
+    CPlaceStore places;
+    bool loaded = false;
+    // Last, so that it goes first: waits for the reading it took.
+    std::unique_ptr<plat::WorkAhead> reading;
+};
+
+std::unique_ptr<PlacesAhead>& Ahead()
+{
+    static std::unique_ptr<PlacesAhead> ahead;
+    return ahead;
+}
+
+// The shipped places into places: those read ahead, once, or read here.
+bool LoadShippedPlaces(CPlaceStore& places)
+{
+    std::unique_ptr<PlacesAhead> ahead = std::move(Ahead());
+    if (!ahead)
+        return places.LoadShipped();
+    // What the reading threw is thrown here.
+    ahead->reading->Ensure(0);
+    places.TakeTables(ahead->places);
+    return ahead->loaded;
+}
+
+}  // namespace
+
+void CChronovistaCtrl::LoadPlacesAhead()
+{
+    if (Ahead())
+        return;
+    auto ahead = std::make_unique<PlacesAhead>();
+    PlacesAhead* a = ahead.get();
+    a->reading = std::make_unique<plat::WorkAhead>(1, 1, [a](size_t) { a->loaded = a->places.LoadShipped(); });
+    Ahead() = std::move(ahead);
+}
+
 BOOL CChronovistaCtrl::LoadDatabases()
 {
     try {
-        if (!m_Places.LoadShipped())
+        if (!LoadShippedPlaces(m_Places))
             return FALSE;
     } catch (const CException&) {
         plat::ReportException();

@@ -33,6 +33,10 @@ public:
 
     BOOL Start();
     void Stop();
+    // Has a helper read the shipped places from the program's first moment,
+    // for the first control's start to take; one that comes before the
+    // helper has begun reads them itself.
+    static void LoadPlacesAhead();
     // The main window was closed or minimised: save, stop the map, hide the
     // trays. Show brings them back and rebuilds the map.
     void Hide();

@@ -38,12 +38,14 @@
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/processor.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/keys.h"
+#include "timecore/PlaceStore.h"
 
 namespace {
 
@@ -155,6 +157,49 @@ TEST(MainControl, FirstRunGivesTheTwelveDefaultClocks)
     for (int i = 0; i < engine->GetObjectCount(); ++i)
         sites += (engine->GetObject(i)->m_dwFlags & 0x1000) ? 1 : 0;
     EXPECT_EQ(sites, 12);
+}
+
+// The shipped places read ahead, on a helper or (with no processor to
+// spare) by the start that needs them, are the places the control holds,
+// as it would have read them itself; a second control reads its own.
+TEST(MainControl, PlacesReadAheadAreThePlacesOfTheFirstControl)
+{
+    struct Case {
+        const char* name;
+        bool ahead;
+        bool helpers;
+    };
+    const Case cases[] = {{"read at the start", false, true},
+                          {"ahead on a helper", true, true},
+                          {"ahead, no helper", true, false}};
+    std::vector<std::string> expectNames;
+    size_t expectCities = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::CountAllProcessorsIdle(c.helpers);
+        plat::CountNoProcessorsIdle(!c.helpers);
+        if (c.ahead)
+            CChronovistaCtrl::LoadPlacesAhead();
+        plat::CountAllProcessorsIdle(false);
+        plat::CountNoProcessorsIdle(false);
+        for (int control = 0; control < 2; ++control) {
+            Fixture f;
+            f.Make();
+            ASSERT_TRUE(f.ctrl->IsLoaded());
+            CPlaceStore& places = f.ctrl->Places();
+            for (const auto& [id, city] : places.Cities().GetMap()) {
+                ASSERT_NE(city->GetTimeZone(), nullptr) << city->m_strName;
+                EXPECT_EQ(city->GetTimeZone(), places.TimeZones().Lookup(city->GetTimeZone()->m_nId));
+            }
+            if (expectCities == 0) {
+                expectCities = places.Cities().GetCount();
+                expectNames = f.ClockCities();
+            }
+            EXPECT_EQ(places.Cities().GetCount(), expectCities);
+            EXPECT_EQ(f.ClockCities(), expectNames);
+        }
+    }
+    EXPECT_GT(expectCities, 500u);
 }
 
 TEST(MainControl, StoredClocksSkipUnknownCitiesAndKeepHomeAndLocal)

@@ -1,6 +1,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -345,4 +346,53 @@ TEST(PlaceStore, CitiesLookUpThroughTheirStore)
     }
     const CCity outside;
     EXPECT_EQ(outside.GetTimeZone(), nullptr);
+}
+
+// Tables read by another store, on another thread, are taken whole: every
+// city finds its zone and country through the store that took them, the
+// other is left empty, and user cities read after go on as for a store
+// that read the tables itself.
+TEST(PlaceStore, TablesReadElsewhereAreTakenWhole)
+{
+    CPlaceStore direct;
+    ASSERT_TRUE(direct.LoadShipped());
+    CPlaceStore elsewhere;
+    bool loaded = false;
+    std::thread reading([&] { loaded = elsewhere.LoadShipped(); });
+    reading.join();
+    ASSERT_TRUE(loaded);
+    CPlaceStore taker;
+    auto zone = std::make_unique<CTimeZone>();
+    zone->m_nId = 99999;
+    taker.TimeZones().Add(std::move(zone));
+    taker.TakeTables(elsewhere);
+
+    EXPECT_EQ(elsewhere.Cities().GetCount(), 0u);
+    EXPECT_EQ(elsewhere.TimeZones().GetCount(), 0u);
+    EXPECT_EQ(taker.TimeZones().Lookup(99999), nullptr);
+    EXPECT_EQ(taker.TimeZones().GetCount(), direct.TimeZones().GetCount());
+    EXPECT_EQ(taker.Countries().GetCount(), direct.Countries().GetCount());
+    EXPECT_EQ(taker.States().GetCount(), direct.States().GetCount());
+    ASSERT_EQ(taker.Cities().GetCount(), direct.Cities().GetCount());
+    EXPECT_EQ(taker.Cities().m_nNextId, direct.Cities().m_nNextId);
+    for (const auto& [id, city] : direct.Cities().GetMap()) {
+        const CCity* taken = taker.FindCity(id);
+        ASSERT_NE(taken, nullptr) << id;
+        EXPECT_EQ(taken->m_strName, city->m_strName);
+        ASSERT_NE(taken->GetTimeZone(), nullptr) << city->m_strName;
+        EXPECT_EQ(taken->GetTimeZone(), taker.TimeZones().Lookup(taken->GetTimeZone()->m_nId));
+        EXPECT_EQ(taken->GetCountryName(), city->GetCountryName());
+    }
+    for (CPlaceStore* store : {&direct, &taker}) {
+        ArchiveBytes file;
+        file.i32(0).i32(1);
+        CityRecord(file, 0, "Mine", 1);
+        CArchive ar(file.data(), file.size());
+        store->ReadUserCities(ar);
+    }
+    ASSERT_EQ(taker.UserCityCount(), 1u);
+    EXPECT_EQ(taker.Cities().m_nNextId, direct.Cities().m_nNextId);
+    // Taking from itself leaves the tables where they are.
+    taker.TakeTables(taker);
+    EXPECT_EQ(taker.Cities().GetCount(), direct.Cities().GetCount());
 }
