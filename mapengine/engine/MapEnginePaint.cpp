@@ -226,6 +226,8 @@ BOOL CMapEngine::Render(CDC* dc, uint32_t* pBits)
 
 void CMapEngine::AddDirtyRect(const RECT& r)
 {
+    // What is marked to be drawn again has changed.
+    Document().Changed();
     for (RECT& listed : m_DirtyRects) {
         RECT common;
         if (IntersectRect(common, listed, r)) {

@@ -72,6 +72,7 @@ CSiteObject* CMapEngine::AddSite(const SiteDefinition& fields)
         return nullptr;
     s->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT | GOF_USER);
     s->m_dwFlags |= GOF_COMPLETE | GOF_DEFINITION | GOF_SHOWN;
+    Document().Changed();
     m_GraphicObjectArray.push_back(std::move(site));
     return s;
 }
@@ -121,6 +122,7 @@ void CMapEngine::SerializeDocument(CArchive& ar)
             o->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
             o->m_dwFlags |= GOF_USER;
         }
+        Document().Changed();
         ar.WriteCount(static_cast<uint32_t>(m_Layers.size()));
         for (auto& l : m_Layers)
             ar.WriteObject(l.get());
@@ -181,6 +183,7 @@ void CMapEngine::SerializeDocument(CArchive& ar)
         o->m_pMapEngine = this;
     m_Layers = std::move(layers);
     m_GraphicObjectArray = std::move(objects);
+    Document().Changed();
 }
 
 BOOL CMapEngine::ReadDocumentFile(const std::string& path)

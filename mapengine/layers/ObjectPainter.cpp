@@ -1,6 +1,7 @@
 #include "mapengine/layers/ObjectPainter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "mapengine/draw/GOUtility.h"
@@ -30,11 +31,26 @@ bool MeetsAny(const DirtyRectList& rects, const RECT& bounds)
 constexpr size_t kMostHelpers = 7;
 constexpr size_t kObjectsPerHelper = 8;
 
+// The pass of DrawObjectsOnce; drawn, when given, hears of each object
+// right after it drew.
+void DrawEach(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
+              const std::function<bool(const CGraphicObject&)>& belongs, const std::function<void(int done)>& afterEach,
+              bool escapeStops, const std::function<void(const CGraphicObject&)>& drawn);
+
 }  // namespace
 
 void DrawObjectsOnce(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
                      const std::function<bool(const CGraphicObject&)>& belongs,
                      const std::function<void(int done)>& afterEach, bool escapeStops)
+{
+    DrawEach(dc, engine, dirtyRects, belongs, afterEach, escapeStops, nullptr);
+}
+
+namespace {
+
+void DrawEach(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
+              const std::function<bool(const CGraphicObject&)>& belongs, const std::function<void(int done)>& afterEach,
+              bool escapeStops, const std::function<void(const CGraphicObject&)>& drawnHook)
 {
     if (!dc)
         return;
@@ -86,10 +102,107 @@ void DrawObjectsOnce(CDC* dc, const CMapView& engine, const DirtyRectList* dirty
                 o->Draw(dc, nullptr);
             else if (MeetsAny(*dirtyRects, o->m_rcBounds))
                 o->Draw(dc, &unionBox);
+            if (drawnHook)
+                drawnHook(*o);
         }
         if (afterEach)
             afterEach(++done);
     }
     if (partial)
         dc->RestoreDC(-1);
+}
+
+}  // namespace
+
+bool CKeptScene::Key::operator==(const Key& o) const
+{
+    // The numbers bit for bit: equal bits place every point alike.
+    return flags == o.flags && options == o.options && periods == o.periods && design == o.design &&
+           EqualRect(client, o.client) && EqualRect(draw, o.draw) && border == o.border &&
+           printerScale == o.printerScale && std::memcmp(numbers, o.numbers, sizeof numbers) == 0 &&
+           projection == o.projection && width == o.width && height == o.height && clipKind == o.clipKind &&
+           EqualRect(clipBox, o.clipBox) && dpiX == o.dpiX && dpiY == o.dpiY && mask == o.mask &&
+           maskWidth == o.maskWidth && maskHeight == o.maskHeight && generation == o.generation &&
+           objects == o.objects;
+}
+
+CKeptScene::Key CKeptScene::KeyOf(const CDC& dc, CMapView& view)
+{
+    Key key;
+    key.flags = view.m_dwFlags;
+    key.options = view.m_dwOptions;
+    key.periods = view.m_dwPeriodMask;
+    key.design = view.m_bDesignMode;
+    key.client = view.m_rcClient;
+    key.draw = view.m_rcDraw;
+    key.border = view.BorderOffset();
+    key.printerScale = view.m_nPrinterScale;
+    const double numbers[14] = {view.m_Extent.x1,     view.m_Extent.y1,     view.m_Extent.x2,    view.m_Extent.y2,
+                                view.m_dScaleX,       view.m_dScaleY,       view.m_dProjScaleX,  view.m_dProjScaleY,
+                                view.m_dProjSizeX,    view.m_dProjSizeY,    view.m_dProjOriginX, view.m_dProjOriginY,
+                                static_cast<double>(view.m_nBorderWidth), static_cast<double>(view.m_nViewOption)};
+    std::memcpy(key.numbers, numbers, sizeof numbers);
+    key.projection = view.m_strProjection;
+    key.width = dc.Image().width();
+    key.height = dc.Image().height();
+    key.clipKind = dc.GetClipBox(&key.clipBox);
+    key.dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+    key.dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+    if (const CDC* mask = view.Canvas().GetMaskDC()) {
+        key.mask = true;
+        key.maskWidth = mask->Image().width();
+        key.maskHeight = mask->Image().height();
+    }
+    key.generation = view.Document().Generation();
+    key.objects = view.Document().m_GraphicObjectArray.size();
+    return key;
+}
+
+bool CKeptScene::LayAgain(CDC& dc, CMapView& view, const Key& key)
+{
+    if (!m_bKnown || !(key == m_Key))
+        return false;
+    CDC* mask = view.Canvas().GetMaskDC();
+    for (const KeptLaying& laying : m_Layings) {
+        CDC& target = laying.mask ? *mask : dc;
+        if (laying.letters)
+            target.SetKeptLetters(*laying.letters, laying.ink);
+        else
+            target.MultiplyAndSetRows(laying.area, *laying.spans, laying.tint, laying.outline ? &laying.ink : nullptr);
+    }
+    return true;
+}
+
+void CKeptScene::Draw(CDC* dc, CMapView& view, const std::function<bool(const CGraphicObject&)>& belongs,
+                      const std::function<void(int done)>& afterEach)
+{
+    if (!dc)
+        return;
+    Key key = KeyOf(*dc, view);
+    if (LayAgain(*dc, view, key)) {
+        if (afterEach) {
+            const int n = view.Document().GetObjectCount();
+            for (int done = 1; done <= n; ++done)
+                afterEach(done);
+        }
+        return;
+    }
+    // Only a clip of one rectangle (or none) is told by its box alone.
+    bool keep = key.clipKind == SIMPLEREGION || key.clipKind == NULLREGION;
+    m_bKnown = false;
+    m_Layings.clear();
+    CMapDocument& document = view.Document();
+    document.m_bDrawingKeptScene = true;
+    DrawEach(dc, view, nullptr, belongs, afterEach, false, [&](const CGraphicObject& o) {
+        keep = keep && o.LastDrawingKept(m_Layings);
+    });
+    document.m_bDrawingKeptScene = false;
+    // A change while the objects drew (one of them, or what they told) is
+    // not in what they laid.
+    if (!keep || document.Generation() != key.generation || document.m_GraphicObjectArray.size() != key.objects) {
+        m_Layings.clear();
+        return;
+    }
+    m_Key = std::move(key);
+    m_bKnown = true;
 }

@@ -3,12 +3,15 @@
 // once per rectangle would lay a tint twice where rectangles overlap.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "mapengine/MapLayer.h"
+#include "mapengine/objects/GraphicObject.h"
 
 class CDC;
-class CGraphicObject;
 class CMapView;
 
 // Draws, in array order, every object of the engine that the layer owns
@@ -21,3 +24,53 @@ class CMapView;
 void DrawObjectsOnce(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
                      const std::function<bool(const CGraphicObject&)>& belongs,
                      const std::function<void(int done)>& afterEach = nullptr, bool escapeStops = false);
+
+// What a layer's objects laid at its last whole drawing, when all of it was
+// kept pixels, with what they drew from: a repaint of the same scene lays
+// it again in the same order without asking a single object. The scene is
+// the same while the document's count of changes, the view, the picture's
+// size and clip and the engine's mask are; each is checked once a repaint.
+class CKeptScene {
+public:
+    // Draws as DrawObjectsOnce does, whole (no dirty rectangles), or lays
+    // again what the last drawing laid when the scene is the same.
+    void Draw(CDC* dc, CMapView& view, const std::function<bool(const CGraphicObject&)>& belongs,
+              const std::function<void(int done)>& afterEach = nullptr);
+    // The next drawing asks the objects again.
+    void Forget() { m_bKnown = false; }
+    bool Known() const { return m_bKnown; }
+
+private:
+    struct Key {
+        DWORD flags = 0;
+        DWORD options = 0;
+        DWORD periods = 0;
+        BOOL design = FALSE;
+        RECT client{0, 0, 0, 0};
+        RECT draw{0, 0, 0, 0};
+        int border = 0;
+        int printerScale = 1;
+        // The extent, scales and the projection's numbers, bit for bit.
+        double numbers[14] = {};
+        std::string projection;
+        int width = 0;
+        int height = 0;
+        int clipKind = 0;
+        RECT clipBox{0, 0, 0, 0};
+        int dpiX = 0;
+        int dpiY = 0;
+        bool mask = false;
+        int maskWidth = 0;
+        int maskHeight = 0;
+        uint64_t generation = 0;
+        size_t objects = 0;
+        bool operator==(const Key& other) const;
+    };
+    static Key KeyOf(const CDC& dc, CMapView& view);
+    // Lays the kept pixels; false, laying nothing, when the scene changed.
+    bool LayAgain(CDC& dc, CMapView& view, const Key& key);
+
+    bool m_bKnown = false;
+    Key m_Key;
+    std::vector<KeptLaying> m_Layings;
+};

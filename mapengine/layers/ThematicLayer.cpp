@@ -91,9 +91,15 @@ void CThematicMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t
         return;
     // The count goes in the low half of the notice's word, the high half 0.
     m_pMapEngine->BeginProgress(kProgressText, 0, n);
-    DrawObjectsOnce(
-        pDC, *m_pMapEngine, dirtyRects, [this](const CGraphicObject& o) { return IsOwnObject(&o); },
-        [this](int done) { m_pMapEngine->StepProgress(done); });
+    auto own = [this](const CGraphicObject& o) { return IsOwnObject(&o); };
+    auto step = [this](int done) { m_pMapEngine->StepProgress(done); };
+    if (dirtyRects) {
+        // A partial drawing may replace what the objects keep.
+        m_KeptScene.Forget();
+        DrawObjectsOnce(pDC, *m_pMapEngine, dirtyRects, own, step);
+    } else {
+        m_KeptScene.Draw(pDC, *m_pMapEngine, own, step);
+    }
     m_pMapEngine->EndProgress();
 }
 
@@ -122,6 +128,7 @@ BOOL CThematicMapLayer::HitTest(int x, int y)
 
 void CThematicMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
 {
+    m_KeptScene.Forget();
     if (!m_pMapEngine)
         return;
     // The press's repaint comes before the first drag step: drawn after it,
@@ -140,6 +147,7 @@ void CThematicMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
 
 void CThematicMapLayer::OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
 {
+    m_KeptScene.Forget();
     m_dwFlags &= ~TLF_MENUOPEN;
     if (CGraphicObject* placing = FirstOwnWith(GOF_PLACING)) {
         placing->OnLButtonDown(pDC, keyFlags, x, y);
@@ -155,6 +163,7 @@ void CThematicMapLayer::OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
 
 void CThematicMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 {
+    m_KeptScene.Forget();
     m_pPressed = nullptr;
     if (!m_pMapEngine)
         return;
@@ -168,6 +177,7 @@ void CThematicMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 
 void CThematicMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
 {
+    m_KeptScene.Forget();
     if (!m_pMapEngine)
         return;
     HitTest(x, y);
@@ -180,6 +190,7 @@ void CThematicMapLayer::OnRButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
 
 void CThematicMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 {
+    m_KeptScene.Forget();
     if (!m_pMapEngine)
         return;
     CGraphicObject* o = ReleaseBeforePopup(*m_pMapEngine, m_pMenu, pDC, keyFlags, x, y, &m_dwFlags, TLF_MENUOPEN);
@@ -200,6 +211,7 @@ void CThematicMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 
 BOOL CThematicMapLayer::OnSetCursor(CWnd* pWnd, UINT hitTest, UINT message)
 {
+    m_KeptScene.Forget();
     if (!m_bAttached || !m_pMapEngine)
         return FALSE;
     const POINT screen = plat::GetCursorPos();
@@ -221,6 +233,7 @@ BOOL CThematicMapLayer::OnSetCursor(CWnd* pWnd, UINT hitTest, UINT message)
 
 void CThematicMapLayer::OnKeyDown(UINT key, UINT, UINT)
 {
+    m_KeptScene.Forget();
     if (key != static_cast<UINT>(VK_DELETE) || !m_pMapEngine)
         return;
     CGraphicObject* selected = nullptr;
@@ -240,6 +253,7 @@ void CThematicMapLayer::OnKeyDown(UINT key, UINT, UINT)
 
 BOOL CThematicMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT* lastRButtonUp)
 {
+    m_KeptScene.Forget();
     if (!(m_dwFlags & TLF_MENUOPEN))
         return FALSE;
     m_dwFlags &= ~TLF_MENUOPEN;
@@ -251,6 +265,7 @@ BOOL CThematicMapLayer::OnCommand(WPARAM wParam, UINT, LPARAM, POINT* lastRButto
 
 CGraphicObject* CThematicMapLayer::Adopt(CGraphicObject* fresh)
 {
+    m_KeptScene.Forget();
     // An allocation that failed makes nothing.
     if (!fresh)
         return nullptr;
@@ -296,6 +311,7 @@ CGraphicObject* CThematicMapLayer::NewObjectFor(UINT commandId)
 
 void CThematicMapLayer::DeleteSelectedObject()
 {
+    m_KeptScene.Forget();
     m_dwFlags &= ~TLF_MENUOPEN;
     CGraphicObject* o = Live(m_pHit);
     if (!o)
@@ -308,6 +324,7 @@ void CThematicMapLayer::DeleteSelectedObject()
 
 void CThematicMapLayer::ShowSelectedProperties()
 {
+    m_KeptScene.Forget();
     m_dwFlags &= ~TLF_MENUOPEN;
     if (CGraphicObject* o = Live(m_pHit))
         o->ShowProperties();
@@ -315,6 +332,7 @@ void CThematicMapLayer::ShowSelectedProperties()
 
 void CThematicMapLayer::AddSelectedToFeatureDatabase()
 {
+    m_KeptScene.Forget();
     m_dwFlags &= ~TLF_MENUOPEN;
     if (CGraphicObject* o = Live(m_pHit))
         o->AddToFeatureDatabase();

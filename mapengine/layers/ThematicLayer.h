@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "mapengine/MapLayer.h"
+#include "mapengine/layers/ObjectPainter.h"
 
 class CGraphicObject;
 
@@ -58,6 +59,10 @@ public:
     void ShowSelectedProperties();
     void AddSelectedToFeatureDatabase();
 
+    // The last whole drawing laid nothing but kept pixels, which a whole
+    // drawing of the same scene lays again without asking the objects.
+    bool KeepsScene() const { return m_KeptScene.Known(); }
+
     // The object the last hit test found, null when none or gone.
     CGraphicObject* HitObject() const { return Live(m_pHit); }
 
@@ -71,6 +76,9 @@ private:
     void DeselectOther(const CGraphicObject* keep);
     CGraphicObject* Adopt(CGraphicObject* fresh);
 
+    // What a whole drawing of the unchanged scene lays again. Whatever the
+    // layer hands its objects (the mouse, keys, commands) may change them.
+    CKeptScene m_KeptScene;
     CGraphicObject* m_pHit = nullptr;
     CGraphicObject* m_pPressed = nullptr;
     CGraphicObject* m_pMenu = nullptr;

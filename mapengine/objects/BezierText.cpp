@@ -299,12 +299,36 @@ BOOL CBezierText::LayOutText(CDC* dc, bool draw, CDC* mask)
         }
         if (draw) {
             DrawLetters(dc, font, glyphs, m_crText, m_bMaskPass ? m_KeptMaskLetters : m_KeptLetters);
-            if (mask)
+            TellKeptLetters(m_KeptLetters, m_crText, false, glyphs.size());
+            if (mask) {
                 DrawLetters(mask, font, glyphs, kWhite, m_KeptMaskLetters);
+                TellKeptLetters(m_KeptMaskLetters, kWhite, true, glyphs.size());
+            }
         }
     }
     ComputeBounds();
     return TRUE;
+}
+
+void CBezierText::TellKeptLetters(const CDC::KeptTurnedText& kept, COLORREF ink, bool mask, size_t letters)
+{
+    if (m_bMaskPass || !kept.known || kept.items.size() != letters) {
+        m_bLastDrawnKept = false;
+        return;
+    }
+    KeptLaying laying;
+    laying.letters = &kept;
+    laying.ink = ink;
+    laying.mask = mask;
+    m_LastLayings.push_back(laying);
+}
+
+bool CBezierText::LastDrawingKept(std::vector<KeptLaying>& layings) const
+{
+    if (!m_bLastDrawnKept)
+        return false;
+    layings.insert(layings.end(), m_LastLayings.begin(), m_LastLayings.end());
+    return true;
 }
 
 void CBezierText::ComputeBounds()
@@ -335,8 +359,13 @@ void CBezierText::LayOutHidden()
     ComputeBounds();
 }
 
-void CBezierText::Draw(CDC* dc, const RECT*)
+void CBezierText::Draw(CDC* dc, const RECT* clip)
 {
+    NoteDrawing();
+    m_LastLayings.clear();
+    // A partial drawing, or the mask's own, is never laid again for a
+    // whole one.
+    m_bLastDrawnKept = !clip && !m_bMaskPass;
     if (!dc || !(m_dwFlags & GOF_COMPLETE))
         return;
     m_nTextLength = Text().size();
@@ -345,8 +374,10 @@ void CBezierText::Draw(CDC* dc, const RECT*)
     if (!(m_dwFlags & GOF_SHOWN)) {
         LayOutHidden();
         // Its handles show where it is, to be stretched until it fits.
-        if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_USER))
+        if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_USER)) {
+            m_bLastDrawnKept = false;
             DrawEditFeedback(dc, m_ClientPoints);
+        }
         return;
     }
     // The mask takes the same letters in white: laid out once for both, as
@@ -356,8 +387,10 @@ void CBezierText::Draw(CDC* dc, const RECT*)
         mask = m_pMapEngine->Canvas().GetMaskDC();
     if (!LayOutText(dc, true, mask))
         return;
-    if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_SELECTED))
+    if (!m_bMaskPass && InDesignMode() && (m_dwFlags & GOF_SELECTED)) {
+        m_bLastDrawnKept = false;
         DrawEditFeedback(dc, m_ClientPoints);
+    }
 }
 
 void CBezierText::DrawMask(CDC* dc)
@@ -403,6 +436,7 @@ void CBezierText::Reshape(CDC* dc)
 
 void CBezierText::Refresh()
 {
+    Changed();
     m_dwFlags |= GOF_REFRESH | GOF_REFRESH2;
     if (m_pMapEngine)
         m_pMapEngine->Canvas().Refresh();

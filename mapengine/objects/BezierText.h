@@ -37,6 +37,7 @@ public:
     void CopyStyle(const CGraphicObject* other) override;
     // With Auto Hide each drawing fits the size again, hidden or not.
     bool DrawnWhenHidden() const override { return (m_dwFlags & GOF_AUTOHIDE) != 0; }
+    bool LastDrawingKept(std::vector<KeptLaying>& layings) const override;
 
     // Takes name, codes, periods and the four control points of a feature
     // record and its 64-byte point block; FALSE when the block is missing,
@@ -72,6 +73,9 @@ private:
     // origin and escapement.
     CDC::TurnedText LayOutGlyph(SIZE extent, int index, POINT from, POINT to);
     void ComputeBounds();
+    // Takes the letters just laid through kept as what the last drawing
+    // laid, or marks that drawing as not only kept pixels.
+    void TellKeptLetters(const CDC::KeptTurnedText& kept, COLORREF ink, bool mask, size_t letters);
     // The largest size from the maximum down that fits; shown or hidden.
     void FitPointSize(CDC* dc);
     // Fitted with Auto Hide, else shown.
@@ -101,4 +105,8 @@ private:
     // mask: a repaint in the same view lays them down again.
     CDC::KeptTurnedText m_KeptLetters;
     CDC::KeptTurnedText m_KeptMaskLetters;
+    // The last Draw laid nothing but kept letters (on the map, then in the
+    // mask), for LastDrawingKept.
+    bool m_bLastDrawnKept = false;
+    std::vector<KeptLaying> m_LastLayings;
 };

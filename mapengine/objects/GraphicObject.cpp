@@ -9,6 +9,7 @@
 #include "mapengine/draw/GOUtility.h"
 #include "mapengine/MapView.h"
 #include "mapengine/objects/InformationLink.h"
+#include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
@@ -470,7 +471,21 @@ BOOL CGraphicObject::OnSetCursor(CWnd* wnd, UINT, UINT, int x, int y)
 
 BOOL CGraphicObject::HitTest(int, int) { return FALSE; }
 BOOL CGraphicObject::IntersectsRect(const RECT*) { return FALSE; }
-void CGraphicObject::Refresh() {}
+void CGraphicObject::Refresh() { Changed(); }
+
+bool CGraphicObject::LastDrawingKept(std::vector<KeptLaying>&) const { return false; }
+
+void CGraphicObject::Changed()
+{
+    if (m_pMapEngine)
+        m_pMapEngine->Document().Changed();
+}
+
+void CGraphicObject::NoteDrawing()
+{
+    if (m_pMapEngine && !m_pMapEngine->Document().m_bDrawingKeptScene)
+        m_pMapEngine->Document().Changed();
+}
 void CGraphicObject::ShowProperties() {}
 void CGraphicObject::ApplyProperties() {}
 void CGraphicObject::AddToFeatureDatabase() {}

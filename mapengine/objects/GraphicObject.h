@@ -61,6 +61,20 @@ struct LinkMenuItem {
 // Links beyond this many are dropped when a record is read.
 constexpr int kMaxObjectLinks = 30;
 
+// Kept pixels an object's last drawing laid, which laid again on the same
+// picture beneath give the same pixels: a shape's inside tinted and its
+// outline set, or a text's lit letters. They point into the object, which
+// keeps them until it draws again.
+struct KeptLaying {
+    QRect area;
+    const plat::RowSpans* spans = nullptr;        // a shape's, over area
+    const CDC::KeptTurnedText* letters = nullptr;  // or a text's
+    COLORREF tint = 0;                             // the inside's
+    COLORREF ink = 0;                              // the outline's or letters'
+    bool outline = false;                          // a shape's outline is set in ink
+    bool mask = false;                             // into the engine's mask
+};
+
 class CGraphicObject : public CObject {
     DECLARE_SERIAL(CGraphicObject)
 
@@ -87,6 +101,10 @@ public:
     // PrepareDraw has work that the next Draw would otherwise do (a repaint
     // of the same view finds everything ready).
     virtual bool DrawWantsPreparing() const { return false; }
+    // Appends what the last Draw laid when all it laid were kept pixels
+    // (nothing at all counts), in the order it laid them; false when it
+    // drew anything else, or was not drawn whole since it last changed.
+    virtual bool LastDrawingKept(std::vector<KeptLaying>& layings) const;
     virtual void DrawMask(CDC* dc);
     virtual void FillMask(CDC* dc, COLORREF colour);
     virtual BOOL BuildContextMenu(CObjectMenu* menu, int x, int y);
@@ -119,6 +137,10 @@ public:
     void AddLink(std::unique_ptr<CInformationLink> link);
     void RemoveAllLinks();
     const std::vector<LinkMenuItem>& LinkItems() const { return m_LinkItems; }
+
+    // A writer of the object's fields tells its document, whose layers
+    // then draw it anew rather than lay again what it drew last.
+    void Changed();
 
     // The engine is in design mode.
     bool InDesignMode() const;
@@ -159,6 +181,9 @@ protected:
     void SetEngineCursor(const QCursor& cursor) const;
     // A right press in design mode selects the object and marks it dirty.
     void SelectForMenu();
+    // Called first by a Draw whose object tells what it laid: a drawing
+    // other than a kept scene's may replace its kept pixels, a change.
+    void NoteDrawing();
 
     // The one-bit mask of the object over the engine's client area.
     bool MakeObjectMask(CBitmap* mask);

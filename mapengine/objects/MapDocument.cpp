@@ -42,6 +42,7 @@ CGraphicObject* CMapDocument::InsertObject(int index, GraphicObjectPtr object)
         return nullptr;
     const int at = std::clamp(index, 0, GetObjectCount());
     CGraphicObject* raw = object.get();
+    Changed();
     m_GraphicObjectArray.insert(m_GraphicObjectArray.begin() + at, std::move(object));
     return raw;
 }
@@ -49,6 +50,7 @@ CGraphicObject* CMapDocument::InsertObject(int index, GraphicObjectPtr object)
 void CMapDocument::RemoveObjects(DWORD flags)
 {
     auto& a = m_GraphicObjectArray;
+    Changed();
     a.erase(std::remove_if(a.begin(), a.end(), [flags](const GraphicObjectPtr& o) { return (o->m_dwFlags & flags) != 0; }),
             a.end());
 }
@@ -58,6 +60,7 @@ BOOL CMapDocument::RemoveObject(CGraphicObject* object)
     const int i = FindObject(object);
     if (i < 0)
         return FALSE;
+    Changed();
     m_GraphicObjectArray.erase(m_GraphicObjectArray.begin() + i);
     return TRUE;
 }

@@ -44,6 +44,17 @@ public:
     // (m_dwOwnerData); null for none.
     CGraphicObject* FindObjectByOwner(DWORD anyFlags, uintptr_t ownerData) const;
 
+    // Counts the changes of the objects: their array, and whatever of an
+    // object its writers tell of (CGraphicObject::Changed). A layer that
+    // lays again what it drew last, without asking its objects, holds to
+    // it only while the count stays the same.
+    uint64_t Generation() const { return m_nGeneration; }
+    void Changed() { ++m_nGeneration; }
+    // Set while a layer draws the objects of a scene it keeps: an object
+    // drawn at any other time (a highlight, a partial repaint) may replace
+    // what it keeps, which counts as a change.
+    bool m_bDrawingKeptScene = false;
+
     std::vector<GraphicObjectPtr> m_GraphicObjectArray;
     // Feature records with their point blocks, and the codes shown.
     CFeatureRecordFile m_FeatureRecords;
@@ -52,4 +63,7 @@ public:
     CQuadTree m_QuadTree;
     // The document form read when the window is made; empty for none.
     std::string m_strDocPath;
+
+private:
+    uint64_t m_nGeneration = 0;
 };

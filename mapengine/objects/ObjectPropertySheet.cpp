@@ -56,12 +56,14 @@ void TakeLinks(IObjectPropertySheet& sheet, CGraphicObject& object)
 
 void MarkEditedByUser(CGraphicObject& object)
 {
+    object.Changed();
     object.m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
     object.m_dwFlags |= GOF_USER;
 }
 
 void RedrawEditedObject(CGraphicObject& object)
 {
+    object.Changed();
     if (!object.m_pMapEngine)
         return;
     const RECT before = object.m_rcBounds;

@@ -196,10 +196,16 @@ RegionPath CRegionObject::Path(int dx, int dy) const
 
 void CRegionObject::Draw(CDC* dc, const RECT* clip)
 {
+    NoteDrawing();
+    m_LastDrawing = LastDrawing();
+    // A partial drawing is never laid again for a whole one.
+    m_LastDrawing.kept = !clip;
     if (!dc || !(m_dwFlags & GOF_COMPLETE))
         return;
     UpdateBounds();
     const bool design = InDesignMode();
+    if (m_bTransparent || design)
+        m_LastDrawing.kept = false;
     if (m_bTransparent) {
         for (auto& r : m_Regions)
             r->DrawFlatOutline(dc, 0, 0);
@@ -303,12 +309,21 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     const int h = RectHeight(area);
     const QPoint origin(area.left, area.top);
     QImage cover;
+    // Only the kept runs in one pass are laid again without the region.
+    const bool whole = m_LastDrawing.kept;
+    m_LastDrawing.kept = false;
     if (kept) {
         // Outlines of one colour are set in the same pass over the rows:
         // their pixels are the stroke's own, all inside the area.
         dc->MultiplyAndSetRows(QRect(origin, QSize(w, h)), m_PathRuns.rows, m_crTint, oneColour ? &colour : nullptr);
-        if (oneColour)
+        if (oneColour) {
+            m_LastDrawing.kept = whole;
+            m_LastDrawing.laid = true;
+            m_LastDrawing.area = QRect(origin, QSize(w, h));
+            m_LastDrawing.outline = true;
+            m_LastDrawing.colour = colour;
             return;
+        }
     } else if (thinSolid) {
         // Solid one-pixel outlines cover their stroke: its tint would not
         // show, and the enclosed area is tinted straight from the path.
@@ -373,6 +388,22 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
         r->DrawFlatOutline(&copyDC, area.left, area.top);
     CGOUtility::DrawMasked(dc, area.left, area.top, w, h, &copyDC, 0, 0, &mask, 0, 0);
     copyDC.SelectObject(static_cast<CBitmap*>(nullptr));
+}
+
+bool CRegionObject::LastDrawingKept(std::vector<KeptLaying>& layings) const
+{
+    if (!m_LastDrawing.kept)
+        return false;
+    if (m_LastDrawing.laid) {
+        KeptLaying laying;
+        laying.area = m_LastDrawing.area;
+        laying.spans = &m_PathRuns.rows;
+        laying.tint = m_crTint;
+        laying.ink = m_LastDrawing.colour;
+        laying.outline = m_LastDrawing.outline;
+        layings.push_back(laying);
+    }
+    return true;
 }
 
 std::vector<uint64_t> CRegionObject::FlatStamps() const

@@ -29,6 +29,7 @@ public:
     // Flattens the outlines and, for the tint, finds the pixels they cover.
     void PrepareDraw(const RECT& visible, const RECT* clip) override;
     bool DrawWantsPreparing() const override;
+    bool LastDrawingKept(std::vector<KeptLaying>& layings) const override;
     void FillMask(CDC* dc, COLORREF colour) override;
     BOOL BuildContextMenu(CObjectMenu* menu, int x, int y) override;
     void OnMouseMove(CDC* dc, UINT keys, int x, int y) override;
@@ -109,6 +110,16 @@ private:
         plat::RowSpans rows;
     };
     PathRuns m_PathRuns;
+    // How the last Draw went: whole and with nothing but the kept runs
+    // (laid when the area is not empty), for LastDrawingKept.
+    struct LastDrawing {
+        bool kept = false;
+        bool laid = false;
+        QRect area;
+        bool outline = false;
+        COLORREF colour = 0;
+    };
+    LastDrawing m_LastDrawing;
     // The colour the tint tables multiply by.
     COLORREF m_crTint = 0;
 };

@@ -608,6 +608,7 @@ BOOL CSiteObject::IntersectsRect(const RECT* rc)
 
 void CSiteObject::Refresh()
 {
+    Changed();
     m_dwFlags |= GOF_REFRESH | GOF_REFRESH2;
     if (m_pMapEngine)
         m_pMapEngine->Canvas().Refresh();

@@ -301,6 +301,7 @@ void CFeatureListCtrl::ClickShownColumn(int row)
     object->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
     object->m_dwFlags |= GOF_USER;
     object->m_dwFlags ^= GOF_SHOWN;
+    object->Changed();
     UpdateRow(row);
 }
 

@@ -249,6 +249,9 @@ public:
     };
     // TurnedTextOut through what kept holds, or what it then takes.
     BOOL TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept);
+    // The lit pixels of kept letters set in ink, as TurnedTextOut sets them
+    // when kept holds for this picture's clip.
+    void SetKeptLetters(const KeptTurnedText& kept, COLORREF ink);
     SIZE GetTextExtent(const QString& text) const;
     SIZE GetTextExtent(const std::string& utf8) const { return GetTextExtent(QString::fromStdString(utf8)); }
     SIZE GetTextExtent(const char* utf8) const { return GetTextExtent(QString::fromUtf8(utf8)); }

@@ -470,14 +470,18 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
         }
         kept.known = true;
     }
+    SetKeptLetters(kept, m_s.textColor);
+    return TRUE;
+}
+
+void CDC::SetKeptLetters(const KeptTurnedText& kept, COLORREF ink)
+{
     // The lit pixels lie within the touched area: set there in one walk of
     // their rows (with no inside to tint), they touch no more than it.
-    const COLORREF ink = m_s.textColor;
     if (!kept.lit.Empty())
         MultiplyAndSetRows(kept.touched, kept.lit, RGB(255, 255, 255), &ink);
     if (!kept.touched.isNull())
         Touch(kept.touched);
-    return TRUE;
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, const QString& text)

@@ -1,0 +1,248 @@
+// A whole repaint of an unchanged scene lays again what the objects laid
+// last, without asking them. Every writer of what they draw from (their
+// fields through the program's writers, the document, the view, the
+// picture beneath) makes the next repaint draw them anew: after each, the
+// window shows exactly what a drawing of every object from scratch shows.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "mapengine/objects/BezierText.h"
+#include "mapengine/objects/ObjectPropertySheet.h"
+#include "mapengine/objects/Region.h"
+#include "mapengine/objects/RegionObject.h"
+#include "tests/mapengine/DesignViewHost.h"
+#include "tests/support/ScopedXdgDirs.h"
+
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 360;
+
+struct SceneRig {
+    testsupport::ScopedXdgDirs dirs;
+    DesignViewHost host{Layout()};
+    std::vector<CRegionObject*> regions;
+    std::vector<CBezierText*> texts;
+
+    static DesignViewLayout Layout()
+    {
+        DesignViewLayout layout;
+        layout.width = kWidth;
+        layout.height = kHeight;
+        return layout;
+    }
+    CMapEngine& Engine() { return host.engine; }
+
+    SceneRig()
+    {
+        // The user's layer comes with the design view, which is left again.
+        EXPECT_EQ(host.ChooseMapCommand(ID_DESIGN_VIEW), ID_DESIGN_VIEW);
+        EXPECT_EQ(host.ChooseMapCommand(ID_DESIGN_VIEW), ID_DESIGN_VIEW);
+        EXPECT_FALSE(Engine().m_bDesignMode);
+        EXPECT_NE(host.Theme(), nullptr);
+        // Overlapping wobbly regions of several fills, some across the
+        // map's edge, and curved texts over them.
+        for (int n = 0; n < 9; ++n) {
+            const double cx = -160 + 40 * n;
+            const double cy = (n % 3 - 1) * 35.0;
+            regions.push_back(AddRegion(cx, cy, 14 + 3 * (n % 4), RGB(220 - 10 * n, 180, 90 + 15 * n)));
+        }
+        for (int n = 0; n < 3; ++n)
+            texts.push_back(AddText(-150 + 100 * n, -60 + 50 * n, n % 2 ? "Danube" : "Mississippi"));
+    }
+
+    CRegionObject* AddRegion(double cx, double cy, double radius, COLORREF fill)
+    {
+        auto made = GraphicObjectPtr(new CRegionObject);
+        auto* region = static_cast<CRegionObject*>(Engine().InsertObject(Engine().GetObjectCount(), std::move(made)));
+        region->m_pMapEngine = &Engine();
+        region->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
+        region->m_crFill = fill;
+        region->BuildTintTables();
+        auto outline = std::make_unique<CRegion>(region);
+        constexpr int kVertices = 24;
+        for (int i = 0; i < kVertices; ++i) {
+            const double a = 2 * M_PI * i / kVertices;
+            const double r = radius * (0.75 + 0.25 * std::sin(5 * a));
+            RegionVertex v;
+            v.longitude = cx + r * std::cos(a);
+            v.latitude = cy + r * std::sin(a);
+            v.flags = (i % 2 == 0) ? (RVF_CURVE | RVF_SMOOTH) : 0;
+            v.outLongitude = v.longitude - 0.3 * r * std::sin(a);
+            v.outLatitude = v.latitude + 0.3 * r * std::cos(a);
+            v.inLongitude = v.longitude + 0.3 * r * std::sin(a);
+            v.inLatitude = v.latitude - 0.3 * r * std::cos(a);
+            outline->AddVertex(v);
+        }
+        region->AppendRegion(std::move(outline));
+        return region;
+    }
+
+    CBezierText* AddText(double lon, double lat, const char* name)
+    {
+        auto made = GraphicObjectPtr(new CBezierText);
+        auto* text = static_cast<CBezierText*>(Engine().InsertObject(Engine().GetObjectCount(), std::move(made)));
+        text->m_pMapEngine = &Engine();
+        text->m_strText = name;
+        text->m_crText = RGB(20, 20, 120);
+        const double points[4][2] = {{lon, lat}, {lon + 20, lat + 8}, {lon + 40, lat - 8}, {lon + 60, lat}};
+        for (int i = 0; i < 4; ++i) {
+            text->m_GeoPoints[i][0] = points[i][0];
+            text->m_GeoPoints[i][1] = points[i][1];
+        }
+        text->m_nPoints = 4;
+        text->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN | GOF_USER;
+        return text;
+    }
+
+    QImage Painted()
+    {
+        host.Repaint();
+        return host.Map()->Surface().copy();
+    }
+    // What a drawing of every object from scratch shows: the objects are
+    // asked again, with nothing laid from the scene kept before.
+    QImage Fresh()
+    {
+        Engine().Document().Changed();
+        return Painted();
+    }
+};
+
+int Differences(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.pixel(x, y) & 0xFFFFFFu) != (b.pixel(x, y) & 0xFFFFFFu);
+    return n;
+}
+
+void Pan(CMapEngine& e, double degrees)
+{
+    e.m_Extent.Set(e.m_Extent.x1 + degrees, e.m_Extent.y1, e.m_Extent.x2 + degrees, e.m_Extent.y2);
+    e.RecalcScale();
+}
+
+}  // namespace
+
+TEST(KeptScene, ARepaintOfTheSameSceneLaysAgainExactlyWhatTheObjectsDrew)
+{
+    SceneRig rig;
+    const QImage first = rig.Painted();
+    ASSERT_NE(rig.host.Theme(), nullptr);
+    ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+    for (CBezierText* t : rig.texts)
+        ASSERT_TRUE(t->m_dwFlags & GOF_SHOWN) << "a text too small for its curve shows nothing to keep";
+    const QImage again = rig.Painted();
+    EXPECT_TRUE(rig.host.Theme()->KeepsScene());
+    EXPECT_EQ(Differences(again, first), 0);
+    EXPECT_EQ(Differences(rig.Fresh(), again), 0);
+    // Not the picture beneath alone: the objects show.
+    rig.Engine().Document().RemoveObjects(GOF_USER);
+    EXPECT_GT(Differences(rig.Painted(), first), 1000);
+}
+
+TEST(KeptScene, EveryWriterOfWhatTheObjectsDrawFromIsShownByTheNextRepaint)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SceneRig&)> write;
+        bool shows = true;  // the picture changes
+    };
+    const Case cases[] = {
+        {"a region's fill, as its sheet's OK gives it",
+         [](SceneRig& r) {
+             r.regions[2]->m_crFill = RGB(250, 20, 20);
+             r.regions[2]->BuildTintTables();
+             RedrawEditedObject(*r.regions[2]);
+         }},
+        {"a region's outline colour, as its sheet's OK gives it",
+         [](SceneRig& r) {
+             for (RegionVertex& v : r.regions[4]->GetRegion(0)->EditVertices())
+                 v.colour = RGB(255, 255, 0);
+             RedrawEditedObject(*r.regions[4]);
+         }},
+        {"a region's vertex moved, as its sheet's OK gives it",
+         [](SceneRig& r) {
+             r.regions[1]->GetRegion(0)->EditVertices()[3].longitude += 9;
+             RedrawEditedObject(*r.regions[1]);
+         }},
+        {"a curved text's words and colour, as its sheet's OK gives them",
+         [](SceneRig& r) {
+             r.texts[0]->m_strText = "Rhine";
+             r.texts[0]->m_crText = RGB(200, 0, 0);
+             RedrawEditedObject(*r.texts[0]);
+         }},
+        {"a curved text refreshed after its curve moved",
+         [](SceneRig& r) {
+             r.texts[1]->m_GeoPoints[3][1] += 12;
+             r.texts[1]->Refresh();
+         }},
+        {"a region removed", [](SceneRig& r) { r.Engine().Document().RemoveObject(r.regions[5]); }},
+        {"a region added", [](SceneRig& r) { r.AddRegion(10, 60, 20, RGB(90, 200, 90)); }},
+        {"a region marked to be drawn again",
+         [](SceneRig& r) {
+             r.regions[6]->m_crFill = RGB(30, 30, 200);
+             r.regions[6]->BuildTintTables();
+             r.Engine().AddDirtyRect(r.regions[6]->m_rcBounds);
+         }},
+        // The letters kept for a clip across the text are not the whole
+        // text's.
+        {"a partial repaint across a curved text",
+         [](SceneRig& r) {
+             RECT half = r.texts[2]->m_rcBounds;
+             half.right = (half.left + half.right) / 2;
+             r.Engine().RedrawDirtyRects(&half);
+         },
+         false},
+        {"a curved text's mask drawn alone",
+         [](SceneRig& r) {
+             QImage picture(kWidth / 2, kHeight / 2, QImage::Format_RGB32);
+             CDC dc(&picture);
+             r.texts[0]->DrawMask(&dc);
+         },
+         false},
+        {"a pan by a few degrees", [](SceneRig& r) { Pan(r.Engine(), 7.5); }},
+        {"a pan by whole pixels", [](SceneRig& r) { Pan(r.Engine(), 1.0); }},
+        {"a zoom",
+         [](SceneRig& r) {
+             r.Engine().m_Extent.Set(-120, 60, 120, -60);
+             r.Engine().RecalcScale();
+         }},
+        {"another projection", [](SceneRig& r) { r.Engine().SetProjection("+proj=robin"); }},
+        {"the border with its scales",
+         [](SceneRig& r) {
+             r.Engine().m_dwFlags |= MEF_BORDER;
+             r.Engine().m_rcDraw = RECT{20, 20, kWidth - 20, kHeight - 20};
+             r.Engine().RecalcScale();
+         }},
+        {"the design view", [](SceneRig& r) { r.Engine().m_bDesignMode = TRUE; }},
+        {"the other time periods", [](SceneRig& r) { r.Engine().m_dwPeriodMask = 0x2; }, false},
+        {"the layer hidden", [](SceneRig& r) { r.host.Theme()->m_bVisible = FALSE; }},
+        {"the picture beneath",
+         [](SceneRig& r) { r.Engine().m_Background.fill(QColor(200, 160, 90)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        rig.Painted();
+        const QImage before = rig.Painted();
+        ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+        c.write(rig);
+        const QImage after = rig.Painted();
+        if (c.shows) {
+            EXPECT_GT(Differences(after, before), 0) << "the write shows";
+        }
+        EXPECT_EQ(Differences(after, rig.Fresh()), 0);
+        // And the next repaint of the scene as it now is, kept or not.
+        EXPECT_EQ(Differences(rig.Painted(), after), 0);
+    }
+}
