@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -311,6 +312,29 @@ TEST(BitmapSymbolDialog, PicksAStripCellThatTheSiteDraws)
     site.m_ptAnchor = POINT{50, 50};
     site.DrawSymbol(&rig.dc, nullptr);
     EXPECT_EQ(rig.Px(50, 50), expected);
+}
+
+// The file names a document gives are shown as they are, even when they
+// read as markup: a tag naming a picture must not make the label load it
+// (a pipe named there blocked the program for ever). A label that loaded
+// the 32-pixel picture would stand as tall as it.
+TEST(BitmapSymbolDialog, FileNamesThatLookLikeMarkupAreShownAsTheyAre)
+{
+    PickerRig rig;
+    const std::string picture = WriteIcon(rig.TempPath("tall.png"), qRgb(0, 0, 200));
+    const std::string markup = "<img src=\"" + picture + "\" width=\"32\" height=\"320\">";
+    CBitmapSymbolDialog dlg;
+    dlg.m_strIconFile = markup;
+    dlg.m_strBitmapFile = markup;
+    rig.onDialog = [&](QDialog&) {
+        for (const int id : {IDC_ICON_FILE_NAME, IDC_BITMAP_FILE_NAME}) {
+            auto* label = dlg.GetDlgItemAs<QLabel>(id);
+            EXPECT_EQ(label->text().toStdString(), markup) << id;
+            EXPECT_LT(label->sizeHint().height(), 100) << id;
+        }
+        return IDCANCEL;
+    };
+    dlg.DoModal();
 }
 
 TEST(BitmapSymbolDialog, PicksAnIconThatTheSiteDraws)

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFont>
+#include <QLabel>
 #include <QRadioButton>
 
 #include "platform/ui/dialogs/dialogunits.h"
@@ -36,6 +37,11 @@ void DialogTemplate::Place(int id, int x, int y, int cx, int cy, QWidget* contro
     control->setGeometry(DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(cx),
                          DialogUnitsToPixelsY(cy));
     control->setProperty("dialogId", id);
+    // A dialog's static text shows its characters as they are, as the
+    // system's own statics do: a name from a document or a user's file that
+    // reads as markup must not make the label load the file a tag names.
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setTextFormat(Qt::PlainText);
     QWidget* previous = m_items.empty() ? nullptr : m_items.back().control.data();
     if (previous)
         QWidget::setTabOrder(previous, control);
