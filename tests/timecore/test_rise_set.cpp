@@ -48,11 +48,12 @@ bool SameDate(const CTimePoint& a, const CTimePoint& b)
     return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDay == y.wDay;
 }
 
-std::string Name(const RiseSetRow& r)
+std::string PlaceAndDate(const char* place, int year, int month, int day)
 {
-    return std::string(r.city) + " " + std::to_string(r.year) + "-" + std::to_string(r.month) + "-"
-           + std::to_string(r.day);
+    return std::string(place) + " " + std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day);
 }
+
+std::string Name(const RiseSetRow& r) { return PlaceAndDate(r.city, r.year, r.month, r.day); }
 
 }  // namespace
 
@@ -197,8 +198,7 @@ TEST(RiseSet, GrazingDaysGiveNoEventThatDoesNotHappen)
         {"Longyearbyen", 78.2167, 15.55, 120, 2027, 10, 27, RISESET_SUN, RISESET_ALWAYS_BELOW, -1},
     };
     for (const Row& r : rows) {
-        const std::string name = std::string(r.place) + " " + std::to_string(r.year) + "-" + std::to_string(r.month)
-                                 + "-" + std::to_string(r.day);
+        const std::string name = PlaceAndDate(r.place, r.year, r.month, r.day);
         const CTimePoint local = LocalDate(r.year, r.month, r.day);
         DWORD flags[4];
         CRiseSetTimes times[4];
@@ -258,8 +258,7 @@ TEST(RiseSet, DaysAtThePolarEdgesAgainstAnIndependentEphemeris)
         {"Reykjavik", 64.1500, -21.9500, 0, 2026, 4, 9, RISESET_ASTRONOMICAL, 0, 125.3, 52.5},
     };
     for (const Row& r : rows) {
-        const std::string name = std::string(r.place) + " " + std::to_string(r.year) + "-" + std::to_string(r.month)
-                                 + "-" + std::to_string(r.day) + " kind " + std::to_string(r.kind);
+        const std::string name = PlaceAndDate(r.place, r.year, r.month, r.day) + " kind " + std::to_string(r.kind);
         const CTimePoint local = LocalDate(r.year, r.month, r.day);
         DWORD flags[4];
         CRiseSetTimes times[4];
@@ -305,8 +304,7 @@ TEST(RiseSet, MoonNearTheCircumpolarEdgeAgainstAnIndependentEphemeris)
         {"Fairbanks", 64.84, -147.72, -540, 2027, 1, 7, 766.1, 806.8},
     };
     for (const Row& r : rows) {
-        const std::string name = std::string(r.place) + " " + std::to_string(r.year) + "-" + std::to_string(r.month)
-                                 + "-" + std::to_string(r.day);
+        const std::string name = PlaceAndDate(r.place, r.year, r.month, r.day);
         const double want[2] = {r.rise, r.set};
         for (int event : {RISESET_RISE, RISESET_SET}) {
             DWORD flags = 0xFF;
