@@ -1,7 +1,11 @@
 #include "app/moreinfo/DateTimeDialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -24,6 +28,111 @@ QPushButton* Button(const char* text)
     return b;
 }
 
+// Digits typed into the day, month or year make up its number, as in a
+// date and time picker, rather than text at the caret: the long date's
+// weekday changes width with the date and carried the caret into the next
+// field, so that "12" typed as the day gave the 1st and a 2 in the month.
+// Left and Right step from field to field.
+class DatePicker : public QDateEdit {
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int index = currentSectionIndex();
+        const Field field = FieldAt(index);
+        const QString text = e->text();
+        const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && field != kOther && text.size() == 1 && text[0].isDigit()) {
+            Type(index, field, text[0].digitValue());
+            e->accept();
+            return;
+        }
+        m_typed.clear();
+        if (plain && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+            const int next = index + (e->key() == Qt::Key_Right ? 1 : -1);
+            if (next >= 0 && next < sectionCount())
+                setCurrentSectionIndex(next);
+            e->accept();
+            return;
+        }
+        QDateEdit::keyPressEvent(e);
+    }
+
+    void focusInEvent(QFocusEvent* e) override
+    {
+        m_typed.clear();
+        QDateEdit::focusInEvent(e);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_typed.clear();
+        QDateEdit::mousePressEvent(e);
+    }
+
+private:
+    enum Field { kOther, kDay, kMonth, kYear };
+
+    // The field of a section, from the display format's runs of letters
+    // (the weekday is a day section too, but takes no digits).
+    Field FieldAt(int index) const
+    {
+        const QString format = displayFormat();
+        std::vector<Field> fields;
+        for (int i = 0; i < format.size();) {
+            const QChar c = format[i];
+            if (c == u'\'') {
+                const int close = format.indexOf(u'\'', i + 1);
+                i = close < 0 ? format.size() : close + 1;
+                continue;
+            }
+            int run = 1;
+            while (i + run < format.size() && format[i + run] == c)
+                ++run;
+            if (c == u'd')
+                fields.push_back(run <= 2 ? kDay : kOther);
+            else if (c == u'M')
+                fields.push_back(kMonth);
+            else if (c == u'y')
+                fields.push_back(kYear);
+            i += run;
+        }
+        const bool known = fields.size() == static_cast<size_t>(sectionCount());
+        return known && index >= 0 && index < sectionCount() ? fields[static_cast<size_t>(index)] : kOther;
+    }
+
+    // A digit more for the field; a number the field cannot take starts
+    // again from the digit. A year is taken once it has four digits.
+    void Type(int index, Field field, int digit)
+    {
+        if (index != m_typedIndex)
+            m_typed.clear();
+        m_typedIndex = index;
+        const QDate shown = date();
+        const int digits = field == kYear ? 4 : 2;
+        const int most = field == kDay ? shown.daysInMonth() : field == kMonth ? 12 : 9999;
+        QString typed = m_typed + QChar(u'0' + digit);
+        if (typed.size() > digits || typed.toInt() > most)
+            typed = QString(QChar(u'0' + digit));
+        m_typed = typed;
+        const int value = typed.toInt();
+        if (value == 0 || (field == kYear && typed.size() < digits))
+            return;
+        const int year = field == kYear ? value : shown.year();
+        const int month = field == kMonth ? value : shown.month();
+        const int lastDay = QDate(year, month, 1).daysInMonth();
+        const QDate chosen(year, month, field == kDay ? value : std::min(shown.day(), lastDay));
+        if (chosen.isValid())
+            setDate(chosen);
+        setCurrentSectionIndex(index);
+        // No further digit can follow: the next starts the field anew.
+        if (typed.size() == digits || value * 10 > most)
+            m_typed.clear();
+    }
+
+    QString m_typed;
+    int m_typedIndex = -1;
+};
+
 }  // namespace
 
 CDateTimeDialog::CDateTimeDialog(QWidget* parent)
@@ -42,7 +151,7 @@ void CDateTimeDialog::BuildControls(plat::DialogTemplate& t)
     // The labels are a little wider than the template's 18 units: this
     // system's font needs them for "Date:" and "Time:".
     auto* dateLabel = t.Add(-1, 5, 11, 22, 8, new QLabel(QStringLiteral("&Date:")));
-    m_DatePicker = t.Add(IDC_DATETIME_DATE, 28, 7, 145 + dx, 15, new QDateEdit);
+    m_DatePicker = t.Add(IDC_DATETIME_DATE, 28, 7, 145 + dx, 15, new DatePicker);
     m_DatePicker->setDisplayFormat(plat::QtFormatFromWindows(nls.LongDatePicture()));
     m_DatePicker->setCalendarPopup(true);
     m_DatePicker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 // returns the program to the running present.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDateEdit>
@@ -97,6 +98,61 @@ TEST_F(SpecificDateTest, OpensOnThePresentAndLeavesTheDisplayRunning)
     ExpectRunning();
     now.AdvanceSeconds(90);
     EXPECT_EQ(Clock().GetClockTime().GetTime(), now.Get() - 7 * kHour);
+}
+
+// Digits typed into a field of the date make up its number, whatever the
+// weekday before it does to the text's width; Left and Right step between
+// the fields.
+TEST_F(SpecificDateTest, TypedDigitsMakeUpTheFieldsNumber)
+{
+    struct Step {
+        const char* keys;  // digits, '<' and '>' for Left and Right
+        QDate shown;
+    };
+    struct Case {
+        const char* name;
+        QDate start;
+        int field;  // in "dddd, d MMMM yyyy": 1 the day, 2 the month, 3 the year
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a day, a month, a year",
+         QDate(2026, 12, 24),
+         1,
+         {{"12", QDate(2026, 12, 12)}, {">5", QDate(2026, 5, 12)}, {">2027", QDate(2027, 5, 12)},
+          {"<<1", QDate(2027, 5, 1)}}},
+        {"a day the month cannot have starts again", QDate(2026, 2, 10), 1,
+         {{"3", QDate(2026, 2, 3)}, {"5", QDate(2026, 2, 5)}, {"4", QDate(2026, 2, 4)}}},
+        {"a month too short for the day", QDate(2027, 1, 31), 2,
+         {{"2", QDate(2027, 2, 28)}, {"1", QDate(2027, 1, 28)}, {"2", QDate(2027, 12, 28)}}},
+        {"a year waits for its fourth digit", QDate(2026, 7, 4), 3,
+         {{"202", QDate(2026, 7, 4)}, {"8", QDate(2028, 7, 4)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open([&](CDateTimeDialog& d) {
+            d.show();
+            // The long date of a locale that puts the weekday first, whose
+            // width then changes with the date before the day.
+            d.m_DatePicker->setDisplayFormat(QStringLiteral("dddd, d MMMM yyyy"));
+            PickDate(d, c.start.year(), c.start.month(), c.start.day());
+            d.m_DatePicker->setFocus();
+            d.m_DatePicker->setCurrentSectionIndex(c.field);
+            for (const Step& step : c.steps) {
+                for (const char* k = step.keys; *k; ++k) {
+                    const int key = *k == '<' ? Qt::Key_Left : *k == '>' ? Qt::Key_Right : Qt::Key_0 + (*k - '0');
+                    const QString text = *k == '<' || *k == '>' ? QString() : QString(QChar(*k));
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+                    QApplication::sendEvent(d.m_DatePicker, &press);
+                }
+                const auto iso = [](const QDate& date) { return date.toString(Qt::ISODate).toStdString(); };
+                EXPECT_EQ(iso(d.m_DatePicker->date()), iso(step.shown)) << step.keys;
+                const SYSTEMTIME chosen = d.m_DisplayTime.GetAsSystemTime();
+                EXPECT_EQ(iso(QDate(chosen.wYear, chosen.wMonth, chosen.wDay)), iso(step.shown)) << step.keys;
+            }
+            return IDOK;
+        });
+    }
 }
 
 // However the dialog is left after a change, the map and the tray return
