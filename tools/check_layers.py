@@ -9,7 +9,7 @@ Only quoted includes are followed; they must name files from the root
 ("mapengine/GeoRect.h"), so that one written relative to the including
 file ("GeoRect.h", "../engine/MapEngine.h") cannot slip past the arrows.
 Every file of a folder whose sub-folders are ranked must stand in one of
-them. timecore/ and platform/base/ may include no Qt header at all. The tables below are the whole rule: keep them and
+them. timecore/ and platform/base/ may include no Qt header at all, and their CMakeLists.txt link no Qt target. The tables below are the whole rule: keep them and
 ARCHITECTURE.md saying the same thing.
 """
 
@@ -53,7 +53,10 @@ FORBIDDEN_HEADERS = {
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-QT_HEADER = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]*)>')
+# Qt's headers by class (<QString>), by module (<QtCore/qglobal.h>) or by
+# their lower-case file names (<qglobal.h>); quadmath.h is GCC's.
+QT_HEADER = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]*|(?!quadmath\.h>)q[a-z0-9_]+\.h)>')
+QT_TARGET = re.compile(r'\bQt[0-9]*::|find_package\s*\(\s*Qt')
 QT_FREE = ("timecore", "platform/base")
 
 
@@ -138,6 +141,16 @@ def check_tree(root):
                     pair = (unit_of(path), unit_of(target))
                     if pair in KNOWN_EXCEPTIONS:
                         seen.add(pair)
+    for top in QT_FREE:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            if "CMakeLists.txt" not in files:
+                continue
+            path = os.path.relpath(os.path.join(folder, "CMakeLists.txt"), root).replace(os.sep, "/")
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    if QT_TARGET.search(line.split("#", 1)[0]):
+                        problems.append(f"{path}:{number}: {top}/ builds with Qt")
     return problems, seen
 
 
