@@ -14,6 +14,7 @@
 #include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureFilter.h"
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/SiteLayer.h"

@@ -1,7 +1,7 @@
 // Feature codes: every named feature carries a 16-bit code that belongs to
 // one of nine categories (powers of two, so that categories combine into
-// masks). Also the set of codes the map shows and the filter that picks the
-// records of the feature file to draw.
+// masks), and the set of codes the map shows. The filter that picks the
+// records of the feature file to draw is in mapengine/FeatureFilter.h.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@
 #include "mapengine/SymbolStrip.h"
 #include "platform/base/archive.h"
 #include "platform/base/wintypes.h"
-
-class CFeatureRecordFile;
-struct FeatureRecord;
 
 enum FeatureCategory : int {
     FCAT_ADMINISTRATIVE = 1,
@@ -63,22 +60,4 @@ public:
 
     // Insertion order.
     std::vector<uint16_t> m_Codes;
-};
-
-class CFeatureFilter : public CObject {
-public:
-    BOOL Passes(const FeatureRecord& record) const;
-    // Lists the passing records of the file; the list stays empty unless the
-    // file is open.
-    BOOL Rebuild();
-    void RemoveAll() { m_Indices.clear(); }
-    int GetCount() const { return static_cast<int>(m_Indices.size()); }
-    uint32_t GetAt(int i) const { return m_Indices.at(static_cast<size_t>(i)); }
-
-    // Indices of the passing records, ascending. 32-bit: files may hold more
-    // than 65536 records.
-    std::vector<uint32_t> m_Indices;
-    DWORD m_dwPeriodMask = 0;
-    CFeatureRecordFile* m_pRecordFile = nullptr;  // not owned
-    CFeatureCodeSet* m_pCodeSet = nullptr;         // not owned
 };

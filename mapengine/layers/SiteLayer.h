@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureFilter.h"
 #include "mapengine/MapLayer.h"
 #include "platform/ui/gdi/gdiobjects.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureFilter.h"
 #include "mapui/features/FeatureListCtrl.h"
 #include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/gdi/imagelist.h"

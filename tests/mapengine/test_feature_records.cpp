@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mapengine/FeatureCodes.h"
+#include "mapengine/FeatureFilter.h"
 #include "mapengine/FeatureRecordFile.h"
 #include "mapengine/engine/MapEngine.h"
 #include "tests/mapengine/MessageRecorder.h"
