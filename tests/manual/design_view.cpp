@@ -8,19 +8,16 @@
 // tests' polygons.sdf is copied beside the tree). The tree and the copies
 // live in a scratch folder. Not part of the program and not a test; run
 // it under a desktop or Xvfb.
-#include <clocale>
 #include <string>
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "mapengine/layers/TimeShadeLayer.h"
-#include "mapui/MapUiFactory.h"
-#include "platform/ui/escape.h"
+#include "tests/manual/ManualSession.h"
 #include "tests/mapengine/DesignViewHost.h"
 #include "tests/support/FileBytes.h"
 
@@ -44,11 +41,7 @@ void AddEngineCommand(QMenu* menu, CMapEngine& engine, const char* text, UINT id
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    plat::InstallEscapeFilter();
-    CMapUiFactory mapUi;
-    CScopedMapUiFactory mapUiInstalled(&mapUi);
+    ManualSession session(argc, argv);
 
     DesignViewLayout layout;
     layout.width = 720;
@@ -85,5 +78,5 @@ int main(int argc, char** argv)
     window.resize(layout.width, layout.height + window.menuBar()->sizeHint().height());
     window.show();
     host->Repaint();
-    return app.exec();
+    return session.Run();
 }

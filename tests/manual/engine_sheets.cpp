@@ -5,31 +5,19 @@
 // graticule and scale sheet. The engine starts as a reset leaves it: the
 // Gall projection with its scales, here with the graticule and the day and
 // night picture.
-#include <clocale>
 #include <memory>
-
-#include <QApplication>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
 #include "mapengine/layers/MapScaleLayer.h"
 #include "mapengine/layers/TimeShadeLayer.h"
-#include "mapui/MapUiFactory.h"
 #include "mapui/graticule/GridScalePropertySheet.h"
 #include "mapui/projection/ProjectionPropertySheet.h"
-#include "platform/ui/application.h"
-#include "platform/ui/escape.h"
-#include "platform/ui/gdi/syscolors.h"
+#include "tests/manual/ManualSession.h"
 
 int main(int argc, char** argv)
 {
-    plat::Application app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setQuitOnLastWindowClosed(true);
-    plat::ApplySystemPalette();
-    plat::InstallEscapeFilter();
-    CMapUiFactory mapUi;
-    CScopedMapUiFactory mapUiInstalled(&mapUi);
+    ManualSession session(argc, argv);
     CWnd frame;
     frame.setWindowTitle(QStringLiteral("Map engine sheets"));
     frame.Create(RECT{0, 0, 860, 460});
@@ -47,5 +35,5 @@ int main(int argc, char** argv)
         engine.InsertLayer(0, std::move(shade));
     frame.show();
     engine.Refresh();
-    return app.exec();
+    return session.Run();
 }

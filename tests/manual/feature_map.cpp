@@ -5,28 +5,21 @@
 // View, then Thematic > "Sho&w Site" opens the "Map Features" sheet; a
 // right click on an object in the design view opens its popup. Not part
 // of the program and not a test; run it under a desktop or Xvfb.
-#include <clocale>
 #include <cstdlib>
 #include <string>
 
-#include <QApplication>
 #include <QDir>
 
 #include "mapengine/layers/SiteLayer.h"
-#include "mapui/MapUiFactory.h"
 #include "mapui/features/FeatureSelector.h"
 #include "mapui/objectsheet/ObjectPropertySheet.h"
-#include "platform/ui/escape.h"
+#include "tests/manual/ManualSession.h"
 #include "tests/mapengine/DesignViewHost.h"
 #include "tests/support/FileBytes.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    plat::InstallEscapeFilter();
-    CMapUiFactory mapUi;
-    CScopedMapUiFactory mapUiInstalled(&mapUi);
+    ManualSession session(argc, argv);
 
     DesignViewLayout layout;
     layout.width = 1000;
@@ -48,5 +41,5 @@ int main(int argc, char** argv)
     host.engine.AddSiteLayer();
     host.engine.Refresh();
     host.Repaint();
-    return app.exec();
+    return session.Run();
 }

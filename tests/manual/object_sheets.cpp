@@ -5,10 +5,7 @@
 // this host that stands in for the thematic layer. With the argument
 // "new-text" the "Text Attributes" dialog of a new curved text opens first,
 // and the text it gives is placed on the map.
-#include <clocale>
 #include <memory>
-
-#include <QApplication>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
@@ -22,12 +19,9 @@
 #include "mapengine/objects/RegionObject.h"
 #include "mapengine/objects/SiteObject.h"
 #include "mapengine/objects/TextBlock.h"
-#include "mapui/MapUiFactory.h"
 #include "mapui/objectsheet/ObjectPropertySheet.h"
-#include "platform/ui/application.h"
-#include "platform/ui/escape.h"
 #include "platform/ui/gdi/fontmap.h"
-#include "platform/ui/gdi/syscolors.h"
+#include "tests/manual/ManualSession.h"
 
 namespace {
 
@@ -165,13 +159,7 @@ void AddObjects(CMapEngine& engine)
 
 int main(int argc, char** argv)
 {
-    plat::Application app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    app.setQuitOnLastWindowClosed(true);
-    plat::ApplySystemPalette();
-    plat::InstallEscapeFilter();
-    CMapUiFactory mapUi;
-    CScopedMapUiFactory mapUiInstalled(&mapUi);
+    ManualSession session(argc, argv);
 
     CWnd frame;
     frame.setWindowTitle(QStringLiteral("Object sheets"));
@@ -215,5 +203,5 @@ int main(int argc, char** argv)
     engine.m_bDesignMode = TRUE;
     frame.show();
     engine.Refresh();
-    return app.exec();
+    return session.Run();
 }
