@@ -574,8 +574,12 @@ void CClocksTray::MoveMarkerToClicked(int& marked, DWORD flag, void (CClock::*se
     marked = m_nClickedClock;
     (clicked->*setMarker)();
     m_bModified = TRUE;
-    if (m_pHost)
+    // Saved at once, as every other change of the clocks is: a session
+    // that ends without its exit keeps the new home or local clock.
+    if (m_pHost) {
         (m_pHost->*tellHost)(marked);
+        m_pHost->ClocksChanged();
+    }
     InvalidateClock(marked);
     // The other trays show the markers too.
     if (old && old != clicked)

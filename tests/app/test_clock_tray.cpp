@@ -69,6 +69,7 @@ public:
     void ShowMoreInformation(CClock* clock) override { shown.push_back(Shown{WM_SHOW_MORE_INFORMATION, nullptr, clock}); }
     bool CanChooseCity() const override { return choice != nullptr; }
     CCity* ChooseCity() override { return choice; }
+    void ClocksChanged() override { ++changes; }
 
     std::vector<Shown> shown;
     // The city the user picks; null offers no choice.
@@ -78,6 +79,7 @@ public:
     std::vector<CCity*> added, removed;
     std::vector<POINT> highlights;
     int home = 0, local = 0;
+    int changes = 0;
 };
 
 class ClocksTrayTest : public ::testing::Test {
@@ -188,10 +190,12 @@ TEST_F(ClocksTrayTest, MakeHomeAndMakeLocalMoveTheMarkerToTheClickedClock)
     for (const Case& step : cases) {
         tray.UpdateMarkers(0, 0);
         host.home = host.local = 0;
+        host.changes = 0;
         ASSERT_NE(tray.ClockFromPoint(250, 0), nullptr);
         tray.OnCommand(step.command);
         EXPECT_EQ((tray.*step.marked)(), 2) << step.command;
         EXPECT_EQ(host.*step.told, 2) << step.command;
+        EXPECT_EQ(host.changes, 1) << step.command;  // saved at once
         EXPECT_EQ(tray.GetClock(0)->GetFace().GetFlags() & step.flag, 0u) << step.command;
         EXPECT_NE(tray.GetClock(2)->GetFace().GetFlags() & step.flag, 0u) << step.command;
         // The other marker stays where it was.
@@ -203,6 +207,7 @@ TEST_F(ClocksTrayTest, MakeHomeAndMakeLocalMoveTheMarkerToTheClickedClock)
         tray.OnCommand(step.command);
         EXPECT_EQ((tray.*step.marked)(), 2) << step.command;
         EXPECT_EQ(host.*step.told, 2) << step.command;
+        EXPECT_EQ(host.changes, 1) << step.command;
     }
 }
 
