@@ -927,6 +927,37 @@ TEST(MainControl, HoverTurnsAClockCityLabelYellowAndBack)
 
 // The mouse leaving the map (for the trays, or the window) takes the
 // highlight with it; one that a clock of the Clocks tray gave since stays.
+// The pointer over the Clocks tray highlights the city of the clock under
+// it, counted as the tray's own hit test counts, scrolled or not.
+TEST(MainControl, HoverOverTheClocksTrayFindsTheClockTheTrayWouldHit)
+{
+    Fixture f;
+    f.Make();
+    f.PaintMap();
+    CTrayContainer* strip = f.ctrl->GetTrayContainer();
+    auto* clocks = dynamic_cast<CClocksTray*>(strip->GetTray(0));
+    ASSERT_NE(clocks, nullptr);
+    strip->ShowTray(0);
+    ASSERT_EQ(strip->GetSelectedTray(), 0);
+    const int slot = clocks->GetSlotWidth();
+    ASSERT_GT(clocks->GetClockCount(), 2);
+    for (const int slides : {0, 1}) {
+        SCOPED_TRACE(slides);
+        if (slides > 0)
+            clocks->SlideLeft(-1, nullptr);
+        ASSERT_EQ(clocks->GetScrollOffset(), -slides * slot);
+        for (const int x : {slot / 2, slot + slot / 2}) {
+            SCOPED_TRACE(x);
+            f.ctrl->HighlightClockCityAt(x, 10);
+            CClock* hit = clocks->ClockFromPoint(x, 10);
+            ASSERT_NE(hit, nullptr);
+            CSiteObject* site = f.ctrl->GetHighlightSite();
+            ASSERT_NE(site, nullptr);
+            EXPECT_EQ(site->m_lObjectID, hit->GetCity()->m_nId);
+        }
+    }
+}
+
 TEST(MainControl, LeavingTheMapClearsItsHover)
 {
     for (const bool ontoAClock : {false, true}) {
