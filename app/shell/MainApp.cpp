@@ -1,7 +1,5 @@
 #include "app/shell/MainApp.h"
 
-#include <cstdio>
-
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSessionManager>
@@ -12,6 +10,7 @@
 #include "app/shell/SingleInstance.h"
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
+#include "platform/base/stderrnote.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalloop.h"
 
@@ -89,7 +88,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     // goes out at once, the box once the window is up.
     auto report = std::make_shared<std::string>();
     m_previousReportHook = plat::SetSettingsReportHook([report](const std::string& text) {
-        std::fprintf(stderr, "chronovista: %s\n", text.c_str());
+        plat::TellStandardError(text);
         *report = text;
     });
 

@@ -1,15 +1,16 @@
 #include "mapengine/layers/TimeShadeLayer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "mapengine/MapView.h"
 #include "mapengine/layers/TimeShadeMath.h"
 #include "platform/base/background.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
+#include "platform/base/stderrnote.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/messages.h"
@@ -33,7 +34,7 @@ bool DecodeWorldPicture(int id, WorldPicture& out)
         return img.width > 0 && img.height > 0;
     } catch (const CException& e) {
         // The map goes on without the picture; the reason must not vanish.
-        std::fprintf(stderr, "chronovista: world picture %d could not be read: %s\n", id, e.GetErrorMessage().c_str());
+        plat::TellStandardError("world picture " + std::to_string(id) + " could not be read: " + e.GetErrorMessage());
         return false;
     } catch (const std::bad_alloc&) {
         return false;
