@@ -443,11 +443,8 @@ bool CRegionObject::KeepPathRuns(RegionPath&& path)
     if (box.Empty() || box.right - box.left >= kMaxKeptSide || box.bottom - box.top >= kMaxKeptSide)
         return false;
     // The whole of the path's pixels, so any later clip takes its part.
-    const QRect whole(QPoint(static_cast<int>(box.left), static_cast<int>(box.top)),
-                      QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)));
     const int rings = static_cast<int>(path.counts.size());
-    if (!plat::RowSpans::Make(plat::PolygonRuns(path.points.data(), path.counts.data(), rings, false, whole),
-                              plat::ThinRingRuns(boxed, path.counts.data(), rings), m_PathRuns.rows))
+    if (!plat::RowSpans::MakeOfRings(boxed, path.counts.data(), rings, m_PathRuns.rows))
         return false;
     m_PathRuns.path = std::move(path);
     m_PathRuns.stamps = FlatStamps();

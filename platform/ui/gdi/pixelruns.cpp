@@ -124,31 +124,7 @@ PixelRuns ThinRingRuns(const PointsInBox& boxed, const INT* counts, int polygons
     const size_t total = RingPoints(counts, polygons);
     if (total == 0 || total > boxed.Count())
         return PixelRuns();
-    auto eachLine = [&](auto&& fn) {
-        size_t first = 0;
-        for (int p = 0; p < polygons; ++p) {
-            const size_t n = static_cast<size_t>(counts[p]);
-            // Each point from the one before it, the first from the last:
-            // the same lines as each to the one after.
-            POINT a = points[first + n - 1];
-            for (size_t i = 0; i < n; ++i) {
-                const POINT b = points[first + i];
-                const POINT from = a;
-                a = b;
-                // Most steps of a flattened curve go to a neighbouring
-                // pixel: the walk is then its first pixel alone.
-                const int64_t dx = static_cast<int64_t>(b.x) - from.x;
-                const int64_t dy = static_cast<int64_t>(b.y) - from.y;
-                if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
-                    if (dx != 0 || dy != 0)
-                        fn(from.x, from.y);
-                    continue;
-                }
-                LineDDA(from.x, from.y, b.x, b.y, fn);
-            }
-            first += n;
-        }
-    };
+    auto eachLine = [&](auto&& fn) { ForEachRingPixel(points, counts, polygons, fn); };
     // A small box is marked bit by bit and read run by run; a ring
     // reaching far is sorted pixel by pixel, in time for its pixels only.
     // Each side is measured alone first: the area of a box as wide as int

@@ -7,46 +7,20 @@
 #include <vector>
 
 #include "platform/ui/gdi/pixelruns.h"
+#include "platform/ui/gdi/polyedges.h"
 
 namespace plat {
 
 namespace {
 
-// An edge as it leaves its points: top above bottom, crossing the rows
-// [r0, r1) of the area.
-struct RowEdge {
-    POINT top, bottom;
-    int r0, r1;
-    int dir;
-};
+using poly::Column;
+using poly::RowEdge;
 
 struct Edge {
     double yTop, yBottom;  // covers rows whose centre lies in [yTop, yBottom)
     double xTop, slope;    // x at yTop, dx per unit of y
     int dir;               // +1 downward, -1 upward
 };
-
-// A crossing of a row as the pixel it starts or ends a span at: the
-// centres x + 0.5 in [xa, xb) are the columns [ceil(xa - 0.5),
-// ceil(xb - 0.5)). Taking each crossing to its column keeps their order,
-// ties aside, and tied crossings bound only empty spans. The column is in
-// the high half, the direction plus one in the low: as whole numbers they
-// order by column.
-struct Column {
-    int64_t key;
-    static Column Of(int x, int dir) { return Column{int64_t{x} * (int64_t{1} << 32) + (dir + 1)}; }
-    int x() const { return static_cast<int>(key >> 32); }
-    int dir() const { return static_cast<int>(key & 0xFFFFFFFF) - 1; }
-};
-
-// ceil(x - 0.5) within [lo, hi] (whole numbers).
-inline int CentreColumn(double x, double lo, double hi)
-{
-    const double v = std::min(std::max(x - 0.5, lo - 1.0), hi);
-    int64_t c = static_cast<int64_t>(v);
-    c += static_cast<double>(c) < v;
-    return static_cast<int>(std::max(c, static_cast<int64_t>(lo)));
-}
 
 inline void Order(Column& a, Column& b)
 {
@@ -191,35 +165,8 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
     if (space.crossing.size() < total)
         space.crossing.resize(total);
     RowEdge* const crossing = space.crossing.data();
-    size_t found = 0;
+    const size_t found = poly::GatherCrossingEdges(points, counts, polygons, areaTop, areaEnd, crossing);
     int64_t rowBegin = INT64_MAX, rowEnd = INT64_MIN, crossings = 0;
-    const POINT* ring = points;
-    for (int p = 0; p < polygons; ++p) {
-        const int n = counts[p];
-        if (n <= 0)
-            continue;
-        // Each point with the one before it, the first with the last: the
-        // same edges as each with the one after.
-        // Every edge is written and counted only when it crosses a row (a
-        // level one never does): which ones do follows no pattern a branch
-        // could guess.
-        POINT a = ring[n - 1];
-        for (int i = 0; i < n; ++i) {
-            const POINT b = ring[i];
-            const bool down = b.y > a.y;
-            RowEdge& e = crossing[found];
-            e.top.x = down ? a.x : b.x;
-            e.top.y = std::min(a.y, b.y);
-            e.bottom.x = down ? b.x : a.x;
-            e.bottom.y = std::max(a.y, b.y);
-            e.r0 = static_cast<int>(std::max<int64_t>(e.top.y, areaTop));
-            e.r1 = static_cast<int>(std::min<int64_t>(e.bottom.y, areaEnd));
-            e.dir = 2 * down - 1;
-            found += e.r0 < e.r1;
-            a = b;
-        }
-        ring += n;
-    }
     for (const RowEdge* e = crossing; e != crossing + found; ++e) {
         rowBegin = std::min<int64_t>(rowBegin, e->r0);
         rowEnd = std::max<int64_t>(rowEnd, e->r1);
@@ -231,11 +178,8 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
     const double right = double(area.right()) + 1;
     // The crossing of a row's centre yc with an edge: x at its top, y
     // there and dx per unit of y.
-    auto slopeOf = [](const POINT& top, const POINT& bottom) {
-        return (double(bottom.x) - top.x) / (double(bottom.y) - top.y);
-    };
     auto column = [&](double xTop, double yTop, double slope, double yc, int dir) {
-        return Column::Of(CentreColumn(xTop + (yc - yTop) * slope, left, right), dir);
+        return Column::Of(poly::CentreColumn(xTop + (yc - yTop) * slope, left, right), dir);
     };
 
     // A small polygon (a region on a world map) has its crossings worked
@@ -260,18 +204,10 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
         const int64_t lo = area.left();
         const int64_t hi = int64_t(area.right()) + 1;
         for (const RowEdge* edge = crossing; edge != crossing + found; ++edge) {
-            const RowEdge& e = *edge;
-            if (int64_t(e.bottom.y) - e.top.y == 1) {
-                // One row, crossed halfway: top.x + dx / 2 exactly, and
-                // ceil(top.x + dx / 2 - 0.5) is floor((2 top.x + dx) / 2).
-                const int64_t twice = int64_t(e.top.x) + e.bottom.x;
-                all[fill[static_cast<size_t>(e.r0 - first)]++] =
-                    Column::Of(static_cast<int>(std::clamp<int64_t>(twice >> 1, lo, hi)), e.dir);
-                continue;
-            }
-            const double slope = slopeOf(e.top, e.bottom);
-            for (int r = e.r0; r < e.r1; ++r)
-                all[fill[static_cast<size_t>(r - first)]++] = column(e.top.x, e.top.y, slope, r + 0.5, e.dir);
+            const int dir = edge->dir;
+            poly::ForEachCrossing(*edge, lo, hi, [&](int r, int x) {
+                all[fill[static_cast<size_t>(r - first)]++] = Column::Of(x, dir);
+            });
         }
         for (size_t r = 0; r < rows; ++r) {
             if (start[r + 1] - start[r] < 2)
@@ -293,7 +229,7 @@ void WalkPolygonSpans(const POINT* points, const INT* counts, int polygons, bool
         e.yTop = c.top.y;
         e.yBottom = c.bottom.y;
         e.xTop = c.top.x;
-        e.slope = slopeOf(c.top, c.bottom);
+        e.slope = poly::SlopeOf(c.top, c.bottom);
         e.dir = c.dir;
         edges.push_back(e);
     }

@@ -11,6 +11,8 @@
 
 #include <QRect>
 
+#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/pixelruns.h"
 
 namespace plat {
@@ -22,6 +24,13 @@ public:
     // False, leaving spans empty, when the runs reach further apart than
     // 16-bit columns and rows can hold.
     static bool Make(const PixelRuns& inside, const PixelRuns& outline, RowSpans& spans);
+    // The pixels inside the closed rings under the alternate rule and
+    // those of their one-pixel solid outline: what Make keeps from
+    // PolygonRuns over the box of the points and ThinRingRuns. A small
+    // shape (a region of a world map) is filled and outlined in one grid
+    // of bits, with no lists of runs. Rings counting more points than
+    // there are keep nothing.
+    static bool MakeOfRings(const PointsInBox& points, const INT* counts, int polygons, RowSpans& spans);
 
     bool Empty() const { return m_rows == 0; }
     // The same pixels moved by whole pixels.

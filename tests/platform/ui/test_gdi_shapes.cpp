@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -1027,4 +1028,93 @@ TEST(GdiPixels, ThinRingRunsAreTheLinePixelsOfTheRings)
         ++over.back();
         EXPECT_TRUE(plat::ThinRingRuns(boxed, over.data(), rings).empty()) << c.what;
     }
+}
+
+// Rows made straight from rings, filled and outlined in one grid of bits,
+// are those kept from the fill's and the outline's lists of runs: the same
+// block, its corner and its rows, for shapes within one 64-pixel word and
+// across several, with holes, self-crossings, lone points, level rings,
+// rings that draw no outline, and boxes too large for the grid.
+TEST(GdiPixels, RowSpansOfRingsAreThoseOfTheirFillAndOutline)
+{
+    struct Case {
+        std::string what;
+        std::vector<POINT> points;
+        std::vector<INT> counts;
+    };
+    std::vector<Case> cases = {
+        {"star with a hole, a sliver and a two-point ring",
+         {{20, 2}, {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18}, {22, 22}, {18, 22}, {5, 30}, {6, 31},
+          {7, 30}, {30, 3}, {36, 9}},
+         {5, 4, 3, 2}},
+        {"a box 64 wide", {{0, 0}, {63, 0}, {63, 5}, {0, 5}}, {4}},
+        {"a box 65 wide", {{-7, 2}, {57, 2}, {57, 9}, {-7, 9}}, {4}},
+        {"a box 128 wide, far left and up", {{-5000, -300}, {-4873, -290}, {-4990, -260}}, {3}},
+        {"rows across three words", {{3, 1}, {150, 1}, {150, 4}, {60, 40}, {3, 4}}, {5}},
+        {"a single row", {{5, 5}, {200, 5}}, {2}},
+        {"a single point", {{7, 7}}, {1}},
+        {"a lone point beside a triangle: no outline", {{0, 0}, {30, 4}, {4, 30}, {50, 50}}, {3, 1}},
+        {"an empty ring beside a triangle", {{0, 0}, {30, 4}, {4, 30}}, {3, 0}},
+        {"a diamond on one column", {{10, 0}, {11, 5}, {10, 10}, {9, 5}}, {4}},
+        {"touching squares", {{0, 0}, {8, 0}, {8, 8}, {0, 8}, {8, 0}, {16, 0}, {16, 8}, {8, 8}}, {4, 4}},
+        {"reaching too far for the grid", {{0, 0}, {90000, 7}, {5, 6000}}, {3}},
+        {"a wide box of few points", {{0, 0}, {3000, 0}, {3000, 3000}, {0, 3000}}, {4}},
+    };
+    // Scattered self-crossing rings and wobbly ones as regions flatten to,
+    // one to three at a time, small and up to a few words wide.
+    Scatter next{23};
+    for (int k = 0; k < 40; ++k) {
+        Case c{"scatter " + std::to_string(k), {}, {}};
+        const int n = next(3, 60);
+        const int reach = k % 2 ? 60 : 200;
+        for (int i = 0; i < n; ++i)
+            c.points.push_back(POINT{next(-reach, reach), next(-reach / 3, reach / 3)});
+        c.counts.push_back(n);
+        cases.push_back(c);
+    }
+    for (int k = 0; k < 60; ++k) {
+        Case c{"wobbly " + std::to_string(k), {}, {}};
+        AddWobblyRings(c.points, c.counts, next, 3, QRect(QPoint(-100, -40), QPoint(1180, 580)), k % 3 ? 25 : 90,
+                       20, 300);
+        cases.push_back(c);
+    }
+    auto same = [](const plat::PixelRuns& a, const plat::PixelRuns& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const plat::PixelRun& p, const plat::PixelRun& q) {
+            return p.y == q.y && p.x0 == q.x0 && p.x1 == q.x1;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int rings = static_cast<int>(c.counts.size());
+        const plat::PointsInBox boxed(c.points.data(), c.points.size());
+        const plat::PointBox& box = boxed.Box();
+        const QRect whole(QPoint(static_cast<int>(box.left), static_cast<int>(box.top)),
+                          QPoint(static_cast<int>(box.right), static_cast<int>(box.bottom)));
+        plat::RowSpans lists;
+        const bool listsKept =
+            plat::RowSpans::Make(plat::PolygonRuns(c.points.data(), c.counts.data(), rings, false, whole),
+                                 plat::ThinRingRuns(boxed, c.counts.data(), rings), lists);
+        plat::RowSpans grid;
+        ASSERT_EQ(plat::RowSpans::MakeOfRings(boxed, c.counts.data(), rings, grid), listsKept);
+        EXPECT_EQ(grid.Empty(), lists.Empty());
+        EXPECT_EQ(grid.Rows(), lists.Rows());
+        if (!lists.Empty()) {
+            EXPECT_EQ(grid.Left(), lists.Left());
+            EXPECT_EQ(grid.Top(), lists.Top());
+        }
+        EXPECT_TRUE(same(grid.Inside(), lists.Inside()));
+        EXPECT_TRUE(same(grid.Outline(), lists.Outline()));
+    }
+    // No rings, no points, or rings counting more points than there are
+    // keep nothing.
+    plat::RowSpans none;
+    EXPECT_TRUE(plat::RowSpans::MakeOfRings(plat::PointsInBox(nullptr, 0), nullptr, 0, none));
+    EXPECT_TRUE(none.Empty());
+    const POINT triangle[] = {{0, 0}, {30, 4}, {4, 30}};
+    const INT tooMany[] = {3, 4};
+    EXPECT_TRUE(plat::RowSpans::MakeOfRings(plat::PointsInBox(triangle, 3), tooMany, 2, none));
+    EXPECT_TRUE(none.Empty());
+    const INT one[] = {4};
+    EXPECT_TRUE(plat::RowSpans::MakeOfRings(plat::PointsInBox(triangle, 3), one, 1, none));
+    EXPECT_TRUE(none.Empty());
 }
