@@ -274,56 +274,59 @@ void CRegion::ForgetFlattening()
     m_nFlatStamp = NextFlatStamp();
 }
 
-void CRegion::PlaceVertices()
+const CRegion::PackedVertices& CRegion::Packed()
 {
+    if (m_bPackedKnown)
+        return m_Packed;
     const size_t n = m_Vertices.size();
-    m_Placed.resize(n);
-    if (const CMapView* engine = Engine()) {
-        // All at once, as the engine converts whole outlines: per vertex
-        // its anchor and, for a curve, the two controls.
-        thread_local std::vector<double> pairs;
-        thread_local std::vector<POINT> placed;
-        size_t count = 0;
-        for (const RegionVertex& v : m_Vertices)
-            count += v.IsCurve() ? 3 : 1;
-        pairs.resize(2 * count);
-        double* at = pairs.data();
-        for (size_t i = 0; i < n; ++i) {
-            const RegionVertex& v = m_Vertices[i];
-            *at++ = v.longitude;
-            *at++ = v.latitude;
-            if (v.IsCurve()) {
-                const RegionVertex& next = m_Vertices[i + 1 < n ? i + 1 : 0];
-                *at++ = v.outLongitude;
-                *at++ = v.outLatitude;
-                *at++ = next.inLongitude;
-                *at++ = next.inLatitude;
-            }
-        }
-        placed.resize(count);
-        engine->GeoArrayToClient(pairs.data(), placed.data(), static_cast<int>(placed.size()));
-        auto clamp = [](POINT p) { return POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)}; };
-        size_t k = 0;
-        for (size_t i = 0; i < n; ++i) {
-            PlacedVertex& p = m_Placed[i];
-            p.anchor = clamp(placed[k++]);
-            if (m_Vertices[i].IsCurve()) {
-                p.out = clamp(placed[k++]);
-                p.in = clamp(placed[k++]);
-            }
-        }
-        return;
+    PackedVertices& packed = m_Packed;
+    size_t points = 0;
+    packed.flatCount = 0;
+    packed.curves.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const bool curve = m_Vertices[i].IsCurve();
+        packed.curves[i] = curve;
+        points += curve ? 3 : 1;
+        packed.flatCount += curve ? kCurveSteps : 1;
     }
+    packed.pairs.resize(2 * points);
+    double* at = packed.pairs.data();
+    packed.look = FlatLook();
+    packed.look.colour = n ? m_Vertices[0].colour : 0;
     for (size_t i = 0; i < n; ++i) {
         const RegionVertex& v = m_Vertices[i];
-        PlacedVertex& p = m_Placed[i];
-        p.anchor = Project(v.longitude, v.latitude);
+        *at++ = v.longitude;
+        *at++ = v.latitude;
         if (v.IsCurve()) {
             const RegionVertex& next = m_Vertices[i + 1 < n ? i + 1 : 0];
-            p.out = Project(v.outLongitude, v.outLatitude);
-            p.in = Project(next.inLongitude, next.inLatitude);
+            *at++ = v.outLongitude;
+            *at++ = v.outLatitude;
+            *at++ = next.inLongitude;
+            *at++ = next.inLatitude;
         }
+        const FlatPoint look{0, 0, v.lineStyle, 0, 0, 0, v.width, v.colour};
+        packed.look.thinSolid = packed.look.thinSolid && IsThinSolid(look);
+        packed.look.oneColour = packed.look.oneColour && v.colour == packed.look.colour;
     }
+    m_bPackedKnown = true;
+    return packed;
+}
+
+void CRegion::PlaceVertices()
+{
+    // All at once, as the engine converts whole outlines.
+    const std::vector<double>& pairs = Packed().pairs;
+    const size_t count = pairs.size() / 2;
+    m_Placed.resize(count);
+    POINT* const placed = m_Placed.data();
+    if (const CMapView* engine = Engine()) {
+        engine->GeoArrayToClient(pairs.data(), placed, static_cast<int>(count));
+        for (size_t k = 0; k < count; ++k)
+            placed[k] = POINT{plat::ClampCoord(placed[k].x), plat::ClampCoord(placed[k].y)};
+        return;
+    }
+    for (size_t k = 0; k < count; ++k)
+        placed[k] = Project(pairs[2 * k], pairs[2 * k + 1]);
 }
 
 bool CRegion::FlatteningHolds() const { return m_Vertices.empty() || FlatPointsCurrent(CurrentView()); }
@@ -344,16 +347,16 @@ void CRegion::FlattenOutline()
     PlaceVertices();
     // The bounds hold the anchors and the controls; the ring leaves out
     // repeated points (the steps of a short curve), which neither enclose
-    // nor stroke a pixel. Each vertex's points share its look.
-    const size_t n = m_Vertices.size();
-    m_rcBounds = RECT{m_Placed[0].anchor.x, m_Placed[0].anchor.y, m_Placed[0].anchor.x, m_Placed[0].anchor.y};
-    m_FlatLook = FlatLook();
-    m_FlatLook.colour = m_Vertices[0].colour;
+    // nor stroke a pixel.
+    const PackedVertices& packed = m_Packed;
+    const size_t n = packed.curves.size();
+    const POINT* const placed = m_Placed.data();
+    const size_t placedCount = m_Placed.size();
+    m_rcBounds = RECT{placed[0].x, placed[0].y, placed[0].x, placed[0].y};
+    m_FlatLook = packed.look;
     // Every point is written to a scratch ring each thread keeps, the next
     // one over it when it repeats it, and those kept are copied out.
-    size_t count = 0;
-    for (const RegionVertex& v : m_Vertices)
-        count += v.IsCurve() ? kCurveSteps : 1;
+    const size_t count = packed.flatCount;
     thread_local std::vector<POINT> scratch;
     if (scratch.size() < count + 1)
         scratch.resize(count + 1);
@@ -366,20 +369,21 @@ void CRegion::FlattenOutline()
         out[kept] = POINT{x, y};
         kept += (x != out[static_cast<ptrdiff_t>(kept) - 1].x) | (y != out[static_cast<ptrdiff_t>(kept) - 1].y);
     };
+    size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-        const RegionVertex& v = m_Vertices[i];
-        const PlacedVertex& p = m_Placed[i];
-        Grow(m_rcBounds, p.anchor);
-        ring(p.anchor.x, p.anchor.y);
-        if (v.IsCurve()) {
-            Grow(m_rcBounds, p.out);
-            Grow(m_rcBounds, p.in);
-            CurveSteps(p.anchor, p.out, p.in, m_Placed[i + 1 < n ? i + 1 : 0].anchor,
-                       [&ring](int x, int y, int) { ring(x, y); });
+        const POINT anchor = placed[k];
+        Grow(m_rcBounds, anchor);
+        ring(anchor.x, anchor.y);
+        if (packed.curves[i]) {
+            const POINT p1 = placed[k + 1];
+            const POINT p2 = placed[k + 2];
+            Grow(m_rcBounds, p1);
+            Grow(m_rcBounds, p2);
+            k += 3;
+            CurveSteps(anchor, p1, p2, placed[k < placedCount ? k : 0], [&ring](int x, int y, int) { ring(x, y); });
+        } else {
+            ++k;
         }
-        const FlatPoint look{0, 0, v.lineStyle, 0, 0, 0, v.width, v.colour};
-        m_FlatLook.thinSolid = m_FlatLook.thinSolid && IsThinSolid(look);
-        m_FlatLook.oneColour = m_FlatLook.oneColour && v.colour == m_FlatLook.colour;
     }
     m_FlatRing.assign(out, out + kept);
     while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
@@ -411,18 +415,27 @@ void CRegion::MakeFlatPoints() const
     m_FlatPoints.clear();
     m_FlatPoints.reserve(m_nFlatPointCount);
     const std::vector<RegionVertex>& taken = m_bFlatVerticesAside ? m_FlatVertices : m_Vertices;
-    const size_t n = std::min(taken.size(), m_Placed.size());
-    for (size_t i = 0; i < n; ++i) {
+    const size_t placedCount = m_Placed.size();
+    size_t k = 0;
+    for (size_t i = 0; i < taken.size(); ++i) {
         const RegionVertex& v = taken[i];
-        const PlacedVertex& p = m_Placed[i];
+        const bool curve = v.IsCurve();
+        if (k + (curve ? 3 : 1) > placedCount)
+            break;
+        const POINT anchor = m_Placed[k];
         const int vertex = static_cast<int>(i);
         // Each point is made whole in one expression: one built field by
         // field aside and then copied stalls on its partly written copy.
-        m_FlatPoints.push_back(FlatPoint{p.anchor.x, p.anchor.y, v.lineStyle, FPF_ANCHOR, vertex, 0, v.width, v.colour});
-        if (v.IsCurve()) {
-            CurveSteps(p.anchor, p.out, p.in, m_Placed[i + 1 < n ? i + 1 : 0].anchor, [&](int x, int y, int step) {
+        m_FlatPoints.push_back(FlatPoint{anchor.x, anchor.y, v.lineStyle, FPF_ANCHOR, vertex, 0, v.width, v.colour});
+        if (curve) {
+            const POINT p1 = m_Placed[k + 1];
+            const POINT p2 = m_Placed[k + 2];
+            k += 3;
+            CurveSteps(anchor, p1, p2, m_Placed[k < placedCount ? k : 0], [&](int x, int y, int step) {
                 m_FlatPoints.push_back(FlatPoint{x, y, v.lineStyle, FPF_CURVESTEP, vertex, step, v.width, v.colour});
             });
+        } else {
+            ++k;
         }
     }
 }

@@ -205,6 +205,7 @@ public:
             m_bFlatVerticesAside = true;
         }
         m_bFlatKnown = false;
+        m_bPackedKnown = false;
         return m_Vertices;
     }
 
@@ -256,20 +257,29 @@ private:
     static bool SameView(const PlacingView& a, const PlacingView& b);
     bool FlatPointsCurrent(const PlacingView& view) const;
 
-    // Where the last flattening placed each vertex and, leaving a curve,
-    // the two controls (the second the next vertex's in-control): all the
-    // flat points are made from these alone.
-    struct PlacedVertex {
-        POINT anchor{0, 0};
-        POINT out{0, 0};
-        POINT in{0, 0};
+    // What a flattening reads of the vertices, packed together and kept
+    // while they stay the same, so that a new view reads a few cold bytes
+    // a vertex rather than the whole of each: in the order they are
+    // placed, each vertex's point and, when it starts a curve, its out
+    // control and the next vertex's in control; which vertices start
+    // curves; how many flat points they make and how their segments draw.
+    struct PackedVertices {
+        std::vector<double> pairs;
+        std::vector<uint8_t> curves;
+        size_t flatCount = 0;
+        FlatLook look;
     };
+    const PackedVertices& Packed();
     void PlaceVertices();
     void MakeFlatPoints() const;
     void ForgetFlattening();
 
     std::vector<RegionVertex> m_Vertices;
-    std::vector<PlacedVertex> m_Placed;
+    PackedVertices m_Packed;
+    bool m_bPackedKnown = false;
+    // Where the last flattening placed the packed points, in their order:
+    // all the flat points are made from these alone.
+    std::vector<POINT> m_Placed;
     mutable std::vector<FlatPoint> m_FlatPoints;
     mutable bool m_bFlatPointsMade = false;
     size_t m_nFlatPointCount = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "mapengine/layers/ObjectPainter.h"
 #include "mapengine/objects/MapEngineMenu.h"
 #include "mapengine/objects/RegionObject.h"
+#include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/messages.h"
 #include "tests/mapengine/DrawingFingerprint.h"
@@ -352,5 +354,98 @@ TEST(RegionDrawing, ARedrawAfterAnOutlineCommandOrDragIsAFirstDrawing)
         QImage expected = Map();
         DrawOn(expected, *fresh.region, Look{});
         EXPECT_TRUE(edited == expected);
+    }
+}
+
+// A flattening places its vertices from a packed copy of their
+// coordinates kept while they stay the same: its points, bounds and look
+// are those of the straightforward walk that places each vertex in turn,
+// in views plain, projected and zoomed far in, for outlines of lines and
+// curves in many looks, again after edits that move vertices, change
+// their kinds and looks, and add and remove some.
+TEST(RegionDrawing, AFlatteningFromPackedVerticesIsTheVertexByVertexWalks)
+{
+    struct View {
+        const char* name;
+        bool projected;
+        double zoom, longitude, latitude;
+    };
+    const View views[] = {{"world", false, 1, 0, 0},
+                          {"projected", true, 1, 0, 0},
+                          {"zoomed", false, 6, 20, 10},
+                          {"zoomed far", false, 300, 21, 9.5},
+                          {"projected zoomed", true, 5, 15, 5}};
+    uint32_t state = 99;
+    auto next = [&](double lo, double hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (state >> 8) / 16777216.0;
+    };
+    auto randomVertex = [&](double cx, double cy, double r) {
+        RegionVertex v;
+        const double a = next(0, 6.283185307179586);
+        v.longitude = cx + r * std::cos(a);
+        v.latitude = cy + r * std::sin(a);
+        v.flags = next(0, 1) < 0.6 ? (RVF_CURVE | RVF_SMOOTH) : 0;
+        v.outLongitude = v.longitude + next(-r, r);
+        v.outLatitude = v.latitude + next(-r, r);
+        v.inLongitude = v.longitude + next(-r, r);
+        v.inLatitude = v.latitude + next(-r, r);
+        v.colour = next(0, 1) < 0.8 ? RGB(10, 10, 10) : RGB(250, 20, 20);
+        v.lineStyle = next(0, 1) < 0.8 ? 0 : static_cast<int>(next(1, 5));
+        v.width = next(0, 1) < 0.8 ? 1 : 3;
+        return v;
+    };
+    auto check = [](CRegion& outline, const std::string& what) {
+        SCOPED_TRACE(what);
+        outline.FlattenOutline();
+        const RECT bounds = outline.m_rcBounds;
+        const std::vector<FlatPoint> flat = outline.FlatPoints();
+        std::vector<FlatPoint> walked;
+        outline.FlattenSegments(walked, 0, outline.GetVertexCount() - 1, true);
+        EXPECT_TRUE(EqualRect(bounds, outline.m_rcBounds));
+        ASSERT_EQ(flat.size(), walked.size());
+        ASSERT_EQ(outline.FlatPointCount(), walked.size());
+        CRegion::FlatLook look;
+        look.colour = walked.empty() ? 0 : walked[0].colour;
+        for (size_t i = 0; i < flat.size(); ++i) {
+            const FlatPoint& a = flat[i];
+            const FlatPoint& b = walked[i];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.flags == b.flags && a.vertex == b.vertex && a.step == b.step &&
+                        a.lineStyle == b.lineStyle && a.width == b.width && a.colour == b.colour)
+                << i;
+            look.thinSolid = look.thinSolid && IsThinSolid(b);
+            look.oneColour = look.oneColour && b.colour == look.colour;
+        }
+        EXPECT_EQ(outline.FlatPointsLook().thinSolid, look.thinSolid);
+        EXPECT_EQ(outline.FlatPointsLook().oneColour, look.oneColour);
+        EXPECT_EQ(outline.FlatPointsLook().colour, look.colour);
+    };
+    for (const View& view : views) {
+        testsupport::ScopedXdgDirs dirs;
+        CMapEngine engine;
+        ShowWorldPart(engine, kWidth, kHeight, view.projected, view.zoom, view.longitude, view.latitude);
+        CRegionObject owner;
+        owner.m_pMapEngine = &engine;
+        for (int k = 0; k < 12; ++k) {
+            const std::string what = std::string(view.name) + " " + std::to_string(k);
+            CRegion outline(&owner);
+            const double cx = next(-160, 160), cy = next(-70, 70), r = next(0.01, 30);
+            const int count = static_cast<int>(next(1, 40));
+            for (int i = 0; i < count; ++i)
+                outline.AddVertex(randomVertex(cx, cy, r));
+            check(outline, what);
+            // Moved, turned from line to curve and back, restyled, one
+            // added and one taken away.
+            std::vector<RegionVertex>& v = outline.EditVertices();
+            v[0].longitude += next(-r, r);
+            v[0].flags ^= RVF_CURVE;
+            v.back().colour = RGB(0, 200, 0);
+            v.back().width = 1;
+            v.back().lineStyle = 0;
+            v.push_back(randomVertex(cx, cy, r));
+            if (v.size() > 3)
+                v.erase(v.begin() + 1);
+            check(outline, what + " edited");
+        }
     }
 }
