@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
 
 #include <sys/mman.h>
@@ -349,24 +351,18 @@ class PaintScratch {
 public:
     // Has a helper map a block of that size and touch its pages, for the
     // next pass to take; nothing when a block is there or on its way. A
-    // pass that comes before a helper has begun does the work itself, so a
-    // busy machine never waits for a helper that has not started.
+    // helper is started even on a busy machine, where it still runs beside
+    // the window's making; a pass that comes before it has begun does the
+    // work itself rather than wait for it.
     void Ready(size_t bytes)
     {
         if (!bytes || m_block || m_ready)
             return;
-        m_readyBytes = bytes;
-        m_readyBlock = nullptr;
-        m_ready = std::make_unique<plat::WorkAhead>(1, 1, [this, bytes](size_t) {
-            void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                return;
-            // A write gives each page its (zeroed) memory now.
-            const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-            for (size_t at = 0; at < bytes; at += page)
-                static_cast<volatile char*>(p)[at] = 0;
-            m_readyBlock = p;
-        });
+        auto ready = std::make_shared<Readying>();
+        ready->bytes = bytes;
+        ready->done = ready->finished.get_future();
+        if (plat::LetGoInBackground([ready] { ready->DoUnlessTaken(); }))
+            m_ready = std::move(ready);
     }
 
     // A picture that starts as fresh memory would: all zero.
@@ -443,30 +439,54 @@ private:
     {
         if (!m_ready)
             return;
-        m_ready->Ensure(0);
-        m_ready.reset();
-        void* const p = m_readyBlock;
-        m_readyBlock = nullptr;
+        const std::shared_ptr<Readying> ready = std::move(m_ready);
+        if (!ready->DoUnlessTaken())
+            ready->done.wait();
+        void* const p = ready->block;
         if (!p)
             return;
         if (m_block || m_inUse) {
-            ::munmap(p, m_readyBytes);
+            ::munmap(p, ready->bytes);
             return;
         }
         m_block = p;
-        m_bytes = m_readyBytes;
+        m_bytes = ready->bytes;
         m_dirty = false;
     }
+
+    // A block being readied: mapped and touched by whichever of the helper
+    // and the pass that takes it comes first.
+    struct Readying {
+        size_t bytes = 0;
+        std::atomic<bool> taken{false};
+        void* block = nullptr;  // written by the taker before finished is set
+        std::promise<void> finished;
+        std::future<void> done;
+
+        // False when the other one had taken it.
+        bool DoUnlessTaken()
+        {
+            if (taken.exchange(true))
+                return false;
+            void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                // A write gives each page its (zeroed) memory now.
+                const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+                for (size_t at = 0; at < bytes; at += page)
+                    static_cast<volatile char*>(p)[at] = 0;
+                block = p;
+            }
+            finished.set_value();
+            return true;
+        }
+    };
 
     void* m_block = nullptr;
     size_t m_bytes = 0;
     bool m_inUse = false;
     bool m_dirty = false;
     bool m_releaseQueued = false;
-    std::unique_ptr<plat::WorkAhead> m_ready;
-    // Written by whoever did the work, read once it is done.
-    void* m_readyBlock = nullptr;
-    size_t m_readyBytes = 0;
+    std::shared_ptr<Readying> m_ready;
 };
 
 PaintScratch& Scratch()

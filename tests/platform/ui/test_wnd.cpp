@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/processor.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
@@ -240,20 +239,18 @@ TEST(WndSurface, UnretainedWindowsPaintedOneAfterAnotherEachStartFromAFreshPictu
 }
 
 // A picture readied ahead is taken by the next paint as a fresh one would
-// be, whatever size was readied; one too small is let go for a fresh one.
-// Without a processor to spare no helper readies it: the paint does.
+// be, whatever size was readied and whether the helper or the paint
+// readied it; one too small is let go for a fresh one.
 TEST(WndSurface, AReadiedPictureStartsAsAFreshOne)
 {
     const QSize readied[] = {QSize(40, 30), QSize(20, 20), QSize(8, 4), QSize(0, 0)};
-    for (const bool helpers : {true, false}) {
+    // At once the paint mostly readies it itself; a while later the helper
+    // mostly has.
+    for (const unsigned long later : {0ul, 50ul})
         for (const QSize& size : readied) {
-            SCOPED_TRACE(testing::Message()
-                         << size.width() << "x" << size.height() << (helpers ? " helper" : " paint"));
-            plat::CountAllProcessorsIdle(helpers);
-            plat::CountNoProcessorsIdle(!helpers);
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " after " << later << " ms");
             CWnd::ReadyPaintPictures(size);
-            plat::CountAllProcessorsIdle(false);
-            plat::CountNoProcessorsIdle(false);
+            QThread::msleep(later);
             ProbeWnd probe;
             probe.SetSurfaceRetained(false);
             probe.Create(RECT{0, 0, 20, 20});
@@ -271,7 +268,6 @@ TEST(WndSurface, AReadiedPictureStartsAsAFreshOne)
             EXPECT_EQ(plat::FromQRgb(probe.middle), GetSysColor(COLOR_WINDOW));
             EXPECT_EQ(plat::FromQRgb(again.pixel(10, 10)), GetSysColor(COLOR_WINDOW));
         }
-    }
 }
 
 TEST(WndSurface, DrawingOutsidePaintOrAHoldMakesTheWindowKeepItsSurface)
