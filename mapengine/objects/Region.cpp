@@ -365,9 +365,15 @@ void CRegion::FlattenOutline()
     // clamped far within 32 bits), which the first differs from.
     scratch[0] = POINT{INT32_MIN, INT32_MIN};
     size_t kept = 0;
-    auto ring = [out, &kept](int x, int y) {
+    // The last point kept, both coordinates in one word, held aside so
+    // that each new point is told from it without reading it back.
+    auto word = [](int x, int y) { return uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32); };
+    uint64_t last = word(INT32_MIN, INT32_MIN);
+    auto ring = [out, &kept, &last, &word](int x, int y) {
         out[kept] = POINT{x, y};
-        kept += (x != out[static_cast<ptrdiff_t>(kept) - 1].x) | (y != out[static_cast<ptrdiff_t>(kept) - 1].y);
+        const uint64_t here = word(x, y);
+        kept += here != last;
+        last = here;
     };
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
