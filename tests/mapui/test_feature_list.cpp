@@ -1,6 +1,7 @@
 // The feature list: the click that puts a record's object on the map and
 // shows or hides it, the rows it draws, the era texts and their fitting,
 // sorting, and the context menu of rows with an object.
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -148,12 +149,18 @@ TEST(FeatureList, ClicksOnTheFirstColumnAddOnceThenHideAndShow)
         EXPECT_EQ(o->m_nCode, r.nCode);
         EXPECT_EQ(o->m_dwPeriods, r.dwPeriodMask);
 
+        // Hiding and showing tell the document, or a repaint laying again
+        // the map's kept picture would go on showing the object, or lacking it.
+        const uint64_t beforeHiding = rig.engine.Generation();
         rig.PressAt(row, 5);
         ASSERT_EQ(rig.ObjectsOf(c.record), objects);
         EXPECT_FALSE(o->m_dwFlags & GOF_SHOWN);
         EXPECT_TRUE(o->m_dwFlags & GOF_USER);
+        EXPECT_NE(rig.engine.Generation(), beforeHiding);
+        const uint64_t beforeShowing = rig.engine.Generation();
         rig.PressAt(row, 20);  // the column's right end counts too
         EXPECT_TRUE(o->m_dwFlags & GOF_SHOWN);
+        EXPECT_NE(rig.engine.Generation(), beforeShowing);
         EXPECT_EQ(rig.engine.GetObjectCount(), 1);
     }
 }
