@@ -113,6 +113,10 @@ BOOL CChronovistaCtrl::Start()
     engine.m_bViewPreset = TRUE;
     if (!engine.Create(r, this, kEngineId, kEngineOptions, WS_CHILD | WS_VISIBLE))
         return FALSE;
+    // Once a render is on the screen, the city marks and labels are drawn
+    // over the map at each paint: the map window then holds one picture,
+    // not a second with them drawn in.
+    engine.SetPaintsAboveBase(true);
 
     int below = 0;
     if (!engine.FindLayer(MAPLAYER_SCALE, &below))

@@ -94,6 +94,25 @@ public:
     // draws; null gives the layers none. FALSE when another render holds the
     // mask and nothing was drawn.
     BOOL Render(CDC* dc, uint32_t* pBits);
+    // For a window that, once it has painted a render's whole picture,
+    // keeps the object-layer base as its pixels and has the layers from
+    // the first object layer up drawn over it at each later paint, rather
+    // than keeping them drawn in a whole picture of their own: the base,
+    // the window and the saved view then share one picture. For a map
+    // whose layers draw nothing on the window from a mouse move without a
+    // button held: any other mouse event, and the engine's own drawing on
+    // the window, first draw those layers into the window's pixels, which
+    // hold the whole picture again until it is painted. Screens of 8 bits
+    // or fewer keep whole pictures.
+    void SetPaintsAboveBase(bool on);
+    // The window has painted what it holds: a render's whole picture gives
+    // way to the base alone where the window paints above it.
+    void LetGoOfWholePicture();
+    // Whether the window holds the base alone, each paint drawing the rest.
+    bool ShowsBaseAlone() const { return m_bBaseAlone; }
+    // Draws the layers from the first object layer up inside rects onto dc,
+    // a picture holding the base there.
+    void PaintAboveBase(CDC* dc, const DirtyRectList& rects);
     // Redraws, over the object-layer base, every layer from the first
     // object layer up inside the dirty rectangles, and shows them.
     void RedrawDirtyRects(const RECT* rect = nullptr) override;
@@ -226,7 +245,9 @@ public:
 protected:
     // A DC on the engine's surface for the mouse handlers; a scratch image
     // of the client size without a window.
-    std::unique_ptr<CDC> InputDC();
+    // mayDraw false: a handler that draws nothing on the window (a mouse
+    // move without a button held).
+    std::unique_ptr<CDC> InputDC(bool mayDraw = true);
     void DrawRubberBand(CDC* dc, const RECT& rc);
     void TrackRubberBand(CDC* dc, POINT pt);
     void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -262,7 +283,12 @@ protected:
     bool OutlineFitsClient(const std::vector<POINT>& points) const;
     // The layers from the first object layer up, inside the dirty
     // rectangles, with the clips a render gives them.
-    void DrawAboveObjectBase(CDC* dc);
+    void DrawAboveObjectBase(CDC* dc, const DirtyRectList& rects);
+    // Where the window holds the base alone, draws the layers above it into
+    // the window's pixels, which the saved view then shares.
+    void KeepWholePicture();
+    bool m_bPaintsAboveBase = false;
+    bool m_bBaseAlone = false;
 
     IMapEngineWindow* m_pWnd = nullptr;
 };

@@ -54,8 +54,12 @@ BOOL CMapEngine::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     }
 }
 
-std::unique_ptr<CDC> CMapEngine::InputDC()
+std::unique_ptr<CDC> CMapEngine::InputDC(bool mayDraw)
 {
+    // What a handler draws lies over the whole picture, as the window
+    // shows it.
+    if (mayDraw)
+        KeepWholePicture();
     if (m_pWnd)
         return m_pWnd->ClientDC();
     // Without a window the handlers draw on a scratch image of the client size.
@@ -160,7 +164,10 @@ void CMapEngine::OnMouseMove(UINT keys, POINT pt)
 {
     if (m_dwOptions & MEO_MOUSECOPIES)
         PostToOwner(WM_MOUSEMOVE, keys, MAKELPARAM(pt.x, pt.y));
-    std::unique_ptr<CDC> dc = InputDC();
+    // A plain move draws nothing; a drag, a box or a captured layer may.
+    const bool mayDraw = (keys & (MK_LBUTTON | MK_RBUTTON)) || CtrlAndShift(keys) ||
+                         (m_dwFlags & (MEF_ZOOMBOX | MEF_DRAGGING)) || GetLayer(m_nCaptureLayer);
+    std::unique_ptr<CDC> dc = InputDC(mayDraw);
     if (CtrlAndShift(keys) || (m_dwFlags & MEF_ZOOMBOX)) {
         TrackRubberBand(dc.get(), pt);
     } else if (CMapLayer* captured = GetLayer(m_nCaptureLayer)) {

@@ -20,6 +20,19 @@ namespace {
 
 bool IsObjectKind(LONG kind) { return kind == MAPLAYER_THEMATIC || kind == MAPLAYER_SITE; }
 
+// A graticule among the layers drawn over the base would find no grid base
+// of its own to redraw from: such a stack keeps whole pictures.
+bool GridBelowObjects(const std::vector<std::unique_ptr<CMapLayer>>& layers)
+{
+    bool objects = false;
+    for (const auto& layer : layers) {
+        objects = objects || IsObjectKind(layer->m_nKind);
+        if (objects && layer->m_nKind == MAPLAYER_SCALE)
+            return false;
+    }
+    return true;
+}
+
 // The bases share the render image until the next drawing call copies it
 // away from them, so a pointer taken before the render would write into a
 // saved base. Each layer gets the image's pointer as it stands when the
@@ -93,6 +106,10 @@ void CMapEngine::OnPaint(CDC* dc, const RECT& rcPaint)
     const bool wholeClient = rcPaint.left <= 0 && rcPaint.top <= 0 && rcPaint.right >= RectWidth(m_rcClient) &&
                              rcPaint.bottom >= RectHeight(m_rcClient);
     if (m_bViewImageValid && !m_SavedView.IsNull() && !emptyArea && !wholeClient) {
+        // A saved view that shares the window's pixels is what they hold:
+        // a copy onto them would only give the window a copy of its own.
+        if (m_SavedView.Image()->constBits() == dc->Image().constBits())
+            return;
         CDC saved;
         saved.SelectObject(&m_SavedView);
         dc->BitBlt(rcPaint.left, rcPaint.top, RectWidth(rcPaint), RectHeight(rcPaint), &saved, rcPaint.left,
@@ -153,6 +170,9 @@ void CMapEngine::PaintView(CDC* dc)
                                        dc->GetClipBox(&shown) == SIMPLEREGION &&
                                        EqualRect(shown, RECT{0, 0, width, height});
                     m_SavedView.Attach(whole ? dc->Image() : *image.Image());
+                    // The window shows the whole picture until it has
+                    // painted it (LetGoOfWholePicture).
+                    m_bBaseAlone = false;
                 }
             }
         }
@@ -240,11 +260,11 @@ void CMapEngine::AddDirtyRect(const RECT& r)
     m_DirtyRects.push_back(r);
 }
 
-void CMapEngine::DrawAboveObjectBase(CDC* dc)
+void CMapEngine::DrawAboveObjectBase(CDC* dc, const DirtyRectList& rects)
 {
     const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
     CRgn dirty;
-    for (const RECT& r : m_DirtyRects) {
+    for (const RECT& r : rects) {
         CRgn one;
         one.CreateRectRgnIndirect(r);
         dirty.CombineRgn(dirty, one, RGN_OR);
@@ -272,7 +292,7 @@ void CMapEngine::DrawAboveObjectBase(CDC* dc)
         dc->SelectClipRgn(scale ? &clientArea : &drawArea);
         // Object layers draw only the objects the rectangles meet; the
         // others draw whole, clipped to them.
-        layer.Draw(dc, IsObjectKind(layer.m_nKind) ? &m_DirtyRects : nullptr, nullptr);
+        layer.Draw(dc, IsObjectKind(layer.m_nKind) ? &rects : nullptr, nullptr);
     }
     dc->SelectClipRgn(nullptr);
 }
@@ -283,6 +303,13 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         AddDirtyRect(*rect);
     if (m_DirtyRects.empty())
         return;
+    if (m_bBaseAlone && m_pWnd) {
+        // The window's next paint draws them over the base.
+        for (const RECT& r : m_DirtyRects)
+            m_pWnd->ShowAgain(r);
+        ClearDirtyRects();
+        return;
+    }
     ForgetEarlierEscape();
     std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
     MeasureClient();
@@ -298,7 +325,7 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         mem.CreateCompatibleDC(wdc.get());
         mem.SelectObject(&image);
         if (CreateMaskBitmap()) {
-            DrawAboveObjectBase(&mem);
+            DrawAboveObjectBase(&mem, m_DirtyRects);
             DeleteMaskBitmap();
         }
         mem.SelectObject(static_cast<CBitmap*>(nullptr));
@@ -344,6 +371,7 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
 
 void CMapEngine::RedrawFromGridBase()
 {
+    KeepWholePicture();
     ForgetEarlierEscape();
     std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
     if (!wdc)
@@ -364,6 +392,71 @@ void CMapEngine::RedrawFromGridBase()
         }
         DeleteMaskBitmap();
     }
+}
+
+void CMapEngine::SetPaintsAboveBase(bool on)
+{
+    if (on == m_bPaintsAboveBase)
+        return;
+    m_bPaintsAboveBase = on;
+    // Drawn whole again, as the window is to keep it.
+    KeepWholePicture();
+}
+
+void CMapEngine::PaintAboveBase(CDC* dc, const DirtyRectList& rects)
+{
+    if (rects.empty())
+        return;
+    ForgetEarlierEscape();
+    CGOUtility::SetDeviceResolution(dc);
+    if (CreateMaskBitmap()) {
+        DrawAboveObjectBase(dc, rects);
+        DeleteMaskBitmap();
+    }
+}
+
+void CMapEngine::LetGoOfWholePicture()
+{
+    // Only a window showing a render's picture as it stands (its pixels
+    // shared with the saved view, nothing drawn on them since) is the base
+    // with the layers above drawn over it; not during a drag or a box.
+    if (!m_bPaintsAboveBase || m_bBaseAlone || !m_pWnd || !m_bViewImageValid || m_SavedView.IsNull() ||
+        m_ObjectLayerBase.IsNull() || GetLayer(m_nCaptureLayer) || (m_dwFlags & (MEF_DRAGGING | MEF_ZOOMBOX)) ||
+        !GridBelowObjects(m_Layers))
+        return;
+    std::unique_ptr<CDC> wdc = m_pWnd->ClientDC();
+    // An 8-bit screen shows a dithered picture, which the base is not.
+    if (!wdc || NeedsDithering(wdc.get()) || wdc->Image().constBits() != m_SavedView.Image()->constBits())
+        return;
+    CBitmap base;
+    if (!base.Attach(*m_ObjectLayerBase.Image()))
+        return;
+    CDC src;
+    src.SelectObject(&base);
+    const bool shared = wdc->SharePicture(&src);
+    src.SelectObject(static_cast<CBitmap*>(nullptr));
+    // What the window shows does not change: nothing to paint again.
+    wdc->TakeTouchedBounds();
+    if (!shared)
+        return;
+    m_SavedView.Attach(wdc->Image());
+    m_bBaseAlone = true;
+}
+
+void CMapEngine::KeepWholePicture()
+{
+    if (!m_bBaseAlone)
+        return;
+    m_bBaseAlone = false;
+    std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
+    if (!wdc)
+        return;
+    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    PaintAboveBase(wdc.get(), DirtyRectList{client});
+    // What the window shows, as after a render that drew every layer.
+    const bool whole = wdc->Image().width() == client.right && wdc->Image().height() == client.bottom;
+    if (whole)
+        m_SavedView.Attach(wdc->Image());
 }
 
 BOOL CMapEngine::CreateMaskBitmap()

@@ -24,6 +24,9 @@ public:
     virtual void SetWindowRegion(const CRgn* region) = 0;
     // Draws on the retained surface outside a paint.
     virtual std::unique_ptr<CDC> ClientDC() = 0;
+    // Has the area shown again at the next paint, from the surface as it
+    // stands: nothing of it becomes invalid.
+    virtual void ShowAgain(const RECT& rc) = 0;
     // Whether the window with the keyboard focus is the engine's parent.
     virtual bool ParentHasFocus() const = 0;
     // Sends a message to the engine's owner at once.

@@ -10,6 +10,7 @@
 
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/sysmetrics.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
@@ -212,6 +213,26 @@ void CMapEngineWnd::SetWindowRegion(const CRgn* region)
 }
 
 std::unique_ptr<CDC> CMapEngineWnd::ClientDC() { return std::make_unique<CClientDC>(this); }
+
+void CMapEngineWnd::ShowAgain(const RECT& rc) { update(plat::ToQRect(rc)); }
+
+bool CMapEngineWnd::PaintsOverSurface() const { return m_pEngine && m_pEngine->ShowsBaseAlone(); }
+
+void CMapEngineWnd::OnSurfaceShown()
+{
+    if (m_pEngine)
+        m_pEngine->LetGoOfWholePicture();
+}
+
+void CMapEngineWnd::OnPaintOver(CDC* dc, const QRegion& region)
+{
+    if (!m_pEngine)
+        return;
+    DirtyRectList rects;
+    for (const QRect& r : region)
+        rects.push_back(plat::FromQRect(r));
+    m_pEngine->PaintAboveBase(dc, rects);
+}
 
 bool CMapEngineWnd::ParentHasFocus() const
 {

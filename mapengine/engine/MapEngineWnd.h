@@ -28,6 +28,7 @@ public:
     void SetScrollBars(const MapScrollInfo& horz, const MapScrollInfo& vert) override;
     void SetWindowRegion(const CRgn* region) override;
     std::unique_ptr<CDC> ClientDC() override;
+    void ShowAgain(const RECT& rc) override;
     bool ParentHasFocus() const override;
     LRESULT SendToOwner(CWnd* owner, UINT message, WPARAM wParam, LPARAM lParam) override;
     void HoldPainting(bool held) override { SetPaintingHeld(held); }
@@ -45,6 +46,11 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
+    // While the engine shows its object-layer base alone, each paint draws
+    // the layers above it.
+    bool PaintsOverSurface() const override;
+    void OnPaintOver(CDC* dc, const QRegion& region) override;
+    void OnSurfaceShown() override;
     // Qt says when the mouse has gone; the engine hears it as WM_MOUSELEAVE.
     void leaveEvent(QEvent* e) override;
 

@@ -791,3 +791,194 @@ TEST(EnginePaint, EverySizeChangeRedrawsTheWholeWindow)
         EXPECT_EQ(r.log, (std::vector<std::string>{"A/full"}));
     }
 }
+
+namespace {
+
+// What the window shows on the screen: its paint, as the window system
+// would have it.
+QImage Shown(CMapEngineWnd* wnd) { return wnd->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+struct OverStack {
+    const char* name;
+    // kind, rectangle, colour, writes pixels; the last object layer's
+    // colour is changed for the redraws.
+    struct Layer {
+        LONG kind;
+        RECT rc;
+        COLORREF colour;
+        bool pixels;
+    };
+    std::vector<Layer> layers;
+};
+
+std::vector<PaintLayer*> Build(Rig& r, const OverStack& stack)
+{
+    std::vector<PaintLayer*> made;
+    int n = 0;
+    for (const OverStack::Layer& l : stack.layers) {
+        const std::string name = "L" + std::to_string(n++);
+        PaintLayer* p = l.pixels ? r.Add<PixelLayer>(name, l.kind, l.rc, l.colour) : r.Add(name, l.kind, l.rc, l.colour);
+        if (l.kind == MAPLAYER_SCALE)
+            p->m_dwFlags = 0x8;
+        made.push_back(p);
+    }
+    return made;
+}
+
+const std::vector<OverStack>& OverStacks()
+{
+    static const std::vector<OverStack> stacks = {
+        {"shade and sites",
+         {{MAPLAYER_TIMESHADE, {0, 0, 200, 100}, kRed, true}, {MAPLAYER_SITE, {100, 0, 200, 60}, kGreen, false}}},
+        {"a plain layer, regions and sites over one another",
+         {{1, {0, 0, 200, 100}, kBlue, false},
+          {MAPLAYER_THEMATIC, {20, 10, 120, 90}, kRed, false},
+          {MAPLAYER_SITE, {90, 40, 180, 70}, kGreen, false}}},
+        {"a graticule shown under the sites",
+         {{MAPLAYER_TIMESHADE, {0, 0, 200, 100}, kRed, true},
+          {MAPLAYER_SCALE, {0, 0, 30, 30}, kBlue, false},
+          {MAPLAYER_SITE, {10, 10, 60, 50}, kGreen, false}}},
+        {"no object layer", {{1, {0, 0, 200, 100}, kGreen, false}, {1, {50, 20, 90, 80}, kRed, false}}},
+    };
+    return stacks;
+}
+
+}  // namespace
+
+// A window that draws the layers above the object-layer base at each paint
+// shows what one keeping them drawn shows, after a render, a redraw of
+// dirty rectangles, a partial paint, a plain mouse move and a click.
+TEST(EnginePaint, PaintingTheLayersAboveTheBaseShowsWhatKeepingThemShows)
+{
+    for (const OverStack& stack : OverStacks()) {
+        SCOPED_TRACE(stack.name);
+        Rig kept;
+        Rig over;
+        over.engine.SetPaintsAboveBase(true);
+        std::vector<PaintLayer*> keptLayers = Build(kept, stack);
+        std::vector<PaintLayer*> overLayers = Build(over, stack);
+        for (Rig* r : {&kept, &over}) {
+            r->Relayout();
+            r->PaintAll();
+        }
+        EXPECT_TRUE(Shown(over.wnd) == Shown(kept.wnd)) << "after the render";
+
+        // A changed layer asks for the redraw of what it covers, in parts.
+        keptLayers.back()->m_colour = kBlue;
+        overLayers.back()->m_colour = kBlue;
+        const RECT changed = keptLayers.back()->m_rc;
+        const RECT left{changed.left, changed.top, (changed.left + changed.right) / 2, changed.bottom};
+        const RECT right{left.right, changed.top, changed.right, changed.bottom};
+        for (Rig* r : {&kept, &over}) {
+            r->engine.AddDirtyRect(left);
+            r->engine.RedrawDirtyRects(&right);
+        }
+        EXPECT_TRUE(Shown(over.wnd) == Shown(kept.wnd)) << "after a redraw of dirty rectangles";
+
+        const RECT part{5, 5, 40, 40};
+        for (Rig* r : {&kept, &over}) {
+            r->wnd->InvalidateRect(&part);
+            r->wnd->UpdateWindow();
+        }
+        EXPECT_TRUE(Shown(over.wnd) == Shown(kept.wnd)) << "after a partial paint";
+
+        for (Rig* r : {&kept, &over})
+            r->wnd->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(120, 50));
+        EXPECT_TRUE(Shown(over.wnd) == Shown(kept.wnd)) << "after a plain move";
+
+        for (Rig* r : {&kept, &over}) {
+            r->wnd->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 50));
+            r->wnd->WindowProc(WM_LBUTTONUP, 0, MAKELPARAM(120, 50));
+        }
+        // The window holds the whole picture, as one that keeps it, until
+        // its next paint.
+        EXPECT_FALSE(over.engine.ShowsBaseAlone());
+        EXPECT_TRUE(over.wnd->Surface() == kept.wnd->Surface());
+        EXPECT_TRUE(*over.engine.m_SavedView.Image() == *kept.engine.m_SavedView.Image());
+        EXPECT_TRUE(Shown(over.wnd) == Shown(kept.wnd)) << "after a click";
+        EXPECT_TRUE(over.engine.ShowsBaseAlone());
+
+        for (Rig* r : {&kept, &over})
+            r->PaintAll();
+        EXPECT_TRUE(Shown(over.wnd) == Shown(kept.wnd)) << "after the next render";
+    }
+}
+
+// A render keeps its whole picture until the window has painted it, as
+// its owner may read what the layers laid out before then; from then on
+// the base, the window's pixels and the saved view are one picture, the
+// layers above drawn at each paint; a redraw of dirty rectangles draws
+// nothing at once and has the next paint draw them there.
+TEST(EnginePaint, PaintingTheLayersAboveTheBaseHoldsOnePicture)
+{
+    Rig r;
+    r.engine.SetPaintsAboveBase(true);
+    r.Add<PixelLayer>("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
+    PaintLayer* site = r.Add("site", MAPLAYER_SITE, RECT{100, 0, 200, 100}, kGreen);
+    r.Relayout();
+    r.PaintAll();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"shade/full", "site/full"}));
+    EXPECT_FALSE(r.engine.ShowsBaseAlone());
+    EXPECT_EQ(r.Px(150, 50), kGreenPx);
+    EXPECT_EQ(Shown(r.wnd).pixel(150, 50), kGreenPx);
+    ASSERT_TRUE(r.engine.ShowsBaseAlone());
+    const uchar* base = r.engine.m_ObjectLayerBase.Image()->constBits();
+    EXPECT_EQ(r.wnd->Surface().constBits(), base);
+    EXPECT_EQ(r.engine.m_SavedView.Image()->constBits(), base);
+    EXPECT_EQ(r.Px(150, 50), kRedPx);
+    r.log.clear();
+    EXPECT_EQ(Shown(r.wnd).pixel(150, 50), kGreenPx);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"site/dirty"}));
+
+    r.log.clear();
+    site->m_colour = kBlue;
+    const RECT dirty{120, 10, 140, 30};
+    r.engine.RedrawDirtyRects(&dirty);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_TRUE(r.engine.m_DirtyRects.empty());
+    const QImage shown = Shown(r.wnd);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"site/dirty"}));
+    EXPECT_EQ(shown.pixel(130, 20), kBluePx);
+    EXPECT_EQ(shown.pixel(50, 50), kRedPx);
+    EXPECT_EQ(r.wnd->Surface().constBits(), base);
+    EXPECT_EQ(r.engine.m_SavedView.Image()->constBits(), base);
+
+    // A partial paint finds the saved view holding the window's pixels:
+    // nothing is copied and no copy made.
+    const RECT part{10, 10, 20, 20};
+    r.wnd->InvalidateRect(&part);
+    r.wnd->UpdateWindow();
+    EXPECT_EQ(r.wnd->Surface().constBits(), base);
+
+    // Turned off, the window keeps the whole picture again.
+    r.engine.SetPaintsAboveBase(false);
+    EXPECT_FALSE(r.engine.ShowsBaseAlone());
+    EXPECT_NE(r.wnd->Surface().constBits(), base);
+    EXPECT_EQ(r.engine.m_SavedView.Image()->constBits(), r.wnd->Surface().constBits());
+    EXPECT_EQ(r.Px(130, 20), kBluePx);
+    EXPECT_EQ(r.engine.m_ObjectLayerBase.Image()->pixel(130, 20), kRedPx);
+}
+
+// Where the base alone would not do, the window keeps the whole picture: a
+// graticule above the object layers (its grid base would be missing), an
+// 8-bit screen (it shows the dithered picture).
+TEST(EnginePaint, PaintingTheLayersAboveTheBaseFallsBackToWholePictures)
+{
+    for (const bool eightBits : {false, true}) {
+        SCOPED_TRACE(eightBits ? "8-bit screen" : "graticule above the sites");
+        Rig r;
+        r.engine.SetPaintsAboveBase(true);
+        r.Add("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
+        r.Add("site", MAPLAYER_SITE, RECT{100, 0, 200, 100}, kGreen);
+        if (!eightBits)
+            r.Add("grid", MAPLAYER_SCALE, RECT{0, 0, 10, 10}, kBlue)->m_dwFlags = 0x8;
+        r.Relayout();
+        if (eightBits)
+            plat::SetDisplayDepthOverride(8);
+        r.PaintAll();
+        Shown(r.wnd);
+        plat::SetDisplayDepthOverride(0);
+        EXPECT_FALSE(r.engine.ShowsBaseAlone());
+        EXPECT_NE(r.wnd->Surface().constBits(), r.engine.m_ObjectLayerBase.Image()->constBits());
+    }
+}

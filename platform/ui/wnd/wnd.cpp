@@ -335,9 +335,16 @@ void CWnd::paintEvent(QPaintEvent* e)
             return;
         }
         RunPaint();
-        QPainter p(this);
-        for (const QRect& r : e->region())
-            ShowSurface(p, r, m_surface);
+        {
+            QPainter p(this);
+            if (PaintsOverSurface()) {
+                ShowPaintedOver(p, e->region());
+            } else {
+                for (const QRect& r : e->region())
+                    ShowSurface(p, r, m_surface);
+            }
+        }
+        OnSurfaceShown();
     });
 }
 
@@ -365,8 +372,24 @@ public:
             m_ready = std::move(ready);
     }
 
-    // A picture that starts as fresh memory would: all zero.
-    QImage Take(int width, int height)
+    // A picture for a caller that writes every pixel it reads: the pass's
+    // block where one is mapped and free, else one of its own that goes
+    // back to the system as the picture goes, so that a window painted in
+    // a pass of its own holds nothing after its paint.
+    QImage TakeUncleared(int width, int height)
+    {
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        TakeReady();
+        if (!bytes)
+            return QImage();
+        if (m_block && !m_inUse && bytes <= m_bytes)
+            return Take(width, height, false);
+        return Fresh(width, height, bytes);
+    }
+
+    // A picture that starts as fresh memory would: all zero, unless the
+    // caller writes every pixel it reads (cleared false).
+    QImage Take(int width, int height, bool cleared = true)
     {
         const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
         TakeReady();
@@ -381,7 +404,7 @@ public:
                 return QImage();
             m_block = p;
             m_bytes = bytes;
-        } else if (m_dirty) {
+        } else if (m_dirty && cleared) {
             std::memset(m_block, 0, bytes);
         }
         m_inUse = true;
@@ -502,6 +525,31 @@ QImage PaintPicture(int width, int height, COLORREF fill)
 }
 
 }  // namespace
+
+void CWnd::ShowPaintedOver(QPainter& p, const QRegion& region)
+{
+    // Only the region is copied and drawn on, so the picture need not start
+    // clear.
+    QImage over = Scratch().TakeUncleared(width(), height());
+    if (over.isNull() || over.size() != m_surface.size() || over.format() != m_surface.format()) {
+        for (const QRect& r : region)
+            ShowSurface(p, r, m_surface);
+        return;
+    }
+    const QRegion shown = region & QRegion(over.rect());
+    const size_t pixelBytes = 4;
+    for (const QRect& r : shown)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(over.scanLine(y) + r.left() * pixelBytes, m_surface.constScanLine(y) + r.left() * pixelBytes,
+                        static_cast<size_t>(r.width()) * pixelBytes);
+    {
+        CDC dc(&over);
+        dc.SetMetaClip(shown);
+        OnPaintOver(&dc, shown);
+    }
+    for (const QRect& r : shown)
+        ShowSurface(p, r, over);
+}
 
 void CWnd::ReadyPaintPictures(const QSize& size)
 {

@@ -125,6 +125,13 @@ protected:
     // Asked on every mouse move; TRUE when the handler set the cursor.
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     virtual void OnDestroy() {}
+    // A window that keeps only part of what it shows as its pixels says so
+    // here: each paint then shows them with OnPaintOver's drawing over them,
+    // made on a picture of its own for the paint, inside the region shown.
+    virtual bool PaintsOverSurface() const { return false; }
+    virtual void OnPaintOver(CDC*, const QRegion&) {}
+    // After each paint event has shown the kept surface.
+    virtual void OnSurfaceShown() {}
 
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -148,6 +155,8 @@ private:
     // A window without a retained surface starts keeping one.
     void RetainSurface();
     void PaintUnretained(QPaintEvent* e);
+    // Shows the region of the kept surface with OnPaintOver's drawing over it.
+    void ShowPaintedOver(QPainter& p, const QRegion& region);
     // Runs OnPaint on the invalid region; false when nothing was painted.
     bool RunPaint();
     // What a CPaintDC takes: the region being painted, now validated.
