@@ -1209,6 +1209,8 @@ void CChronovistaCtrl::OnShowTimeDifference(CClock* home, CClock* clicked)
     tray->SetClocks(home, clicked);
     m_heldTrayCities[kHeldTimeDiffLeft] = m_heldTrayCities[kHeldTimeDiffRight] = 0;
     m_pTrayContainer->ShowTray(m_nTimeDiffTray);
+    // Kept at once, as the clocks are: a session killed later keeps it.
+    SaveSettings();
 }
 
 void CChronovistaCtrl::OnShowMoreInformation(CClock* clock)
@@ -1220,6 +1222,7 @@ void CChronovistaCtrl::OnShowMoreInformation(CClock* clock)
     tray->m_bRecompute = 1;
     m_heldTrayCities[kHeldMoreInfo] = 0;
     m_pTrayContainer->ShowTray(m_nMoreInfoTray);
+    SaveSettings();
 }
 
 void CChronovistaCtrl::SetAboutInfo(const std::string& text, const std::string& buttonLabel,

@@ -412,6 +412,22 @@ TEST(MainControl, AHeldClocksCityStaysTheInformationTraysChoice)
     }
 }
 
+// A clock shown in the Time Difference or More Information tray is in the
+// settings at once, before the window hides or the program ends.
+TEST(MainControl, AClockShownInAnInformationTrayIsSavedAtOnce)
+{
+    Fixture f;
+    StoreClocks({{264, 1}, {216, 3}, {337, 4}});
+    f.Make();
+    ASSERT_EQ(f.ctrl->GetClockCount(), 3);
+    f.ctrl->WindowProc(WM_SHOW_MORE_INFORMATION, 0, reinterpret_cast<LPARAM>(f.ctrl->GetClock(2)));
+    EXPECT_EQ(GetDword(appsettings::kGeneralKey, "AstronClock"), 337u);
+    f.ctrl->WindowProc(WM_SHOW_TIME_DIFFERENCE, reinterpret_cast<WPARAM>(f.ctrl->GetClock(1)),
+                       reinterpret_cast<LPARAM>(f.ctrl->GetClock(2)));
+    EXPECT_EQ(GetDword(appsettings::kGeneralKey, "TimeDiffLeftClock"), 216u);
+    EXPECT_EQ(GetDword(appsettings::kGeneralKey, "TimeDiffRightClock"), 337u);
+}
+
 // A settings file with many clocks of unknown cities gets a box of a
 // readable size: the first ids and how many more.
 TEST(MainControl, ManyClocksOfUnknownCitiesAreToldInABoxOfReadableSize)
