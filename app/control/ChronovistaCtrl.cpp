@@ -548,7 +548,7 @@ struct PlacesAhead {
     CPlaceStore places;
     bool loaded = false;
     // Last, so that it goes first: waits for the reading it took.
-    std::unique_ptr<plat::WorkAhead> reading;
+    std::unique_ptr<plat::StartedAhead> reading;
 };
 
 std::unique_ptr<PlacesAhead>& Ahead()
@@ -564,7 +564,7 @@ bool LoadShippedPlaces(CPlaceStore& places)
     if (!ahead)
         return places.LoadShipped();
     // What the reading threw is thrown here.
-    ahead->reading->Ensure(0);
+    ahead->reading->Take();
     places.TakeTables(ahead->places);
     return ahead->loaded;
 }
@@ -577,7 +577,7 @@ void CChronovistaCtrl::LoadPlacesAhead()
         return;
     auto ahead = std::make_unique<PlacesAhead>();
     PlacesAhead* a = ahead.get();
-    a->reading = std::make_unique<plat::WorkAhead>(1, 1, [a](size_t) { a->loaded = a->places.LoadShipped(); });
+    a->reading = std::make_unique<plat::StartedAhead>([a] { a->loaded = a->places.LoadShipped(); });
     Ahead() = std::move(ahead);
 }
 

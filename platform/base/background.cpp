@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -81,6 +82,55 @@ struct WorkAhead::Items {
         }
     }
 };
+
+// What the caller and the helper share; the helper holds it for as long as
+// it runs.
+struct StartedAhead::State {
+    std::function<void()> work;
+    std::atomic<bool> taken{false};
+    std::exception_ptr failure;  // written by the taker before finished is set
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+
+    // False when the other one had taken it.
+    bool DoUnlessTaken()
+    {
+        if (taken.exchange(true))
+            return false;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        work = nullptr;
+        finished.set_value();
+        return true;
+    }
+};
+
+StartedAhead::StartedAhead(std::function<void()> work) : m_state(std::make_shared<State>())
+{
+    m_state->work = std::move(work);
+    LetGoInBackground([state = m_state] { state->DoUnlessTaken(); });
+}
+
+StartedAhead::~StartedAhead()
+{
+    // Work not begun is not done; work begun may use what the caller holds.
+    if (m_state && m_state->taken.exchange(true))
+        m_state->done.wait();
+}
+
+void StartedAhead::Take()
+{
+    if (!m_state)
+        return;
+    const std::shared_ptr<State> state = std::move(m_state);
+    if (!state->DoUnlessTaken())
+        state->done.wait();
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+}
 
 WorkAhead::WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work)
     : m_items(std::make_shared<Items>(count, std::move(work)))

@@ -127,6 +127,27 @@ auto ComputeInBackground(Work&& work) -> BackgroundValue<std::invoke_result_t<st
     return value;
 }
 
+// Start-up work a helper begins at once, even on a busy machine, where it
+// still runs beside the caller, for the one caller that needs it done:
+// Take() returns once it is done, doing it on the calling thread when the
+// helper has not begun it (the helper then does nothing), else waiting for
+// the helper. Without a thread to be had Take does it. What the work threw
+// is thrown by Take. Going without a Take waits for work begun.
+class StartedAhead {
+public:
+    explicit StartedAhead(std::function<void()> work);
+    ~StartedAhead();
+    StartedAhead(const StartedAhead&) = delete;
+    StartedAhead& operator=(const StartedAhead&) = delete;
+
+    // Once; later calls return at once.
+    void Take();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 // Work on items 0 to count - 1, each done once, by up to `helpers` helpers
 // (no more than the processors idle now) that take them in order from the
 // first, while the caller uses them in the same order: Ensure(i) returns

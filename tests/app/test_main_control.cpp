@@ -1,6 +1,7 @@
 // The world-clock control offscreen, with temporary settings and data
 // folders and a fake clock.
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,7 +40,6 @@
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
-#include "platform/base/processor.h"
 #include "platform/base/settings.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/escape.h"
@@ -159,29 +160,25 @@ TEST(MainControl, FirstRunGivesTheTwelveDefaultClocks)
     EXPECT_EQ(sites, 12);
 }
 
-// The shipped places read ahead, on a helper or (with no processor to
-// spare) by the start that needs them, are the places the control holds,
-// as it would have read them itself; a second control reads its own.
+// The shipped places read ahead, by the helper or by a start that comes
+// before the helper has begun, are the places the control holds, as it
+// would have read them itself; a second control reads its own.
 TEST(MainControl, PlacesReadAheadAreThePlacesOfTheFirstControl)
 {
     struct Case {
         const char* name;
         bool ahead;
-        bool helpers;
+        unsigned long laterMs;  // at once the start mostly reads them itself
     };
-    const Case cases[] = {{"read at the start", false, true},
-                          {"ahead on a helper", true, true},
-                          {"ahead, no helper", true, false}};
+    const Case cases[] = {
+        {"read at the start", false, 0}, {"ahead, taken at once", true, 0}, {"ahead, taken later", true, 50}};
     std::vector<std::string> expectNames;
     size_t expectCities = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        plat::CountAllProcessorsIdle(c.helpers);
-        plat::CountNoProcessorsIdle(!c.helpers);
         if (c.ahead)
             CChronovistaCtrl::LoadPlacesAhead();
-        plat::CountAllProcessorsIdle(false);
-        plat::CountNoProcessorsIdle(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.laterMs));
         for (int control = 0; control < 2; ++control) {
             Fixture f;
             f.Make();

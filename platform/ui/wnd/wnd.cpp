@@ -10,9 +10,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-#include <atomic>
 #include <cstring>
-#include <future>
 #include <memory>
 
 #include <sys/mman.h>
@@ -365,11 +363,18 @@ public:
     {
         if (!bytes || m_block || m_ready)
             return;
-        auto ready = std::make_shared<Readying>();
-        ready->bytes = bytes;
-        ready->done = ready->finished.get_future();
-        if (plat::LetGoInBackground([ready] { ready->DoUnlessTaken(); }))
-            m_ready = std::move(ready);
+        m_readyBytes = bytes;
+        m_readyBlock = nullptr;
+        m_ready = std::make_unique<plat::StartedAhead>([this, bytes] {
+            void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return;
+            // A write gives each page its (zeroed) memory now.
+            const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+            for (size_t at = 0; at < bytes; at += page)
+                static_cast<volatile char*>(p)[at] = 0;
+            m_readyBlock = p;
+        });
     }
 
     // A picture for a caller that writes every pixel it reads: the pass's
@@ -462,54 +467,30 @@ private:
     {
         if (!m_ready)
             return;
-        const std::shared_ptr<Readying> ready = std::move(m_ready);
-        if (!ready->DoUnlessTaken())
-            ready->done.wait();
-        void* const p = ready->block;
+        m_ready->Take();
+        m_ready.reset();
+        void* const p = m_readyBlock;
+        m_readyBlock = nullptr;
         if (!p)
             return;
         if (m_block || m_inUse) {
-            ::munmap(p, ready->bytes);
+            ::munmap(p, m_readyBytes);
             return;
         }
         m_block = p;
-        m_bytes = ready->bytes;
+        m_bytes = m_readyBytes;
         m_dirty = false;
     }
-
-    // A block being readied: mapped and touched by whichever of the helper
-    // and the pass that takes it comes first.
-    struct Readying {
-        size_t bytes = 0;
-        std::atomic<bool> taken{false};
-        void* block = nullptr;  // written by the taker before finished is set
-        std::promise<void> finished;
-        std::future<void> done;
-
-        // False when the other one had taken it.
-        bool DoUnlessTaken()
-        {
-            if (taken.exchange(true))
-                return false;
-            void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                // A write gives each page its (zeroed) memory now.
-                const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-                for (size_t at = 0; at < bytes; at += page)
-                    static_cast<volatile char*>(p)[at] = 0;
-                block = p;
-            }
-            finished.set_value();
-            return true;
-        }
-    };
 
     void* m_block = nullptr;
     size_t m_bytes = 0;
     bool m_inUse = false;
     bool m_dirty = false;
     bool m_releaseQueued = false;
-    std::shared_ptr<Readying> m_ready;
+    std::unique_ptr<plat::StartedAhead> m_ready;
+    // Written by whoever did the readying, read once it is done.
+    void* m_readyBlock = nullptr;
+    size_t m_readyBytes = 0;
 };
 
 PaintScratch& Scratch()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -189,6 +190,46 @@ TEST(BackgroundTask, WorkLetGoRunsOnItsOwn)
     task.Wait();
     EXPECT_EQ(finished, 2);
     EXPECT_FALSE(plat::BackgroundTask().Started());
+}
+
+// Work started ahead is done once, by the helper or by the taker that came
+// first, and is done when Take returns, even with no processor idle; what
+// it threw comes from Take; going without a Take never leaves it running.
+TEST(StartedAhead, DoneOnceByWhoeverComesFirst)
+{
+    plat::CountNoProcessorsIdle(true);
+    for (const int laterMs : {0, 30}) {
+        SCOPED_TRACE(laterMs);
+        std::atomic<int> times{0};
+        std::thread::id doer;
+        {
+            plat::StartedAhead ahead([&] {
+                doer = std::this_thread::get_id();
+                ++times;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(laterMs));
+            ahead.Take();
+            EXPECT_EQ(times, 1);
+            ahead.Take();
+        }
+        EXPECT_EQ(times, 1);
+        EXPECT_NE(doer, std::thread::id());
+    }
+    plat::CountNoProcessorsIdle(false);
+
+    plat::StartedAhead failing([] { throw std::runtime_error("no tables"); });
+    EXPECT_THROW(failing.Take(), std::runtime_error);
+
+    std::atomic<bool> running{false}, finished{false};
+    {
+        plat::StartedAhead untaken([&] {
+            running = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            finished = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(running.load(), finished.load());
 }
 
 }  // namespace
