@@ -101,7 +101,6 @@ void CTimeSyncDialog::BuildControls(plat::DialogTemplate& t)
     auto* location = t.Add(IDC_SYNC_LOCATION, 73, 38, 135 + dx, 33, new QLabel(QStringLiteral("Description")));
     location->setWordWrap(true);
     location->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    location->setTextFormat(Qt::PlainText);
     auto* advanced = t.Add(IDC_SYNC_ADVANCED, 7, 84, 50, 14, new QPushButton(QStringLiteral("&Advanced...")));
     advanced->setAutoDefault(false);
     t.Add(IDOK, 111 + dx, 84, 50, 14, new QPushButton(QStringLiteral("OK")));
