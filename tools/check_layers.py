@@ -9,8 +9,9 @@ Only quoted includes are followed; they must name files from the root
 ("mapengine/GeoRect.h"), so that one written relative to the including
 file ("GeoRect.h", "../engine/MapEngine.h") cannot slip past the arrows.
 Every file of a folder whose sub-folders are ranked must stand in one of
-them. timecore/ and platform/base/ may include no Qt header at all, and their CMakeLists.txt link no Qt target. The tables below are the whole rule: keep them and
-ARCHITECTURE.md saying the same thing.
+them. timecore/ and platform/base/ may include no Qt header at all, and
+their CMakeLists.txt link no Qt target. The tables below are the whole
+rule: keep them and ARCHITECTURE.md saying the same thing.
 """
 
 import os
