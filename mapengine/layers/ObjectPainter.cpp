@@ -163,14 +163,43 @@ bool CKeptScene::LayAgain(CDC& dc, CMapView& view, const Key& key)
     if (!m_bKnown || !(key == m_Key))
         return false;
     CDC* mask = view.Canvas().GetMaskDC();
-    for (const KeptLaying& laying : m_Layings) {
+    const uint16_t* words = m_Words.data();
+    for (const Laying& laying : m_Layings) {
         CDC& target = laying.mask ? *mask : dc;
+        const plat::RowSpansView rows(laying.left, laying.top, laying.rows, words + laying.words);
         if (laying.letters)
-            target.SetKeptLetters(*laying.letters, laying.ink);
+            target.SetLitRows(laying.area, rows, laying.ink);
         else
-            target.MultiplyAndSetRows(laying.area, *laying.spans, laying.tint, laying.outline ? &laying.ink : nullptr);
+            target.MultiplyAndSetRows(laying.area, rows, laying.tint, laying.outline ? &laying.ink : nullptr);
     }
     return true;
+}
+
+void CKeptScene::Take(const std::vector<KeptLaying>& told)
+{
+    m_Layings.clear();
+    m_Words.clear();
+    size_t words = 0;
+    for (const KeptLaying& t : told)
+        words += (t.letters ? t.letters->lit : *t.spans).Words().size();
+    m_Layings.reserve(told.size());
+    m_Words.reserve(words);
+    for (const KeptLaying& t : told) {
+        const plat::RowSpans& rows = t.letters ? t.letters->lit : *t.spans;
+        Laying laying;
+        laying.area = t.letters ? t.letters->touched : t.area;
+        laying.left = rows.Left();
+        laying.top = rows.Top();
+        laying.rows = rows.Rows();
+        laying.words = static_cast<uint32_t>(m_Words.size());
+        laying.tint = t.tint;
+        laying.ink = t.ink;
+        laying.letters = t.letters != nullptr;
+        laying.outline = t.outline;
+        laying.mask = t.mask;
+        m_Layings.push_back(laying);
+        m_Words.insert(m_Words.end(), rows.Words().begin(), rows.Words().end());
+    }
 }
 
 void CKeptScene::Draw(CDC* dc, CMapView& view, const std::function<bool(const CGraphicObject&)>& belongs,
@@ -190,19 +219,27 @@ void CKeptScene::Draw(CDC* dc, CMapView& view, const std::function<bool(const CG
     // Only a clip of one rectangle (or none) is told by its box alone.
     bool keep = key.clipKind == SIMPLEREGION || key.clipKind == NULLREGION;
     m_bKnown = false;
-    m_Layings.clear();
+    m_Told.clear();
     CMapDocument& document = view.Document();
-    document.m_bDrawingKeptScene = true;
-    DrawEach(dc, view, nullptr, belongs, afterEach, false, [&](const CGraphicObject& o) {
-        keep = keep && o.LastDrawingKept(m_Layings);
-    });
-    document.m_bDrawingKeptScene = false;
+    {
+        // Reset however the drawing ends.
+        struct Drawing {
+            CMapDocument& document;
+            explicit Drawing(CMapDocument& d) : document(d) { document.m_bDrawingKeptScene = true; }
+            ~Drawing() { document.m_bDrawingKeptScene = false; }
+            Drawing(const Drawing&) = delete;
+            Drawing& operator=(const Drawing&) = delete;
+        } drawing(document);
+        DrawEach(dc, view, nullptr, belongs, afterEach, false, [&](const CGraphicObject& o) {
+            keep = keep && o.LastDrawingKept(m_Told);
+        });
+    }
     // A change while the objects drew (one of them, or what they told) is
     // not in what they laid.
-    if (!keep || document.Generation() != key.generation || document.m_GraphicObjectArray.size() != key.objects) {
-        m_Layings.clear();
-        return;
+    if (keep && document.Generation() == key.generation && document.m_GraphicObjectArray.size() == key.objects) {
+        Take(m_Told);
+        m_Key = std::move(key);
+        m_bKnown = true;
     }
-    m_Key = std::move(key);
-    m_bKnown = true;
+    m_Told.clear();
 }

@@ -70,7 +70,26 @@ private:
     // Lays the kept pixels; false, laying nothing, when the scene changed.
     bool LayAgain(CDC& dc, CMapView& view, const Key& key);
 
+    // Takes what the objects told into the layings and their words.
+    void Take(const std::vector<KeptLaying>& told);
+
+    // One laying, its rows' words in m_Words from words on: a repaint
+    // walks the two blocks from first to last, touching no object.
+    struct Laying {
+        QRect area;
+        int left = 0;
+        int top = 0;
+        int rows = 0;
+        uint32_t words = 0;
+        COLORREF tint = 0;
+        COLORREF ink = 0;
+        bool letters = false;
+        bool outline = false;
+        bool mask = false;
+    };
     bool m_bKnown = false;
     Key m_Key;
-    std::vector<KeptLaying> m_Layings;
+    std::vector<KeptLaying> m_Told;
+    std::vector<Laying> m_Layings;
+    std::vector<uint16_t> m_Words;
 };

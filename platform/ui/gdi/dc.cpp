@@ -539,7 +539,7 @@ void CDC::SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORRE
         Touch(set);
 }
 
-void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COLORREF tint, const COLORREF* outline)
+void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpansView& spans, COLORREF tint, const COLORREF* outline)
 {
     if (area.isEmpty())
         return;

@@ -185,7 +185,11 @@ public:
     // colour, SetPixelRunsIn(area, the outline runs, that colour): the same
     // pixels and touched bounds, in one pass over the rows and without
     // building a region for the area.
-    void MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COLORREF tint, const COLORREF* outline);
+    void MultiplyAndSetRows(const QRect& area, const plat::RowSpansView& spans, COLORREF tint, const COLORREF* outline);
+    void MultiplyAndSetRows(const QRect& area, const plat::RowSpans& spans, COLORREF tint, const COLORREF* outline)
+    {
+        MultiplyAndSetRows(area, spans.View(), tint, outline);
+    }
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
@@ -251,7 +255,9 @@ public:
     BOOL TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept);
     // The lit pixels of kept letters set in ink, as TurnedTextOut sets them
     // when kept holds for this picture's clip.
-    void SetKeptLetters(const KeptTurnedText& kept, COLORREF ink);
+    void SetKeptLetters(const KeptTurnedText& kept, COLORREF ink) { SetLitRows(kept.touched, kept.lit.View(), ink); }
+    // The same for lit rows held elsewhere, over their touched area.
+    void SetLitRows(const QRect& touched, const plat::RowSpansView& lit, COLORREF ink);
     SIZE GetTextExtent(const QString& text) const;
     SIZE GetTextExtent(const std::string& utf8) const { return GetTextExtent(QString::fromStdString(utf8)); }
     SIZE GetTextExtent(const char* utf8) const { return GetTextExtent(QString::fromUtf8(utf8)); }

@@ -17,6 +17,50 @@
 
 namespace plat {
 
+// A shape's kept rows where something else holds their words (a layer
+// keeping many shapes' rows in one block, in the order it lays them).
+class RowSpansView {
+public:
+    RowSpansView() = default;
+    RowSpansView(int left, int top, int rows, const uint16_t* words)
+        : m_left(left), m_top(top), m_rows(rows), m_words(words)
+    {
+    }
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Rows() const { return m_rows; }
+
+    // As RowSpans::ForEachRow.
+    template <class Fn>
+    void ForEachRow(int first, int last, Fn&& fn) const
+    {
+        // The last kept row may be the last of int: rows are counted, not
+        // walked past it.
+        const int bottom = m_top + (m_rows - 1);
+        if (first < m_top)
+            first = m_top;
+        if (last > bottom)
+            last = bottom;
+        if (first > last)
+            return;
+        const uint16_t* p = m_words;
+        for (int row = 0; row <= last - m_top; ++row) {
+            const int in = p[0];
+            const int out = p[1];
+            const uint16_t* runs = p + 2;
+            if (m_top + row >= first)
+                fn(m_top + row, runs, in, runs + 2 * in, out);
+            p = runs + 2 * (in + out);
+        }
+    }
+
+private:
+    int m_left = 0;
+    int m_top = 0;
+    int m_rows = 0;
+    const uint16_t* m_words = nullptr;
+};
+
 class RowSpans {
 public:
     // The inside and outline runs (each in any order), kept row by row in
@@ -49,25 +93,11 @@ public:
     template <class Fn>
     void ForEachRow(int first, int last, Fn&& fn) const
     {
-        // The last kept row may be the last of int: rows are counted, not
-        // walked past it.
-        const int bottom = m_top + (m_rows - 1);
-        if (first < m_top)
-            first = m_top;
-        if (last > bottom)
-            last = bottom;
-        if (first > last)
-            return;
-        const uint16_t* p = m_data.data();
-        for (int row = 0; row <= last - m_top; ++row) {
-            const int in = p[0];
-            const int out = p[1];
-            const uint16_t* runs = p + 2;
-            if (m_top + row >= first)
-                fn(m_top + row, runs, in, runs + 2 * in, out);
-            p = runs + 2 * (in + out);
-        }
+        View().ForEachRow(first, last, fn);
     }
+    RowSpansView View() const { return RowSpansView(m_left, m_top, m_rows, m_data.data()); }
+    // The words the rows take, for a copy that a view then reads.
+    const std::vector<uint16_t>& Words() const { return m_data; }
 
     // The runs back as two lists, rows top to bottom: what Make was given,
     // each list sorted by row (a stable sort), without its empty runs.

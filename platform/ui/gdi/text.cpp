@@ -474,14 +474,14 @@ BOOL CDC::TurnedTextOut(const TurnedText* items, int count, KeptTurnedText& kept
     return TRUE;
 }
 
-void CDC::SetKeptLetters(const KeptTurnedText& kept, COLORREF ink)
+void CDC::SetLitRows(const QRect& touched, const plat::RowSpansView& lit, COLORREF ink)
 {
     // The lit pixels lie within the touched area: set there in one walk of
     // their rows (with no inside to tint), they touch no more than it.
-    if (!kept.lit.Empty())
-        MultiplyAndSetRows(kept.touched, kept.lit, RGB(255, 255, 255), &ink);
-    if (!kept.touched.isNull())
-        Touch(kept.touched);
+    if (lit.Rows() > 0)
+        MultiplyAndSetRows(touched, lit, RGB(255, 255, 255), &ink);
+    if (!touched.isNull())
+        Touch(touched);
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, const QString& text)
