@@ -8,7 +8,8 @@
 // each beside Qt's own drawing of the same regions. The repaint is the window's own: the whole
 // map painted again in the program's window, over the time shade and
 // under the sites, the objects' layer timed inside it; BM_RepaintGrowth
-// takes its growth from 100 to 1,000 regions.
+// takes its growth from 100 to 1,000 regions after the caches lost the
+// map, BM_RepaintBackToBack back to back in rounds of both sizes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -375,6 +376,40 @@ void BM_RepaintGrowth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (small.objects + large.objects));
 }
 BENCHMARK(BM_RepaintGrowth)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same growth back to back, as BM_RepaintThematicObjects takes it (each
+// scene painted again and again, so that a small one stays in the caches),
+// in rounds that take both sizes in turn within a few milliseconds, so that
+// a machine whose load swings slows both alike: each round's growth is of
+// the medians of its repaints of each size. The label gives the median of
+// the rounds' growths, the least and the most, and each size's median ms.
+void BM_RepaintBackToBack(benchmark::State& state)
+{
+    constexpr int kRepaints = 15;  // of each size a round; the first few warm it
+    WindowScene small(100);
+    WindowScene large(1000);
+    std::vector<double> growths, smalls, larges;
+    for (auto _ : state) {
+        std::vector<double> s, l;
+        for (int i = 0; i < kRepaints; ++i)
+            s.push_back(small.Repaint());
+        for (int i = 0; i < kRepaints; ++i)
+            l.push_back(large.Repaint());
+        smalls.push_back(Median(s));
+        larges.push_back(Median(l));
+        growths.push_back(smalls.back() > 0 ? larges.back() / smalls.back() : 0.0);
+        state.SetIterationTime(smalls.back() + larges.back());
+    }
+    if (!small.Check(state) || !large.Check(state) || growths.empty())
+        return;
+    char label[160];
+    std::snprintf(label, sizeof label, "growth=%.2f least=%.2f most=%.2f ms100=%.3f ms1000=%.3f", Median(growths),
+                  *std::min_element(growths.begin(), growths.end()), *std::max_element(growths.begin(), growths.end()),
+                  1e3 * Median(smalls), 1e3 * Median(larges));
+    state.SetLabel(label);
+    state.SetItemsProcessed(state.iterations() * kRepaints * (small.objects + large.objects));
+}
+BENCHMARK(BM_RepaintBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

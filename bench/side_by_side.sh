@@ -14,7 +14,8 @@
 #     window's repaints come, after the caches have lost the map
 #     (BM_RepaintGrowth: the sizes in turn, its median and its least
 #     repaints), and back to back (each size alone, where the small scene
-#     stays in the caches), and the first drawing from 100 to 10,000
+#     stays in the caches; and BM_RepaintBackToBack, both sizes in turn
+#     in short rounds), and the first drawing from 100 to 10,000
 #     (linear: 100);
 #   - the time shade inside a full draw against a plain vectorised blend of
 #     two pictures of its size, at 1080 x 540 and 1920 x 960, target 2.0;
@@ -107,6 +108,10 @@ for r in $(seq "$rounds"); do
   for key in growth least; do
     echo "repaint-$key $(tr ' ' '\n' <<<"$label" | awk -F= -v k="$key" '$1 == k { print $2 }')" >>"$log/round"
   done
+  "$objects" --benchmark_filter='BM_RepaintBackToBack' --benchmark_min_time=0.5 --benchmark_out="$log/b2b" \
+    --benchmark_out_format=csv >/dev/null 2>&1 || true
+  label=$(awk -F, '$1 ~ /BM_RepaintBackToBack/ { print $8 }' "$log/b2b" | tr -d '"')
+  echo "repaint-b2b-rounds $(tr ' ' '\n' <<<"$label" | awk -F= '$1 == "growth" { print $2 }')" >>"$log/round"
   bench_ms "$shade" 'BM_(TimeShadeInFullDraw|VectorisedBlend)/' >"$log/shade"
   for size in 1080/540 1920/960; do
     echo "shade-$size $(ratio "$(pick "$log/shade" "BM_TimeShadeInFullDraw/$size/manual_time")" \
@@ -120,8 +125,9 @@ show() {
   local key=$1 what=$2 target=$3 values
   values=$(awk -v k="$key" '$1 == k && $2 != "" { print $2 }' "$log/ratios")
   [ -n "$values" ] || return 0
-  printf '  %-58s %6.2f  (target: %s; least %.2f; rounds: %s)\n' "$what" "$(median <<<"$values")" "$target" \
-    "$(sort -g <<<"$values" | head -n 1)" "$(tr '\n' ' ' <<<"$values" | sed 's/ $//')"
+  printf '  %-58s %6.2f  (target: %s; least %.2f; most %.2f; rounds: %s)\n' "$what" "$(median <<<"$values")" \
+    "$target" "$(sort -g <<<"$values" | head -n 1)" "$(sort -g <<<"$values" | tail -n 1)" \
+    "$(tr '\n' ' ' <<<"$values" | sed 's/ $//')"
 }
 echo "medians of $rounds interleaved rounds:"
 show first-ms "first drawing, 1,000 regions + 200 curved texts (ms)" "-"
@@ -133,7 +139,8 @@ show first-growth "first drawing, 10,000 regions / 100" "linear: 100"
 show serial-growth "first drawing without helpers, 10,000 regions / 100" "linear: 100"
 show repaint-growth "repaint, 1,000 regions / 100 (medians, caches lost)" "linear: 10"
 show repaint-least "repaint, 1,000 regions / 100 (least, caches lost)" "linear: 10"
-show repaint-back-to-back "repaint, 1,000 regions / 100 (back to back)" "-"
+show repaint-back-to-back "repaint, 1,000 regions / 100 (back to back)" "linear: 10"
+show repaint-b2b-rounds "the same, each size in turn within a round (BM_RepaintBackToBack)" "linear: 10"
 show shade-1080/540 "time shade in a full draw / vectorised blend, 1080 x 540" "at most 2.00"
 show shade-1920/960 "time shade in a full draw / vectorised blend, 1920 x 960" "at most 2.00"
 
