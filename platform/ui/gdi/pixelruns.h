@@ -11,6 +11,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/linedda.h"
+#include "platform/ui/gdi/polyedges.h"
 
 namespace plat {
 
@@ -65,29 +66,18 @@ PixelRuns ThinRingRuns(const PointsInBox& points, const INT* counts, int polygon
 template <class Fn>
 void ForEachRingPixel(const POINT* points, const INT* counts, int polygons, Fn&& fn)
 {
-    size_t first = 0;
-    for (int p = 0; p < polygons; ++p) {
-        const size_t n = static_cast<size_t>(counts[p]);
-        // Each point from the one before it, the first from the last: the
-        // same lines as each to the one after.
-        POINT a = points[first + n - 1];
-        for (size_t i = 0; i < n; ++i) {
-            const POINT b = points[first + i];
-            const POINT from = a;
-            a = b;
-            // Most steps of a flattened curve go to a neighbouring pixel:
-            // the walk is then its first pixel alone.
-            const int64_t dx = static_cast<int64_t>(b.x) - from.x;
-            const int64_t dy = static_cast<int64_t>(b.y) - from.y;
-            if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
-                if (dx != 0 || dy != 0)
-                    fn(from.x, from.y);
-                continue;
-            }
-            LineDDA(from.x, from.y, b.x, b.y, fn);
+    poly::ForEachRingEdge(points, counts, polygons, [&fn](const POINT& from, const POINT& b) {
+        // Most steps of a flattened curve go to a neighbouring pixel: the
+        // walk is then its first pixel alone.
+        const int64_t dx = static_cast<int64_t>(b.x) - from.x;
+        const int64_t dy = static_cast<int64_t>(b.y) - from.y;
+        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+            if (dx != 0 || dy != 0)
+                fn(from.x, from.y);
+            return;
         }
-        first += n;
-    }
+        LineDDA(from.x, from.y, b.x, b.y, fn);
+    });
 }
 
 }  // namespace plat

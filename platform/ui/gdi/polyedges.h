@@ -49,40 +49,48 @@ inline double SlopeOf(const POINT& top, const POINT& bottom)
     return (double(bottom.x) - top.x) / (double(bottom.y) - top.y);
 }
 
-// Writes to out each edge of the rings that crosses a row of [areaTop,
-// areaEnd), and gives their count; out holds one entry per point. Rings
-// of no points are passed over.
-inline size_t GatherCrossingEdges(const POINT* points, const INT* counts, int polygons, int64_t areaTop,
-                                  int64_t areaEnd, RowEdge* out)
+// edge(a, b) for each edge of the closed rings: each point with the one
+// before it, the first with the last (the same edges as each with the one
+// after). Rings of no points are passed over.
+template <class Edge>
+inline void ForEachRingEdge(const POINT* points, const INT* counts, int polygons, Edge&& edge)
 {
-    size_t found = 0;
     const POINT* ring = points;
     for (int p = 0; p < polygons; ++p) {
         const int n = counts[p];
         if (n <= 0)
             continue;
-        // Each point with the one before it, the first with the last: the
-        // same edges as each with the one after.
-        // Every edge is written and counted only when it crosses a row (a
-        // level one never does): which ones do follows no pattern a branch
-        // could guess.
         POINT a = ring[n - 1];
         for (int i = 0; i < n; ++i) {
             const POINT b = ring[i];
-            const bool down = b.y > a.y;
-            RowEdge& e = out[found];
-            e.top.x = down ? a.x : b.x;
-            e.top.y = std::min(a.y, b.y);
-            e.bottom.x = down ? b.x : a.x;
-            e.bottom.y = std::max(a.y, b.y);
-            e.r0 = static_cast<int>(std::max<int64_t>(e.top.y, areaTop));
-            e.r1 = static_cast<int>(std::min<int64_t>(e.bottom.y, areaEnd));
-            e.dir = 2 * down - 1;
-            found += e.r0 < e.r1;
+            edge(a, b);
             a = b;
         }
         ring += n;
     }
+}
+
+// Writes to out each edge of the rings that crosses a row of [areaTop,
+// areaEnd), and gives their count; out holds one entry per point.
+inline size_t GatherCrossingEdges(const POINT* points, const INT* counts, int polygons, int64_t areaTop,
+                                  int64_t areaEnd, RowEdge* out)
+{
+    size_t found = 0;
+    // Every edge is written and counted only when it crosses a row (a
+    // level one never does): which ones do follows no pattern a branch
+    // could guess.
+    ForEachRingEdge(points, counts, polygons, [&](const POINT& a, const POINT& b) {
+        const bool down = b.y > a.y;
+        RowEdge& e = out[found];
+        e.top.x = down ? a.x : b.x;
+        e.top.y = std::min(a.y, b.y);
+        e.bottom.x = down ? b.x : a.x;
+        e.bottom.y = std::max(a.y, b.y);
+        e.r0 = static_cast<int>(std::max<int64_t>(e.top.y, areaTop));
+        e.r1 = static_cast<int>(std::min<int64_t>(e.bottom.y, areaEnd));
+        e.dir = 2 * down - 1;
+        found += e.r0 < e.r1;
+    });
     return found;
 }
 

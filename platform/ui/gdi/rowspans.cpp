@@ -88,46 +88,35 @@ void MarkRings(const BitGrid& g, const POINT* points, const INT* counts, int pol
     };
     auto mark = [&](int x, int y) { g.outline[at(x, y)] |= bit(x); };
     const uint64_t outlining = outlined ? ~uint64_t{0} : 0;
-    const POINT* ring = points;
-    for (int p = 0; p < polygons; ++p) {
-        const int n = counts[p];
-        if (n <= 0)
-            continue;
-        // Each point with the one before it, the first with the last. Most
-        // steps of a flattened curve go to a neighbouring pixel: the pen
-        // sets its first pixel alone, and one that moves a row crosses
-        // that row halfway, at a column within the box. Such steps are
-        // taken without a branch on how they lie; the others walk their
-        // line and their rows.
-        POINT a = ring[n - 1];
-        for (int i = 0; i < n; ++i) {
-            const POINT b = ring[i];
-            const int64_t dx = int64_t(b.x) - a.x;
-            const int64_t dy = int64_t(b.y) - a.y;
-            if (static_cast<uint64_t>(dx + 1) <= 2 && static_cast<uint64_t>(dy + 1) <= 2) {
-                const uint64_t moved = (dx | dy) != 0 ? outlining : 0;
-                g.outline[at(a.x, a.y)] |= bit(a.x) & moved;
-                const int64_t x = (int64_t(a.x) + b.x) >> 1;
-                const uint64_t crossed = dy != 0 ? ~uint64_t{0} : 0;
-                g.inside[at(x, std::min(a.y, b.y))] ^= bit(x) & crossed;
-            } else {
-                if (outlined)
-                    LineDDA(a.x, a.y, b.x, b.y, mark);
-                if (dy != 0) {
-                    const bool down = dy > 0;
-                    poly::RowEdge e;
-                    e.top = down ? a : b;
-                    e.bottom = down ? b : a;
-                    e.r0 = e.top.y;
-                    e.r1 = e.bottom.y;
-                    e.dir = down ? 1 : -1;
-                    poly::ForEachCrossing(e, g.left, g.end, cross);
-                }
-            }
-            a = b;
+    // Most steps of a flattened curve go to a neighbouring pixel: the pen
+    // sets its first pixel alone, and one that moves a row crosses that
+    // row halfway, at a column within the box. Such steps are taken
+    // without a branch on how they lie; the others walk their line and
+    // their rows.
+    poly::ForEachRingEdge(points, counts, polygons, [&](const POINT& a, const POINT& b) {
+        const int64_t dx = int64_t(b.x) - a.x;
+        const int64_t dy = int64_t(b.y) - a.y;
+        if (static_cast<uint64_t>(dx + 1) <= 2 && static_cast<uint64_t>(dy + 1) <= 2) {
+            const uint64_t moved = (dx | dy) != 0 ? outlining : 0;
+            g.outline[at(a.x, a.y)] |= bit(a.x) & moved;
+            const int64_t x = (int64_t(a.x) + b.x) >> 1;
+            const uint64_t crossed = dy != 0 ? ~uint64_t{0} : 0;
+            g.inside[at(x, std::min(a.y, b.y))] ^= bit(x) & crossed;
+            return;
         }
-        ring += n;
-    }
+        if (outlined)
+            LineDDA(a.x, a.y, b.x, b.y, mark);
+        if (dy != 0) {
+            const bool down = dy > 0;
+            poly::RowEdge e;
+            e.top = down ? a : b;
+            e.bottom = down ? b : a;
+            e.r0 = e.top.y;
+            e.r1 = e.bottom.y;
+            e.dir = down ? 1 : -1;
+            poly::ForEachCrossing(e, g.left, g.end, cross);
+        }
+    });
 }
 
 }  // namespace
