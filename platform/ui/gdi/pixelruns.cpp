@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ui/gdi/bitchanges.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/linedda.h"
 #include "platform/ui/gdi/polyfill.h"
@@ -64,25 +65,14 @@ PixelRuns RunsOfMarkedBits(const std::vector<uint64_t>& marks, int left, int top
         const uint64_t* row = marks.data() + static_cast<size_t>(y) * words;
         bool open = false;
         int from = 0;
-        uint64_t carry = 0;
-        for (size_t i = 0; i < words; ++i) {
-            const uint64_t v = row[i];
-            // A bit that differs from the one before it starts or ends a
-            // run there.
-            uint64_t changes = v ^ ((v << 1) | carry);
-            carry = v >> 63;
-            while (changes) {
-                const int x = left + static_cast<int>(i * 64) + __builtin_ctzll(changes);
-                changes &= changes - 1;
-                if (open)
-                    runs.push_back(PixelRun{top + y, from, x});
-                else
-                    from = x;
-                open = !open;
-            }
-        }
-        if (open)
-            runs.push_back(PixelRun{top + y, from, left + static_cast<int>(words * 64)});
+        ForEachBitChange(row, words, [&](int column) {
+            const int x = left + column;
+            if (open)
+                runs.push_back(PixelRun{top + y, from, x});
+            else
+                from = x;
+            open = !open;
+        });
     }
     return runs;
 }

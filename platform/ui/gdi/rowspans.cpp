@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "platform/ui/gdi/bitchanges.h"
 #include "platform/ui/gdi/polyedges.h"
 #include "platform/ui/gdi/linedda.h"
 #include "platform/ui/gdi/polyfill.h"
@@ -45,19 +46,7 @@ void FillBetweenCrossings(uint64_t* rows, size_t words, size_t count, size_t wid
 inline int RunsOfBits(const uint64_t* row, size_t words, uint16_t* out)
 {
     uint16_t* const start = out;
-    uint64_t carry = 0;
-    for (size_t i = 0; i < words; ++i) {
-        const uint64_t v = row[i];
-        // A bit that differs from the one before it starts or ends a run.
-        uint64_t changes = v ^ ((v << 1) | carry);
-        carry = v >> 63;
-        while (changes) {
-            *out++ = static_cast<uint16_t>(static_cast<int>(i * 64) + __builtin_ctzll(changes));
-            changes &= changes - 1;
-        }
-    }
-    if (carry)
-        *out++ = static_cast<uint16_t>(words * 64);
+    ForEachBitChange(row, words, [&out](int x) { *out++ = static_cast<uint16_t>(x); });
     return static_cast<int>((out - start) / 2);
 }
 
