@@ -186,7 +186,8 @@ void CChronovistaCtrl::RecalcLayout()
     }
     if (m_pMapEngine && (m_pMapEngine->m_dwFlags & MEF_SIZERELAYOUT)) {
         CMapEngine& engine = *m_pMapEngine;
-        engine.m_rcDraw = RECT{0, 0, W - 2 * b, H - b - h - 16};
+        const RECT area{0, 0, W - 2 * b, H - b - h - 16};
+        engine.m_rcDraw = area;
         engine.RecalcScale();
         RECT g;
         engine.GeoRectToClient(kWorld, &g);
@@ -197,12 +198,19 @@ void CChronovistaCtrl::RecalcLayout()
             wnd->MoveWindow(RECT{x, y, x + gw, y + gh});
             wnd->show();
         }
+        // Where the world's limiting side keeps its length the window keeps
+        // its size and tells of no change; the layout runs all the same, so
+        // that the drawing rectangle borrowed above is the window's again
+        // (the time shade draws nothing into a client it does not fit).
+        engine.m_dwFlags |= MEF_RELAYOUTPENDING;
         engine.RelayoutNow();
         // From the first layout at a size given to the control on, the
         // shading's pictures can be rescaled for the map's first drawing
         // while the window is still being made.
         auto* shade = static_cast<CTimeShadeLayer*>(engine.FindLayer(MAPLAYER_TIMESHADE));
-        if (shade && m_bSized)
+        // A control too small to hold a map leaves the window as it was:
+        // its size is not the one the first drawing will have.
+        if (shade && m_bSized && !IsRectEmpty(area))
             shade->PrepareAhead(RectWidth(engine.m_rcDraw), RectHeight(engine.m_rcDraw));
     }
 }

@@ -541,6 +541,31 @@ TEST(MainControl, LayoutWithBorderFourOn800By600)
     EXPECT_EQ(RectHeight(f.ctrl->GetMapEngine()->m_rcDraw), 396);
 }
 
+TEST(MainControl, AControlResizeThatLeavesTheMapsSizeKeepsItsDrawingRectangle)
+{
+    Fixture f;
+    f.Make();
+    f.ctrl->SetBorderWidth(4);
+    CMapEngine* engine = f.PaintMap();
+    auto* map = dynamic_cast<CWnd*>(engine->GetWindow());
+    ASSERT_NE(map, nullptr);
+    const RECT home = engine->m_rcHome;
+    const QImage before = map->Surface().copy();
+    // Taller or shorter, the width still decides: the map keeps 792 x 396
+    // and only moves, and its window hears of no size change.
+    for (const int height : {640, 620, 600}) {
+        SCOPED_TRACE(height);
+        f.ctrl->MoveWindow(RECT{0, 0, 800, height});
+        ASSERT_EQ(map->size(), QSize(792, 396));
+        EXPECT_TRUE(EqualRect(engine->m_rcDraw, RECT{0, 0, 792, 396}));
+        EXPECT_TRUE(EqualRect(engine->m_rcHome, home));
+        map->Invalidate();
+        map->UpdateWindow();
+        // Drawn again whole, the map is the picture it was before.
+        EXPECT_EQ(map->Surface(), before);
+    }
+}
+
 TEST(MainControl, TicksRefreshTheMapOnIntervalMinutesOnly)
 {
     Fixture f;
