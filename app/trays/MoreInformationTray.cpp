@@ -134,18 +134,10 @@ int CMoreInformationTray::DrawRow(CDC* dc, RECT* out, const std::string& label, 
     return labelWidth;
 }
 
-void CMoreInformationTray::LayOutLater()
-{
-    CompletePendingLayout();
-    m_bLayoutPending = true;
-    CompleteLayoutAfterFirstPaint();
-}
-
 void CMoreInformationTray::CompletePendingLayout()
 {
-    if (!m_bLayoutPending)
+    if (!TakePendingLayout())
         return;
-    m_bLayoutPending = false;
     // The calls that came, as far as they matter: the last placing, the
     // measuring it used, and a measuring after it.
     const bool measure = m_bMeasurePending, place = m_bPlacePending, measureAfter = m_bMeasureAfterPlace;

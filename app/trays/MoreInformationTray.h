@@ -51,11 +51,8 @@ public:
     int DrawRow(CDC* dc, RECT* out, const std::string& label, const std::string& value, int x, int y);
 
     void RecalcLayout(UINT type, int cx, int cy) override;
-    // Puts the measuring and placing off, for a tray not shown at start:
-    // they are done, exactly as they would have been as they came, once
-    // they are first needed or just after the first paint.
-    void LayOutLater();
-    bool IsLayoutPending() const override { return m_bLayoutPending; }
+    // The measuring and placing LayOutLater put off, for a tray not shown
+    // at start, done exactly as they would have been as the calls came.
     void CompletePendingLayout() override;
     void OnClockChanged(CClock* clock) override;
     void ScrollContents(int dx) override;
@@ -141,7 +138,6 @@ private:
     // the last placing, to place, and to measure after the last placing.
     // Each depends only on what the tray holds when it runs, so those are
     // all that matter of the calls that came.
-    bool m_bLayoutPending = false;
     bool m_bMeasurePending = false;
     bool m_bPlacePending = false;
     bool m_bMeasureAfterPlace = false;

@@ -82,18 +82,10 @@ void CTimeDifferenceTray::RecalcLayout(UINT type, int cx, int cy)
         LayOut();
 }
 
-void CTimeDifferenceTray::LayOutLater()
-{
-    CompletePendingLayout();
-    m_bLayoutPending = true;
-    CompleteLayoutAfterFirstPaint();
-}
-
 void CTimeDifferenceTray::CompletePendingLayout()
 {
-    if (!m_bLayoutPending)
+    if (!TakePendingLayout())
         return;
-    m_bLayoutPending = false;
     GetClientRect(&m_rcClient);
     LayOut();
     UpdateCreditsLink();

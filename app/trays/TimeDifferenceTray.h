@@ -33,12 +33,9 @@ public:
     void OnClockChanged(CClock* clock) override;
     void ScrollContents(int dx) override;
     void RecalcLayout(UINT type, int cx, int cy) override;
-    // Puts the layout off, for a tray not shown at start: the clocks, the
-    // chart and the credits link are measured and placed, exactly as they
-    // would have been as they came, once they are first needed or just
-    // after the first paint.
-    void LayOutLater();
-    bool IsLayoutPending() const override { return m_bLayoutPending; }
+    // The layout LayOutLater put off, for a tray not shown at start: the
+    // clocks, the chart and the credits link are measured and placed,
+    // exactly as they would have been as the calls came.
     void CompletePendingLayout() override;
 
     // The pair of city names whose chart links to a credits page; empty
@@ -115,5 +112,4 @@ private:
     RECT m_rcSentence{};
     std::string m_strSentence;
     int m_nFullRepaints = 0;
-    bool m_bLayoutPending = false;
 };

@@ -76,6 +76,13 @@ void CTray::OnContextMenu(CWnd* wnd, POINT screen)
 
 void CTray::OnSize(UINT type, int cx, int cy) { RecalcLayout(type, cx, cy); }
 
+void CTray::LayOutLater()
+{
+    CompletePendingLayout();
+    m_bLayoutPending = true;
+    CompleteLayoutAfterFirstPaint();
+}
+
 void CTray::CompleteLayoutAfterFirstPaint()
 {
     const QPointer<CTray> self(this);

@@ -74,7 +74,11 @@ public:
     // A tray that puts its layout off until it is needed lays out here; the
     // strip's readers of the contents' extent call it first.
     virtual void CompletePendingLayout() {}
-    virtual bool IsLayoutPending() const { return false; }
+    virtual bool IsLayoutPending() const { return m_bLayoutPending; }
+    // Puts the tray's layout off until it is needed or the first paint is
+    // done, finishing one already put off first. For trays whose
+    // CompletePendingLayout starts with TakePendingLayout.
+    void LayOutLater();
     // Called before an arrow slides the contents.
     virtual void OnBeginSlide() {}
     // After a slide: the derived tray moves its own items by dx.
@@ -98,11 +102,19 @@ protected:
     // A tray that put its layout off finishes it just after the first
     // paint, unless something needed it before.
     void CompleteLayoutAfterFirstPaint();
+    // True once for a layout LayOutLater put off: the caller lays out now.
+    bool TakePendingLayout()
+    {
+        const bool pending = m_bLayoutPending;
+        m_bLayoutPending = false;
+        return pending;
+    }
     // The strip's arrows follow the contents' extent, when there is a strip.
     void UpdateContainerArrows();
 
     UINT m_nId = 0;
     RECT m_rcClient{};
+    bool m_bLayoutPending = false;
     std::string m_strTitle;
     CChronovistaCtrl* m_pCtrl = nullptr;
     int m_nIndex = 0;
