@@ -165,12 +165,13 @@ void CMapEngine::OnMouseMove(UINT keys, POINT pt)
     if (m_dwOptions & MEO_MOUSECOPIES)
         PostToOwner(WM_MOUSEMOVE, keys, MAKELPARAM(pt.x, pt.y));
     // A plain move draws nothing; a drag, a box or a captured layer may.
+    CMapLayer* const captured = GetLayer(m_nCaptureLayer);
     const bool mayDraw = (keys & (MK_LBUTTON | MK_RBUTTON)) || CtrlAndShift(keys) ||
-                         (m_dwFlags & (MEF_ZOOMBOX | MEF_DRAGGING)) || GetLayer(m_nCaptureLayer);
+                         (m_dwFlags & (MEF_ZOOMBOX | MEF_DRAGGING)) || captured;
     std::unique_ptr<CDC> dc = InputDC(mayDraw);
     if (CtrlAndShift(keys) || (m_dwFlags & MEF_ZOOMBOX)) {
         TrackRubberBand(dc.get(), pt);
-    } else if (CMapLayer* captured = GetLayer(m_nCaptureLayer)) {
+    } else if (captured) {
         captured->OnMouseMove(dc.get(), keys, pt.x, pt.y);
     } else {
         for (int i = GetLayerCount() - 1; i >= 0; --i) {
