@@ -54,6 +54,4 @@ private:
     // The edited description, cut to its 99 characters, is the record's.
     void OnEndLabelEdit(QTreeWidgetItem* item, int column);
     void SwapWithRow(int offset);
-
-    bool m_bFilling = false;
 };

@@ -38,7 +38,7 @@ constexpr int kTwipsPerPixel = 15;  // 1440 per inch at 96 dots per inch
 
 class Reader {
 public:
-    Reader(std::string_view in, QTextDocument* doc) : m_in(in), m_doc(doc), m_cursor(doc) {}
+    Reader(std::string_view in, QTextDocument* doc) : m_in(in), m_cursor(doc) {}
 
     void Run()
     {
@@ -401,7 +401,6 @@ private:
 
     std::string_view m_in;
     size_t m_pos = 0;
-    QTextDocument* m_doc;
     QTextCursor m_cursor;
     std::vector<State> m_stack;
     QString m_pending;
