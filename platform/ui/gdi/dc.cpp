@@ -111,11 +111,6 @@ void CDC::SelectStockObject(int object)
     }
 }
 
-CPalette* CDC::SelectPalette(CPalette* palette, BOOL)
-{
-    return std::exchange(m_palette, palette);
-}
-
 int CDC::GetDeviceCaps(int index) const
 {
     switch (index) {
@@ -230,13 +225,6 @@ int CDC::GetClipBox(RECT* rc) const
     if (rc)
         *rc = r.isEmpty() ? RECT{} : plat::FromQRect(r.boundingRect());
     return RegionKind(r);
-}
-
-BOOL CDC::PtVisible(int x, int y) const { return Visible(x, y) ? TRUE : FALSE; }
-
-BOOL CDC::RectVisible(const RECT& rc) const
-{
-    return EffectiveClip().intersects(plat::ToQRect(rc)) ? TRUE : FALSE;
 }
 
 void CDC::SetMetaClip(const QRegion& region)
@@ -969,13 +957,6 @@ BOOL CDC::PolyPolygon(const POINT* points, const INT* counts, int polygons)
         }
         k += n;
     }
-    return TRUE;
-}
-
-BOOL CDC::FillRgn(const CRgn& rgn, const CBrush& brush)
-{
-    for (const QRect& r : rgn.Region())
-        FillArea(r, brush, R2_COPYPEN);
     return TRUE;
 }
 

@@ -56,10 +56,6 @@ public:
     const CBrush& GetCurrentBrush() const { return m_s.brush; }
     const CFont& GetCurrentFont() const { return m_s.font; }
 
-    // Palettes do nothing on our surfaces; the selection is only kept.
-    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
-    UINT RealizePalette() { return 0; }
-
     QImage& Image() { return *m_target; }
     const QImage& Image() const { return *m_target; }
     int GetDeviceCaps(int index) const;
@@ -92,8 +88,6 @@ public:
     int ExcludeClipRect(int l, int t, int r, int b);
     int ExcludeClipRect(const RECT& rc) { return ExcludeClipRect(rc.left, rc.top, rc.right, rc.bottom); }
     int GetClipBox(RECT* rc) const;
-    BOOL PtVisible(int x, int y) const;
-    BOOL RectVisible(const RECT& rc) const;
     // The region the DC may draw in at all (the paint region of a window).
     void SetMetaClip(const QRegion& region);
 
@@ -119,8 +113,6 @@ public:
     BOOL Ellipse(const RECT& rc) { return Ellipse(rc.left, rc.top, rc.right, rc.bottom); }
     BOOL Polygon(const POINT* points, int count);
     BOOL PolyPolygon(const POINT* points, const INT* counts, int polygons);
-    // Fills a region with a brush; paints nothing outside the clip.
-    BOOL FillRgn(const CRgn& rgn, const CBrush& brush);
     // The border of a region, w pixels wide and h high, inside it.
     BOOL FrameRgn(const CRgn& rgn, const CBrush& brush, int w, int h);
     // Draws an icon's image of the size with its top-left at (x, y),
@@ -327,7 +319,6 @@ private:
     std::shared_ptr<QImage> m_own;
     std::shared_ptr<QImage> m_selectedShared;
     CBitmap* m_selected = nullptr;
-    CPalette* m_palette = nullptr;
     State m_s;
     std::vector<State> m_saved;
     QRegion m_meta;

@@ -119,12 +119,6 @@ BOOL CRgn::CreateRectRgn(int l, int t, int r, int b)
     return TRUE;
 }
 
-BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b)
-{
-    m_region = QRegion(QRect(l, t, r - l, b - t), QRegion::Ellipse);
-    return TRUE;
-}
-
 namespace {
 
 // Qt builds a polygon region in time that grows with the square of its

@@ -130,7 +130,6 @@ public:
     explicit CRgn(const QRegion& r) : m_region(r) {}
     BOOL CreateRectRgn(int l, int t, int r, int b);
     BOOL CreateRectRgnIndirect(const RECT& rc) { return CreateRectRgn(rc.left, rc.top, rc.right, rc.bottom); }
-    BOOL CreateEllipticRgn(int l, int t, int r, int b);
     // The pixels whose centres lie inside the polygon.
     BOOL CreatePolygonRgn(const POINT* points, int count, int fillMode);
     int CombineRgn(const CRgn& a, const CRgn& b, int mode);
