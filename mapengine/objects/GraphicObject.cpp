@@ -59,7 +59,6 @@ void CGraphicObject::AddLink(std::unique_ptr<CInformationLink> link)
         m_Links.push_back(std::move(link));
 }
 
-void CGraphicObject::RemoveAllLinks() { m_Links.clear(); }
 
 bool CGraphicObject::InDesignMode() const { return m_pMapEngine && m_pMapEngine->m_bDesignMode; }
 

@@ -135,7 +135,6 @@ public:
     int GetLinkCount() const { return static_cast<int>(m_Links.size()); }
     CInformationLink* GetLink(int i) const;
     void AddLink(std::unique_ptr<CInformationLink> link);
-    void RemoveAllLinks();
     const std::vector<LinkMenuItem>& LinkItems() const { return m_LinkItems; }
 
     // A writer of the object's fields tells its document, whose layers
