@@ -9,9 +9,9 @@
 
 namespace {
 
-class ChronovistaControl : public IMainControl {
+class MainControlAdapter : public IMainControl {
 public:
-    ~ChronovistaControl() override
+    ~MainControlAdapter() override
     {
         // Destroying the window first lets the control save its settings
         // while its parent still exists.
@@ -61,5 +61,5 @@ private:
 
 std::unique_ptr<IMainControl> MakeChronovistaControl()
 {
-    return std::unique_ptr<IMainControl>(new (std::nothrow) ChronovistaControl());
+    return std::unique_ptr<IMainControl>(new (std::nothrow) MainControlAdapter());
 }
