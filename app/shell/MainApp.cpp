@@ -1,5 +1,7 @@
 #include "app/shell/MainApp.h"
 
+#include <mutex>
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSessionManager>
@@ -36,6 +38,23 @@ protected:
 private:
     QPointer<CMainDialog> m_dialog;
 };
+
+// What the settings store reports (a damaged file, a save that failed):
+// a line on standard error at once; a box once the window is up, shown from
+// the application's thread whichever thread met it.
+struct SettingsReports {
+    std::mutex mutex;
+    bool windowUp = false;
+    std::string atStart;
+    QPointer<CMainDialog> window;  // read on the application's thread only
+};
+
+void ShowSettingsReport(const QPointer<CMainDialog>& window, const std::string& text)
+{
+    if (window)
+        plat::MessageBox(window->isVisible() ? window.data() : nullptr, text, "Chronovista",
+                         MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 
@@ -86,10 +105,17 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     plat::RemoveStaleTemporaries(plat::SettingsFilePath());
     // A damaged settings file is read while the window is built: the line
     // goes out at once, the box once the window is up.
-    auto report = std::make_shared<std::string>();
-    m_previousReportHook = plat::SetSettingsReportHook([report](const std::string& text) {
+    auto reports = std::make_shared<SettingsReports>();
+    m_previousReportHook = plat::SetSettingsReportHook([reports](const std::string& text) {
         plat::TellStandardError(text);
-        *report = text;
+        std::lock_guard<std::mutex> lock(reports->mutex);
+        if (!reports->windowUp) {
+            reports->atStart = text;
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [reports, text] { ShowSettingsReport(reports->window, text); },
+            Qt::QueuedConnection);
     });
 
     m_dialog = std::make_unique<CMainDialog>(m_factory, m_instance.get());
@@ -108,11 +134,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         m_dialog.reset();
         return false;
     }
-    if (!report->empty()) {
-        QTimer::singleShot(0, dialog, [dialog, report] {
-            plat::MessageBox(dialog->isVisible() ? dialog : nullptr, *report, "Chronovista",
-                             MB_OK | MB_ICONEXCLAMATION);
-        });
+    reports->window = dialog;
+    {
+        std::lock_guard<std::mutex> lock(reports->mutex);
+        reports->windowUp = true;
+        if (!reports->atStart.empty())
+            QTimer::singleShot(0, dialog,
+                               [reports, text = reports->atStart] { ShowSettingsReport(reports->window, text); });
     }
     // A session ending, a service manager or Ctrl+C: the way out of "E&xit",
     // taken from the event loop once every menu, dialog and box open has

@@ -52,6 +52,8 @@ struct Store {
     bool loaded = false;
     bool writable = true;  // false when a damaged file could not be moved aside
     bool lastWriteFailed = false;
+    bool writeFailureTold = false;  // the user knows saving fails; told again after a success
+    std::string pendingReport;      // for the hook, once the lock is released
     int changeSetDepth = 0;
     bool savePending = false;  // a change inside a change set awaits its end
     // Descriptors held back so that a save still finds two when every other
@@ -536,12 +538,22 @@ void WriteNow(Store& s)
         try {
             plat::AtomicWriteFile(s.file, text);
             s.lastWriteFailed = false;
+            s.writeFailureTold = false;
             break;
         } catch (const CFileException& e) {
             // Out of descriptors: the held-back ones make room for this save.
             const bool tooMany = e.m_cause == CFileException::tooManyOpenFiles;
             if (!tooMany || attempt > 0 || s.reserve[0] < 0) {
                 s.lastWriteFailed = true;
+                // A full disk fails every save until there is room: one
+                // report, not one per change.
+                if (!s.writeFailureTold) {
+                    s.writeFailureTold = true;
+                    s.pendingReport = "The settings could not be saved in " + s.file + ": " +
+                                      std::strerror(static_cast<int>(e.m_lOsError)) +
+                                      ". The settings saved before are kept, and the changes made since are saved "
+                                      "with the next change once the file can be written.";
+                }
                 break;
             }
             ReleaseReserve(s);
@@ -573,6 +585,8 @@ LONG WithStore(Fn fn)
         std::lock_guard<std::mutex> lock(s.mutex);
         EnsureLoaded(s, report);
         rc = fn(s);
+        if (report.empty())
+            report = std::exchange(s.pendingReport, std::string());
         if (!report.empty())
             hook = s.hook;
     }
@@ -784,12 +798,21 @@ SettingsChangeSet::SettingsChangeSet()
 SettingsChangeSet::~SettingsChangeSet()
 {
     Store& s = TheStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (--s.changeSetDepth > 0 || !s.savePending)
-        return;
-    s.savePending = false;
-    if (s.loaded)
-        WriteNow(s);
+    std::string report;
+    SettingsReportHook hook;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (--s.changeSetDepth > 0 || !s.savePending)
+            return;
+        s.savePending = false;
+        if (s.loaded)
+            WriteNow(s);
+        report = std::exchange(s.pendingReport, std::string());
+        if (!report.empty())
+            hook = s.hook;
+    }
+    if (hook)
+        hook(report);
 }
 
 SettingsReportHook SetSettingsReportHook(SettingsReportHook hook)
@@ -815,6 +838,8 @@ void ResetSettings()
     s.keys.clear();
     s.handles.clear();
     s.lastWriteFailed = false;
+    s.writeFailureTold = false;
+    s.pendingReport.clear();
     s.savePending = false;
 }
 

@@ -15,7 +15,9 @@
 // there), reported once through the report hook, and the defaults are used;
 // it is never overwritten, nor is a copy kept aside before. One that cannot
 // be renamed (all nine names taken) is reported too and left in place, and
-// nothing is saved until it has gone from there.
+// nothing is saved until it has gone from there. A save that fails (a full
+// disk) leaves the file as it was and is reported once; the next failure is
+// reported again only after a save has succeeded in between.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +84,8 @@ LONG RegQueryValueEx(HKEY hKey, const char* valueName, DWORD* reserved, DWORD* t
 // are kept up to their first NUL and always stored with one NUL. 5 through a
 // handle without KEY_SET_VALUE (KEY_READ) or on HKEY_CLASSES_ROOT; 87 for a
 // REG_DWORD that is not 4 bytes or data null with a non-zero size. A failed
-// file write is not an error here (see LastSettingsWriteFailed).
+// file write is not an error here: it goes to the report hook (see also
+// LastSettingsWriteFailed).
 LONG RegSetValueEx(HKEY hKey, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 
 LONG RegDeleteValue(HKEY hKey, const char* valueName);
@@ -101,8 +104,9 @@ public:
     SettingsChangeSet& operator=(const SettingsChangeSet&) = delete;
 };
 
-// Receives the text of a damaged-settings report; the user interface shows
-// it in a message box. Returns the previous hook. The default writes nothing.
+// Receives the text of a report on a damaged settings file or a failed save,
+// on the thread whose change or read met it; the user interface shows it in a
+// message box. Returns the previous hook. The default writes nothing.
 using SettingsReportHook = std::function<void(const std::string& text)>;
 SettingsReportHook SetSettingsReportHook(SettingsReportHook hook);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TimeChangeWatcher.h"
+#include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/ui/messagebox.h"
@@ -427,6 +429,36 @@ TEST_F(MainWindowTest, AFailureToBuildIsReportedAndEndsTheStart)
         EXPECT_EQ(log->Count("Create 1001"), c.trayFails ? 0 : 1);
         app.reset();
     }
+}
+
+// A save that fails while the program runs (a full disk) is told in a box,
+// once for the run of failures, whatever thread made the change.
+TEST_F(MainWindowTest, ASaveThatFailsIsToldOnceInABox)
+{
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    ASSERT_TRUE(Start());
+    Drain();
+    ASSERT_TRUE(sink->boxes.empty());
+    const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+        errno = ENOSPC;
+        return -1;
+    });
+    testing::internal::CaptureStderr();
+    StoreGeneral({{SettingId::HomeClock, 2}});
+    std::thread([] { StoreGeneral({{SettingId::HomeClock, 3}}); }).join();
+    const std::string err = testing::internal::GetCapturedStderr();
+    plat::SetAtomicRenameOverride(previous);
+    EXPECT_NE(err.find("chronovista: The settings could not be saved in " + plat::SettingsFilePath()),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(sink->boxes.empty());
+    Drain();
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    EXPECT_NE(sink->boxes[0].text.find("No space left on device. The settings saved before are kept"),
+              std::string::npos);
+    EXPECT_EQ(sink->boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    app.reset();
 }
 
 // A settings file that cannot be read is kept aside and said once: a line

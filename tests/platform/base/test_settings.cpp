@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -317,31 +318,82 @@ TEST_F(SettingsTest, DeletedValueIsGoneAfterAReload)
     plat::RegCloseKey(key);
 }
 
-TEST_F(SettingsTest, FailedRenameLeavesTheOldFileIntactAndIsSilent)
+// A save that cannot be written tells the user once for the whole run of
+// failures (a full disk fails every change), keeps the file as it was, and
+// the next save that can be written holds every change made meanwhile.
+TEST_F(SettingsTest, FailedRenameLeavesTheOldFileIntactAndIsReportedOnce)
 {
     HKEY key = Create(kGeneral);
     Set(key, "HomeClock", REG_DWORD, DwordValue(1));
     const std::string before = ReadFile(File());
 
-    const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
-        errno = EIO;
+    auto failRename = [](const std::string&, const std::string&) {
+        errno = ENOSPC;
         return -1;
-    });
+    };
+    auto previous = plat::SetAtomicRenameOverride(failRename);
     EXPECT_EQ(Set(key, "HomeClock", REG_DWORD, DwordValue(2)), ERROR_SUCCESS);
+    EXPECT_EQ(Set(key, "Name", REG_SZ, StringValue("Lisbon")), ERROR_SUCCESS);
+    {
+        plat::SettingsChangeSet changes;
+        Set(key, "Other", REG_DWORD, DwordValue(5));
+    }
     plat::SetAtomicRenameOverride(previous);
 
     EXPECT_TRUE(plat::LastSettingsWriteFailed());
     EXPECT_EQ(ReadFile(File()), before);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "The settings could not be saved in " + File() +
+                              ": No space left on device. The settings saved before are kept, and the changes made "
+                              "since are saved with the next change once the file can be written.");
+
+    Set(key, "HomeClock", REG_DWORD, DwordValue(3));
+    EXPECT_FALSE(plat::LastSettingsWriteFailed());
     plat::ReloadSettings();
     DWORD type;
     Bytes data;
     ASSERT_EQ(Query(key, "HomeClock", type, data), ERROR_SUCCESS);
-    EXPECT_EQ(data, DwordValue(1));
+    EXPECT_EQ(data, DwordValue(3));
+    ASSERT_EQ(Query(key, "Name", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, StringValue("Lisbon"));
 
-    Set(key, "HomeClock", REG_DWORD, DwordValue(3));
-    EXPECT_FALSE(plat::LastSettingsWriteFailed());
+    // A new run of failures after a save went through is told again, from
+    // the end of a change set too.
+    previous = plat::SetAtomicRenameOverride(failRename);
+    {
+        plat::SettingsChangeSet changes;
+        Set(key, "HomeClock", REG_DWORD, DwordValue(4));
+        EXPECT_EQ(reports.size(), 1u);
+    }
+    plat::SetAtomicRenameOverride(previous);
+    EXPECT_EQ(reports.size(), 2u);
     plat::RegCloseKey(key);
-    EXPECT_TRUE(reports.empty());
+}
+
+// A file size limit stands in for a full disk: the save's own writes fail.
+TEST_F(SettingsTest, ASaveOnAFullDiskKeepsTheFileAndTellsTheUser)
+{
+    HKEY key = Create(kGeneral);
+    Set(key, "HomeClock", REG_DWORD, DwordValue(1));
+    const std::string before = ReadFile(File());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 8, before.size() + 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Set(key, "Name", REG_SZ, StringValue(std::string(200, 'x')));
+        Set(key, "HomeClock", REG_DWORD, DwordValue(2));
+        const bool told = reports.size() == 1 && reports[0].find("File too large") != std::string::npos;
+        ::_exit(plat::LastSettingsWriteFailed() && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(File()), before);
+    plat::RemoveStaleTemporaries(File());
+    plat::RegCloseKey(key);
 }
 
 TEST_F(SettingsTest, AMissingFileGivesDefaultsWithoutAReport)
