@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/base/paths.h"
+#include "platform/base/stderrnote.h"
 
 namespace {
 
@@ -124,15 +126,64 @@ std::string CSingleInstance::DefaultFolder()
     return "/tmp/Orvandel-Chronovista-" + std::to_string(::geteuid());
 }
 
-bool CSingleInstance::MakePrivateFolder() const
+namespace {
+
+bool IsOwnFolder(const std::string& path, struct stat* st)
+{
+    return ::lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode) && st->st_uid == ::geteuid();
+}
+
+// The first by name of this user's private folders named folder + "." and
+// six characters beside it; empty when there is none.
+std::string FirstOwnSibling(const std::string& folder)
+{
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= folder.size())
+        return std::string();
+    const std::string parent = slash == 0 ? std::string("/") : folder.substr(0, slash);
+    const std::string prefix = folder.substr(slash + 1) + ".";
+    DIR* dir = ::opendir(parent.c_str());
+    if (!dir)
+        return std::string();
+    std::string first;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = folder.substr(0, slash + 1) + name;
+        struct stat st{};
+        if (IsOwnFolder(path, &st) && (st.st_mode & 077) == 0 && (first.empty() || path < first))
+            first = path;
+    }
+    ::closedir(dir);
+    return first;
+}
+
+}  // namespace
+
+bool CSingleInstance::MakePrivateFolder()
 {
     plat::MakeDirs(m_folder, 0700);
     struct stat st{};
-    // Another user's folder, or a link planted in /tmp, is never used.
-    if (::lstat(m_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(m_folder.c_str(), 0700) != 0)
-        return false;
+    if (IsOwnFolder(m_folder, &st))
+        return (st.st_mode & 077) == 0 || ::chmod(m_folder.c_str(), 0700) == 0;
+    // Another user's folder, or a link or file, planted at the name in a
+    // folder open to all (/tmp): only a folder this user made can be
+    // trusted, so the guard lives in one beside it, which every start of
+    // ours finds by its owner. Two starts that both make one settle on the
+    // first by name.
+    std::string own = FirstOwnSibling(m_folder);
+    if (own.empty()) {
+        std::string made = m_folder + ".XXXXXX";
+        if (!::mkdtemp(&made[0]))
+            return false;
+        own = FirstOwnSibling(m_folder);
+        if (own.empty())
+            return false;
+    }
+    plat::TellStandardError(m_folder + " is not this user's own folder: the single-instance lock is kept in " +
+                            own + " instead.");
+    m_folder = own;
     return true;
 }
 

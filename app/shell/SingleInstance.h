@@ -30,8 +30,10 @@ public:
     static std::string DefaultFolder();
 
     // Takes the lock, or hands over to the instance that holds it. Where the
-    // folder cannot be made private to this user there is no guard at all,
-    // and the start runs as the first instance. Anything at the lock's
+    // folder is not this user's (planted by another user), the guard uses
+    // this user's own folder beside it, named after it with a random end;
+    // where no private folder can be had there is no guard at all, and the
+    // start runs as the first instance. Anything at the lock's
     // name but this user's own plain file is replaced, and a socket another
     // user listens on is never told anything.
     Role Acquire();
@@ -83,7 +85,7 @@ private:
         std::string line;
     };
 
-    bool MakePrivateFolder() const;
+    bool MakePrivateFolder();
     bool SendActivate() const;
     void OnNewConnection();
     void OnReadyRead(int fd);

@@ -198,6 +198,73 @@ TEST_F(SingleInstanceTest, AnOpenFolderIsMadePrivate)
     EXPECT_EQ(Mode(Folder()), 0700u);
 }
 
+// In a folder open to all (/tmp without a runtime folder), whatever another
+// user planted at the guard's folder name does not turn the guard off: it
+// goes to this user's own folder beside it, which every later start finds,
+// and a look-alike of another user's there is passed over.
+TEST_F(SingleInstanceTest, AFolderPlantedAtTheGuardsNameLeavesTheGuardOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's folder needs root";
+    const std::string open = dirs.RuntimeDir() + "/open";
+    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;
+    };
+    auto theirs = [](const std::string& path, unsigned mode) {
+        return ::mkdir(path.c_str(), mode) == 0 && ::chown(path.c_str(), kOtherUser, kOtherUser) == 0 &&
+               ::chmod(path.c_str(), mode) == 0;
+    };
+    const Case cases[] = {
+        {"another user's folder", [&] { return theirs(name, 0755); }},
+        {"another user's folder open to all", [&] { return theirs(name, 0777); }},
+        {"another user's look-alike beside it too",
+         [&] { return theirs(name, 0755) && theirs(name + ".AAAAAA", 0777); }},
+        {"a link to another user's folder",
+         [&] { return theirs(open + "/their", 0777) && ::symlink("their", name.c_str()) == 0; }},
+        {"a plain file", [&] { return std::ofstream(name).good(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
+        ASSERT_EQ(::mkdir(open.c_str(), 01777), 0);
+        ASSERT_TRUE(c.plant());
+        struct stat planted{};
+        ASSERT_EQ(::lstat(name.c_str(), &planted), 0);
+
+        testing::internal::CaptureStderr();
+        CSingleInstance first(name);
+        EXPECT_EQ(first.Acquire(), CSingleInstance::Role::First);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(first.HoldsLock());
+        EXPECT_EQ(first.Folder().rfind(name + ".", 0), 0u) << first.Folder();
+        EXPECT_NE(first.Folder(), name + ".AAAAAA");
+        struct stat own{};
+        ASSERT_EQ(::lstat(first.Folder().c_str(), &own), 0);
+        EXPECT_TRUE(S_ISDIR(own.st_mode));
+        EXPECT_EQ(own.st_uid, ::geteuid());
+        EXPECT_EQ(own.st_mode & 0777, 0700u);
+        EXPECT_NE(err.find(name + " is not this user's own folder"), std::string::npos) << err;
+        // What was planted is left as it was.
+        struct stat after{};
+        ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_uid, planted.st_uid);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+
+        testing::internal::CaptureStderr();
+        CSingleInstance starting(name);
+        EXPECT_EQ(starting.Acquire(), CSingleInstance::Role::Starting);
+        ASSERT_TRUE(first.Listen());
+        CSingleInstance second(name);
+        EXPECT_EQ(second.Acquire(), CSingleInstance::Role::HandedOver);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(second.Folder(), first.Folder());
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
+}
+
 // Something other than a plain file left at the lock's name is replaced
 // by the lock, so that the guard is not off for every start after it.
 TEST_F(SingleInstanceTest, ALockPathThatIsNoPlainFileIsReplaced)
