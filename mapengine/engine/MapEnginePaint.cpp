@@ -301,6 +301,12 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
 {
     if (rect)
         AddDirtyRect(*rect);
+    // Only the window's part of each is drawn again: an object far off the
+    // map (a hostile document's) marks sides further apart than an int holds.
+    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    m_DirtyRects.erase(std::remove_if(m_DirtyRects.begin(), m_DirtyRects.end(),
+                                      [&client](RECT& r) { return !IntersectRect(r, r, client); }),
+                       m_DirtyRects.end());
     if (m_DirtyRects.empty())
         return;
     if (m_bBaseAlone && m_pWnd) {

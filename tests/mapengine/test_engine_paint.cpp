@@ -275,6 +275,30 @@ TEST(EnginePaint, ARedrawOfDirtyRectanglesKeepsTheSavedViewSharingTheScreen)
     }
 }
 
+// An object far off the map marks a rectangle whose sides are further
+// apart than an int holds: the window's part of it is still drawn again.
+TEST(EnginePaint, ADirtyRectangleFarBeyondTheWindowRedrawsItsPartInside)
+{
+    const RECT cases[] = {
+        {-2000000000, -2000000000, 2000000000, 2000000000},
+        {INT32_MIN, 10, INT32_MAX, 30},
+        {120, INT32_MIN, 140, INT32_MAX},
+    };
+    for (const RECT& dirty : cases) {
+        SCOPED_TRACE(dirty.left);
+        Rig r;
+        r.Add("shade", MAPLAYER_TIMESHADE, RECT{0, 0, 200, 100}, kRed);
+        PaintLayer* site = r.Add("site", MAPLAYER_SITE, RECT{100, 0, 200, 100}, kGreen);
+        r.Relayout();
+        r.PaintAll();
+        site->m_colour = kBlue;
+        r.engine.RedrawDirtyRects(&dirty);
+        EXPECT_EQ(r.Px(130, 20), kBluePx);
+        EXPECT_EQ(r.engine.m_SavedView.Image()->pixel(130, 20), kBluePx);
+        EXPECT_TRUE(r.engine.m_DirtyRects.empty());
+    }
+}
+
 TEST(EnginePaint, ScaleLayerRuleAndObjectBase)
 {
     Rig r;
