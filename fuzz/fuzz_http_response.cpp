@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/FuzzSupport.h"
 #include "platform/base/http/response.h"
-#include "support/FuzzSupport.h"
 #include "timecore/HttpDate.h"
 
 namespace {

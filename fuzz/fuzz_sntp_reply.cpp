@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/FuzzSupport.h"
+#include "fuzz/support/FuzzSupport.h"
 #include "timecore/NtpTimestamp.h"
 #include "timecore/Sntp.h"
 

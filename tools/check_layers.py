@@ -10,8 +10,10 @@ Only quoted includes are followed; they must name files from the root
 file ("GeoRect.h", "../engine/MapEngine.h") cannot slip past the arrows.
 Every file of a folder whose sub-folders are ranked must stand in one of
 them. timecore/ and platform/base/ may include no Qt header at all, and
-their CMakeLists.txt link no Qt target. The tables below are the whole
-rule: keep them and ARCHITECTURE.md saying the same thing.
+their CMakeLists.txt link no Qt target. tests/, bench/ and fuzz/ may
+include from anywhere, but name their files from the root too. The tables
+below are the whole rule: keep them and ARCHITECTURE.md saying the same
+thing.
 """
 
 import os
@@ -60,6 +62,9 @@ QT_HEADER = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]*|(?!qua
 QT_TARGET = re.compile(r'\bQt[0-9]*::|find_package\s*\(\s*Qt')
 QT_FREE = ("timecore", "platform/base")
 
+# Folders that may include from any other, their own included.
+ANYTHING = ("tests", "bench", "fuzz")
+
 
 def folder_of(path):
     """The top-level folder a root-relative path belongs to, or None."""
@@ -107,8 +112,20 @@ def check_arrow(src, dst):
     return f"{src_unit}/ is below {dst_unit}/ and may not include from it"
 
 
+def check_rooted(dst):
+    """None when an include of tests/, bench/ or fuzz/ names its file from
+    the root, else the reason it does not. A moc output is the build's."""
+    if dst.endswith(".moc"):
+        return None
+    if posixpath.normpath(dst) != dst or dst.startswith("/"):
+        return "an include names a file from the root, without . or .."
+    if folder_of(dst) not in FOLDERS and dst.split("/")[0] not in ANYTHING + ("resources",):
+        return "an include names a file from the root (its folder first)"
+    return None
+
+
 def source_files(root):
-    for top in sorted(FOLDERS):
+    for top in sorted(FOLDERS) + sorted(ANYTHING):
         base = os.path.join(root, top)
         for folder, dirs, files in os.walk(base):
             dirs.sort()
@@ -135,7 +152,10 @@ def check_tree(root):
                 if not match:
                     continue
                 target = match.group(1)
-                reason = FORBIDDEN_HEADERS.get((top, target)) or check_arrow(path, target)
+                if top in ANYTHING:
+                    reason = check_rooted(target)
+                else:
+                    reason = FORBIDDEN_HEADERS.get((top, target)) or check_arrow(path, target)
                 if reason:
                     problems.append(f'{where}: "{target}": {reason}')
                 elif folder_of(target) == top and top in RANKS:

@@ -76,6 +76,9 @@ class CheckLayersTest(unittest.TestCase):
             ("a root include that climbs back", "app/clocks/Bad.h",
              '#include "app/clocks/../control/ChronovistaCtrl.h"\n'),
             ("an absolute include", "timecore/Bad.h", '#include "/src/mapengine/GeoRect.h"\n'),
+            ("a test's include relative to its folder", "tests/app/Bad.cpp", '#include "FakeNow.h"\n'),
+            ("a fuzz target's include climbing out", "fuzz/Bad.cpp", '#include "../timecore/TimePoint.h"\n'),
+            ("a benchmark's include of a folder that is not one", "bench/Bad.cpp", '#include "support/Thing.h"\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):
@@ -93,6 +96,10 @@ class CheckLayersTest(unittest.TestCase):
             ("Qt on the Qt side", "platform/ui/Ok.cpp", "#include <qstring.h>\n"),
             ("an include in a comment", "timecore/Ok.h", '// #include "app/main.cpp"\n'),
             ("a shipped table", "timecore/Ok.cpp", '#include "resources/tables/zones.inc"\n'),
+            ("a test including from anywhere, from the root", "tests/app/Ok.cpp",
+             '#include "app/clocks/Clock.h"\n#include "tests/support/FakeNow.h"\n#include "fuzz/support/F.h"\n'),
+            ("a test's moc output", "tests/app/Ok.cpp", '#include "test_ok.moc"\n'),
+            ("a benchmark reaching the sheets", "bench/Ok.cpp", '#include "mapui/controls/PageControls.h"\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):

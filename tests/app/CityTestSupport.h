@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeNow.h"
-#include "ScopedXdgDirs.h"
-#include "TimeFixtures.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/PlaceStore.h"
 
 namespace citytest {

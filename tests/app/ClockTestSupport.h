@@ -4,10 +4,10 @@
 
 #include <QImage>
 
-#include "TimeFixtures.h"
 #include "platform/base/systime.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/City.h"
 #include "timecore/TimePoint.h"
 #include "timecore/TimeZone.h"

@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "ScopedXdgDirs.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/trays/MoreInformationTray.h"
 #include "app/widgets/TrayContainer.h"
 #include "platform/ui/dialogs/runmodal.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/ScopedXdgDirs.h"
 
 namespace infotest {
 

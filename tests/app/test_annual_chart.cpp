@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
 #include "app/clocks/Clock.h"
 #include "app/moreinfo/AnnualChartDialog.h"
 #include "app/moreinfo/LunarPanel.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/gdi/convert.h"
 #include "tests/app/ClockTestSupport.h"
 #include "tests/app/InfoTraySupport.h"
+#include "tests/support/FakeNow.h"
 #include "timecore/PlaceTables.h"
 
 using clocktest::At;

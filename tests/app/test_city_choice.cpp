@@ -13,8 +13,6 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "ScopedXdgDirs.h"
 #include "app/cities/CitySelectionDialog.h"
 #include "app/cities/NewCityAssistant.h"
 #include "app/clocks/ClocksTray.h"
@@ -31,6 +29,8 @@
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/dialogs/wizard.h"
 #include "platform/ui/wnd/wnd.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/ScopedXdgDirs.h"
 
 namespace {
 

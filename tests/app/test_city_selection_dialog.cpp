@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "CityTestSupport.h"
 #include "app/cities/CitySelectionDialog.h"
 #include "app/cities/InsetMap.h"
 #include "app/cities/NewCityAssistant.h"
@@ -21,12 +20,13 @@
 #include "mapengine/objects/GraphicObject.h"
 #include "mapengine/objects/InformationLink.h"
 #include "mapengine/objects/SiteObject.h"
+#include "platform/base/winmath.h"
 #include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/dialogs/wizard.h"
 #include "platform/ui/messagebox.h"
-#include "platform/base/winmath.h"
 #include "platform/ui/wnd/wnd.h"
+#include "tests/app/CityTestSupport.h"
 
 using namespace citytest;
 

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CityTestSupport.h"
 #include "app/cities/CitySelectionDialog.h"
 #include "app/cities/NewCityAssistant.h"
 #include "app/clocks/ClockOptionsDialog.h"
@@ -44,6 +43,7 @@
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/dialogs/wizard.h"
 #include "platform/ui/messagebox.h"
+#include "tests/app/CityTestSupport.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
 #include "app/clocks/Clock.h"
 #include "app/moreinfo/LunarInfoDialog.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/gdi/convert.h"
 #include "tests/app/ClockTestSupport.h"
 #include "tests/app/InfoTraySupport.h"
+#include "tests/support/FakeNow.h"
 
 using clocktest::At;
 using testsupport::FakeNow;

@@ -16,14 +16,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBytes.h"
-#include "FakeNow.h"
-#include "FileBytes.h"
-#include "ScopedXdgDirs.h"
 #include "app/clocks/ClockFaceSettings.h"
 #include "app/clocks/ClocksTray.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/settings/SettingsTable.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScopedXdgDirs.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>

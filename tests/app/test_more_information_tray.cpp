@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TimeFixtures.h"
+#include "tests/support/TimeFixtures.h"
 
 #include <map>
 #include <regex>

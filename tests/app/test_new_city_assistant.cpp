@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "CityTestSupport.h"
 #include "app/cities/NewCityAssistant.h"
 #include "platform/ui/dialogs/propertysheet.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/dialogs/wizard.h"
 #include "platform/ui/messagebox.h"
+#include "tests/app/CityTestSupport.h"
 
 using namespace citytest;
 

@@ -11,9 +11,6 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "ScopedXdgDirs.h"
-#include "SntpResponder.h"
 #include "app/settings/SettingsTable.h"
 #include "app/sync/SyncAdvancedDlg.h"
 #include "app/sync/TimeSyncDialog.h"
@@ -22,8 +19,11 @@
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/locale/nls.h"
 #include "platform/ui/messagebox.h"
-#include "timecore/TimePoint.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/SntpResponder.h"
 #include "timecore/Sntp.h"
+#include "timecore/TimePoint.h"
 
 using testsupport::FakeNow;
 using testsupport::ScopedXdgDirs;

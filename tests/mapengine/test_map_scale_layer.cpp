@@ -9,13 +9,13 @@
 
 #include <QImage>
 
-#include "ScopedXdgDirs.h"
-#include "tests/mapengine/MessageRecorder.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/MapScaleLayer.h"
-#include "platform/ui/gdi/dc.h"
 #include "platform/base/archive.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/dc.h"
+#include "tests/mapengine/MessageRecorder.h"
+#include "tests/support/ScopedXdgDirs.h"
 
 TEST(MapScaleLabels, DegreeTextsAndHemisphereLetters)
 {

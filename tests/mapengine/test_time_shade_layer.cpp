@@ -8,11 +8,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "ScopedXdgDirs.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "platform/ui/messages.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/ScopedXdgDirs.h"
 #include "timecore/TimePoint.h"
 
 namespace {

@@ -13,16 +13,16 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "DrawingFingerprint.h"
-#include "ScopedXdgDirs.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapengine/layers/TimeShadeMath.h"
-#include "timecore/SolarCoordinates.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
+#include "tests/mapengine/DrawingFingerprint.h"
+#include "tests/support/ScopedXdgDirs.h"
 #include "timecore/AstroConstants.h"
+#include "timecore/SolarCoordinates.h"
 #include "timecore/TimePoint.h"
 
 namespace reference {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
+#include "tests/support/FakeNow.h"
 #include "timecore/DisplayClock.h"
 
 namespace {

@@ -16,7 +16,7 @@ struct PhaseRow {
 };
 const PhaseRow kPhaseReference[] = {
 #define ASTRO_REFERENCE_PHASES
-#include "data/astro_reference.inc"
+#include "tests/timecore/data/astro_reference.inc"
 #undef ASTRO_REFERENCE_PHASES
 };
 

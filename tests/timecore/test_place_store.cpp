@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBytes.h"
-#include "FileBytes.h"
-#include "ScopedXdgDirs.h"
 #include "platform/base/files.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScopedXdgDirs.h"
 #include "timecore/PlaceStore.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBytes.h"
+#include "tests/support/ArchiveBytes.h"
 #include "timecore/PlaceStore.h"
 
 namespace {

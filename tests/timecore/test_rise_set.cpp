@@ -2,7 +2,7 @@
 // a local date.
 #include <gtest/gtest.h>
 
-#include "TimeFixtures.h"
+#include "tests/support/TimeFixtures.h"
 
 #include <cmath>
 #include <limits>
@@ -25,7 +25,7 @@ struct RiseSetRow {
 };
 const RiseSetRow kReference[] = {
 #define ASTRO_REFERENCE_RISE_SET
-#include "data/astro_reference.inc"
+#include "tests/timecore/data/astro_reference.inc"
 #undef ASTRO_REFERENCE_RISE_SET
 };
 

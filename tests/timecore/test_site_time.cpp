@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "TimeFixtures.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/SiteTime.h"
 
 using testsupport::At;

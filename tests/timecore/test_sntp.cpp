@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "SntpResponder.h"
-#include "TimeFixtures.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/SntpResponder.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/NtpTimestamp.h"
 #include "timecore/SiteTime.h"
 #include "timecore/Sntp.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeNow.h"
-#include "TimeFixtures.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/AstroConstants.h"
 #include "timecore/CivilCalendar.h"
 #include "timecore/TimePoint.h"

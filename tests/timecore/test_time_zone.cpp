@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBytes.h"
-#include "TimeFixtures.h"
 #include "platform/base/archive.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/CivilCalendar.h"
 #include "timecore/TimeZone.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "TimeFixtures.h"
+#include "tests/support/TimeFixtures.h"
 #include "timecore/PlaceTables.h"
 #include "timecore/RiseSet.h"
 #include "timecore/SiteTime.h"
@@ -21,7 +21,7 @@ struct ZoneRow {
 };
 const ZoneRow kRows[] = {
 #define ASTRO_REFERENCE_ZONE_EVENTS
-#include "data/astro_reference.inc"
+#include "tests/timecore/data/astro_reference.inc"
 #undef ASTRO_REFERENCE_ZONE_EVENTS
 };
 

@@ -22,8 +22,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "FakeNow.h"
-#include "qt/HeadlessQt.h"
 #include "app/clocks/ClocksTray.h"
 #include "app/control/ChronovistaCtrl.h"
 #include "app/shell/MainApp.h"
@@ -32,6 +30,8 @@
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modalloop.h"
+#include "tests/support/FakeNow.h"
+#include "tests/support/qt/HeadlessQt.h"
 
 namespace {
 

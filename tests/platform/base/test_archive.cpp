@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ArchiveBytes.h"
 #include "platform/base/archive.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 

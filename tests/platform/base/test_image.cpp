@@ -15,10 +15,10 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include "ScopedXdgDirs.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
+#include "tests/support/ScopedXdgDirs.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "TimeFixtures.h"
 #include "platform/ui/locale/nls.h"
+#include "tests/support/TimeFixtures.h"
 
 namespace {
 

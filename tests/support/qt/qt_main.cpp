@@ -7,10 +7,10 @@
 #include <QDialog>
 #include <gtest/gtest.h>
 
-#include "HeadlessQt.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/messagebox.h"
+#include "tests/support/qt/HeadlessQt.h"
 
 int main(int argc, char** argv)
 {
