@@ -222,7 +222,7 @@ void CClockFace::Draw(CDC* dc)
         const CBitmap& base = DialBase(dc);
         if (base.IsNull())
             return;
-        src.SelectObject(const_cast<CBitmap*>(&base));
+        src.SelectObject(&base);
         mem.BitBlt(0, 0, D, D, &src, 0, 0, SRCCOPY);
     } else {
         mem.FillSolidRect(RECT{0, 0, W, kMarkerStrip}, GetSysColor(COLOR_BTNSHADOW));

@@ -368,7 +368,7 @@ void CClockOptionsDialog::OnPaint(CDC* dc)
     for (const Picture& p : pictures) {
         const RECT at = TopLeftSquare(ItemRect(p.id), p.side);
         if (!p.bitmap->IsNull()) {
-            src.SelectObject(const_cast<CBitmap*>(p.bitmap));
+            src.SelectObject(p.bitmap);
             CGOUtility::DrawTransparent(dc, at.left, at.top, p.side, p.side, &src, 0, 0, kKey);
         }
         RECT edge = Inflated(at, kPictureEdge);

@@ -91,7 +91,7 @@ public:
             if (entry && (entry->type == FONT_TYPE_TRUETYPE || entry->type == FONT_TYPE_DEVICE) &&
                 !m_glyphs.IsNull()) {
                 CDC glyphs;
-                glyphs.SelectObject(const_cast<CBitmap*>(&m_glyphs));
+                glyphs.SelectObject(&m_glyphs);
                 const int xSrc = entry->type == FONT_TYPE_TRUETYPE ? kGlyphWidth : 0;
                 dc.BitBlt(0, (area.height() - kGlyphHeight) / 2, kGlyphWidth, kGlyphHeight, &glyphs, xSrc, 0,
                           SRCAND);

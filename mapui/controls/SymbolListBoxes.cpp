@@ -132,7 +132,7 @@ void CBitmapStripListBox::DrawItem(CDC* dc, const RECT& rc, int row, bool select
     const int stripRow = static_cast<int>(cell & 0xFFFF);
     const int stripColumn = static_cast<int>(cell >> 16);
     CDC mem;
-    mem.SelectObject(const_cast<CBitmap*>(&m_strip));
+    mem.SelectObject(&m_strip);
     const int xs = stripColumn * m_nCellWidth;
     const int ys = stripRow * m_nCellHeight;
     if (m_crKey != static_cast<COLORREF>(-1))

@@ -204,7 +204,7 @@ void CBitmapSymbolDialog::PaintPreview(CDC& dc)
         const int cell = m_pStrip->currentRow();
         if (columns > 0 && cell >= 0) {
             CDC mem;
-            mem.SelectObject(const_cast<CBitmap*>(&strip));
+            mem.SelectObject(&strip);
             CGOUtility::DrawTransparent(&dc, (rc.left + rc.right - kStripCell) / 2, (rc.top + rc.bottom - kStripCell) / 2,
                                         kStripCell, kStripCell, &mem, (cell % columns) * kStripCell,
                                         (cell / columns) * kStripCell, kStripKey);

@@ -74,6 +74,18 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     return old;
 }
 
+void CDC::SelectObject(const CBitmap* bitmap)
+{
+    if (!bitmap || bitmap->IsNull()) {
+        SelectObject(static_cast<CBitmap*>(nullptr));
+        return;
+    }
+    m_selected = nullptr;
+    m_selectedShared = bitmap->Shared();
+    m_target = m_selectedShared.get();
+    ClipChanged();
+}
+
 CPen CDC::SelectObject(const CPen& pen)
 {
     CPen old = m_s.pen;

@@ -45,8 +45,13 @@ public:
 
     // Makes this a memory DC again; the argument only names the device.
     BOOL CreateCompatibleDC(CDC* like = nullptr);
-    // Gives the previously selected bitmap (nullptr for the DC's own).
+    // Gives the previously selected bitmap (nullptr for the DC's own, or
+    // for one selected only to copy from).
     CBitmap* SelectObject(CBitmap* bitmap);
+    // Selects a bitmap only to copy from (a blit's source), in place: its
+    // owner keeps it const, so nothing draws into the DC until another
+    // bitmap, or none, is selected.
+    void SelectObject(const CBitmap* bitmap);
     // Pens, brushes and fonts are selected by value; the old one is returned.
     CPen SelectObject(const CPen& pen);
     CBrush SelectObject(const CBrush& brush);

@@ -140,6 +140,35 @@ TEST(GdiBlit, MemoryDcDrawsIntoTheSelectedBitmap)
     EXPECT_EQ(mem.Image().width(), 1);
 }
 
+TEST(GdiBlit, AConstBitmapIsCopiedFromInPlaceAndNotGivenBack)
+{
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(2, 1));
+    bmp.Image()->setPixel(1, 0, qRgb(4, 5, 6));
+    const CBitmap& source = bmp;
+    CBitmap other;
+    ASSERT_TRUE(other.CreateBitmap(3, 1));
+    CDC src;
+    src.SelectObject(&other);
+    src.SelectObject(&source);
+    // A later change of the bitmap is what the DC reads: no copy was taken.
+    bmp.Image()->setPixel(0, 0, qRgb(1, 2, 3));
+    QImage dst = plat::MakeImage(2, 1);
+    CDC ddc(&dst);
+    ddc.BitBlt(0, 0, 2, 1, &src, 0, 0, SRCCOPY);
+    EXPECT_EQ(At(dst, 0), RGB(1, 2, 3));
+    EXPECT_EQ(At(dst, 1), RGB(4, 5, 6));
+    // Selected only to copy from, it is no bitmap to give back or restore.
+    EXPECT_EQ(src.SelectObject(static_cast<CBitmap*>(nullptr)), nullptr);
+    EXPECT_EQ(src.Image().width(), 1);
+    // An empty one leaves the DC its own picture.
+    src.SelectObject(static_cast<const CBitmap*>(&other));
+    const CBitmap empty;
+    src.SelectObject(&empty);
+    EXPECT_EQ(src.Image().width(), 1);
+    EXPECT_EQ(src.SelectObject(static_cast<CBitmap*>(nullptr)), nullptr);
+}
+
 TEST(GdiBlit, StretchBltTakesTheNearestPixel)
 {
     QImage src = Pair(RGB(1, 0, 0), RGB(2, 0, 0));
