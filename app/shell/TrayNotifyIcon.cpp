@@ -174,15 +174,15 @@ bool CTrayNotifyIcon::Settle()
     return added;
 }
 
-BOOL CTrayNotifyIcon::IsAdded() const
+BOOL CTrayNotifyIcon::IsAdded()
 {
-    const_cast<CTrayNotifyIcon*>(this)->Settle();
+    Settle();
     return m_bAdded;
 }
 
-bool CTrayNotifyIcon::IsInert() const
+bool CTrayNotifyIcon::IsInert()
 {
-    const_cast<CTrayNotifyIcon*>(this)->Settle();
+    Settle();
     return m_inert;
 }
 

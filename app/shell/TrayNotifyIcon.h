@@ -80,9 +80,10 @@ public:
     // 1 when the message was this icon's and its menu exists, else 0.
     LRESULT HandleCallback(WPARAM id, LPARAM mouseMessage);
 
-    BOOL IsAdded() const;
+    // Both ask the desktop first when it is still to be asked.
+    BOOL IsAdded();
     BOOL IsHidden() const { return m_bHidden; }
-    bool IsInert() const;
+    bool IsInert();
     // True while the desktop is still to be asked.
     bool IsPending() const { return m_pending; }
     const std::string& Tip() const { return m_tip; }
