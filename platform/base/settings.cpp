@@ -14,30 +14,22 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/settingstext.h"
 
 namespace {
 
-// Version 1 files have no closing line, so one cut short at a line's end
-// read as whole; version 2 ends with kClosingLine and is damaged without it.
-const char kHeaderV1[] = "Chronovista settings 1";
-const char kHeader[] = "Chronovista settings 2";
-const char kClosingLine[] = "end";
+using plat::settingstext::EnsureKey;
+using plat::settingstext::Fold;
+using plat::settingstext::Join;
+using plat::settingstext::Key;
+using plat::settingstext::SplitPath;
+using plat::settingstext::Value;
+
 const char kFileName[] = "settings.reg";
 // Far beyond any real settings file; a bigger one is not ours.
 constexpr uint64_t kMaxFileSize = 16u << 20;
 
 enum class Root { currentUser, classesRoot };
-
-struct Value {
-    std::string name;  // first case
-    DWORD type = REG_NONE;
-    std::vector<uint8_t> data;
-};
-
-struct Key {
-    std::string path;                     // first case, '\'-separated, "" for the root
-    std::map<std::string, Value> values;  // by folded name
-};
 
 struct Handle {
     Root root = Root::currentUser;
@@ -60,7 +52,7 @@ struct Store {
     // one is taken (the temporary file and its folder).
     int reserve[2] = {-1, -1};
     std::string file;
-    std::map<std::string, Key> keys;  // by folded path
+    plat::settingstext::Keys keys;
     std::map<uintptr_t, Handle> handles;
     uintptr_t nextHandle = 0x1000;
     plat::SettingsReportHook hook;
@@ -71,385 +63,6 @@ Store& TheStore()
     static Store store;
     return store;
 }
-
-char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Fold(const std::string& s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = FoldChar(c);
-    return out;
-}
-
-// Splits a key path at '\', dropping empty parts. False when a part holds a
-// control character (it could not be written as a key line).
-bool SplitPath(const std::string& path, std::vector<std::string>& parts)
-{
-    std::string part;
-    for (const char c : path + '\\') {
-        if (c == '\\') {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return false;
-        } else {
-            part += c;
-        }
-    }
-    return true;
-}
-
-std::string Join(const std::string& head, const std::string& tail)
-{
-    if (head.empty())
-        return tail;
-    if (tail.empty())
-        return head;
-    return head + '\\' + tail;
-}
-
-// Creates a key and the keys above it; returns it.
-Key& EnsureKey(Store& s, const std::vector<std::string>& parts, bool* created = nullptr)
-{
-    std::string folded;
-    std::string display;
-    Key* key = &s.keys[""];
-    for (const std::string& part : parts) {
-        folded = Join(folded, Fold(part));
-        auto it = s.keys.find(folded);
-        if (it == s.keys.end()) {
-            it = s.keys.emplace(folded, Key{Join(display, part), {}}).first;
-            if (created)
-                *created = true;
-        }
-        display = it->second.path;
-        key = &it->second;
-    }
-    return *key;
-}
-
-// ------------------------------------------------------------ file text
-
-const char kHexDigits[] = "0123456789abcdef";
-
-void AppendHexByte(std::string& out, uint8_t b)
-{
-    out += kHexDigits[b >> 4];
-    out += kHexDigits[b & 15];
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void AppendQuoted(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20 || u == 0x7F) {
-                out += "\\x";
-                AppendHexByte(out, u);
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-std::string StringOf(const std::vector<uint8_t>& data)
-{
-    std::string s(data.begin(), data.end());
-    const size_t nul = s.find('\0');
-    if (nul != std::string::npos)
-        s.resize(nul);
-    return s;
-}
-
-void AppendHexList(std::string& out, const std::vector<uint8_t>& data)
-{
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (i)
-            out += ',';
-        AppendHexByte(out, data[i]);
-    }
-}
-
-std::string FileText(const Store& s)
-{
-    std::string out = kHeader;
-    out += '\n';
-    for (const auto& entry : s.keys) {
-        const Key& key = entry.second;
-        if (entry.first.empty() && key.values.empty())
-            continue;
-        out += "\n[" + key.path + "]\n";
-        for (const auto& v : key.values) {
-            const Value& value = v.second;
-            AppendQuoted(out, value.name);
-            out += '=';
-            if (value.type == REG_DWORD && value.data.size() == 4) {
-                out += "dword:";
-                for (int i = 3; i >= 0; --i)
-                    AppendHexByte(out, value.data[static_cast<size_t>(i)]);
-            } else if (value.type == REG_SZ) {
-                AppendQuoted(out, StringOf(value.data));
-            } else if (value.type == REG_EXPAND_SZ) {
-                out += "expand:";
-                AppendQuoted(out, StringOf(value.data));
-            } else if (value.type == REG_BINARY) {
-                out += "hex:";
-                AppendHexList(out, value.data);
-            } else {
-                out += "hex(";
-                bool digits = false;
-                for (int shift = 28; shift >= 0; shift -= 4) {
-                    const unsigned nibble = (value.type >> shift) & 15;
-                    if (nibble || digits || shift == 0) {
-                        out += kHexDigits[nibble];
-                        digits = true;
-                    }
-                }
-                out += "):";
-                AppendHexList(out, value.data);
-            }
-            out += '\n';
-        }
-    }
-    out += '\n';
-    out += kClosingLine;
-    out += '\n';
-    return out;
-}
-
-// Reads a quoted text at line[pos]; pos ends after the closing quote.
-bool ParseQuoted(const std::string& line, size_t& pos, std::string& text)
-{
-    if (pos >= line.size() || line[pos] != '"')
-        return false;
-    ++pos;
-    text.clear();
-    while (pos < line.size()) {
-        const char c = line[pos++];
-        if (c == '"')
-            return true;
-        // The writer escapes control characters; a raw one is damage.
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
-            return false;
-        if (c != '\\') {
-            text += c;
-            continue;
-        }
-        if (pos >= line.size())
-            return false;
-        const char e = line[pos++];
-        switch (e) {
-        case '"': text += '"'; break;
-        case '\\': text += '\\'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
-        case 'x': {
-            if (pos + 2 > line.size())
-                return false;
-            const int hi = HexValue(line[pos]);
-            const int lo = HexValue(line[pos + 1]);
-            if (hi < 0 || lo < 0)
-                return false;
-            text += static_cast<char>(hi * 16 + lo);
-            pos += 2;
-            break;
-        }
-        default: return false;
-        }
-    }
-    return false;
-}
-
-bool ParseHexList(const std::string& text, std::vector<uint8_t>& data)
-{
-    data.clear();
-    if (text.empty())
-        return true;
-    size_t pos = 0;
-    for (;;) {
-        int value = 0;
-        size_t digits = 0;
-        while (pos < text.size() && digits < 3 && HexValue(text[pos]) >= 0) {
-            value = value * 16 + HexValue(text[pos++]);
-            ++digits;
-        }
-        if (digits == 0 || digits > 2)
-            return false;
-        data.push_back(static_cast<uint8_t>(value));
-        if (pos == text.size())
-            return true;
-        if (text[pos++] != ',')
-            return false;
-    }
-}
-
-bool StartsWith(const std::string& s, size_t pos, const char* prefix)
-{
-    return s.compare(pos, std::strlen(prefix), prefix) == 0;
-}
-
-void StoreValue(Key& key, const std::string& name, DWORD type, std::vector<uint8_t> data)
-{
-    if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        data.assign(data.begin(), std::find(data.begin(), data.end(), uint8_t{0}));
-        data.push_back(0);
-    }
-    const std::string folded = Fold(name);
-    auto it = key.values.find(folded);
-    if (it == key.values.end())
-        key.values.emplace(folded, Value{name, type, std::move(data)});
-    else {
-        it->second.type = type;
-        it->second.data = std::move(data);
-    }
-}
-
-// A quoted text at line[pos] that ends the line.
-bool ParseTextData(const std::string& line, size_t pos, std::vector<uint8_t>& data)
-{
-    std::string text;
-    if (!ParseQuoted(line, pos, text) || pos != line.size())
-        return false;
-    data.assign(text.begin(), text.end());
-    return true;
-}
-
-// One to eight hex digits, line[begin, end), as a number.
-bool ParseHexNumber(const std::string& line, size_t begin, size_t end, DWORD& value)
-{
-    if (end <= begin || end - begin > 8)
-        return false;
-    value = 0;
-    for (size_t pos = begin; pos < end; ++pos) {
-        const int h = HexValue(line[pos]);
-        if (h < 0)
-            return false;
-        value = value * 16 + static_cast<DWORD>(h);
-    }
-    return true;
-}
-
-bool ParseValueLine(const std::string& line, Key& key)
-{
-    size_t pos = 0;
-    std::string name;
-    if (!ParseQuoted(line, pos, name) || pos >= line.size() || line[pos] != '=')
-        return false;
-    ++pos;
-    std::vector<uint8_t> data;
-    DWORD type;
-    if (pos < line.size() && line[pos] == '"') {
-        type = REG_SZ;
-        if (!ParseTextData(line, pos, data))
-            return false;
-    } else if (StartsWith(line, pos, "expand:")) {
-        type = REG_EXPAND_SZ;
-        if (!ParseTextData(line, pos + 7, data))
-            return false;
-    } else if (StartsWith(line, pos, "dword:")) {
-        DWORD v = 0;
-        if (!ParseHexNumber(line, pos + 6, line.size(), v))
-            return false;
-        type = REG_DWORD;
-        data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                static_cast<uint8_t>(v >> 24)};
-    } else if (StartsWith(line, pos, "hex:")) {
-        type = REG_BINARY;
-        if (!ParseHexList(line.substr(pos + 4), data))
-            return false;
-    } else if (StartsWith(line, pos, "hex(")) {
-        const size_t close = line.find("):", pos + 4);
-        if (close == std::string::npos || !ParseHexNumber(line, pos + 4, close, type))
-            return false;
-        if (!ParseHexList(line.substr(close + 2), data))
-            return false;
-        if (type == REG_DWORD && data.size() != 4)
-            return false;
-    } else {
-        return false;
-    }
-    StoreValue(key, name, type, std::move(data));
-    return true;
-}
-
-bool ParseFile(const std::string& text, Store& s)
-{
-    size_t start = 0;
-    bool first = true;
-    bool versioned = false;  // version 2: must close
-    bool closed = false;
-    Key* current = nullptr;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const bool terminated = end != std::string::npos;
-        if (!terminated)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (first) {
-            if (line == kHeader)
-                versioned = true;
-            else if (line != kHeaderV1)
-                return false;
-            first = false;
-            continue;
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        // Nothing but blank lines follows the closing line, and the closing
-        // line itself was written whole.
-        if (closed)
-            return false;
-        if (versioned && line == kClosingLine) {
-            if (!terminated)
-                return false;
-            closed = true;
-        } else if (line[0] == '[') {
-            if (line.back() != ']')
-                return false;
-            std::vector<std::string> parts;
-            const std::string path = line.substr(1, line.size() - 2);
-            // Every part of a written key path is non-empty.
-            if (!SplitPath(path, parts) || path.find("\\\\") != std::string::npos ||
-                (!path.empty() && (path.front() == '\\' || path.back() == '\\')))
-                return false;
-            current = &EnsureKey(s, parts);
-        } else if (line[0] == '"') {
-            if (!current || !ParseValueLine(line, *current))
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return !first && (!versioned || closed);
-}
-
-// ----------------------------------------------------------- load, save
 
 std::string CurrentFilePath() { return plat::ConfigDir(false) + "/" + kFileName; }
 
@@ -491,7 +104,7 @@ void EnsureLoaded(Store& s, std::string& report)
             } else {
                 std::string text(static_cast<size_t>(length), '\0');
                 text.resize(file.Read(&text[0], text.size()));
-                damaged = !ParseFile(text, s);
+                damaged = !plat::settingstext::Read(text, s.keys);
             }
         } catch (const CFileException&) {
             damaged = true;
@@ -533,7 +146,7 @@ void WriteNow(Store& s)
     const size_t slash = s.file.rfind('/');
     if (slash != std::string::npos && slash > 0)
         plat::MakeDirs(s.file.substr(0, slash), 0700);
-    const std::string text = FileText(s);
+    const std::string text = plat::settingstext::Write(s.keys);
     for (int attempt = 0;; ++attempt) {
         try {
             plat::AtomicWriteFile(s.file, text);
@@ -702,7 +315,7 @@ LONG RegCreateKeyEx(HKEY hKey, const char* subKey, DWORD, const char*, DWORD, RE
                 return ERROR_ACCESS_DENIED;
             std::vector<std::string> all;
             SplitPath(h.display, all);
-            EnsureKey(s, all);
+            EnsureKey(s.keys, all);
             Save(s);
         }
         if (disposition)
@@ -755,11 +368,11 @@ LONG RegSetValueEx(HKEY hKey, const char* valueName, DWORD, DWORD type, const BY
             return ERROR_INVALID_PARAMETER;
         std::vector<std::string> parts;
         SplitPath(h->display, parts);
-        Key& key = EnsureKey(s, parts);  // the key may have gone with a reload
+        Key& key = EnsureKey(s.keys, parts);  // the key may have gone with a reload
         std::vector<uint8_t> bytes;
         if (data)
             bytes.assign(data, data + size);
-        StoreValue(key, NameOf(valueName), type, std::move(bytes));
+        plat::settingstext::StoreValue(key, NameOf(valueName), type, std::move(bytes));
         Save(s);
         return ERROR_SUCCESS;
     });
