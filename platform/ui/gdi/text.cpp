@@ -235,11 +235,17 @@ int MaskDegrees(int escapement)
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
-TurnedMask MakeTurnedMask(const QFont& font, const QFontMetrics& fm, const QString& text, int degrees, UINT align)
+// The text's cell before it is turned, from its reference point.
+QRect UnturnedCell(const QFontMetrics& fm, const QString& text, UINT align)
 {
     const int width = fm.horizontalAdvance(text);
     const QPoint offset = AlignedOffset(align, fm, width);
-    const QRect cell(offset.x(), offset.y(), width, fm.height());
+    return QRect(offset.x(), offset.y(), width, fm.height());
+}
+
+// What the mask of a text turned by degrees covers, from the reference point.
+QRect TurnedReach(const QFontMetrics& fm, const QRect& cell, int degrees)
+{
     // Room round the cell for ink beyond the advance (overhangs, italics).
     const int pad = std::max(2, fm.height() / 2);
     QTransform turn;
@@ -249,9 +255,16 @@ TurnedMask MakeTurnedMask(const QFont& font, const QFontMetrics& fm, const QStri
     const int top = static_cast<int>(std::floor(reach.top())) - 1;
     const int right = static_cast<int>(std::ceil(reach.right())) + 1;
     const int bottom = static_cast<int>(std::ceil(reach.bottom())) + 1;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+TurnedMask MakeTurnedMask(const QFont& font, const QFontMetrics& fm, const QString& text, int degrees, UINT align)
+{
+    const QRect cell = UnturnedCell(fm, text, align);
+    const QRect reach = TurnedReach(fm, cell, degrees);
     TurnedMask mask;
-    mask.origin = QPoint(-left, -top);
-    mask.coverage = QImage(right - left, bottom - top, QImage::Format_Grayscale8);
+    mask.origin = -reach.topLeft();
+    mask.coverage = QImage(reach.width(), reach.height(), QImage::Format_Grayscale8);
     if (mask.coverage.isNull())
         return mask;
     mask.coverage.fill(0);
@@ -265,20 +278,33 @@ TurnedMask MakeTurnedMask(const QFont& font, const QFontMetrics& fm, const QStri
     p.setPen(QColor(kLit, kLit, kLit));
     p.drawText(cell.left(), cell.top() + fm.ascent(), text);
     p.end();
+    // Each row is searched from both ends, for the cell's first and last
+    // pixel and, between them, the ink's.
     int inkLeft = INT32_MAX, inkTop = INT32_MAX, inkRight = -1, inkBottom = -1;
     int cellLeft = INT32_MAX, cellTop = INT32_MAX, cellRight = -1, cellBottom = -1;
-    for (int y = 0; y < mask.coverage.height(); ++y) {
+    const int maskWidth = mask.coverage.width();
+    const int maskHeight = mask.coverage.height();
+    for (int y = 0; y < maskHeight; ++y) {
         const uchar* row = mask.coverage.constScanLine(y);
-        for (int x = 0; x < mask.coverage.width(); ++x) {
-            if (!row[x])
-                continue;
-            cellLeft = std::min(cellLeft, x), cellRight = std::max(cellRight, x);
-            cellTop = std::min(cellTop, y), cellBottom = std::max(cellBottom, y);
-            if (row[x] == kLit) {
-                inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
-                inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
-            }
-        }
+        const uchar* const end = row + maskWidth;
+        const uchar* first = std::find_if(row, end, [](uchar v) { return v != 0; });
+        if (first == end)
+            continue;
+        const uchar* last = end - 1;
+        while (*last == 0)
+            --last;
+        cellLeft = std::min(cellLeft, static_cast<int>(first - row));
+        cellRight = std::max(cellRight, static_cast<int>(last - row));
+        cellTop = std::min(cellTop, y), cellBottom = y;
+        const uchar* firstInk = std::find(first, last + 1, kLit);
+        if (firstInk == last + 1)
+            continue;
+        const uchar* lastInk = last;
+        while (*lastInk != kLit)
+            --lastInk;
+        inkLeft = std::min(inkLeft, static_cast<int>(firstInk - row));
+        inkRight = std::max(inkRight, static_cast<int>(lastInk - row));
+        inkTop = std::min(inkTop, y), inkBottom = y;
     }
     if (inkRight >= 0)
         mask.ink = QRect(QPoint(inkLeft, inkTop), QPoint(inkRight, inkBottom));
@@ -287,19 +313,24 @@ TurnedMask MakeTurnedMask(const QFont& font, const QFontMetrics& fm, const QStri
     return mask;
 }
 
-const TurnedMask& MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text, int degrees,
-                         UINT align, TurnedMask& scratch)
+// The mask of the text, kept or made; null, and none made, when it is not
+// kept and would lie wholly outside bounds with its reference point at at:
+// a letter of a big font off the picture costs as much as one on it.
+const TurnedMask* MaskOf(MaskSet& set, const QFont& font, const QFontMetrics& fm, const QString& text, int degrees,
+                         UINT align, const QPoint& at, const QRect& bounds, TurnedMask& scratch)
 {
     MaskKey key{text, degrees, align};
     auto found = set.find(key);
     if (found != set.end())
-        return found->second;
+        return &found->second;
+    if (!TurnedReach(fm, UnturnedCell(fm, text, align), degrees).translated(at).intersects(bounds))
+        return nullptr;
     scratch = MakeTurnedMask(font, fm, text, degrees, align);
     const size_t bytes = static_cast<size_t>(scratch.coverage.sizeInBytes());
     if (bytes > kMaxKeptMask)
-        return scratch;
+        return &scratch;
     Masks().bytes += bytes;
-    return set.emplace(std::move(key), scratch).first->second;
+    return &set.emplace(std::move(key), scratch).first->second;
 }
 
 // Walks the device pixels of turned texts within bounds: glyph(area,
@@ -320,7 +351,14 @@ void WalkTurnedText(const CDC::TurnedText* items, int count, const LOGFONTA& lf,
         int x = item.x;
         int y = item.y;
         plat::ClampCoords(x, y);
-        const TurnedMask& mask = MaskOf(masks, font, fm, item.text, MaskDegrees(item.escapement), align, scratch);
+        const TurnedMask* made =
+            MaskOf(masks, font, fm, item.text, MaskDegrees(item.escapement), align, QPoint(x, y), bounds, scratch);
+        if (!made) {
+            // Whatever it lights lies outside the bounds.
+            glyph(QRect(), QRect(x, y, 1, 1));
+            continue;
+        }
+        const TurnedMask& mask = *made;
         const QRect source = opaque ? mask.cell : mask.ink;
         if (source.isEmpty())
             continue;
