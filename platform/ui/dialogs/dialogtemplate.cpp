@@ -4,13 +4,56 @@
 
 #include <QButtonGroup>
 #include <QDialog>
+#include <QEvent>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 
 #include "platform/ui/dialogs/dialogunits.h"
 
 namespace plat {
+
+namespace {
+
+// A template's group box only frames the controls placed after it, which are
+// not its children, so its key letter would find nothing to focus. It goes,
+// as a dialog's static text does, to the first control after it that takes
+// the Tab key: in a group of radio buttons, the checked one.
+class GroupBoxLetter : public QObject {
+public:
+    explicit GroupBoxLetter(QGroupBox* box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_box || event->type() != QEvent::Shortcut || m_box->isCheckable())
+            return false;
+        if (QWidget* target = Target())
+            target->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+
+private:
+    QWidget* Target() const
+    {
+        for (QWidget* w = m_box->nextInFocusChain(); w && w != m_box; w = w->nextInFocusChain()) {
+            if (w->window() != m_box->window())
+                continue;
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(m_box->window()))
+                continue;
+            if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->group())
+                if (QAbstractButton* checked = radio->group()->checkedButton();
+                    checked && checked->isEnabled() && checked->isVisibleTo(m_box->window()))
+                    return checked;
+            return w;
+        }
+        return nullptr;
+    }
+
+    QGroupBox* m_box;
+};
+
+}  // namespace
 
 DialogTemplate::DialogTemplate(QWidget* dialog, int cxDlu, int cyDlu, const std::string& titleUtf8)
     : m_dialog(dialog)
@@ -42,6 +85,8 @@ void DialogTemplate::Place(int id, int x, int y, int cx, int cy, QWidget* contro
     // reads as markup must not make the label load the file a tag names.
     if (auto* label = qobject_cast<QLabel*>(control))
         label->setTextFormat(Qt::PlainText);
+    if (auto* box = qobject_cast<QGroupBox*>(control))
+        new GroupBoxLetter(box);
     QWidget* previous = m_items.empty() ? nullptr : m_items.back().control.data();
     if (previous)
         QWidget::setTabOrder(previous, control);

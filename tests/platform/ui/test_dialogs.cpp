@@ -2,10 +2,15 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialogs/dialogtemplate.h"
@@ -52,6 +57,74 @@ TEST(DialogTemplate, PlacesControlsByRectangleAndId)
     EXPECT_EQ(t.IdOf(ok), 1);
     EXPECT_EQ(t.Controls().size(), 2u);
     EXPECT_EQ(t.Controls()[0], edit);
+}
+
+// Alt and a letter, given to the window's shortcuts as a key press from the
+// keyboard is before any control sees it.
+void PressAlt(QWidget* window, Qt::Key key, const char* letter)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier, QString::fromLatin1(letter));
+    QApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::AltModifier, QString::fromLatin1(letter));
+    QApplication::sendEvent(window, &release);
+}
+
+TEST(DialogTemplate, AGroupBoxLetterFocusesTheFirstControlAfterIt)
+{
+    struct Case {
+        const char* what;
+        // After the group box "&Position", in this order: 'e' an edit, 'l' a
+        // static text, 'd' a disabled edit, 'r' / 'R' a radio button
+        // (checked), 'b' a button; '|' starts a new radio group.
+        const char* after;
+        int focused;  // index in after of the control that gets the focus
+    };
+    const Case cases[] = {
+        {"an edit right after it", "ee", 0},
+        {"a static text is passed over", "lee", 1},
+        {"a disabled control is passed over", "dle", 2},
+        {"a radio group: its checked button", "rRr", 1},
+        {"a radio group with none checked: its first", "rrr", 0},
+        {"only the first control's group counts", "r|rR", 0},
+        {"a push button", "lb", 1},
+    };
+    for (const Case& c : cases) {
+        QDialog dlg;
+        plat::DialogTemplate t(&dlg, 200, 100, "Letters");
+        auto* before = t.Add(10, 4, 4, 40, 12, new QLineEdit);
+        t.Add(-1, 4, 20, 150, 70, new QGroupBox(QStringLiteral("&Position")));
+        std::vector<QWidget*> after;
+        int y = 30;
+        for (const char* k = c.after; *k; ++k) {
+            QWidget* w = nullptr;
+            switch (*k) {
+            case 'e': w = new QLineEdit; break;
+            case 'd': w = new QLineEdit; w->setEnabled(false); break;
+            case 'l': w = new QLabel(QStringLiteral("D")); break;
+            case 'b': w = new QPushButton(QStringLiteral("Go")); break;
+            case 'r':
+            case 'R': {
+                auto* radio = new QRadioButton(QStringLiteral("N"));
+                radio->setChecked(*k == 'R');
+                w = radio;
+                break;
+            }
+            case '|': t.NewGroup(); continue;
+            }
+            after.push_back(t.Add(100 + static_cast<int>(after.size()), 10, y, 40, 10, w));
+            y += 12;
+        }
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        before->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), before) << c.what;
+        PressAlt(&dlg, Qt::Key_P, "p");
+        EXPECT_EQ(t.IdOf(QApplication::focusWidget()), 100 + c.focused) << c.what;
+        // A letter nothing carries leaves the focus where it is.
+        before->setFocus();
+        PressAlt(&dlg, Qt::Key_Q, "q");
+        EXPECT_EQ(QApplication::focusWidget(), before) << c.what;
+    }
 }
 
 struct FakeDialog {
