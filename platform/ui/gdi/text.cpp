@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTransform>
 
 #include "platform/ui/gdi/convert.h"
@@ -143,6 +144,19 @@ BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
     QPainter p(m_target);
     StartTextPainter(p, *m_target, region);
     p.setFont(font);
+    // The text is shaped once and laid five times. Lines the layout would
+    // draw otherwise than a plain drawText (decorations, control
+    // characters) are drawn as text each time.
+    const bool plain = !font.underline() && !font.strikeOut() && !font.overline() &&
+                       std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+    QTextLayout layout(text, font, m_target);
+    QTextLine line;
+    if (plain) {
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
     const QRect bounds = region.boundingRect();
     for (int i = 0; i < 5; ++i) {
         int px = at[i].x;
@@ -151,7 +165,11 @@ BOOL CDC::HaloTextOut(int x, int y, const QString& text, COLORREF halo)
         px += offset.x();
         py += offset.y();
         p.setPen(plat::ToQColor(i < 4 ? halo : m_s.textColor));
-        p.drawText(px, py + fm.ascent(), text);
+        const int baseline = py + fm.ascent();
+        if (line.isValid())
+            line.draw(&p, QPointF(px, baseline - line.ascent()));
+        else
+            p.drawText(px, baseline, text);
         Touch(QRect(px, py, width, fm.height()) & bounds);
     }
     return TRUE;

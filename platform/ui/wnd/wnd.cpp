@@ -499,9 +499,11 @@ PaintScratch& Scratch()
     return scratch;
 }
 
-QImage PaintPicture(int width, int height, COLORREF fill)
+// A picture whose every pixel the caller paints (whole) need not be
+// cleared first.
+QImage PaintPicture(int width, int height, COLORREF fill, bool whole)
 {
-    QImage image = Scratch().Take(width, height);
+    QImage image = whole ? Scratch().TakeUncleared(width, height) : Scratch().Take(width, height);
     return image.isNull() ? plat::MakeImage(width, height, fill) : image;
 }
 
@@ -547,7 +549,9 @@ void CWnd::PaintUnretained(QPaintEvent* e)
     // painted whole, on a picture that starts as a new surface would.
     m_invalid |= e->region();
     m_erase = true;
-    m_surface = PaintPicture(width(), height(), GetSysColor(COLOR_WINDOW));
+    // The fill below covers what is invalid, which is mostly all of it.
+    const bool whole = (QRegion(rect()) - m_invalid).isEmpty();
+    m_surface = PaintPicture(width(), height(), GetSysColor(COLOR_WINDOW), whole);
     if (m_surface.isNull())
         return;
     {

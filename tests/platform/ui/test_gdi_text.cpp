@@ -310,6 +310,7 @@ TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
         BYTE italic;
         const char* text;
         bool inked = true;
+        BYTE underline = 0;
     } looks[] = {
         {"Arial", -13, 0, 0, "Halo Town"},
         {"Arial", -11, FW_BOLD, 0, "S\xc3\xa3o Paulo"},
@@ -317,6 +318,10 @@ TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
         {"Courier New", -9, 0, 0, "i.l|1"},
         {"MS Sans Serif", -8, 0, 0, " ", false},
         {"Arial", -13, 0, 0, "", false},
+        // Kerned pairs, figures and marks; a tab; a line under the text.
+        {"Arial", -12, FW_BOLD, 0, "AVAWAY To 1/4 \xc3\x85ngstr\xc3\xb6m"},
+        {"Times New Roman", -17, 0, 0, "Tab\tstop"},
+        {"Arial", -12, 0, 0, "Under Lined", true, 1},
     };
     const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied};
     const QImage pattern = [] {
@@ -333,6 +338,7 @@ TEST_F(TextFixture, HaloTextDrawsWhatFiveTextOutsDraw)
                                                 << look.text << "\", format " << format);
                 LOGFONTA lf = Font(look.face, look.height, look.weight);
                 lf.lfItalic = look.italic;
+                lf.lfUnderline = look.underline;
                 lf.lfEscapement = c.escapement;
                 CFont f;
                 f.CreateFontIndirect(lf);
