@@ -6,7 +6,9 @@
 
 #include "app/control/ChronovistaCtrl.h"
 #include "app/shell/MainApp.h"
+#include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
+#include "app/trays/AboutTray.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapui/MapUiFactory.h"
 #include "platform/ui/application.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv)
         return 0;
     plat::FontConfigAhead fontConfig;
     CChronovistaCtrl::LoadPlacesAhead();
+    // The program's, the notification area's and the About tray's icons,
+    // which the window's making asks for.
+    plat::DecodeIconsAhead({CMainDialog::kProgramIcon, CMainDialog::kNotifyIcon, IDI_ABOUT});
     plat::Application app(argc, argv);
     // The map's day and night pictures decode beside the making of the
     // window, which they would slow if they ran beside the opening of the
@@ -49,7 +54,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("chronovista"));
     // Hidden is not ended: only the program's own exit paths end it.
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(plat::LoadIconImage(128));
+    app.setWindowIcon(plat::LoadIconImage(CMainDialog::kProgramIcon));
     plat::ApplySystemPalette();
     plat::InstallEscapeFilter();
     // The map's sheets and dialogs, for every engine the program makes.

@@ -30,8 +30,8 @@ constexpr UINT kStringBanner = 102;
 CMainDialog::CMainDialog(MainControlFactory factory, CSingleInstance* instance)
     : CWnd(nullptr), m_factory(std::move(factory)), m_instance(instance)
 {
-    m_bigIcon = plat::LoadIconImage(128);
-    m_notifyIcon = plat::LoadIconImage(135);
+    m_bigIcon = plat::LoadIconImage(kProgramIcon);
+    m_notifyIcon = plat::LoadIconImage(kNotifyIcon);
     setWindowTitle(QStringLiteral("Chronovista"));
     SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
     // Its paint draws all it shows round the control: no pixels kept.

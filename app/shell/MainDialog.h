@@ -32,6 +32,9 @@ public:
     static constexpr UINT kIdAboutBox = 16;
     static constexpr UINT kIdHelp = 57670;
     static constexpr UINT kControlId = 1001;
+    // The program's icon and the notification area's.
+    static constexpr int kProgramIcon = 128;
+    static constexpr int kNotifyIcon = 135;
     static constexpr int kBorder = 4;
     // The window's size before a placement is stored (504 x 338 dialog units).
     static constexpr int kDefaultWidth = 756;

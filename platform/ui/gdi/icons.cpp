@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "platform/base/background.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 #include "platform/base/image/image.h"
@@ -54,33 +57,85 @@ QImage EntryImage(const uint8_t* p, size_t n)
     return PackedDibToImage(copy.data(), copy.size());
 }
 
-}  // namespace
-
-QIcon IconFromIcoBytes(const uint8_t* data, size_t size)
+// The pictures of a container's entries that can be read, in its order.
+// Plain pictures, so that a helper thread may make them.
+std::vector<QImage> IcoImages(const uint8_t* data, size_t size)
 {
+    std::vector<QImage> images;
     if (!data || size < 6 || U16(data) != 0 || U16(data + 2) != 1)
-        return QIcon();
+        return images;
     const size_t count = U16(data + 4);
     if (count == 0 || size < 6 + 16 * count)
-        return QIcon();
-    QIcon icon;
+        return images;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = data + 6 + 16 * i;
         const size_t bytes = U32(e + 8);
         const size_t offset = U32(e + 12);
         if (offset > size || bytes > size - offset)
             continue;
-        const QImage img = EntryImage(data + offset, bytes);
+        QImage img = EntryImage(data + offset, bytes);
         if (!img.isNull())
-            icon.addPixmap(QPixmap::fromImage(img));
+            images.push_back(std::move(img));
     }
+    return images;
+}
+
+QIcon IconOf(const std::vector<QImage>& images)
+{
+    QIcon icon;
+    for (const QImage& img : images)
+        icon.addPixmap(QPixmap::fromImage(img));
     return icon.availableSizes().isEmpty() ? QIcon() : icon;
+}
+
+std::vector<QImage> ResourceImages(int resourceId)
+{
+    const ResourceSpan span = FindResource("ICON", resourceId);
+    return IcoImages(span.data, span.size);
+}
+
+// The resources decoded ahead. Their pictures are written by whoever does
+// the decoding and read only once Take has returned.
+struct IconsAhead {
+    std::vector<int> ids;
+    std::vector<std::vector<QImage>> images;
+    std::unique_ptr<StartedAhead> decoding;
+};
+
+IconsAhead& Ahead()
+{
+    static IconsAhead ahead;
+    return ahead;
+}
+
+}  // namespace
+
+QIcon IconFromIcoBytes(const uint8_t* data, size_t size) { return IconOf(IcoImages(data, size)); }
+
+void DecodeIconsAhead(std::vector<int> resourceIds)
+{
+    IconsAhead& ahead = Ahead();
+    if (ahead.decoding)
+        ahead.decoding->Take();
+    ahead.decoding.reset();
+    ahead.ids = std::move(resourceIds);
+    ahead.images.assign(ahead.ids.size(), {});
+    ahead.decoding = std::make_unique<StartedAhead>([&ahead] {
+        for (size_t i = 0; i < ahead.ids.size(); ++i)
+            ahead.images[i] = ResourceImages(ahead.ids[i]);
+    });
 }
 
 QIcon LoadIconImage(int resourceId)
 {
-    const ResourceSpan span = FindResource("ICON", resourceId);
-    return IconFromIcoBytes(span.data, span.size);
+    IconsAhead& ahead = Ahead();
+    if (ahead.decoding) {
+        ahead.decoding->Take();
+        for (size_t i = 0; i < ahead.ids.size(); ++i)
+            if (ahead.ids[i] == resourceId)
+                return IconOf(ahead.images[i]);
+    }
+    return IconOf(ResourceImages(resourceId));
 }
 
 QIcon LoadIconFile(const std::string& utf8Path)

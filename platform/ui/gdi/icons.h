@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QCursor>
 #include <QIcon>
@@ -16,6 +17,11 @@ namespace plat {
 QIcon IconFromIcoBytes(const uint8_t* data, size_t size);
 // The ICON resource of the id.
 QIcon LoadIconImage(int resourceId);
+// Has a helper decode the ICON resources of the ids from now on, so that
+// LoadIconImage of one of them only makes the icon of its pictures (and
+// the first one asked for does the decoding when the helper has not begun
+// it). Decoded once, they stay for every later LoadIconImage of the id.
+void DecodeIconsAhead(std::vector<int> resourceIds);
 // A user's icon file: .ico files only.
 QIcon LoadIconFile(const std::string& utf8Path);
 

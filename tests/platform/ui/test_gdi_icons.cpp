@@ -86,4 +86,37 @@ TEST(Icons, DamagedContainersAndMissingArtFail)
     EXPECT_EQ(plat::CursorHotSpot(103), QPoint(0, 0));
 }
 
+// Every picture of an icon, by size, as the icon gives them.
+std::vector<QImage> IconPictures(const QIcon& icon)
+{
+    std::vector<QImage> pictures;
+    for (const QSize& size : icon.availableSizes())
+        pictures.push_back(icon.pixmap(size).toImage());
+    return pictures;
+}
+
+// Icons decoded ahead are those decoded when asked for: for the ids named
+// (one missing among them), asked for more than once, for an id not named,
+// and after a second list replaces the first.
+TEST(Icons, DecodedAheadAsWhenAskedFor)
+{
+    const int ids[] = {128, 135, 218, -1};
+    std::vector<std::vector<QImage>> asked;
+    for (const int id : ids)
+        asked.push_back(IconPictures(plat::LoadIconImage(id)));
+    ASSERT_FALSE(asked[0].empty());
+    EXPECT_TRUE(asked[3].empty());
+
+    plat::DecodeIconsAhead({128, 135, -1});
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(ids); ++i)
+            EXPECT_EQ(IconPictures(plat::LoadIconImage(ids[i])), asked[i]) << ids[i] << ", round " << round;
+    EXPECT_TRUE(plat::LoadIconImage(-1).isNull());
+
+    plat::DecodeIconsAhead({218});
+    plat::DecodeIconsAhead({135, 218});
+    for (size_t i = 0; i < std::size(ids); ++i)
+        EXPECT_EQ(IconPictures(plat::LoadIconImage(ids[i])), asked[i]) << ids[i];
+}
+
 }  // namespace
