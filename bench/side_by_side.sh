@@ -4,8 +4,8 @@
 # (../shared/bench-anchors, or the folder in CV_BENCH_ANCHORS). Builds them
 # into <build>/bench-anchors, skipping any whose folder or library is not
 # there, then runs ours and theirs in interleaved rounds, so that a machine
-# busy with other work slows both alike, and prints each round's ratios
-# and their medians:
+# busy with other work slows both alike, and prints each round's ratios,
+# then each ratio's median with its least and its most:
 #   - the first drawing of 1,000 regions and 200 curved texts against Qt's
 #     (and cairo's) drawing of the same regions, target at most 0.5, with
 #     helpers where processors are idle and without any (the drawing a
