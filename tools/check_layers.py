@@ -48,7 +48,8 @@ RANKS = {
 # ARCHITECTURE.md.
 KNOWN_EXCEPTIONS = {}
 
-# Headers that a folder may not include although the arrows let it.
+# Headers that a folder may not include although the arrows let it, nor
+# any header of ours that includes one of them, however deep.
 FORBIDDEN_HEADERS = {
     ("mapui", "mapengine/engine/MapEngine.h"):
         "the sheets are given the view (mapengine/MapView.h), not the engine",
@@ -135,33 +136,65 @@ def source_files(root):
                     yield os.path.relpath(full, root).replace(os.sep, "/")
 
 
+def included_by(texts):
+    """path -> the files of the tree it includes, itself included, however deep."""
+    direct = {path: [m.group(1) for m in map(QUOTED.match, lines) if m and m.group(1) in texts]
+              for path, lines in texts.items()}
+    reach = {}
+    for path in direct:
+        found, todo = {path}, [path]
+        while todo:
+            for target in direct[todo.pop()]:
+                if target not in found:
+                    found.add(target)
+                    todo.append(target)
+        reach[path] = found
+    return reach
+
+
+def forbidden(top, target, reach):
+    """The reason top may not include target, or None."""
+    for (folder, header), reason in FORBIDDEN_HEADERS.items():
+        if folder != top:
+            continue
+        if target == header:
+            return reason
+        if header in reach.get(target, ()):
+            return f"it includes {header}: {reason}"
+    return None
+
+
 def check_tree(root):
     """Returns (problems, exceptions seen) for the tree at root."""
     problems = []
     seen = set()
+    texts = {}
     for path in source_files(root):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            texts[path] = f.read().splitlines()
+    reach = included_by(texts)
+    for path, lines in texts.items():
         top = folder_of(path)
         if top in RANKS and rank_of(unit_of(path)) is None:
             problems.append(f"{path}: {unit_of(path)}/ is not in the sub-folder table of tools/check_layers.py")
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                where = f"{path}:{number}"
-                if top in QT_FREE and QT_HEADER.match(line):
-                    problems.append(f"{where}: {top}/ includes a Qt header")
-                match = QUOTED.match(line)
-                if not match:
-                    continue
-                target = match.group(1)
-                if top in ANYTHING:
-                    reason = check_rooted(target)
-                else:
-                    reason = FORBIDDEN_HEADERS.get((top, target)) or check_arrow(path, target)
-                if reason:
-                    problems.append(f'{where}: "{target}": {reason}')
-                elif folder_of(target) == top and top in RANKS:
-                    pair = (unit_of(path), unit_of(target))
-                    if pair in KNOWN_EXCEPTIONS:
-                        seen.add(pair)
+        for number, line in enumerate(lines, 1):
+            where = f"{path}:{number}"
+            if top in QT_FREE and QT_HEADER.match(line):
+                problems.append(f"{where}: {top}/ includes a Qt header")
+            match = QUOTED.match(line)
+            if not match:
+                continue
+            target = match.group(1)
+            if top in ANYTHING:
+                reason = check_rooted(target)
+            else:
+                reason = forbidden(top, target, reach) or check_arrow(path, target)
+            if reason:
+                problems.append(f'{where}: "{target}": {reason}')
+            elif folder_of(target) == top and top in RANKS:
+                pair = (unit_of(path), unit_of(target))
+                if pair in KNOWN_EXCEPTIONS:
+                    seen.add(pair)
     for top in QT_FREE:
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()

@@ -20,6 +20,9 @@ BASE_TREE = {
     "timecore/TimePoint.h": '#include "platform/base/wintypes.h"\n',
     "mapengine/GeoRect.h": '#include "timecore/TimePoint.h"\n',
     "mapengine/engine/MapEngine.h": '#include "mapengine/layers/SiteLayer.h"\n',
+    "mapengine/engine/Options.h": "#include <cstdint>\n",
+    "mapengine/engine/Sheet.h": '#include "mapengine/engine/SheetRows.h"\n',
+    "mapengine/engine/SheetRows.h": '#include "mapengine/engine/MapEngine.h"\n#include "mapengine/engine/Sheet.h"\n',
     "mapengine/layers/SiteLayer.h": '#include "mapengine/objects/SiteObject.h"\n',
     "mapengine/objects/SiteObject.h": '#include "mapengine/GeoRect.h"\n',
     "mapengine/MapView.h": '#include "mapengine/GeoRect.h"\n',
@@ -64,6 +67,8 @@ class CheckLayersTest(unittest.TestCase):
             ("a layer given the engine", "mapengine/layers/Bad.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
             ("an object given the engine", "mapengine/objects/Bad.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
             ("a sheet given the engine", "mapui/features/Bad.cpp", '#include "mapengine/engine/MapEngine.h"\n'),
+            ("a sheet given the engine through a header that includes it", "mapui/features/Bad.cpp",
+             '#include "mapengine/engine/Sheet.h"\n'),
             ("folder top level reaches down", "mapengine/Bad.h", '#include "mapengine/objects/SiteObject.h"\n'),
             ("app sub-folder backwards", "app/clocks/Bad.cpp", '#include "app/control/ChronovistaCtrl.h"\n'),
             ("mapui sub-folder backwards", "mapui/controls/Bad.cpp",
@@ -100,6 +105,8 @@ class CheckLayersTest(unittest.TestCase):
              '#include "app/clocks/Clock.h"\n#include "tests/support/FakeNow.h"\n#include "fuzz/support/F.h"\n'),
             ("a test's moc output", "tests/app/Ok.cpp", '#include "test_ok.moc"\n'),
             ("a benchmark reaching the sheets", "bench/Ok.cpp", '#include "mapui/controls/PageControls.h"\n'),
+            ("a sheet given an engine header that does not include the engine", "mapui/features/Ok.cpp",
+             '#include "mapengine/engine/Options.h"\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):
