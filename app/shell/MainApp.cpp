@@ -45,7 +45,7 @@ private:
 struct SettingsReports {
     std::mutex mutex;
     bool windowUp = false;
-    std::string atStart;
+    std::string atStart;  // the reports met before it is up, for one box
     QPointer<CMainDialog> window;  // read on the application's thread only
 };
 
@@ -110,7 +110,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         plat::TellStandardError(text);
         std::lock_guard<std::mutex> lock(reports->mutex);
         if (!reports->windowUp) {
-            reports->atStart = text;
+            reports->atStart += (reports->atStart.empty() ? "" : "\n\n") + text;
             return;
         }
         QMetaObject::invokeMethod(

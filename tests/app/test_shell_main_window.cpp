@@ -461,6 +461,44 @@ TEST_F(MainWindowTest, ASaveThatFailsIsToldOnceInABox)
     app.reset();
 }
 
+// A damaged file and a save that fails, both met while the window is built,
+// are both in the box that follows.
+TEST_F(MainWindowTest, EveryReportMetAtTheStartIsInItsBox)
+{
+    testsupport::ScopedXdgDirs own;
+    plat::ResetSettings();
+    const std::string path = plat::ConfigDir(false) + "/settings.reg";
+    plat::MakeDirs(plat::ConfigDir(false));
+    std::ofstream(path, std::ios::binary) << "garbage\n";
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+        errno = ENOSPC;
+        return -1;
+    });
+    const MainControlFactory fake = shelltest::FakeFactory(log);
+    app.reset();
+    testing::internal::CaptureStderr();
+    app = std::make_unique<CMainApp>(
+        [fake] {
+            StoreGeneral({{SettingId::HomeClock, 2}});
+            return fake();
+        },
+        own.RuntimeDir() + "/instance");
+    ASSERT_TRUE(app->InitInstance({"chronovista"}));
+    testing::internal::GetCapturedStderr();
+    plat::SetAtomicRenameOverride(previous);
+    Drain();
+    ASSERT_EQ(sink->boxes.size(), 1u);
+    const std::string& text = sink->boxes[0].text;
+    EXPECT_EQ(text.find("The settings file " + path + " could not be read."), 0u) << text;
+    EXPECT_NE(text.find("\n\nThe settings could not be saved in " + path + ": No space left on device."),
+              std::string::npos)
+        << text;
+    app.reset();
+    plat::ResetSettings();
+}
+
 // A settings file that cannot be read is kept aside and said once: a line
 // on standard error at once, a box once the window is up.
 TEST_F(MainWindowTest, ADamagedSettingsFileIsReportedOnceTheWindowShows)
