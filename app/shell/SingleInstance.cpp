@@ -178,6 +178,10 @@ bool CSingleInstance::MakePrivateFolder()
         if (!::mkdtemp(&made[0]))
             return false;
         own = FirstOwnSibling(m_folder);
+        // Another start made one first by name meanwhile: ours, still
+        // empty, would only be left behind.
+        if (own != made)
+            ::rmdir(made.c_str());
         if (own.empty())
             return false;
     }
