@@ -72,10 +72,16 @@ void CMapView::GeoArrayToClient(const double* lonLatPairs, POINT* out, int count
         }
         return;
     }
-    const double x1 = m_Extent.x1;
-    const double y1 = m_Extent.y1;
-    const double sx = m_dScaleX;
-    const double sy = m_dScaleY;
+    PlaceLinear(Linear(), lonLatPairs, out, count);
+}
+
+void CMapView::PlaceLinear(const LinearPlacing& placing, const double* lonLatPairs, POINT* out, int count)
+{
+    const double x1 = placing.x1;
+    const double y1 = placing.y1;
+    const double sx = placing.scaleX;
+    const double sy = placing.scaleY;
+    const int b = placing.border;
     if (b < 0) {
         for (int i = 0; i < count; ++i) {
             out[i].x = ToPixel((lonLatPairs[2 * i] - x1) * sx, b);

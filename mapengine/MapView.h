@@ -70,6 +70,21 @@ public:
     void GeoToClient(double lon, double lat, POINT* pt) const { GeoToClient(lon, lat, &pt->x, &pt->y); }
     void GeoToClient(const GeoPoint& geo, POINT* pt) const { GeoToClient(geo.x, geo.y, &pt->x, &pt->y); }
     void GeoArrayToClient(const double* lonLatPairs, POINT* out, int count) const;
+    // The numbers a view without a projection places points by, so that
+    // points placed once can be placed again alike after the view moved.
+    struct LinearPlacing {
+        double x1 = 0.0;
+        double y1 = 0.0;
+        double scaleX = 1.0;
+        double scaleY = 1.0;
+        int border = 0;
+    };
+    LinearPlacing Linear() const
+    {
+        return LinearPlacing{m_Extent.x1, m_Extent.y1, m_dScaleX, m_dScaleY, BorderOffset()};
+    }
+    // What GeoArrayToClient gives without a projection, in such numbers.
+    static void PlaceLinear(const LinearPlacing& placing, const double* lonLatPairs, POINT* out, int count);
     void GeoRectToClient(const CGeoRect& rect, RECT* out) const;
     void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const;
     std::pair<double, double> ClientToGeoPoint(POINT pt) const;

@@ -265,10 +265,12 @@ uint64_t NextFlatStamp()
 void CRegion::ForgetFlattening()
 {
     m_Placed.clear();
+    m_bPlacedKept = false;
     m_FlatPoints.clear();
     m_bFlatPointsMade = true;
     m_nFlatPointCount = 0;
     m_FlatRing.clear();
+    m_bFlatRingMade = true;
     m_FlatLook = FlatLook();
     m_bFlatKnown = false;
     m_nFlatStamp = NextFlatStamp();
@@ -312,21 +314,81 @@ const CRegion::PackedVertices& CRegion::Packed()
     return packed;
 }
 
-void CRegion::PlaceVertices()
+CMapView::LinearPlacing CRegion::Linear(const PlacingView& view) const
+{
+    return CMapView::LinearPlacing{view.numbers[4], view.numbers[5], view.numbers[6], view.numbers[7], view.border};
+}
+
+namespace {
+
+// The points a flattening without a projection placed, on the thread that
+// placed them last, and that flattening's stamp: making its ring right
+// after it places nothing again.
+struct PlacedScratch {
+    uint64_t stamp = 0;
+    std::vector<POINT> points;
+};
+
+PlacedScratch& ThreadPlaced()
+{
+    thread_local PlacedScratch scratch;
+    return scratch;
+}
+
+// Places as the engine's view given, or without one as Project does, the
+// points clamped alike.
+void PlacePairs(const CMapView* engine, const CMapView::LinearPlacing& linear, const double* pairs, POINT* placed,
+                size_t count)
+{
+    if (engine)
+        CMapView::PlaceLinear(linear, pairs, placed, static_cast<int>(count));
+    for (size_t k = 0; k < count; ++k) {
+        const POINT p = engine ? placed[k] : POINT{TruncToInt(pairs[2 * k]), TruncToInt(pairs[2 * k + 1])};
+        placed[k] = POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)};
+    }
+}
+
+}  // namespace
+
+const POINT* CRegion::PlaceVertices()
 {
     // All at once, as the engine converts whole outlines.
     const std::vector<double>& pairs = Packed().pairs;
     const size_t count = pairs.size() / 2;
-    m_Placed.resize(count);
-    POINT* const placed = m_Placed.data();
-    if (const CMapView* engine = Engine()) {
+    const CMapView* engine = m_FlatView.engine;
+    m_bPlacedKept = engine && m_FlatView.projected;
+    if (m_bPlacedKept) {
+        m_Placed.resize(count);
+        POINT* const placed = m_Placed.data();
         engine->GeoArrayToClient(pairs.data(), placed, static_cast<int>(count));
         for (size_t k = 0; k < count; ++k)
             placed[k] = POINT{plat::ClampCoord(placed[k].x), plat::ClampCoord(placed[k].y)};
-        return;
+        return placed;
     }
-    for (size_t k = 0; k < count; ++k)
-        placed[k] = Project(pairs[2 * k], pairs[2 * k + 1]);
+    m_Placed.clear();
+    PlacedScratch& scratch = ThreadPlaced();
+    scratch.stamp = 0;
+    scratch.points.resize(count);
+    PlacePairs(engine, Linear(m_FlatView), pairs.data(), scratch.points.data(), count);
+    return scratch.points.data();
+}
+
+const POINT* CRegion::PlacedPoints() const
+{
+    if (m_bPlacedKept)
+        return m_Placed.data();
+    // Placed again from the packed points the flattening placed, which stay
+    // until the next one, in the numbers it placed them by.
+    PlacedScratch& scratch = ThreadPlaced();
+    if (scratch.stamp == m_nFlatStamp)
+        return scratch.points.data();
+    const std::vector<double>& pairs = m_Packed.pairs;
+    const size_t count = pairs.size() / 2;
+    scratch.stamp = 0;
+    scratch.points.resize(count);
+    PlacePairs(m_FlatView.engine, Linear(m_FlatView), pairs.data(), scratch.points.data(), count);
+    scratch.stamp = m_nFlatStamp;
+    return scratch.points.data();
 }
 
 bool CRegion::FlatteningHolds() const { return m_Vertices.empty() || FlatPointsCurrent(CurrentView()); }
@@ -344,26 +406,38 @@ void CRegion::FlattenOutline()
         m_rcBounds = m_rcFlatBounds;
         return;
     }
-    PlaceVertices();
-    // The bounds hold the anchors and the controls; the ring leaves out
-    // repeated points (the steps of a short curve), which neither enclose
-    // nor stroke a pixel.
+    m_FlatView = std::move(view);
+    const POINT* const placed = PlaceVertices();
+    // The bounds hold the anchors and the controls: every placed point.
+    const plat::PointBox box = plat::BoxOfPoints(placed, m_Packed.pairs.size() / 2);
+    m_rcBounds = RECT{static_cast<LONG>(box.left), static_cast<LONG>(box.top), static_cast<LONG>(box.right),
+                      static_cast<LONG>(box.bottom)};
+    m_FlatLook = m_Packed.look;
+    m_nFlatPointCount = m_Packed.flatCount;
+    m_bFlatPointsMade = false;
+    m_FlatRing.clear();
+    m_bFlatRingMade = false;
+    m_FlatVertices.clear();
+    m_bFlatVerticesAside = false;
+    m_rcFlatBounds = m_rcBounds;
+    m_bFlatKnown = true;
+    m_nFlatStamp = NextFlatStamp();
+    if (!m_bPlacedKept)
+        ThreadPlaced().stamp = m_nFlatStamp;
+}
+
+size_t CRegion::WriteRing(const POINT* placed, POINT* out) const
+{
+    // The ring leaves out repeated points (the steps of a short curve),
+    // which neither enclose nor stroke a pixel. Every point is written, the
+    // next one over it when it repeats it.
     const PackedVertices& packed = m_Packed;
     const size_t n = packed.curves.size();
-    const POINT* const placed = m_Placed.data();
-    const size_t placedCount = m_Placed.size();
-    m_rcBounds = RECT{placed[0].x, placed[0].y, placed[0].x, placed[0].y};
-    m_FlatLook = packed.look;
-    // Every point is written to a scratch ring each thread keeps, the next
-    // one over it when it repeats it, and those kept are copied out.
-    const size_t count = packed.flatCount;
-    thread_local std::vector<POINT> scratch;
-    if (scratch.size() < count + 1)
-        scratch.resize(count + 1);
-    POINT* const out = scratch.data() + 1;
+    const size_t placedCount = packed.pairs.size() / 2;
     // Before the first, a point no placing gives (placed points are
     // clamped far within 32 bits), which the first differs from.
-    scratch[0] = POINT{INT32_MIN, INT32_MIN};
+    out[0] = POINT{INT32_MIN, INT32_MIN};
+    ++out;
     size_t kept = 0;
     // The last point kept, both coordinates in one word, held aside so
     // that each new point is told from it without reading it back.
@@ -378,31 +452,42 @@ void CRegion::FlattenOutline()
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
         const POINT anchor = placed[k];
-        Grow(m_rcBounds, anchor);
         ring(anchor.x, anchor.y);
         if (packed.curves[i]) {
             const POINT p1 = placed[k + 1];
             const POINT p2 = placed[k + 2];
-            Grow(m_rcBounds, p1);
-            Grow(m_rcBounds, p2);
             k += 3;
             CurveSteps(anchor, p1, p2, placed[k < placedCount ? k : 0], [&ring](int x, int y, int) { ring(x, y); });
         } else {
             ++k;
         }
     }
-    m_FlatRing.assign(out, out + kept);
-    while (m_FlatRing.size() > 1 && m_FlatRing.back().x == m_FlatRing.front().x &&
-           m_FlatRing.back().y == m_FlatRing.front().y)
-        m_FlatRing.pop_back();
-    m_nFlatPointCount = count;
-    m_bFlatPointsMade = false;
-    m_FlatView = std::move(view);
-    m_FlatVertices.clear();
-    m_bFlatVerticesAside = false;
-    m_rcFlatBounds = m_rcBounds;
-    m_bFlatKnown = true;
-    m_nFlatStamp = NextFlatStamp();
+    while (kept > 1 && out[kept - 1].x == out[0].x && out[kept - 1].y == out[0].y)
+        --kept;
+    return kept;
+}
+
+void CRegion::AppendRing(std::vector<POINT>& out) const
+{
+    if (m_bFlatRingMade) {
+        out.insert(out.end(), m_FlatRing.begin(), m_FlatRing.end());
+        return;
+    }
+    thread_local std::vector<POINT> scratch;
+    if (scratch.size() < m_nFlatPointCount + 1)
+        scratch.resize(m_nFlatPointCount + 1);
+    const size_t kept = WriteRing(PlacedPoints(), scratch.data());
+    out.insert(out.end(), scratch.data() + 1, scratch.data() + 1 + kept);
+}
+
+const std::vector<POINT>& CRegion::FlatRing() const
+{
+    if (!m_bFlatRingMade) {
+        m_FlatRing.clear();
+        AppendRing(m_FlatRing);
+        m_bFlatRingMade = true;
+    }
+    return m_FlatRing;
 }
 
 const std::vector<FlatPoint>& CRegion::FlatPoints() const
@@ -421,23 +506,24 @@ void CRegion::MakeFlatPoints() const
     m_FlatPoints.clear();
     m_FlatPoints.reserve(m_nFlatPointCount);
     const std::vector<RegionVertex>& taken = m_bFlatVerticesAside ? m_FlatVertices : m_Vertices;
-    const size_t placedCount = m_Placed.size();
+    const POINT* const placed = PlacedPoints();
+    const size_t placedCount = m_Packed.pairs.size() / 2;
     size_t k = 0;
     for (size_t i = 0; i < taken.size(); ++i) {
         const RegionVertex& v = taken[i];
         const bool curve = v.IsCurve();
         if (k + (curve ? 3 : 1) > placedCount)
             break;
-        const POINT anchor = m_Placed[k];
+        const POINT anchor = placed[k];
         const int vertex = static_cast<int>(i);
         // Each point is made whole in one expression: one built field by
         // field aside and then copied stalls on its partly written copy.
         m_FlatPoints.push_back(FlatPoint{anchor.x, anchor.y, v.lineStyle, FPF_ANCHOR, vertex, 0, v.width, v.colour});
         if (curve) {
-            const POINT p1 = m_Placed[k + 1];
-            const POINT p2 = m_Placed[k + 2];
+            const POINT p1 = placed[k + 1];
+            const POINT p2 = placed[k + 2];
             k += 3;
-            CurveSteps(anchor, p1, p2, m_Placed[k < placedCount ? k : 0], [&](int x, int y, int step) {
+            CurveSteps(anchor, p1, p2, placed[k < placedCount ? k : 0], [&](int x, int y, int step) {
                 m_FlatPoints.push_back(FlatPoint{x, y, v.lineStyle, FPF_CURVESTEP, vertex, step, v.width, v.colour});
             });
         } else {
@@ -455,15 +541,32 @@ void CRegion::AddPath(RegionPath& path, int dx, int dy)
 void CRegion::AddFlatPath(RegionPath& path, int dx, int dy) const
 {
     // A figure needs two points to enclose anything.
-    if (m_nFlatPointCount < 2 || m_FlatRing.size() < 2)
+    if (m_nFlatPointCount < 2)
+        return;
+    const std::vector<POINT>& ring = FlatRing();
+    if (ring.size() < 2)
         return;
     if (dx == 0 && dy == 0) {
-        path.points.insert(path.points.end(), m_FlatRing.begin(), m_FlatRing.end());
+        path.points.insert(path.points.end(), ring.begin(), ring.end());
     } else {
-        for (const POINT& p : m_FlatRing)
+        for (const POINT& p : ring)
             path.points.push_back(POINT{p.x - dx, p.y - dy});
     }
-    path.counts.push_back(static_cast<INT>(m_FlatRing.size()));
+    path.counts.push_back(static_cast<INT>(ring.size()));
+}
+
+void CRegion::AddFlatPathOnce(RegionPath& path) const
+{
+    if (m_nFlatPointCount < 2)
+        return;
+    const size_t before = path.points.size();
+    AppendRing(path.points);
+    const size_t added = path.points.size() - before;
+    if (added < 2) {
+        path.points.resize(before);
+        return;
+    }
+    path.counts.push_back(static_cast<INT>(added));
 }
 
 void CRegion::DrawOutline(CDC* dc, int dx, int dy)

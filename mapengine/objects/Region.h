@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "mapengine/draw/GOUtility.h"
+#include "mapengine/MapView.h"
 #include "mapengine/objects/ObjectSheetValues.h"
 #include "platform/base/archive.h"
 #include "platform/base/wintypes.h"
 
 class CDC;
-class CMapView;
 class CRegionObject;
 
 // Vertex flags.
@@ -169,6 +169,9 @@ public:
     // Flat forms use the points of the last flattening.
     void AddPath(RegionPath& path, int dx, int dy);
     void AddFlatPath(RegionPath& path, int dx, int dy) const;
+    // The same unmoved, for a path read once: the ring is not kept for it
+    // when it was not kept already.
+    void AddFlatPathOnce(RegionPath& path) const;
     // The styled segments, offset by (-dx, -dy).
     void DrawOutline(CDC* dc, int dx, int dy);
     void DrawFlatOutline(CDC* dc, int dx, int dy) const;
@@ -254,6 +257,7 @@ private:
         double numbers[8] = {};
     };
     PlacingView CurrentView() const;
+    CMapView::LinearPlacing Linear(const PlacingView& view) const;
     static bool SameView(const PlacingView& a, const PlacingView& b);
     bool FlatPointsCurrent(const PlacingView& view) const;
 
@@ -270,22 +274,39 @@ private:
         FlatLook look;
     };
     const PackedVertices& Packed();
-    void PlaceVertices();
+    // Places the packed points in the view of the flattening, kept where a
+    // projection placed them, else into the thread's scratch.
+    const POINT* PlaceVertices();
+    // The points the last flattening placed: kept, or placed again alike.
+    const POINT* PlacedPoints() const;
+    // Writes the ring of the last flattening (a point it repeats left
+    // out) to out, which holds flatCount + 1 points, from out + 1, and
+    // gives how many there are.
+    size_t WriteRing(const POINT* placed, POINT* out) const;
+    // The ring, from the kept one when there is one.
+    void AppendRing(std::vector<POINT>& out) const;
+    const std::vector<POINT>& FlatRing() const;
     void MakeFlatPoints() const;
     void ForgetFlattening();
 
     std::vector<RegionVertex> m_Vertices;
     PackedVertices m_Packed;
     bool m_bPackedKnown = false;
-    // Where the last flattening placed the packed points, in their order:
-    // all the flat points are made from these alone.
+    // Where the last flattening placed the packed points, in their order,
+    // when a projection placed them: all the flat points are made from
+    // these alone. Placed without one, they are placed again from the
+    // packed points in the numbers of m_FlatView when asked for.
     std::vector<POINT> m_Placed;
+    bool m_bPlacedKept = false;
     mutable std::vector<FlatPoint> m_FlatPoints;
     mutable bool m_bFlatPointsMade = false;
     size_t m_nFlatPointCount = 0;
     uint64_t m_nFlatStamp = 0;
-    // The flat points without repeats, as the path and the lines take them.
-    std::vector<POINT> m_FlatRing;
+    // The flat points without repeats, as the path and the lines take them,
+    // made when first asked for: the first drawing of a map reads them
+    // once, while they are made.
+    mutable std::vector<POINT> m_FlatRing;
+    mutable bool m_bFlatRingMade = false;
     FlatLook m_FlatLook;
     // The last flattening placed the vertices as they are: no change went
     // through EditVertices since.

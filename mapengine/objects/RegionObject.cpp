@@ -272,9 +272,7 @@ void CRegionObject::PrepareDraw(const RECT& visible, const RECT* clip)
     if (m_bTransparent || InDesignMode() || !TintArea(visible, clip, area) || !OutlinesLook().thinSolid ||
         PathRunsHold())
         return;
-    RegionPath path = Path(0, 0);
-    if (!path.Empty())
-        KeepPathRuns(std::move(path));
+    KeepPathRuns();
 }
 
 bool CRegionObject::DrawWantsPreparing() const
@@ -296,15 +294,15 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     // A repaint in the same view finds its pixels where the last one left
     // them, and needs not even the path.
     const bool same = thinSolid && PathRunsHold();
+    const bool kept = same || (thinSolid && KeepPathRuns());
+    // Only the other ways on use the path.
     RegionPath path;
-    if (!same) {
+    if (!kept) {
         path = Path(0, 0);
         if (path.Empty())
             return;
     }
     const int rings = static_cast<int>(path.counts.size());
-    // Taken when kept: only the other ways on use the path.
-    const bool kept = same || (thinSolid && KeepPathRuns(std::move(path)));
     const int w = RectWidth(area);
     const int h = RectHeight(area);
     const QPoint origin(area.left, area.top);
@@ -406,15 +404,6 @@ bool CRegionObject::LastDrawingKept(std::vector<KeptLaying>& layings) const
     return true;
 }
 
-std::vector<uint64_t> CRegionObject::FlatStamps() const
-{
-    std::vector<uint64_t> stamps;
-    stamps.reserve(m_Regions.size());
-    for (const auto& r : m_Regions)
-        stamps.push_back(r->FlatStamp());
-    return stamps;
-}
-
 bool CRegionObject::PathRunsHold() const
 {
     if (!m_PathRuns.known || m_PathRuns.stamps.size() != m_Regions.size())
@@ -426,15 +415,18 @@ bool CRegionObject::PathRunsHold() const
     return true;
 }
 
-bool CRegionObject::KeepPathRuns(RegionPath&& path)
+bool CRegionObject::KeepPathRuns()
 {
-    const RegionPath& kept = m_PathRuns.path;
-    if (m_PathRuns.known && kept.counts == path.counts &&
-        std::equal(path.points.begin(), path.points.end(), kept.points.begin(), kept.points.end(), EqualPoint)) {
-        m_PathRuns.stamps = FlatStamps();
-        return true;
-    }
-    m_PathRuns = PathRuns();
+    m_PathRuns.known = false;
+    // The path is read once, while it is made: the thread's own, the
+    // outlines keeping no ring for it.
+    thread_local RegionPath path;
+    path.points.clear();
+    path.counts.clear();
+    for (const auto& r : m_Regions)
+        r->AddFlatPathOnce(path);
+    if (path.Empty())
+        return false;
     // Zoomed far in, a path may run millions of pixels off the map: only
     // what shows is worth walking then.
     constexpr int64_t kMaxKeptSide = 4096;
@@ -446,8 +438,9 @@ bool CRegionObject::KeepPathRuns(RegionPath&& path)
     const int rings = static_cast<int>(path.counts.size());
     if (!plat::RowSpans::MakeOfRings(boxed, path.counts.data(), rings, m_PathRuns.rows))
         return false;
-    m_PathRuns.path = std::move(path);
-    m_PathRuns.stamps = FlatStamps();
+    m_PathRuns.stamps.clear();
+    for (const auto& r : m_Regions)
+        m_PathRuns.stamps.push_back(r->FlatStamp());
     m_PathRuns.known = true;
     return true;
 }

@@ -86,14 +86,12 @@ private:
     bool TintArea(const RECT& visible, const RECT* clip, RECT& area) const;
     // How the outlines of the last flattening draw, all taken together.
     CRegion::FlatLook OutlinesLook() const;
-    // The pixels inside the path and those of its one-pixel outline, kept
-    // from the last drawing while the path is the same; false when the
-    // path reaches too far to keep them. The path is taken only when its
-    // pixels are kept.
-    bool KeepPathRuns(RegionPath&& path);
+    // Keeps the pixels inside the outlines' path and those of its one-pixel
+    // outline, while their flattenings stay the same; false when the path
+    // is empty or reaches too far to keep them.
+    bool KeepPathRuns();
     // The kept pixels were made from the outlines' flattenings as they are.
     bool PathRunsHold() const;
-    std::vector<uint64_t> FlatStamps() const;
     void Place(CDC* dc, int x, int y);
     void SelectHit(const RegionHit& hit);
     void AddBoundsToDirty();
@@ -104,8 +102,7 @@ private:
 
     struct PathRuns {
         bool known = false;
-        RegionPath path;
-        std::vector<uint64_t> stamps;  // of the outlines whose rings made path
+        std::vector<uint64_t> stamps;  // of the outlines whose rings made them
         // The inside's pixels and those of the one-pixel outline.
         plat::RowSpans rows;
     };

@@ -4,6 +4,7 @@
 // pixels checked against fingerprints taken from the straightforward
 // drawing, and redrawing after the view or the outline changed must match a
 // region drawn for the first time.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -360,9 +361,12 @@ TEST(RegionDrawing, ARedrawAfterAnOutlineCommandOrDragIsAFirstDrawing)
 // A flattening places its vertices from a packed copy of their
 // coordinates kept while they stay the same: its points, bounds and look
 // are those of the straightforward walk that places each vertex in turn,
-// in views plain, projected and zoomed far in, for outlines of lines and
-// curves in many looks, again after edits that move vertices, change
-// their kinds and looks, and add and remove some.
+// and its ring, made only when asked for, is that walk without repeated
+// points, in views plain, projected and zoomed far in, for outlines of
+// lines and curves in many looks, again after edits that move vertices,
+// change their kinds and looks, and add and remove some. Asked for after
+// the view moved and other outlines flattened, points and ring are still
+// those of the flattening.
 TEST(RegionDrawing, AFlatteningFromPackedVerticesIsTheVertexByVertexWalks)
 {
     struct View {
@@ -395,14 +399,43 @@ TEST(RegionDrawing, AFlatteningFromPackedVerticesIsTheVertexByVertexWalks)
         v.width = next(0, 1) < 0.8 ? 1 : 3;
         return v;
     };
-    auto check = [](CRegion& outline, const std::string& what) {
+    // The walk's points without those repeating the one before, nor those
+    // at the end repeating the first.
+    auto ringOf = [](const std::vector<FlatPoint>& walked) {
+        std::vector<POINT> ring;
+        for (const FlatPoint& p : walked) {
+            if (ring.empty() || ring.back().x != p.x || ring.back().y != p.y)
+                ring.push_back(POINT{p.x, p.y});
+        }
+        while (ring.size() > 1 && ring.back().x == ring.front().x && ring.back().y == ring.front().y)
+            ring.pop_back();
+        return ring;
+    };
+    auto sameRing = [](const RegionPath& path, const std::vector<POINT>& ring) {
+        if (ring.size() < 2)
+            return path.Empty() && path.points.empty();
+        return path.counts == std::vector<INT>{static_cast<INT>(ring.size())} &&
+               std::equal(ring.begin(), ring.end(), path.points.begin(), path.points.end(),
+                          [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; });
+    };
+    // Flattened, then asked for its ring and points at once, or only after
+    // `between` moved the view and flattened other outlines.
+    auto check = [&](CRegion& outline, const std::string& what, const std::function<void()>& between = nullptr) {
         SCOPED_TRACE(what);
         outline.FlattenOutline();
         const RECT bounds = outline.m_rcBounds;
-        const std::vector<FlatPoint> flat = outline.FlatPoints();
         std::vector<FlatPoint> walked;
         outline.FlattenSegments(walked, 0, outline.GetVertexCount() - 1, true);
         EXPECT_TRUE(EqualRect(bounds, outline.m_rcBounds));
+        if (between)
+            between();
+        RegionPath once;
+        outline.AddFlatPathOnce(once);
+        EXPECT_TRUE(sameRing(once, ringOf(walked)));
+        const std::vector<FlatPoint> flat = outline.FlatPoints();
+        RegionPath kept;
+        outline.AddFlatPath(kept, 0, 0);
+        EXPECT_TRUE(sameRing(kept, ringOf(walked)));
         ASSERT_EQ(flat.size(), walked.size());
         ASSERT_EQ(outline.FlatPointCount(), walked.size());
         CRegion::FlatLook look;
@@ -434,6 +467,20 @@ TEST(RegionDrawing, AFlatteningFromPackedVerticesIsTheVertexByVertexWalks)
             for (int i = 0; i < count; ++i)
                 outline.AddVertex(randomVertex(cx, cy, r));
             check(outline, what);
+            CRegion later(outline);
+            later.EditVertices()[0].latitude += 0.5;
+            check(later, what + " asked later", [&] {
+                CRegion other(outline);
+                for (const bool projected : {!view.projected, false}) {
+                    ShowWorldPart(engine, kWidth, kHeight, projected, view.zoom * 1.5, view.longitude + 1,
+                                  view.latitude);
+                    other.EditVertices()[0].longitude += r;
+                    other.FlattenOutline();
+                    RegionPath path;
+                    other.AddFlatPathOnce(path);
+                }
+            });
+            ShowWorldPart(engine, kWidth, kHeight, view.projected, view.zoom, view.longitude, view.latitude);
             // Moved, turned from line to curve and back, restyled, one
             // added and one taken away.
             std::vector<RegionVertex>& v = outline.EditVertices();

@@ -112,7 +112,10 @@ void MarkRings(const BitGrid& g, const POINT* points, const INT* counts, int pol
 
 bool RowSpans::MakeOfRings(const PointsInBox& boxed, const INT* counts, int polygons, RowSpans& spans)
 {
-    spans = RowSpans();
+    // The words' block is kept for the new rows: a shape made again in a
+    // new view takes about as many.
+    spans.m_data.clear();
+    spans.m_left = spans.m_top = spans.m_rows = 0;
     const POINT* const points = boxed.Points();
     const PointBox& box = boxed.Box();
     size_t total = 0;
@@ -191,6 +194,9 @@ bool RowSpans::MakeOfRings(const PointsInBox& boxed, const INT* counts, int poly
         }
     }
     spans.m_data.assign(data, used);
+    // A block kept from a much larger shape goes.
+    if (spans.m_data.capacity() > 2 * spans.m_data.size() + 256)
+        spans.m_data.shrink_to_fit();
     spans.m_left = left + lead;
     spans.m_top = top + static_cast<int>(first);
     spans.m_rows = static_cast<int>(last - first + 1);
