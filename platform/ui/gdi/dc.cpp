@@ -501,10 +501,28 @@ void MultiplyRow(QRgb* p, int n, uint32_t r, uint32_t g, uint32_t b)
         const __m128i t = _mm_mullo_epi16(v, factors);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), one), 8);
     };
-    for (; x + 4 <= n; x += 4) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-        const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)), half(_mm_unpackhi_epi8(px, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), _mm_or_si128(out, opaque));
+    auto four = [&](__m128i px) {
+        return _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)), half(_mm_unpackhi_epi8(px, zero))),
+                            opaque);
+    };
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
+                         four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x))));
+    // The last one to three (most runs of a small shape's rows end so, and
+    // many are no longer) in the lanes too, read and written one by one.
+    const int rest = n - x;
+    if (rest > 0) {
+        QRgb* const q = p + x;
+        const __m128i first = _mm_cvtsi32_si128(static_cast<int>(q[0]));
+        const __m128i second = rest > 1 ? _mm_cvtsi32_si128(static_cast<int>(q[1])) : zero;
+        const __m128i third = rest > 2 ? _mm_cvtsi32_si128(static_cast<int>(q[2])) : zero;
+        const __m128i out = four(_mm_unpacklo_epi64(_mm_unpacklo_epi32(first, second), third));
+        q[0] = static_cast<QRgb>(_mm_cvtsi128_si32(out));
+        if (rest > 1)
+            q[1] = static_cast<QRgb>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1)));
+        if (rest > 2)
+            q[2] = static_cast<QRgb>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2)));
+        return;
     }
 #endif
     for (; x < n; ++x) {
@@ -546,21 +564,37 @@ void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpansView& spans,
     const uint32_t r = GetRValue(tint), g = GetGValue(tint), b = GetBValue(tint);
     const QRgb set = outline ? plat::ToQRgb(*outline) : 0;
     const int left = spans.Left();
-    uchar* bits = nullptr;
-    qsizetype bpl = 0;
+    const QRegion& clip = EffectiveClip();
+    const QRect reach = clip.boundingRect() & area;
+    if (reach.isEmpty())
+        return;
+    uchar* const bits = m_target->bits();
+    const qsizetype bpl = m_target->bytesPerLine();
+    // Every row's pixels are asked for before the first is worked on: a
+    // shape's rows lie a picture's line apart, and taken in turn each row
+    // would wait for memory alone.
+    spans.ForEachRow(reach.top(), reach.bottom(),
+                     [&](int y, const uint16_t* in, int ins, const uint16_t* out, int outs) {
+                         const uintptr_t line = reinterpret_cast<uintptr_t>(bits + y * bpl);
+                         auto ask = [&](const uint16_t* runs, int count) {
+                             for (int i = 0; i < 2 * count; ++i) {
+                                 const int x = std::clamp(left + runs[i] - (i & 1), reach.left(), reach.right());
+                                 __builtin_prefetch(reinterpret_cast<const void*>(line + 4 * uintptr_t(x)), 1);
+                             }
+                         };
+                         ask(in, ins);
+                         if (outline)
+                             ask(out, outs);
+                     });
     QRect touched;
     // Each pixel lies in one rectangle of the clip, and rows do not share
     // pixels: row by row, each gets what the two passes over all runs
     // would give it, in their order.
-    for (const QRect& c : EffectiveClip()) {
+    for (const QRect& c : clip) {
         const QRect part = c & area;
         if (part.isEmpty())
             continue;
         touched |= part;
-        if (!bits) {
-            bits = m_target->bits();
-            bpl = m_target->bytesPerLine();
-        }
         const int from = part.left();
         const int to = part.right() + 1;
         spans.ForEachRow(part.top(), part.bottom(),
