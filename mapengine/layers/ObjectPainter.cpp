@@ -9,6 +9,7 @@
 #include "mapengine/objects/MapDocument.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/base/background.h"
+#include "platform/base/processor.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
 
@@ -78,17 +79,22 @@ void DrawEach(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
     // A projection is one engine's own and walks one point at a time: the
     // objects of a projected view ready themselves as they draw, as do
     // those of a partial drawing, each asked whether it meets the dirty
-    // rectangles only as its turn comes.
+    // rectangles only as its turn comes. So do all when no processor is
+    // idle, as no helper starts then: a pass asking each object first
+    // would only read them all an extra time.
     std::vector<CGraphicObject*> ready;
-    if (!partial && !(engine.m_dwFlags & MEF_PROJECTED)) {
+    const bool mayHelp = !partial && !(engine.m_dwFlags & MEF_PROJECTED) && all.size() >= kObjectsPerHelper;
+    const int idle = mayHelp ? plat::ProcessorsIdle() : 0;
+    if (idle > 0) {
         for (const auto& ptr : all) {
             if (drawn(*ptr) && ptr->DrawWantsPreparing())
                 ready.push_back(ptr.get());
         }
     }
     const RECT visible = CGOUtility::DrawableBox(*dc);
-    plat::WorkAhead ahead(ready.size(), std::min(kMostHelpers, ready.size() / kObjectsPerHelper),
-                          [&](size_t i) { ready[i]->PrepareDraw(visible, nullptr); });
+    plat::WorkAhead ahead(
+        ready.size(), std::min(kMostHelpers, ready.size() / kObjectsPerHelper),
+        [&](size_t i) { ready[i]->PrepareDraw(visible, nullptr); }, idle);
     size_t next = 0;
     int done = 0;
     for (const auto& ptr : all) {

@@ -132,12 +132,13 @@ void StartedAhead::Take()
         std::rethrow_exception(state->failure);
 }
 
-WorkAhead::WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work)
+WorkAhead::WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work, int idle)
     : m_items(std::make_shared<Items>(count, std::move(work)))
 {
     // Helpers on a machine with no processor to spare would take turns
     // with the caller, which then waits for the one it needs.
-    const size_t others = count > 0 && helpers > 0 ? static_cast<size_t>(ProcessorsIdle()) : 0;
+    const size_t others =
+        count > 0 && helpers > 0 ? static_cast<size_t>(std::max(idle >= 0 ? idle : ProcessorsIdle(), 0)) : 0;
     helpers = std::min({helpers, others, count});
     for (size_t h = 0; h < helpers; ++h) {
         if (!LetGoInBackground([items = m_items] { items->Help(); }))

@@ -156,10 +156,12 @@ private:
 // started (a busy machine costs no more than doing it all on the caller),
 // and uses each item while the helpers work on those after it. Going takes
 // no more items and waits for those taken. What an item's work throws on a
-// helper is thrown by its Ensure.
+// helper is thrown by its Ensure. A caller that has just counted the idle
+// processors (ProcessorsIdle) gives the count as idle, else they are
+// counted here.
 class WorkAhead {
 public:
-    WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work);
+    WorkAhead(size_t count, size_t helpers, std::function<void(size_t)> work, int idle = -1);
     ~WorkAhead();
     WorkAhead(const WorkAhead&) = delete;
     WorkAhead& operator=(const WorkAhead&) = delete;

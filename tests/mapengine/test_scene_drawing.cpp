@@ -137,8 +137,6 @@ struct Scene {
 TEST(SceneDrawing, ObjectsReadiedTogetherDrawAsEachDrawnAlone)
 {
     testsupport::ScopedXdgDirs dirs;
-    // With helpers however busy the machine.
-    plat::CountAllProcessorsIdle(true);
     struct Step {
         const char* name;
         double pan;
@@ -148,15 +146,23 @@ TEST(SceneDrawing, ObjectsReadiedTogetherDrawAsEachDrawnAlone)
     // view; each against a scene of its own drawn object by object.
     const Step steps[] = {{"first", 0, false}, {"panned", 7.5, false}, {"repainted", 7.5, false},
                           {"panned back", -3.25, false}, {"design", 12, true}, {"view again", 12, false}};
-    Scene together(0, false);
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        together.View(step.pan, step.design);
-        const QImage got = together.DrawTogether();
-        Scene alone(step.pan, step.design);
-        const QImage expected = alone.DrawEachAlone();
-        EXPECT_TRUE(got == expected);
-        EXPECT_FALSE(got == PatternedMap(kWidth, kHeight));  // something drew
+    // With helpers however busy the machine, and with none however idle
+    // (the objects ready themselves as they draw then).
+    for (const bool helpers : {true, false}) {
+        SCOPED_TRACE(helpers ? "helpers" : "no helpers");
+        plat::CountAllProcessorsIdle(helpers);
+        plat::CountNoProcessorsIdle(!helpers);
+        Scene together(0, false);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            together.View(step.pan, step.design);
+            const QImage got = together.DrawTogether();
+            Scene alone(step.pan, step.design);
+            const QImage expected = alone.DrawEachAlone();
+            EXPECT_TRUE(got == expected);
+            EXPECT_FALSE(got == PatternedMap(kWidth, kHeight));  // something drew
+        }
     }
     plat::CountAllProcessorsIdle(false);
+    plat::CountNoProcessorsIdle(false);
 }
