@@ -9,14 +9,18 @@
 // map painted again in the program's window, over the time shade and
 // under the sites, the objects' layer timed inside it; BM_RepaintGrowth
 // takes its growth from 100 to 1,000 regions after the caches lost the
-// map, BM_RepaintBackToBack back to back in rounds of both sizes.
+// map, BM_RepaintBackToBack back to back in rounds of both sizes, and
+// BM_FirstDrawGrowthSerial the first drawing's without helpers from 100 to
+// 10,000 regions in rounds of both sizes.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <QImage>
@@ -410,6 +414,63 @@ void BM_RepaintBackToBack(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRepaints * (small.objects + large.objects));
 }
 BENCHMARK(BM_RepaintBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The growth of the first drawing without helpers from 100 to 10,000
+// regions (BM_FirstDrawThematicObjectsSerial's sizes apart) in rounds that
+// draw both sizes in turn within a fraction of a second, so that a machine
+// whose load swings slows both alike: each round's growth is of the
+// medians of its drawings of each size, each drawn as there, after a pan
+// and on a fresh copy of the map. The label gives the median of the
+// rounds' growths, the least and the most, and each size's median ms.
+void BM_FirstDrawGrowthSerial(benchmark::State& state)
+{
+    constexpr int kSmallDraws = 15;  // of each size a round
+    constexpr int kLargeDraws = 3;
+    plat::CountNoProcessorsIdle(true);
+    struct Sized {
+        ObjectScene scene;
+        int pan = 0;
+        explicit Sized(int regions) : scene(regions) {}
+        double Draw()
+        {
+            pan = (pan + 1) % 16;
+            Prepare(scene.engine, pan);
+            QImage surface = scene.map.copy();
+            CDC dc(&surface);
+            const auto start = std::chrono::steady_clock::now();
+            scene.TimedBody(dc);
+            const auto end = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(surface.constBits());
+            return std::chrono::duration<double>(end - start).count();
+        }
+    };
+    Sized small(100);
+    Sized large(10000);
+    std::vector<double> growths, smalls, larges;
+    for (auto _ : state) {
+        std::vector<double> s, l;
+        for (int i = 0; i < kSmallDraws; ++i)
+            s.push_back(small.Draw());
+        for (int i = 0; i < kLargeDraws; ++i)
+            l.push_back(large.Draw());
+        smalls.push_back(Median(s));
+        larges.push_back(Median(l));
+        growths.push_back(smalls.back() > 0 ? larges.back() / smalls.back() : 0.0);
+        state.SetIterationTime(std::accumulate(s.begin(), s.end(), 0.0) + std::accumulate(l.begin(), l.end(), 0.0));
+    }
+    plat::CountNoProcessorsIdle(false);
+    if (growths.empty())
+        return;
+    char label[160];
+    std::snprintf(label, sizeof label, "growth=%.2f least=%.2f most=%.2f ms100=%.3f ms10000=%.3f", Median(growths),
+                  *std::min_element(growths.begin(), growths.end()), *std::max_element(growths.begin(), growths.end()),
+                  1e3 * Median(smalls), 1e3 * Median(larges));
+    state.SetLabel(label);
+    state.SetItemsProcessed(state.iterations() *
+                            (kSmallDraws * small.scene.engine.GetObjectCount() +
+                             kLargeDraws * large.scene.engine.GetObjectCount()));
+}
+BENCHMARK(BM_FirstDrawGrowthSerial)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,7 +16,8 @@
 #     repaints), and back to back (each size alone, where the small scene
 #     stays in the caches; and BM_RepaintBackToBack, both sizes in turn
 #     in short rounds), and the first drawing from 100 to 10,000
-#     (linear: 100);
+#     (linear: 100; without helpers also both sizes in turn in short
+#     rounds, BM_FirstDrawGrowthSerial);
 #   - the time shade inside a full draw against a plain vectorised blend of
 #     two pictures of its size, at 1080 x 540 and 1920 x 960, target 2.0;
 #   - start-up: first paint and resident memory against the smallest Qt
@@ -112,6 +113,10 @@ for r in $(seq "$rounds"); do
     --benchmark_out_format=csv >/dev/null 2>&1 || true
   label=$(awk -F, '$1 ~ /BM_RepaintBackToBack/ { print $8 }' "$log/b2b" | tr -d '"')
   echo "repaint-b2b-rounds $(tr ' ' '\n' <<<"$label" | awk -F= '$1 == "growth" { print $2 }')" >>"$log/round"
+  "$objects" --benchmark_filter='BM_FirstDrawGrowthSerial' --benchmark_min_time=1 --benchmark_out="$log/fdg" \
+    --benchmark_out_format=csv >/dev/null 2>&1 || true
+  label=$(awk -F, '$1 ~ /BM_FirstDrawGrowthSerial/ { print $8 }' "$log/fdg" | tr -d '"')
+  echo "serial-growth-rounds $(tr ' ' '\n' <<<"$label" | awk -F= '$1 == "growth" { print $2 }')" >>"$log/round"
   bench_ms "$shade" 'BM_(TimeShadeInFullDraw|VectorisedBlend)/' >"$log/shade"
   for size in 1080/540 1920/960; do
     echo "shade-$size $(ratio "$(pick "$log/shade" "BM_TimeShadeInFullDraw/$size/manual_time")" \
@@ -137,6 +142,7 @@ show qt-serial "first drawing without helpers / Qt raster" "at most 0.50"
 show cairo "first drawing / cairo (cairopolys tint)" "-"
 show first-growth "first drawing, 10,000 regions / 100" "linear: 100"
 show serial-growth "first drawing without helpers, 10,000 regions / 100" "linear: 100"
+show serial-growth-rounds "the same, both sizes in turn within a round (BM_FirstDrawGrowthSerial)" "linear: 100"
 show repaint-growth "repaint, 1,000 regions / 100 (medians, caches lost)" "linear: 10"
 show repaint-least "repaint, 1,000 regions / 100 (least, caches lost)" "linear: 10"
 show repaint-back-to-back "repaint, 1,000 regions / 100 (back to back)" "linear: 10"
