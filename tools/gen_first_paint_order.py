@@ -93,6 +93,17 @@ WHOLE_OBJECTS = {
 }
 
 
+# The program's entry and the C runtime's start-up code around it, which
+# every start runs and the profile names only as "(below main)" or by
+# address: their objects have no section per function, and go whole.
+START_FILES = ["*crt1.o(.text)", "*crtbegin*.o(.text)"]
+
+# A this-adjusting thunk (_ZThn<offset>_<name>, or the virtual _ZTv...) of an
+# inline function lives in that function's section rather than one of its
+# own.
+THUNK = re.compile(r"^_ZT(?:h|v)(?:n?\d+_)+(?=[A-Z])")
+
+
 def section(function):
     # The compiler puts main and the static constructors with the code run
     # once at start.
@@ -110,10 +121,15 @@ def rule(function):
 def script(functions):
     # In name order: their order among themselves matters little, and a
     # script made again after a change then differs only where it should.
-    rules = []
+    rules = list(START_FILES)
     for f in sorted(set(functions)):
-        if rule(f) not in rules:
-            rules.append(rule(f))
+        targets = [f]
+        thunk = THUNK.match(f)
+        if thunk:
+            targets.append("_Z" + f[thunk.end():])
+        for t in targets:
+            if rule(t) not in rules:
+                rules.append(rule(t))
     body = "".join("    %s\n" % r for r in rules)
     return HEADER + body + FOOTER
 

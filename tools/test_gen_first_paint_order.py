@@ -92,6 +92,18 @@ class FunctionsOfTheProgram(unittest.TestCase):
         self.assertNotIn(".text.get_available_features", text)
         self.assertIn("    *(.text._ZN4CWnd6CreateERK4RECT)\n", text)
 
+    def test_start_files_and_the_functions_of_thunks_are_placed(self):
+        text = gen.script(["_ZThn168_NK16CChronovistaCtrl15GetDisplayClockEv",
+                           "_ZTv0_n24_N5CTray6OnSizeEii", "_ZN4CWnd6CreateERK4RECT"])
+        for line in ["*crt1.o(.text)", "*crtbegin*.o(.text)",
+                     "*(.text._ZThn168_NK16CChronovistaCtrl15GetDisplayClockEv)",
+                     "*(.text._ZNK16CChronovistaCtrl15GetDisplayClockEv)",
+                     "*(.text._ZTv0_n24_N5CTray6OnSizeEii)", "*(.text._ZN5CTray6OnSizeEii)"]:
+            with self.subTest(line):
+                self.assertEqual(text.count("    %s\n" % line), 1)
+        # A plain function is no thunk.
+        self.assertEqual(text.count("CWnd6Create"), 1)
+
     def test_bad_input_is_refused_with_a_message(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "order.ld")
