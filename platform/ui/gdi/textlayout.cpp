@@ -1,5 +1,6 @@
 #include "platform/ui/gdi/textlayout.h"
 
+#include <array>
 #include <unordered_map>
 #include <utility>
 
@@ -50,10 +51,28 @@ int TrimmedWidth(const Measure& measure, const QString& s)
 // shorter start of it, which would fill the budget with copies of the
 // whole line.
 struct LineWidthCache {
-    QFont lastFont;
-    QString lastKey;
+    // The keys of the fonts asked for last: a font's key is a long string
+    // to build, and a caption or a label alternates two or three fonts.
+    struct KnownFont {
+        QFont font;
+        QString key;
+    };
+    std::array<KnownFont, 4> recent;
+    size_t nextRecent = 0;
     std::unordered_map<QString, std::unordered_map<QString, int>> fonts[2];
     size_t entries = 0;
+
+    const QString& KeyOf(const QFont& font)
+    {
+        for (const KnownFont& known : recent)
+            if (!known.key.isEmpty() && known.font == font)
+                return known.key;
+        KnownFont& slot = recent[nextRecent];
+        nextRecent = (nextRecent + 1) % recent.size();
+        slot.font = font;
+        slot.key = font.key();
+        return slot.key;
+    }
 };
 constexpr size_t kMaxKeptLineWidths = 8192;
 constexpr qsizetype kMaxKeptLineLength = 256;
@@ -86,13 +105,9 @@ int MeasureTextLine(const QFont& font, const QString& line, bool expandTabs)
     if (line.size() > kMaxKeptLineLength)
         return MeasureTextLine(QFontMetrics(font), line, expandTabs);
     thread_local LineWidthCache cache;
-    // Fonts come in runs of the same one; its key is made once a run.
-    if (cache.lastKey.isEmpty() || !(font == cache.lastFont)) {
-        cache.lastFont = font;
-        cache.lastKey = font.key();
-    }
+    const QString& key = cache.KeyOf(font);
     auto& widths = cache.fonts[expandTabs ? 1 : 0];
-    const auto known = widths.find(cache.lastKey);
+    const auto known = widths.find(key);
     if (known != widths.end()) {
         const auto found = known->second.find(line);
         if (found != known->second.end())
@@ -104,7 +119,7 @@ int MeasureTextLine(const QFont& font, const QString& line, bool expandTabs)
             set.clear();
         cache.entries = 0;
     }
-    widths[cache.lastKey].emplace(line, width);
+    widths[key].emplace(line, width);
     ++cache.entries;
     return width;
 }

@@ -98,6 +98,8 @@ TEST(TextLayout, RememberedWidthsAreTheFontsOwn)
     large.setPixelSize(21);
     QFont italic = base;
     italic.setItalic(true);
+    QFont boldItalic = bold;
+    boldItalic.setItalic(true);
     const QFont fonts[] = {base, bold, large, italic, base};
     const QString texts[] = {
         QString(),
@@ -132,6 +134,15 @@ TEST(TextLayout, RememberedWidthsAreTheFontsOwn)
                 }
             }
         }
+        // Fonts taking turns line by line, more of them than the fonts whose
+        // keys are kept.
+        const QFont turns[] = {base, bold, large, italic, boldItalic, bold, base};
+        for (const QString& text : texts)
+            for (const QFont& font : turns)
+                for (bool tabs : {false, true})
+                    EXPECT_EQ(plat::MeasureTextLine(font, text, tabs),
+                              plat::MeasureTextLine(QFontMetrics(font), text, tabs))
+                        << font.key().toStdString() << " " << text.toStdString();
         // More lines than are kept: the next pass measures some anew.
         if (pass == 0)
             for (int i = 0; i < 9000; ++i)
