@@ -367,7 +367,11 @@ void CClocksTray::ScrollContents(int)
 
 // The row image is made at the next paint, at the row's size then: a run of
 // changes (the clocks added at start-up) makes one image, not one each.
-void CClocksTray::DropRowImage() { m_bmRow.DeleteObject(); }
+void CClocksTray::DropRowImage()
+{
+    m_bmRow.DeleteObject();
+    m_rowDrawn.clear();
+}
 
 void CClocksTray::MakeRowImage()
 {
@@ -389,14 +393,25 @@ void CClocksTray::OnPaint()
     mem.CreateCompatibleDC(&dc);
     mem.SelectObject(&m_bmRow);
     const SIZE size = m_bmRow.GetSize();
-    // A sliding tray shows the row as it stands, unless there is none yet.
-    if (!m_bSlideRunning || fresh) {
+    // A sliding tray shows the row as it stands, unless there is none yet;
+    // only a clock it brings into view for the first time is drawn. Either
+    // way, the clocks of a long row beyond the window's view are drawn once
+    // they come into it.
+    const bool whole = !m_bSlideRunning || fresh;
+    if (whole) {
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
-        for (auto& c : m_clocks) {
-            if (fresh)
-                c->SyncFaceTime();
-            c->Draw(&mem);
-        }
+        m_rowDrawn.clear();
+    }
+    for (auto& c : m_clocks) {
+        if (fresh)
+            c->SyncFaceTime();
+        RECT seen;
+        const RECT shown = Shown(c->GetRect());
+        if (!IntersectRect(seen, shown, client) ||
+            (!whole && std::find(m_rowDrawn.begin(), m_rowDrawn.end(), c.get()) != m_rowDrawn.end()))
+            continue;
+        c->Draw(&mem);
+        m_rowDrawn.push_back(c.get());
     }
     // Around the row the tray shows its background.
     dc.FillSolidRect(client, m_crBackground);

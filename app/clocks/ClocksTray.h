@@ -166,6 +166,9 @@ private:
     int m_nHomeClock = 0;
     int m_nLocalClock = 0;
     CBitmap m_bmRow;
+    // The clocks drawn on the row since it was last filled: those the
+    // window has shown.
+    std::vector<const CClock*> m_rowDrawn;
     BOOL m_bChangeAll = FALSE;
     // Set while ReportMarkersToControl runs, and when the host moved a
     // marker back meanwhile.

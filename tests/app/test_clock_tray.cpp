@@ -140,6 +140,38 @@ TEST_F(ClocksTrayTest, ClocksFillSlotsAndAnInsertPushesTheRestRight)
     EXPECT_EQ(CClocksTray::SlotWidthFor(85), 95);
 }
 
+// A long row's clocks beyond the view are drawn as they come into it: a
+// slide of the strip's arrows, which shows the row as it stands, shows
+// each clock it brings in as a whole paint there shows it, and so does a
+// tick after it.
+TEST_F(ClocksTrayTest, ClocksBeyondTheViewAreDrawnAsTheyComeIntoIt)
+{
+    tray.AddClock(&d.city, nullptr, -1);
+    ASSERT_GE(tray.GetClock(3)->GetRect().left, 250);
+    tray.InvalidateRect(nullptr);
+    tray.UpdateWindow();
+    for (int slide = 0; slide < 2; ++slide) {
+        SCOPED_TRACE(slide);
+        tray.SetSlideRunning(TRUE);
+        tray.SlideLeft(-1, nullptr);
+        tray.SetSlideRunning(FALSE);
+        const QImage slid = tray.Surface().copy();
+        tray.InvalidateRect(nullptr);
+        tray.UpdateWindow();
+        EXPECT_EQ(slid, tray.Surface());
+    }
+    const QImage painted = tray.Surface().copy();
+    tray.Surface().fill(plat::ToQRgb(RGB(255, 0, 0)));
+    plat::SendMessage(&tray, WM_CLOCK_TICK, 0, 0);
+    for (const int i : {2, 3}) {
+        RECT face = tray.GetClock(i)->GetFaceRect();
+        OffsetRect(face, tray.GetScrollOffset(), tray.GetContentRect().top);
+        for (int x = std::max<LONG>(face.left, 0); x < std::min<LONG>(face.right, 250); x += 3)
+            for (int y = face.top; y < face.bottom; y += 3)
+                ASSERT_EQ(tray.Surface().pixel(x, y), painted.pixel(x, y)) << i << " at " << x << ", " << y;
+    }
+}
+
 TEST_F(ClocksTrayTest, ScrolledRowLinesUpForPaintsAndTicks)
 {
     tray.SlideLeft(-1, nullptr);
