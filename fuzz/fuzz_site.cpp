@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QImage>
+#include <QUrl>
 
 #include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
@@ -16,6 +17,7 @@
 #include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
 #include "platform/ui/gdi/dc.h"
+#include "platform/ui/links.h"
 #include "platform/ui/wnd/wnd.h"
 
 namespace {
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::InitQt();
     CInformationLink::Opener() = [](const std::string&) {};
-    CInformationLink::Desktop() = [](const std::string&) {};
+    plat::SetLinkOpener([](const QUrl&) { return true; });
     return 0;
 }
 

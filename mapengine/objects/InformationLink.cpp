@@ -3,11 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "mapengine/MapView.h"
 #include "platform/base/cnum.h"
+#include "platform/ui/links.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/messages.h"
 
@@ -65,38 +63,9 @@ bool CInformationLink::IsPlusParameters(const std::string& projection)
     return true;
 }
 
-bool CInformationLink::IsWebAddress(const std::string& url)
-{
-    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
-    if (!u.isValid())
-        return false;
-    const QString scheme = u.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return !u.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
-}
+bool CInformationLink::IsWebAddress(const std::string& url) { return plat::IsWebAddress(url); }
 
-void CInformationLink::OpenAddress(const std::string& url)
-{
-    if (url.empty())
-        return;
-    if (!IsWebAddress(url)) {
-        // A local file or another scheme may run content: the user decides.
-        const std::string question = "Open \"" + url + "\"?\n\nIt is not a web address.";
-        if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-    }
-    if (Desktop())
-        Desktop()(url);
-}
-
-CInformationLink::DesktopOpener& CInformationLink::Desktop()
-{
-    static DesktopOpener opener = [](const std::string& url) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    };
-    return opener;
-}
+void CInformationLink::OpenAddress(const std::string& url) { plat::OpenLink(url); }
 
 CInformationLink::UrlOpener& CInformationLink::Opener()
 {

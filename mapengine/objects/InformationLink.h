@@ -67,14 +67,10 @@ public:
     // What opens a web page; tests replace it. The default is OpenAddress.
     using UrlOpener = std::function<void(const std::string& url)>;
     static UrlOpener& Opener();
-    // Opens http, https and mailto addresses through the desktop at once;
-    // anything else (local files, other schemes) only after the user said
-    // Yes. No program is started by us.
+    // Opens the address as every link of the program does (plat::OpenLink):
+    // http, https and mailto at once, anything else (local files, other
+    // schemes) only after the user said Yes. No program is started by us.
     static void OpenAddress(const std::string& url);
-    // What OpenAddress finally hands the address to: the desktop's opener
-    // (QDesktopServices); tests put a fake here.
-    using DesktopOpener = std::function<void(const std::string& url)>;
-    static DesktopOpener& Desktop();
     // Whether an address opens without asking.
     static bool IsWebAddress(const std::string& url);
     // Whether a projection string holds nothing but '+' parameters.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "mapengine/objects/InformationLink.h"
@@ -12,6 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/ui/gdi/gdiconst.h"
 #include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/links.h"
 #include "platform/ui/messagebox.h"
 #include "tests/mapengine/EngineInputRig.h"
 #include "tests/support/ArchiveBytes.h"
@@ -272,8 +274,10 @@ TEST(InformationLink, OnlyWebAndMailAddressesOpenWithoutAsking)
         EXPECT_EQ(CInformationLink::IsWebAddress(c.url), c.web) << c.url;
 
     std::vector<std::string> opened;
-    CInformationLink::DesktopOpener saved = CInformationLink::Desktop();
-    CInformationLink::Desktop() = [&](const std::string& url) { opened.push_back(url); };
+    plat::LinkOpener saved = plat::SetLinkOpener([&](const QUrl& url) {
+        opened.push_back(url.toString().toStdString());
+        return true;
+    });
     auto sink = std::make_shared<plat::RecordingSink>();
     plat::ScopedMessageSink scope(sink);
 
@@ -289,7 +293,7 @@ TEST(InformationLink, OnlyWebAndMailAddressesOpenWithoutAsking)
     CInformationLink::OpenAddress("");
     EXPECT_EQ(sink->boxes.size(), 2u);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a", "file:///tmp/map.htm"}));
-    CInformationLink::Desktop() = saved;
+    plat::SetLinkOpener(saved);
 }
 
 TEST(LinkMenu, AnObjectFillsItWithLinkIdsOrTheGreyedNoLinksEntry)

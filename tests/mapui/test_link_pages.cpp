@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "mapengine/objects/BezierArrow.h"
@@ -23,6 +24,7 @@
 #include "mapui/objectsheet/LinkListCtrl.h"
 #include "mapui/objectsheet/PPGFeatureCode.h"
 #include "mapui/objectsheet/PPGInfoLink.h"
+#include "platform/ui/links.h"
 #include "tests/mapui/SheetRig.h"
 
 namespace {
@@ -329,12 +331,14 @@ TEST(LinksPage, AnEditedLinkToALocalFileAsksBeforeItOpens)
     EXPECT_EQ(arrow->GetLink(0)->GetURL(), "file:///etc/passwd");
 
     std::vector<std::string> opened;
-    CInformationLink::DesktopOpener saved = CInformationLink::Desktop();
-    CInformationLink::Desktop() = [&](const std::string& url) { opened.push_back(url); };
+    plat::LinkOpener saved = plat::SetLinkOpener([&](const QUrl& url) {
+        opened.push_back(url.toString().toStdString());
+        return true;
+    });
     rig.sink->Answer(IDNO);
     arrow->GetLink(0)->m_pEngine = &rig.engine;
     arrow->GetLink(0)->Follow();
-    CInformationLink::Desktop() = saved;
+    plat::SetLinkOpener(saved);
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(rig.sink->boxes.size(), 1u);
     EXPECT_NE(rig.sink->boxes[0].text.find("file:///etc/passwd"), std::string::npos);
