@@ -200,7 +200,7 @@ int CBezierText::TextWidth(CDC* dc, int points)
 
 BOOL CBezierText::TextFits(CDC* dc)
 {
-    if (!dc || m_nPoints < kBezierPoints || !FontSizeUsable(m_nPointSize))
+    if (!dc || m_nPoints < kBezierPoints || !FontSizeUsable(m_nPointSize) || Text().size() > kMaxFittedLetters)
         return FALSE;
     const double legs = Distance(m_ClientPoints[0], m_ClientPoints[1]) + Distance(m_ClientPoints[1], m_ClientPoints[2]);
     return TextWidth(dc, m_nPointSize) < TruncToInt(legs) ? TRUE : FALSE;

@@ -18,6 +18,10 @@ struct FeatureRecord;
 // window is high are not drawn.
 constexpr int kMinFontPoints = 1;
 constexpr int kMaxFontPoints = 300;
+// A longer text is far beyond any name a curve carries, and never fits:
+// fitting measures the whole text at every size it tries, and the width of
+// a text much longer runs past what the font's measures hold.
+constexpr int kMaxFittedLetters = 1024;
 
 class CBezierText : public CBezierObject {
     DECLARE_SERIAL(CBezierText)

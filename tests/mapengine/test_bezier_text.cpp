@@ -211,6 +211,32 @@ TEST(BezierText, HostileSizeRangesEndTheFittingAtOnce)
     }
 }
 
+// A hostile record's text of many thousand letters: fitting it measured the
+// whole text at each of the sizes tried (seconds for one text), and one so
+// wide that its width ran past the font's measures was taken to fit a short
+// curve. Longer than any name, it never fits; one as long still can.
+TEST(BezierText, ATextLongerThanAnyNameNeverFits)
+{
+    SiteRig rig;
+    struct Case {
+        int letters;
+        int x0, x1;
+        bool shown;
+    } const cases[] = {
+        {kMaxFittedLetters, -100000, 100000, true},
+        {kMaxFittedLetters + 1, -100000, 100000, false},
+        {100000, 10, 310, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        auto t = StraightText(rig, std::string(static_cast<size_t>(c.letters), 'W'), c.x0, c.x1);
+        t->m_nMinSize = kMinFontPoints;
+        t->m_nMaxSize = kMaxFontPoints;
+        t->Draw(&rig.dc);
+        EXPECT_EQ((t->m_dwFlags & GOF_SHOWN) != 0, c.shown);
+    }
+}
+
 TEST(BezierText, AnEmptyTextHasNoCellsAndIsHitOnlyAtItsControlPoints)
 {
     SiteRig rig;
