@@ -111,7 +111,8 @@ BOOL CDC::TextOut(int x, int y, const QString& text)
     QPainter p(m_target);
     StartTextPainter(p, *m_target, region);
     p.translate(x, y);
-    p.rotate(-escapement / 10.0);
+    // Negated as a double: the most negative escapement has no int opposite.
+    p.rotate(-(escapement / 10.0));
     const QRect cell(ox, oy, width, fm.height());
     if (m_s.bkMode == OPAQUE)
         p.fillRect(cell, plat::ToQColor(m_s.bkColor));

@@ -244,6 +244,25 @@ TEST_F(TextFixture, EscapementRotatesTheCellCounterClockwise)
     EXPECT_EQ(At(50 - 3, 80 - w / 2), RGB(255, 255, 255));
 }
 
+// The most negative escapement a document can hold turns the text as far as
+// it says (84.8 degrees short of whole turns, as -84.8 degrees does), where
+// negating it overflowed.
+TEST_F(TextFixture, TheMostNegativeEscapementTurnsAsItsAngleSays)
+{
+    auto drawn = [this](LONG escapement) {
+        image.fill(0xFFFFFFFFu);
+        LOGFONTA lf = font.GetLogFont();
+        lf.lfEscapement = escapement;
+        dc.SelectObject(CFont(lf));
+        dc.SetBkColor(RGB(0, 0, 255));
+        dc.TextOut(100, 50, "     ");
+        return image.copy();
+    };
+    const QImage extreme = drawn(INT32_MIN);
+    EXPECT_EQ(extreme, drawn(-848));
+    EXPECT_NE(extreme, drawn(848));
+}
+
 }  // namespace
 
 namespace {
