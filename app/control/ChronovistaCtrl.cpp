@@ -1161,8 +1161,12 @@ void CChronovistaCtrl::CreateInformationTrays(const CRegistryKey& general)
     auto* about = new CAboutTray;
     about->SetSurfaceRetained(false);
     about->SetControl(this);
+    const bool aboutLater = shownLater();
+    if (aboutLater)
+        about->LayOutLater();
     m_nAboutTray = m_pTrayContainer->AddTray(about, "About Chronovista");
-    about->MeasureTips(&dc);
+    if (!aboutLater)
+        about->MeasureTips(&dc);
 }
 
 CTimeDifferenceTray* CChronovistaCtrl::TimeDifferenceTray() const

@@ -90,6 +90,15 @@ void CAboutTray::MeasureTips(CDC* dc)
     m_nTipWidth = widest;
 }
 
+void CAboutTray::CompletePendingLayout()
+{
+    if (!TakePendingLayout())
+        return;
+    MeasureTips(nullptr);
+    RecalcLayout(kDirectLayout, 0, 0);
+    UpdateContainerArrows();
+}
+
 void CAboutTray::SetInfoText(const std::string& text)
 {
     m_strInfoText = text;
@@ -139,6 +148,7 @@ void CAboutTray::DrawTips(CDC* dc, const RECT* rc)
 
 void CAboutTray::OnPaint()
 {
+    CompletePendingLayout();
     CPaintDC dc(this);
     const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
     if (m_bmTray.IsNull())
@@ -179,7 +189,7 @@ void CAboutTray::PlaceButtons(bool show)
 void CAboutTray::RecalcLayout(UINT type, int cx, int cy)
 {
     CTray::RecalcLayout(type, cx, cy);
-    if (m_nTipWidth == 0)
+    if (m_nTipWidth == 0 || IsLayoutPending())
         return;
     GetClientRect(&m_rcClient);
     m_rcContent = m_rcClient;

@@ -32,9 +32,16 @@ public:
     CAboutTray();
     ~CAboutTray() override;
 
-    // The widest tip in the tray font.
+    // The widest tip in the tray font. Behind another tray shown at start,
+    // the tips are measured (and the tray laid out to them) when first
+    // needed or just after the first paint, after LayOutLater.
     void MeasureTips(CDC* dc);
-    int GetTipWidth() const { return m_nTipWidth; }
+    int GetTipWidth()
+    {
+        CompletePendingLayout();
+        return m_nTipWidth;
+    }
+    void CompletePendingLayout() override;
     // Shows the info button once its window exists.
     void SetInfoText(const std::string& text);
     const std::string& GetInfoText() const { return m_strInfoText; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,61 @@ TEST_F(AboutTrayTest, TipsAreTheFourStringsAndTheirWidestLineSetsTheTipWidth)
     EXPECT_EQ(tips.rfind("\xE2\x80\xA2 Click on a map city label", 0), 0u);
     EXPECT_GT(tray.GetTipWidth(), 0);
     EXPECT_EQ(tray.GetTipWidth(), WidestTip());
+}
+
+// Behind another tray shown at start, the tray puts its measuring and
+// layout off: whatever reads it first, it answers as a tray laid out as
+// the calls came.
+TEST(AboutTrayLater, TheFirstReaderLaysTheTrayOutAsItWouldHaveBeen)
+{
+    const struct {
+        const char* name;
+        std::function<void(CAboutTray&)> read;
+        bool stillPending;
+    } readers[] = {
+        {"nothing yet", [](CAboutTray&) {}, true},
+        {"resized", [](CAboutTray& t) { t.MoveWindow(RECT{0, 0, 320, 140}); }, true},
+        {"content extent", [](CAboutTray& t) { (void)t.GetContentRight(); }, false},
+        {"scroll step", [](CAboutTray& t) { (void)t.GetScrollStep(); }, false},
+        {"content rectangle", [](CAboutTray& t) { (void)t.GetContentRect(); }, false},
+        {"tip width", [](CAboutTray& t) { (void)t.GetTipWidth(); }, false},
+        {"paint",
+         [](CAboutTray& t) {
+             t.InvalidateRect(nullptr);
+             t.UpdateWindow();
+         },
+         false},
+        {"slide", [](CAboutTray& t) { t.SlideLeft(-1, nullptr); }, false},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        CAboutTray eager, later;
+        later.LayOutLater();
+        ASSERT_TRUE(eager.Create(RECT{0, 0, 300, 140}, nullptr, 1));
+        ASSERT_TRUE(later.Create(RECT{0, 0, 300, 140}, nullptr, 1));
+        CDC dc;
+        eager.MeasureTips(&dc);
+        eager.RecalcLayout(CTray::kDirectLayout, 0, 0);
+        EXPECT_TRUE(later.IsLayoutPending());
+        r.read(eager);
+        r.read(later);
+        EXPECT_EQ(later.IsLayoutPending(), r.stillPending);
+        EXPECT_EQ(later.GetTipWidth(), eager.GetTipWidth());
+        EXPECT_FALSE(later.IsLayoutPending());
+        EXPECT_TRUE(later.GetContentRect() == eager.GetContentRect());
+        EXPECT_EQ(later.GetContentRight(), eager.GetContentRight());
+        EXPECT_EQ(later.GetScrollStep(), eager.GetScrollStep());
+        EXPECT_EQ(later.GetScrollOffset(), eager.GetScrollOffset());
+        EXPECT_TRUE(Geometry(later.HelpButton()) == Geometry(eager.HelpButton()));
+        EXPECT_EQ(later.HelpButton()->isHidden(), eager.HelpButton()->isHidden());
+        EXPECT_TRUE(Geometry(later.WebLink()) == Geometry(eager.WebLink()));
+        EXPECT_EQ(later.WebLink()->isHidden(), eager.WebLink()->isHidden());
+        for (CAboutTray* t : {&eager, &later}) {
+            t->InvalidateRect(nullptr);
+            t->UpdateWindow();
+        }
+        EXPECT_EQ(later.Surface(), eager.Surface());
+    }
 }
 
 TEST_F(AboutTrayTest, ButtonsStandTopRightAndTheLinkBelowTheVersion)
