@@ -222,6 +222,8 @@ void CCitySelectionDialog::OnAddNewCity()
         return;
     }
     ++m_nAddedCities;
+    if (m_OnCityAdded)
+        m_OnCityAdded();
     if (auto* all = GetDlgItemAs<QRadioButton>(IDC_CITY_FILTER_ALL))
         all->setChecked(true);
     OnFilterAll();

@@ -5,6 +5,8 @@
 // its city to the place store as a user city.
 #pragma once
 
+#include <functional>
+
 #include "app/cities/CityListCtrl.h"
 #include "app/cities/InsetMap.h"
 #include "platform/ui/dialogs/dialog.h"
@@ -44,6 +46,9 @@ public:
     CSiteObject* FindInsetSite() const;
     // Cities the assistant added while the dialog was open.
     int GetAddedCityCount() const { return m_nAddedCities; }
+    // Called after each city the assistant adds, so that the opener keeps it
+    // at once rather than when the dialog ends.
+    std::function<void()> m_OnCityAdded;
 
     CCityListCtrl* m_CityList = nullptr;
     QComboBox* m_CountryCombo = nullptr;

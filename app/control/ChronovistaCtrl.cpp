@@ -852,10 +852,10 @@ void CChronovistaCtrl::UpdateLocalClock(int index)
 CCity* CChronovistaCtrl::ChooseCity()
 {
     CCitySelectionDialog dlg(&m_Places, this);
+    // The table keeps the new cities whatever button closes the dialog, and
+    // the file has each as soon as it is added.
+    dlg.m_OnCityAdded = [this] { SaveUserCities(); };
     const int result = dlg.DoModal();
-    // The table keeps the new cities whatever button closed the dialog.
-    if (dlg.GetAddedCityCount() > 0)
-        SaveUserCities();
     return result == IDOK ? dlg.m_pSelectedCity : nullptr;
 }
 

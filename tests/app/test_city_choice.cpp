@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,6 +178,33 @@ TEST(CityChoice, ACityAddedInACancelledDialogIsStillSaved)
     for (const auto& [id, city] : p.ctrl->Places().Cities().GetMap())
         found = found || (city->m_strName == "Annecy" && city->m_bUserDefined);
     EXPECT_TRUE(found);
+}
+
+TEST(CityChoice, ACityIsSavedAsSoonAsTheAssistantAddsItWhileTheDialogIsStillOpen)
+{
+    // A session that ends while City Selection is still open (killed, or
+    // the machine going down) keeps the city the user described.
+    Program p;
+    p.Start();
+    std::vector<std::string> savedWhileOpen;
+    {
+        plat::ScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = dynamic_cast<CCitySelectionDialog&>(d);
+            for (const char* name : {"Annecy", "Chamonix"}) {
+                plat::ScopedModalRunner assistant(Choose(name));
+                dlg.OnAddNewCity();
+                CPlaceStore saved;
+                saved.LoadUserCities(p.UserCityFile());
+                std::string names;
+                for (const auto& [id, city] : saved.Cities().GetMap())
+                    names += (names.empty() ? "" : ", ") + city->m_strName;
+                savedWhileOpen.push_back(names);
+            }
+            return IDCANCEL;
+        });
+        p.Command(0, ID_CLOCK_ADD);
+    }
+    EXPECT_EQ(savedWhileOpen, (std::vector<std::string>{"Annecy", "Annecy, Chamonix"}));
 }
 
 TEST(CityChoice, AChangedCityMovesTheClockItsSiteAndTheInformationTraysAlong)
