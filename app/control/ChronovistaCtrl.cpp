@@ -202,8 +202,7 @@ void CChronovistaCtrl::RecalcLayout()
         // its size and tells of no change; the layout runs all the same, so
         // that the drawing rectangle borrowed above is the window's again
         // (the time shade draws nothing into a client it does not fit).
-        engine.m_dwFlags |= MEF_RELAYOUTPENDING;
-        engine.RelayoutNow();
+        engine.RelayoutAnew();
         // From the first layout at a size given to the control on, the
         // shading's pictures can be rescaled for the map's first drawing
         // while the window is still being made.

@@ -183,6 +183,12 @@ void CMapEngine::RelayoutNow()
         OnRelayoutTimer(kMapEngineTimerId);
 }
 
+void CMapEngine::RelayoutAnew()
+{
+    m_dwFlags |= MEF_RELAYOUTPENDING;
+    RelayoutNow();
+}
+
 void CMapEngine::OnScroll(int bar, UINT code, int pos, bool ctrlDown) { ScrollView(bar, code, pos, ctrlDown); }
 
 void CMapEngine::SetProjection(const std::string& projection)

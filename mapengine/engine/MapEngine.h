@@ -144,6 +144,10 @@ public:
     // Runs a re-layout that a size change started without waiting for its
     // timer, for an owner that placed the window and wants it drawn at once.
     void RelayoutNow();
+    // Runs a re-layout at once whether or not a size change asked for one,
+    // for an owner whose window kept its size (and told of no change) but
+    // whose drawing rectangle it lent for a while.
+    void RelayoutAnew();
     // Window events, called by the engine's window.
     // -1 when the document cannot be read: the window is not created.
     int OnCreateWindow();

@@ -230,6 +230,23 @@ TEST(EngineRelayout, GrowingKeepsTheScaleAndShowsMoreOfTheMap)
     }
 }
 
+TEST(EngineRelayout, AnewGivesALentDrawingRectangleBackWhereNowLeavesIt)
+{
+    // Nothing asked for a re-layout: RelayoutNow does nothing, RelayoutAnew
+    // measures the client again all the same.
+    for (const bool anew : {false, true}) {
+        LinearEngine t;
+        t.engine.SetClientRect(RECT{0, 0, 360, 180});
+        t.engine.m_rcDraw = RECT{10, 10, 20, 20};  // lent to the owner
+        if (anew)
+            t.engine.RelayoutAnew();
+        else
+            t.engine.RelayoutNow();
+        EXPECT_EQ(EqualRect(t.engine.m_rcDraw, RECT{10, 10, 20, 20}), !anew) << anew;
+        EXPECT_EQ(t.engine.m_dwFlags & MEF_RELAYOUTPENDING, 0u);
+    }
+}
+
 TEST(EngineRelayout, ReachingBothEdgesSpansTheLongitudesAndRecentres)
 {
     LinearEngine t;
