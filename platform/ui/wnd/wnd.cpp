@@ -381,26 +381,18 @@ public:
     // block where one is mapped and free, else one of its own that goes
     // back to the system as the picture goes, so that a window painted in
     // a pass of its own holds nothing after its paint.
-    QImage TakeUncleared(int width, int height)
-    {
-        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-        TakeReady();
-        if (!bytes)
-            return QImage();
-        if (m_block && !m_inUse && bytes <= m_bytes)
-            return Take(width, height, false);
-        return Fresh(width, height, bytes);
-    }
+    QImage TakeUncleared(int width, int height) { return Take(width, height, false, false); }
 
     // A picture that starts as fresh memory would: all zero, unless the
-    // caller writes every pixel it reads (cleared false).
-    QImage Take(int width, int height, bool cleared = true)
+    // caller writes every pixel it reads (cleared false). Without grow, a
+    // block too small or not there is not mapped for the pass.
+    QImage Take(int width, int height, bool cleared = true, bool grow = true)
     {
         const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
         TakeReady();
         if (!bytes)
             return QImage();
-        if (m_inUse)
+        if (m_inUse || (!grow && (!m_block || bytes > m_bytes)))
             return Fresh(width, height, bytes);
         if (bytes > m_bytes) {
             Release();
