@@ -20,7 +20,7 @@ void BM_OpenAnnualChart(benchmark::State& state)
 {
     // 2026-06-15 12:00:00 UTC.
     const int64_t now = plat::kCountAtUnixEpoch + 1781524800LL * plat::kCountsPerSecond;
-    const plat::NowFunction previous = plat::SetNowOverride([now] { return now; });
+    const plat::NowFunction previous = plat::SetNowOverride([] { return now; });
 
     CTimeZoneTable zones;
     zones.LoadFromResource("TZDB", 101);

@@ -168,8 +168,9 @@ TEST_F(SpecificDateTest, EveryWayOutReturnsToThePresent)
          }},
         {"close box", [](CDateTimeDialog& d) { d.close(); }},
     };
-    for (const auto& [name, leave] : exits) {
-        SCOPED_TRACE(name);
+    for (const auto& way : exits) {
+        SCOPED_TRACE(way.first);
+        const auto& leave = way.second;
         Open([&](CDateTimeDialog& d) {
             d.show();
             PickDate(d, 2027, 1, 10);
