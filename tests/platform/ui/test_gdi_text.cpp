@@ -530,6 +530,9 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
     shiftedTurned[3].escapement = 10;
     // Letters laid one over another many times.
     const std::vector<CDC::TurnedText> stacked(400, CDC::TurnedText{60, 50, 450, "W"});
+    // A letter at an angle no other step uses, so that its mask is not made
+    // before it first stands on the picture.
+    const std::vector<CDC::TurnedText> offPicture = {{-60, 40, 1230, "Zq"}, {50, 50, 0, "n"}};
     const LOGFONTA arial = Font("Arial", -13);
     const RECT whole{0, 0, 200, 100};
     const RECT none{0, 0, 0, 0};
@@ -562,6 +565,9 @@ TEST_F(TextFixture, KeptTurnedTextsDrawWhatAPlainDrawingDraws)
          {whole, none}, RGB(0, 0, 0)},
         {"partly off the picture", {{-5, -4, 300, "Edge"}, {190, 95, 0, "Far"}}, arial, TA_LEFT | TA_TOP,
          {whole, none}, RGB(0, 0, 0)},
+        {"a letter wholly off the picture", offPicture, arial, TA_LEFT | TA_TOP, {whole, none}, RGB(0, 0, 0)},
+        {"moved, that letter onto it", shifted(offPicture, 100, 0), arial, TA_LEFT | TA_TOP, {whole, none},
+         RGB(0, 0, 0)},
     };
     CDC::KeptTurnedText kept;
     for (const Step& step : steps) {
