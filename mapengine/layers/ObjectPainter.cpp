@@ -97,9 +97,30 @@ void DrawEach(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
         [&](size_t i) { ready[i]->PrepareDraw(visible, nullptr); }, idle);
     size_t next = 0;
     int done = 0;
+    // A whole drawing reads every object in turn: each asks memory for what
+    // it reads a few objects ahead, step by step (an object's own first).
+    constexpr size_t kAhead = 3;
+    constexpr size_t kSteps = CGraphicObject::kPrefetchSteps;
+    auto prefetch = [&](size_t i) {
+        const size_t object = i + kAhead * (kSteps + 1);
+        if (object < all.size()) {
+            const char* const at = reinterpret_cast<const char*>(all[object].get());
+            for (size_t line = 0; line < 4; ++line)
+                __builtin_prefetch(at + 64 * line);
+        }
+        for (size_t step = 0; step < kSteps; ++step) {
+            const size_t later = i + kAhead * (kSteps - step);
+            if (later < all.size())
+                all[later]->PrefetchDraw(static_cast<int>(step));
+        }
+    };
+    size_t index = 0;
     for (const auto& ptr : all) {
         if (escapeStops && CGOUtility::IsEscapePressed())
             break;
+        if (!partial)
+            prefetch(index);
+        ++index;
         CGraphicObject* o = ptr.get();
         if (next < ready.size() && ready[next] == o)
             ahead.Ensure(next++);

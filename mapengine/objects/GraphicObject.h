@@ -101,6 +101,13 @@ public:
     // PrepareDraw has work that the next Draw would otherwise do (a repaint
     // of the same view finds everything ready).
     virtual bool DrawWantsPreparing() const { return false; }
+    // Asks memory for what the object's next whole drawing reads, in
+    // steps a few objects apart, each reaching what the one before it
+    // asked for (step 0 its own parts, then theirs, ...), so that a
+    // drawing of many objects finds each one's data come when its turn
+    // comes. Changes nothing. kPrefetchSteps: how many there are.
+    static constexpr int kPrefetchSteps = 3;
+    virtual void PrefetchDraw(int step) const { (void)step; }
     // Appends what the last Draw laid when all it laid were kept pixels
     // (nothing at all counts), in the order it laid them; false when it
     // drew anything else, or was not drawn whole since it last changed.

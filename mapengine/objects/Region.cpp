@@ -391,6 +391,23 @@ const POINT* CRegion::PlacedPoints() const
     return scratch.points.data();
 }
 
+void CRegion::PrefetchFlattening(int step) const
+{
+    auto lines = [](const void* from, size_t bytes) {
+        const char* const start = static_cast<const char*>(from);
+        for (size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(start + at);
+    };
+    if (step == 0) {
+        // From the bounds to the flattening's view and bounds.
+        lines(&m_rcBounds, static_cast<size_t>(reinterpret_cast<const char*>(&m_rcFlatBounds + 1) -
+                                               reinterpret_cast<const char*>(&m_rcBounds)));
+        return;
+    }
+    lines(m_Packed.pairs.data(), m_Packed.pairs.size() * sizeof(double));
+    lines(m_Packed.curves.data(), m_Packed.curves.size());
+}
+
 bool CRegion::FlatteningHolds() const { return m_Vertices.empty() || FlatPointsCurrent(CurrentView()); }
 
 void CRegion::FlattenOutline()

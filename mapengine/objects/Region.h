@@ -148,6 +148,9 @@ public:
     void FlattenOutline();
     // The last flattening holds for the vertices and the view as they are.
     bool FlatteningHolds() const;
+    // Asks memory for the outline's own fields (step 0) or for the packed
+    // points a new view's flattening reads (step 1).
+    void PrefetchFlattening(int step) const;
     // The points of the last flattening, made when first asked for: a map
     // drawing needs only the ring they enclose.
     const std::vector<FlatPoint>& FlatPoints() const;

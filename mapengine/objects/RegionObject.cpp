@@ -282,6 +282,22 @@ bool CRegionObject::DrawWantsPreparing() const
                        [](const std::unique_ptr<CRegion>& r) { return !r->FlatteningHolds(); });
 }
 
+void CRegionObject::PrefetchDraw(int step) const
+{
+    if (step == 0) {
+        __builtin_prefetch(m_Regions.data());
+        // The kept rows a new view's are written over.
+        const std::vector<uint16_t>& rows = m_PathRuns.rows.Words();
+        const char* const words = reinterpret_cast<const char*>(rows.data());
+        for (size_t at = 0; at < rows.size() * sizeof(uint16_t); at += 64)
+            __builtin_prefetch(words + at, 1);
+        __builtin_prefetch(m_PathRuns.stamps.data(), 1);
+        return;
+    }
+    for (const auto& r : m_Regions)
+        r->PrefetchFlattening(step - 1);
+}
+
 void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
 {
     RECT area;
@@ -294,6 +310,9 @@ void CRegionObject::DrawTint(CDC* dc, const RECT* clip)
     // A repaint in the same view finds its pixels where the last one left
     // them, and needs not even the path.
     const bool same = thinSolid && PathRunsHold();
+    // The pixels come while the runs are found.
+    if (!same && thinSolid)
+        dc->PrefetchPixels(QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1)));
     const bool kept = same || (thinSolid && KeepPathRuns());
     // Only the other ways on use the path.
     RegionPath path;

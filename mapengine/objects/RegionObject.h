@@ -29,6 +29,7 @@ public:
     // Flattens the outlines and, for the tint, finds the pixels they cover.
     void PrepareDraw(const RECT& visible, const RECT* clip) override;
     bool DrawWantsPreparing() const override;
+    void PrefetchDraw(int step) const override;
     bool LastDrawingKept(std::vector<KeptLaying>& layings) const override;
     void FillMask(CDC* dc, COLORREF colour) override;
     BOOL BuildContextMenu(CObjectMenu* menu, int x, int y) override;

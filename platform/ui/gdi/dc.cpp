@@ -557,6 +557,25 @@ void CDC::SetPixelRunsIn(const QRect& area, const plat::PixelRuns& runs, COLORRE
         Touch(set);
 }
 
+void CDC::PrefetchPixels(const QRect& area) const
+{
+    // A region of a world map spans a few dozen lines of pixels.
+    constexpr qsizetype kMostLines = 256;
+    const QRect reach = EffectiveClip().boundingRect() & area;
+    if (reach.isEmpty())
+        return;
+    if ((qsizetype(reach.width()) * 4 / 64 + 2) * reach.height() > kMostLines)
+        return;
+    const uchar* const bits = m_target->constBits();
+    const qsizetype bpl = m_target->bytesPerLine();
+    for (int y = reach.top(); y <= reach.bottom(); ++y) {
+        const uintptr_t row = reinterpret_cast<uintptr_t>(bits + y * bpl);
+        const uintptr_t end = row + 4 * uintptr_t(reach.right()) + 3;
+        for (uintptr_t at = (row + 4 * uintptr_t(reach.left())) & ~uintptr_t{63}; at <= end; at += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+    }
+}
+
 void CDC::MultiplyAndSetRows(const QRect& area, const plat::RowSpansView& spans, COLORREF tint, const COLORREF* outline)
 {
     if (area.isEmpty())

@@ -187,6 +187,11 @@ public:
     {
         MultiplyAndSetRows(area, spans.View(), tint, outline);
     }
+    // Asks memory for the picture's pixels of a small area (within the
+    // clip's bounds) that a drawing will soon change, changing nothing: a
+    // shape's rows lie a picture's line apart, and each would otherwise
+    // wait for memory when its turn comes. Nothing for a large area.
+    void PrefetchPixels(const QRect& area) const;
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);

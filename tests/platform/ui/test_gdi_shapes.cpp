@@ -730,6 +730,32 @@ TEST(GdiPixels, RowSpansDrawWhatTheirRunsDraw)
     }
 }
 
+// Asking for a picture's pixels ahead of a drawing changes none of them
+// and touches no bounds, for areas on, across and off the picture, empty,
+// larger than it and at the ends of int, clipped or not.
+TEST(GdiPixels, PixelsAskedForAheadStayAsTheyAre)
+{
+    const QRect areas[] = {QRect(3, 4, 10, 6),    QRect(-5, -5, 12, 12), QRect(35, 35, 20, 20),
+                           QRect(50, 50, 4, 4),   QRect(10, 10, 0, 5),   QRect(-100, -100, 400, 400),
+                           QRect(QPoint(INT32_MIN / 2, INT32_MIN / 2), QPoint(INT32_MAX / 2, INT32_MAX / 2))};
+    const RECT clips[][2] = {{{0, 0, 0, 0}, {0, 0, 0, 0}}, {{0, 0, 15, 20}, {12, 10, 40, 30}}};
+    for (const auto& clip : clips) {
+        for (const QRect& area : areas) {
+            Canvas canvas(40, 40);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    canvas.image.setPixel(x, y, qRgb(x * 6, y * 6, (x ^ y) * 4));
+            if (clip[0].right > clip[0].left)
+                SelectTwoRectClip(canvas.dc, clip);
+            canvas.dc.TakeTouchedBounds();
+            const QImage before = canvas.image.copy();
+            canvas.dc.PrefetchPixels(area);
+            EXPECT_TRUE(canvas.dc.TakeTouchedBounds().isNull());
+            EXPECT_TRUE(canvas.image == before);
+        }
+    }
+}
+
 // The block gives back the runs it was made from, row by row in the order
 // each list had them, without the empty ones; runs further apart than its
 // 16-bit columns and rows hold are refused, leaving it empty.
