@@ -165,6 +165,7 @@ void CBezierText::ForgetMeasuresOfOtherText()
     m_nGlyphExtentsPoints = -1;
     m_strMeasuredText = m_strText;
     m_MeasuredFont = m_LogFont;
+    m_nMeasuredLetters = static_cast<int>(Text().size());
 }
 
 const std::vector<SIZE>& CBezierText::GlyphExtents(const CFont& font, int points)
@@ -200,7 +201,11 @@ int CBezierText::TextWidth(CDC* dc, int points)
 
 BOOL CBezierText::TextFits(CDC* dc)
 {
-    if (!dc || m_nPoints < kBezierPoints || !FontSizeUsable(m_nPointSize) || Text().size() > kMaxFittedLetters)
+    if (!dc || m_nPoints < kBezierPoints || !FontSizeUsable(m_nPointSize))
+        return FALSE;
+    // Counted once for the text, not at every size fitting tries.
+    ForgetMeasuresOfOtherText();
+    if (m_nMeasuredLetters > kMaxFittedLetters)
         return FALSE;
     const double legs = Distance(m_ClientPoints[0], m_ClientPoints[1]) + Distance(m_ClientPoints[1], m_ClientPoints[2]);
     return TextWidth(dc, m_nPointSize) < TruncToInt(legs) ? TRUE : FALSE;
@@ -288,7 +293,11 @@ BOOL CBezierText::LayOutText(CDC* dc, bool draw, CDC* mask)
         lf.lfHeight = plat::PointTenthsToHeight(m_nPointSize * 10);
         lf.lfClipPrecision |= kClipLhAngles;
         lf.lfEscapement = 0;
-        const CFont font(lf);
+        if (!m_bLayoutFontMade || !plat::SameLogFont(m_LayoutFont.GetLogFont(), lf)) {
+            m_LayoutFont = CFont(lf);
+            m_bLayoutFontMade = true;
+        }
+        const CFont& font = m_LayoutFont;
         const std::vector<SIZE>& extents = GlyphExtents(font, m_nPointSize);
         std::vector<CDC::TurnedText> glyphs(static_cast<size_t>(text.size()));
         for (int k = 1; k <= text.size(); ++k) {

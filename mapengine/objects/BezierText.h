@@ -103,6 +103,12 @@ private:
     int m_nGlyphExtentsPoints = -1;
     std::string m_strMeasuredText;
     LOGFONTA m_MeasuredFont;
+    // The letters of the measured text, as Text() counts them.
+    int m_nMeasuredLetters = 0;
+    // The font the letters were last laid out in, made again only for
+    // another.
+    CFont m_LayoutFont;
+    bool m_bLayoutFontMade = false;
 
     bool m_bMaskPass = false;
     // The lit pixels of the letters as last laid out, on the map and in the

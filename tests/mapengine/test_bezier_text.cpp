@@ -234,6 +234,15 @@ TEST(BezierText, ATextLongerThanAnyNameNeverFits)
         t->m_nMaxSize = kMaxFontPoints;
         t->Draw(&rig.dc);
         EXPECT_EQ((t->m_dwFlags & GOF_SHOWN) != 0, c.shown);
+        // The same, given after a short text was drawn on its curve.
+        auto u = StraightText(rig, "W", c.x0, c.x1);
+        u->m_nMinSize = kMinFontPoints;
+        u->m_nMaxSize = kMaxFontPoints;
+        u->Draw(&rig.dc);
+        EXPECT_TRUE(u->m_dwFlags & GOF_SHOWN);
+        u->m_strText = t->m_strText;
+        u->Draw(&rig.dc);
+        EXPECT_EQ((u->m_dwFlags & GOF_SHOWN) != 0, c.shown);
     }
 }
 
