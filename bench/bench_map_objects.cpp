@@ -315,6 +315,31 @@ double Median(std::vector<double> v)
     return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
+// Growths taken in rounds of two sizes in turn: each round's is of the
+// medians of its timings of each size.
+struct GrowthRounds {
+    std::vector<double> growths, smalls, larges;
+    void Take(const std::vector<double>& small, const std::vector<double>& large)
+    {
+        smalls.push_back(Median(small));
+        larges.push_back(Median(large));
+        growths.push_back(smalls.back() > 0 ? larges.back() / smalls.back() : 0.0);
+    }
+    // The median of the rounds' growths, the least and the most, and each
+    // size's median ms, the larger's under its own name.
+    void Label(benchmark::State& state, const char* largeName) const
+    {
+        if (growths.empty())
+            return;
+        char label[160];
+        std::snprintf(label, sizeof label, "growth=%.2f least=%.2f most=%.2f ms100=%.3f %s=%.3f", Median(growths),
+                      *std::min_element(growths.begin(), growths.end()),
+                      *std::max_element(growths.begin(), growths.end()), 1e3 * Median(smalls), largeName,
+                      1e3 * Median(larges));
+        state.SetLabel(label);
+    }
+};
+
 // A read of twice the last-level cache: what the caches keep of the map
 // after the rest of the program's and the machine's work between two of
 // its repaints, which come seconds apart, not back to back.
@@ -392,25 +417,19 @@ void BM_RepaintBackToBack(benchmark::State& state)
     constexpr int kRepaints = 15;  // of each size a round; the first few warm it
     WindowScene small(100);
     WindowScene large(1000);
-    std::vector<double> growths, smalls, larges;
+    GrowthRounds rounds;
     for (auto _ : state) {
         std::vector<double> s, l;
         for (int i = 0; i < kRepaints; ++i)
             s.push_back(small.Repaint());
         for (int i = 0; i < kRepaints; ++i)
             l.push_back(large.Repaint());
-        smalls.push_back(Median(s));
-        larges.push_back(Median(l));
-        growths.push_back(smalls.back() > 0 ? larges.back() / smalls.back() : 0.0);
-        state.SetIterationTime(smalls.back() + larges.back());
+        rounds.Take(s, l);
+        state.SetIterationTime(rounds.smalls.back() + rounds.larges.back());
     }
-    if (!small.Check(state) || !large.Check(state) || growths.empty())
+    if (!small.Check(state) || !large.Check(state))
         return;
-    char label[160];
-    std::snprintf(label, sizeof label, "growth=%.2f least=%.2f most=%.2f ms100=%.3f ms1000=%.3f", Median(growths),
-                  *std::min_element(growths.begin(), growths.end()), *std::max_element(growths.begin(), growths.end()),
-                  1e3 * Median(smalls), 1e3 * Median(larges));
-    state.SetLabel(label);
+    rounds.Label(state, "ms1000");
     state.SetItemsProcessed(state.iterations() * kRepaints * (small.objects + large.objects));
 }
 BENCHMARK(BM_RepaintBackToBack)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -446,26 +465,18 @@ void BM_FirstDrawGrowthSerial(benchmark::State& state)
     };
     Sized small(100);
     Sized large(10000);
-    std::vector<double> growths, smalls, larges;
+    GrowthRounds rounds;
     for (auto _ : state) {
         std::vector<double> s, l;
         for (int i = 0; i < kSmallDraws; ++i)
             s.push_back(small.Draw());
         for (int i = 0; i < kLargeDraws; ++i)
             l.push_back(large.Draw());
-        smalls.push_back(Median(s));
-        larges.push_back(Median(l));
-        growths.push_back(smalls.back() > 0 ? larges.back() / smalls.back() : 0.0);
+        rounds.Take(s, l);
         state.SetIterationTime(std::accumulate(s.begin(), s.end(), 0.0) + std::accumulate(l.begin(), l.end(), 0.0));
     }
     plat::CountNoProcessorsIdle(false);
-    if (growths.empty())
-        return;
-    char label[160];
-    std::snprintf(label, sizeof label, "growth=%.2f least=%.2f most=%.2f ms100=%.3f ms10000=%.3f", Median(growths),
-                  *std::min_element(growths.begin(), growths.end()), *std::max_element(growths.begin(), growths.end()),
-                  1e3 * Median(smalls), 1e3 * Median(larges));
-    state.SetLabel(label);
+    rounds.Label(state, "ms10000");
     state.SetItemsProcessed(state.iterations() *
                             (kSmallDraws * small.scene.engine.GetObjectCount() +
                              kLargeDraws * large.scene.engine.GetObjectCount()));
