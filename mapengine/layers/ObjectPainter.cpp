@@ -11,6 +11,7 @@
 #include "platform/base/background.h"
 #include "platform/base/processor.h"
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/chunkrows.h"
 #include "platform/ui/gdi/dc.h"
 
 namespace {
@@ -191,7 +192,15 @@ bool CKeptScene::LayAgain(CDC& dc, CMapView& view, const Key& key)
         return false;
     CDC* mask = view.Canvas().GetMaskDC();
     const uint16_t* words = m_Words.data();
+    const uint8_t* masks = m_Masks.data();
     for (const Laying& laying : m_Layings) {
+        if (laying.chunked) {
+            // The clip and the picture are the key's, which the chunks
+            // were found to lie inside.
+            dc.SetChunkRows(laying.area, masks + laying.words, laying.letters ? RGB(255, 255, 255) : laying.tint,
+                            laying.ink);
+            continue;
+        }
         CDC& target = laying.mask ? *mask : dc;
         const plat::RowSpansView rows(laying.left, laying.top, laying.rows, words + laying.words);
         if (laying.letters)
@@ -202,15 +211,35 @@ bool CKeptScene::LayAgain(CDC& dc, CMapView& view, const Key& key)
     return true;
 }
 
-void CKeptScene::Take(const std::vector<KeptLaying>& told)
+int CKeptScene::BandRows(int width)
+{
+    // A band of the picture a quarter of a processor's own cache or so:
+    // the band, the rows' words and the mask's band stay in it while every
+    // laying that crosses the band is laid.
+    constexpr int kBandBytes = 192 * 1024;
+    const int rowBytes = std::max(1, width) * 4;
+    return std::clamp(kBandBytes / rowBytes, 8, 1024);
+}
+
+void CKeptScene::Take(const std::vector<KeptLaying>& told, int bandRows, const QRect& clip)
 {
     m_Layings.clear();
     m_Words.clear();
-    size_t words = 0;
-    for (const KeptLaying& t : told)
-        words += (t.letters ? t.letters->lit : *t.spans).Words().size();
-    m_Layings.reserve(told.size());
-    m_Words.reserve(words);
+    m_Masks.clear();
+    // Each laying cut into the bands of rows its area crosses, the pieces
+    // in the order of their bands and, in a band, of their layings: every
+    // pixel gets what it got in the order the objects laid it, and a
+    // repaint lays one band of the picture after another, walking the
+    // words from first to last.
+    struct Piece {
+        int band = 0;
+        Laying laying;
+        const uint16_t* words = nullptr;
+        size_t count = 0;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(2 * told.size());
+    auto bandOf = [bandRows](int y) { return y >= 0 ? y / bandRows : -((-y + bandRows - 1) / bandRows); };
     for (const KeptLaying& t : told) {
         const plat::RowSpans& rows = t.letters ? t.letters->lit : *t.spans;
         Laying laying;
@@ -218,14 +247,77 @@ void CKeptScene::Take(const std::vector<KeptLaying>& told)
         laying.left = rows.Left();
         laying.top = rows.Top();
         laying.rows = rows.Rows();
-        laying.words = static_cast<uint32_t>(m_Words.size());
         laying.tint = t.tint;
         laying.ink = t.ink;
         laying.letters = t.letters != nullptr;
         laying.outline = t.outline;
         laying.mask = t.mask;
+        const uint16_t* words = rows.Words().data();
+        const QRect area = laying.area;
+        // Far past any picture (rows are counted in 16 bits): uncut.
+        const int64_t height = static_cast<int64_t>(area.bottom()) - area.top() + 1;
+        if (area.isEmpty() || height > 4 * 65536) {
+            // Laid as it was told, which lays no pixel.
+            pieces.push_back(Piece{bandOf(area.top()), laying, words, rows.Words().size()});
+            continue;
+        }
+        // The kept rows are walked once, a band's first row found as the
+        // walk passes it.
+        const uint16_t* p = words;
+        int row = 0;  // of the kept rows, the one p starts
+        for (int band = bandOf(area.top()), last = bandOf(area.bottom()); band <= last; ++band) {
+            const int bandTop = band * bandRows;
+            const int bandBottom = bandTop + (bandRows - 1);
+            Piece piece{band, laying, p, 0};
+            piece.laying.area = area & QRect(area.left(), bandTop, area.width(), bandRows);
+            // Kept rows above the band (and above the area) are passed.
+            while (row < laying.rows && laying.top + row < bandTop) {
+                p += 2 + 2 * (p[0] + p[1]);
+                ++row;
+            }
+            const uint16_t* first = p;
+            const int firstRow = row;
+            while (row < laying.rows && laying.top + row <= bandBottom) {
+                p += 2 + 2 * (p[0] + p[1]);
+                ++row;
+            }
+            piece.laying.top = laying.top + firstRow;
+            piece.laying.rows = row - firstRow;
+            if (piece.laying.rows == 0)
+                piece.laying.top = bandTop;
+            piece.words = first;
+            piece.count = static_cast<size_t>(p - first);
+            pieces.push_back(piece);
+        }
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.band < b.band; });
+    size_t words = 0;
+    for (const Piece& piece : pieces)
+        words += piece.count;
+    m_Layings.reserve(pieces.size());
+    m_Words.reserve(words);
+    for (Piece& piece : pieces) {
+        Laying& laying = piece.laying;
+        // Whole chunks inside the clip where the picture is laid, as
+        // chunks, unless they take more than twice the memory of the runs
+        // (a wide shape of few pixels a row); the rest (the mask's, a clip
+        // cutting the area) as runs.
+        const QRect& area = laying.area;
+        const QRect reach(area.left(), area.top(), 4 * ((area.width() + 3) / 4), area.height());
+        const auto chunks = static_cast<size_t>(reach.width() / 4) * static_cast<size_t>(area.height());
+        if (!laying.mask && !area.isEmpty() && clip.contains(reach) && chunks <= 4 * piece.count) {
+            const size_t at = m_Masks.size();
+            const plat::RowSpansView rows(laying.left, laying.top, laying.rows, piece.words);
+            if (plat::AppendChunkMasks(area, rows, laying.outline || laying.letters, m_Masks)) {
+                laying.chunked = true;
+                laying.words = static_cast<uint32_t>(at);
+                m_Layings.push_back(laying);
+                continue;
+            }
+        }
+        laying.words = static_cast<uint32_t>(m_Words.size());
         m_Layings.push_back(laying);
-        m_Words.insert(m_Words.end(), rows.Words().begin(), rows.Words().end());
+        m_Words.insert(m_Words.end(), piece.words, piece.words + piece.count);
     }
 }
 
@@ -264,7 +356,8 @@ void CKeptScene::Draw(CDC* dc, CMapView& view, const std::function<bool(const CG
     // A change while the objects drew (one of them, or what they told) is
     // not in what they laid.
     if (keep && document.Generation() == key.generation && document.m_GraphicObjectArray.size() == key.objects) {
-        Take(m_Told);
+        const QRect clip = key.clipKind == SIMPLEREGION ? plat::ToQRect(key.clipBox) : QRect();
+        Take(m_Told, BandRows(key.width), clip);
         m_Key = std::move(key);
         m_bKnown = true;
     }

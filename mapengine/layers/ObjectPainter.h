@@ -70,11 +70,16 @@ private:
     // Lays the kept pixels; false, laying nothing, when the scene changed.
     bool LayAgain(CDC& dc, CMapView& view, const Key& key);
 
-    // Takes what the objects told into the layings and their words.
-    void Take(const std::vector<KeptLaying>& told);
+    // Takes what the objects told into the layings and their words, cut
+    // into bands of bandRows rows; what lies inside clip (the picture's one
+    // clip rectangle, or none) as chunks.
+    void Take(const std::vector<KeptLaying>& told, int bandRows, const QRect& clip);
+    // The rows of a band for a picture of the given width.
+    static int BandRows(int width);
 
-    // One laying, its rows' words in m_Words from words on: a repaint
-    // walks the two blocks from first to last, touching no object.
+    // One laying's rows within one band, their words in m_Words from words
+    // on, or, chunked, their chunks in m_Masks from there: a repaint walks
+    // the blocks from first to last, touching no object.
     struct Laying {
         QRect area;
         int left = 0;
@@ -86,10 +91,12 @@ private:
         bool letters = false;
         bool outline = false;
         bool mask = false;
+        bool chunked = false;
     };
     bool m_bKnown = false;
     Key m_Key;
     std::vector<KeptLaying> m_Told;
     std::vector<Laying> m_Layings;
     std::vector<uint16_t> m_Words;
+    std::vector<uint8_t> m_Masks;
 };

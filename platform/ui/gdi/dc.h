@@ -192,6 +192,12 @@ public:
     // shape's rows lie a picture's line apart, and each would otherwise
     // wait for memory when its turn comes. Nothing for a large area.
     void PrefetchPixels(const QRect& area) const;
+    // MultiplyAndSetRows for rows kept as plat::AppendChunkMasks keeps
+    // them (tint on the low bits, ink on the high): the same pixels and
+    // touched bounds. Every chunk, the last of a row whole, must lie inside
+    // the picture and a clip of one rectangle; false, laying nothing, when
+    // they do not.
+    bool SetChunkRows(const QRect& area, const uint8_t* masks, COLORREF tint, COLORREF ink);
 
     // Two-ring 3-D borders.
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);

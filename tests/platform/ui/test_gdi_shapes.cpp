@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/winmath.h"
+#include "platform/ui/gdi/chunkrows.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/gdi.h"
 #include "platform/ui/gdi/linedda.h"
@@ -664,6 +665,52 @@ TEST(GdiPixels, RunsSetWithinAnAreaAreThoseSetThroughTheClipNarrowedToIt)
     }
 }
 
+namespace {
+
+// A star of five points with a hole, a triangle and a line, and a shape
+// reaching off a 40 x 40 picture.
+const POINT star[] = {{20, 2},  {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18},
+                      {22, 22}, {18, 22}, {5, 30}, {6, 31},  {7, 30}, {30, 3},  {36, 9}};
+const INT starCounts[] = {5, 4, 3, 2};
+const POINT far[] = {{-30, 25}, {12, 22}, {70, 36}, {8, 39}};
+const INT farCounts[] = {4};
+
+// A 40 x 40 canvas given pixels that differ everywhere and the clip (none
+// when the first rectangle is empty), its touched bounds emptied.
+void PaintAndClip(Canvas& canvas, const RECT (&clip)[2])
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            canvas.image.setPixel(x, y, qRgb(x * 6, y * 6, (x ^ y) * 4));
+    if (clip[0].right > clip[0].left)
+        SelectTwoRectClip(canvas.dc, clip);
+    canvas.dc.TakeTouchedBounds();
+}
+
+// each(case, its rows, clip, area, with an outline) for every case (its
+// inside and outline runs kept as rows), clip and area, with an outline and
+// without, under a trace that names them.
+template <class Case, size_t Cases, size_t Clips, size_t Areas, class Each>
+void ForEachTry(const Case (&cases)[Cases], const RECT (&clips)[Clips][2], const QRect (&areas)[Areas], Each&& each)
+{
+    for (const Case& c : cases) {
+        plat::RowSpans spans;
+        ASSERT_TRUE(plat::RowSpans::Make(c.inside, c.outline, spans)) << c.what;
+        for (const auto& clip : clips) {
+            for (const QRect& area : areas) {
+                for (const bool withOutline : {true, false}) {
+                    SCOPED_TRACE(std::string(c.what) + " / clip " + std::to_string(clip[0].left) + "," +
+                                 std::to_string(clip[0].top) + " / area " + std::to_string(area.left()) + "," +
+                                 std::to_string(area.top()) + (withOutline ? " / outline" : ""));
+                    each(c, spans, clip, area, withOutline);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 // Rows kept as one block draw what the two lists of runs they were made
 // from draw, a multiply and then a set of the outline: the same pixels and
 // touched bounds, with and without an outline colour, for shapes from a
@@ -671,11 +718,6 @@ TEST(GdiPixels, RunsSetWithinAnAreaAreThoseSetThroughTheClipNarrowedToIt)
 // clip, one rectangle or two, within areas on, across and off the shape.
 TEST(GdiPixels, RowSpansDrawWhatTheirRunsDraw)
 {
-    const POINT star[] = {{20, 2},  {32, 38}, {2, 14}, {38, 14}, {8, 38}, {18, 18}, {22, 18},
-                          {22, 22}, {18, 22}, {5, 30}, {6, 31},  {7, 30}, {30, 3},  {36, 9}};
-    const INT starCounts[] = {5, 4, 3, 2};
-    const POINT far[] = {{-30, 25}, {12, 22}, {70, 36}, {8, 39}};
-    const INT farCounts[] = {4};
     struct Case {
         const char* what;
         plat::PixelRuns inside;
@@ -699,35 +741,91 @@ TEST(GdiPixels, RowSpansDrawWhatTheirRunsDraw)
     const QRect areas[] = {QRect(0, 0, 40, 40), QRect(4, 0, 30, 36), QRect(-5, -5, 60, 60), QRect(10, 10, 0, 7),
                            QRect(0, 14, 40, 5), QRect(41, 0, 5, 5)};
     const COLORREF tint = RGB(200, 120, 33);
-    for (const Case& c : cases) {
-        plat::RowSpans spans;
-        ASSERT_TRUE(plat::RowSpans::Make(c.inside, c.outline, spans)) << c.what;
-        for (const auto& clip : clips) {
-            for (const QRect& area : areas) {
-                for (const bool withOutline : {true, false}) {
-                    SCOPED_TRACE(std::string(c.what) + " / clip " + std::to_string(clip[0].left) + "," +
-                                 std::to_string(clip[0].top) + " / area " + std::to_string(area.left()) + "," +
-                                 std::to_string(area.top()) + (withOutline ? " / outline" : ""));
-                    Canvas lists(40, 40);
-                    Canvas rows(40, 40);
-                    for (Canvas* canvas : {&lists, &rows}) {
-                        for (int y = 0; y < 40; ++y)
-                            for (int x = 0; x < 40; ++x)
-                                canvas->image.setPixel(x, y, qRgb(x * 6, y * 6, (x ^ y) * 4));
-                        if (clip[0].right > clip[0].left)
-                            SelectTwoRectClip(canvas->dc, clip);
-                        canvas->dc.TakeTouchedBounds();
-                    }
-                    lists.dc.MultiplyInRuns(area, c.inside, tint);
-                    if (withOutline)
-                        lists.dc.SetPixelRunsIn(area, c.outline, kBlue);
-                    rows.dc.MultiplyAndSetRows(area, spans, tint, withOutline ? &kBlue : nullptr);
-                    EXPECT_EQ(rows.dc.TakeTouchedBounds(), lists.dc.TakeTouchedBounds());
-                    EXPECT_TRUE(rows.image == lists.image);
-                }
+    ForEachTry(
+        cases, clips, areas,
+        [&](const Case& c, const plat::RowSpans& spans, const RECT(&clip)[2], const QRect& area, bool withOutline) {
+            Canvas lists(40, 40);
+            Canvas rows(40, 40);
+            for (Canvas* canvas : {&lists, &rows})
+                PaintAndClip(*canvas, clip);
+            lists.dc.MultiplyInRuns(area, c.inside, tint);
+            if (withOutline)
+                lists.dc.SetPixelRunsIn(area, c.outline, kBlue);
+            rows.dc.MultiplyAndSetRows(area, spans, tint, withOutline ? &kBlue : nullptr);
+            EXPECT_EQ(rows.dc.TakeTouchedBounds(), lists.dc.TakeTouchedBounds());
+            EXPECT_TRUE(rows.image == lists.image);
+        });
+}
+
+// Rows kept as chunks of four pixels lay what the same rows laid as runs
+// lay, pixels and touched bounds, with and without an outline, for a star
+// with a hole, a shape reaching off the picture, runs out of order and an
+// outline alone, over areas whose last chunk reaches past the area; where a
+// chunk would reach out of the picture or the one clip rectangle, or the
+// clip is two rectangles, nothing is laid and the call says so; inside runs
+// sharing a pixel (which the runs tint twice) are not kept as chunks.
+TEST(GdiPixels, ChunkRowsLayWhatTheirRunsLay)
+{
+    struct Case {
+        const char* what;
+        plat::PixelRuns inside;
+        plat::PixelRuns outline;
+        bool chunks;  // the inside runs share no pixel
+    };
+    const Case cases[] = {
+        {"star with a hole", plat::PolygonRuns(star, starCounts, 4, false, QRect(0, 0, 40, 40)),
+         plat::ThinRingRuns(star, starCounts, 4), true},
+        {"reaching off the picture", plat::PolygonRuns(far, farCounts, 1, true, QRect(-40, 0, 120, 40)),
+         plat::ThinRingRuns(far, farCounts, 1), true},
+        {"out of order, empty",
+         {{13, 20, 38}, {2, 0, 40}, {13, 2, 19}, {7, 9, 9}, {-3, 0, 10}, {39, 35, 60}},
+         {{13, 22, 23}, {2, 5, 6}, {5, -4, 3}, {2, 1, 3}, {30, 9, 33}},
+         true},
+        {"overlapping", {{8, 20, 38}, {8, 30, 36}, {16, 5, 20}, {16, 10, 12}}, {}, false},
+        {"outline only", {}, {{3, 3, 9}, {4, 3, 4}, {4, 8, 9}, {5, 3, 9}}, true},
+    };
+    const RECT clips[][2] = {
+        {{0, 0, 0, 0}, {0, 0, 0, 0}}, {{3, 2, 39, 33}, {0, 0, 0, 0}}, {{0, 0, 15, 20}, {12, 10, 40, 30}}};
+    // Of 40, 30, 33, 31, 40 and 7 columns: 10, 8, 9, 8, 10 and 2 chunks.
+    const QRect areas[] = {QRect(0, 0, 40, 40), QRect(4, 0, 30, 36), QRect(3, 2, 33, 30),
+                           QRect(9, 0, 31, 40), QRect(0, 14, 40, 5), QRect(33, 5, 7, 9)};
+    const COLORREF tint = RGB(200, 120, 33);
+    ForEachTry(
+        cases, clips, areas,
+        [&](const Case& c, const plat::RowSpans& spans, const RECT(&clip)[2], const QRect& area, bool withOutline) {
+            std::vector<uint8_t> masks{7};  // appended after what is there
+            ASSERT_EQ(plat::AppendChunkMasks(area, spans.View(), withOutline, masks), c.chunks);
+            if (!c.chunks) {
+                EXPECT_EQ(masks.size(), 1u);
+                return;
             }
-        }
-    }
+            ASSERT_EQ(masks.size(), 1 + static_cast<size_t>((area.width() + 3) / 4) * area.height());
+            Canvas runs(40, 40);
+            Canvas chunks(40, 40);
+            for (Canvas* canvas : {&runs, &chunks})
+                PaintAndClip(*canvas, clip);
+            const QImage before = chunks.image.copy();
+            const QRect reach(area.left(), area.top(), 4 * ((area.width() + 3) / 4), area.height());
+            const QRect one = clip[0].right <= clip[0].left   ? QRect(0, 0, 40, 40)
+                              : clip[1].right <= clip[1].left ? plat::ToQRect(clip[0])
+                                                              : QRect();
+            const bool lays = one.contains(reach);
+            EXPECT_EQ(chunks.dc.SetChunkRows(area, masks.data() + 1, tint, kBlue), lays);
+            if (!lays) {
+                EXPECT_TRUE(chunks.dc.TakeTouchedBounds().isNull());
+                EXPECT_TRUE(chunks.image == before);
+                return;
+            }
+            runs.dc.MultiplyAndSetRows(area, spans, tint, withOutline ? &kBlue : nullptr);
+            EXPECT_EQ(chunks.dc.TakeTouchedBounds(), runs.dc.TakeTouchedBounds());
+            EXPECT_TRUE(chunks.image == runs.image);
+        });
+    // An empty area keeps nothing.
+    plat::RowSpans spans;
+    ASSERT_TRUE(plat::RowSpans::Make({{1, 0, 4}}, {}, spans));
+    std::vector<uint8_t> masks;
+    EXPECT_FALSE(plat::AppendChunkMasks(QRect(2, 2, 0, 5), spans.View(), true, masks));
+    EXPECT_TRUE(masks.empty());
 }
 
 // Asking for a picture's pixels ahead of a drawing changes none of them
