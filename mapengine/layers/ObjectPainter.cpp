@@ -100,6 +100,7 @@ void DrawEach(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
     int done = 0;
     // A whole drawing reads every object in turn: each asks memory for what
     // it reads a few objects ahead, step by step (an object's own first).
+    // Not beside helpers, which read and write those parts themselves.
     constexpr size_t kAhead = 3;
     constexpr size_t kSteps = CGraphicObject::kPrefetchSteps;
     auto prefetch = [&](size_t i) {
@@ -119,7 +120,7 @@ void DrawEach(CDC* dc, const CMapView& engine, const DirtyRectList* dirtyRects,
     for (const auto& ptr : all) {
         if (escapeStops && CGOUtility::IsEscapePressed())
             break;
-        if (!partial)
+        if (!partial && ahead.Helpers() == 0)
             prefetch(index);
         ++index;
         CGraphicObject* o = ptr.get();
