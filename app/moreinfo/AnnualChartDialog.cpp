@@ -4,7 +4,7 @@
 #include "app/clocks/SiteTimeForDialogs.h"
 #include "app/moreinfo/LunarPanel.h"
 #include "app/moreinfo/StripIcons.h"
-#include "app/trays/InfoTrayHost.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/cnum.h"
 #include "platform/ui/gdi/dc.h"
 #include "timecore/City.h"
@@ -66,7 +66,7 @@ void CAnnualChartDialog::OnPaint(CDC& dc)
     RECT client;
     PaintArea()->GetClientRect(&client);
 
-    const CFont oldFont = dc.SelectObject(infotray::ArialFont(&dc, 9));
+    const CFont oldFont = dc.SelectObject(trays::ArialFont(&dc, 9));
     const int oldMode = dc.SetBkMode(TRANSPARENT);
 
     const struct {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/trays/InfoTrayHost.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/cnum.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
@@ -208,7 +208,7 @@ void CLunarPanel::Draw(CDC* dc)
     const CMoonInfo moon = m_SiteTime.GetMoonInfo();
     DrawMoonPhase(dc, kMoonSize, kMoonSize / 2, kMoonSize / 2, kMoonSize / 2, box.left + 45, box.top + 15, moon.phase);
 
-    const CFont oldFont = dc->SelectObject(infotray::ArialFont(dc, 9));
+    const CFont oldFont = dc->SelectObject(trays::ArialFont(dc, 9));
     const COLORREF oldColor = dc->SetTextColor(kBlack);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
 

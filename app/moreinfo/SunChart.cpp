@@ -4,7 +4,7 @@
 
 #include "app/moreinfo/LunarPanel.h"
 #include "app/moreinfo/StripIcons.h"
-#include "app/trays/InfoTrayHost.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/locale/nls.h"
@@ -93,7 +93,7 @@ void CSunChart::DrawChart(CDC* dc, const RECT& frame)
     const RECT plot{frame.left + 14, frame.top + 14, frame.right - 6, frame.bottom - 14};
     const int h = Height(plot);
 
-    const CFont oldFont = dc->SelectObject(infotray::ArialFont(dc, 7));
+    const CFont oldFont = dc->SelectObject(trays::ArialFont(dc, 7));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldColor = dc->SetTextColor(RGB(255, 255, 255));
     const CPen grey(PS_SOLID, 1, kGridGrey);

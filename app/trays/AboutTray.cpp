@@ -6,7 +6,9 @@
 #include <QPushButton>
 
 #include "app/trays/HelpDialog.h"
-#include "app/trays/InfoTrayHost.h"
+#include "app/trays/TrayPicture.h"
+#include "app/widgets/PushButton.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/icons.h"
@@ -58,11 +60,11 @@ int CAboutTray::OnCreate()
     m_nScrollStep = std::max<LONG>(0, Width(m_rcContent) - Width(m_rcClient));
 
     CDC measure;
-    m_font = infotray::TrayFont(&measure);
-    m_pHelp = infotray::MakeButton(this, IDC_ABOUT_HELP, "Help...", m_font, true);
-    infotray::PlaceButton(m_pHelp, HelpRect(), true);
-    m_pInfo = infotray::MakeButton(this, IDC_ABOUT_INFO, m_strInfoLabel, m_font, false);
-    infotray::PlaceButton(m_pInfo, InfoRect(), !m_strInfoText.empty());
+    m_font = trays::TrayFont(&measure);
+    m_pHelp = trays::MakeButton(this, IDC_ABOUT_HELP, "Help...", m_font, true);
+    trays::PlaceButton(m_pHelp, HelpRect(), true);
+    m_pInfo = trays::MakeButton(this, IDC_ABOUT_INFO, m_strInfoLabel, m_font, false);
+    trays::PlaceButton(m_pInfo, InfoRect(), !m_strInfoText.empty());
 
     const std::string address = plat::LoadString(IDS_WEB_ADDRESS);
     m_pLink = new CLinkLabel;
@@ -182,8 +184,8 @@ void CAboutTray::OnPaint()
 
 void CAboutTray::PlaceButtons(bool show)
 {
-    infotray::PlaceButton(m_pHelp, HelpRect(), show);
-    infotray::PlaceButton(m_pInfo, InfoRect(), show && !m_strInfoText.empty());
+    trays::PlaceButton(m_pHelp, HelpRect(), show);
+    trays::PlaceButton(m_pInfo, InfoRect(), show && !m_strInfoText.empty());
 }
 
 void CAboutTray::RecalcLayout(UINT type, int cx, int cy)

@@ -8,6 +8,10 @@
 #include <QPushButton>
 
 #include "app/clocks/SiteTimeForDialogs.h"
+#include "app/trays/CityMenu.h"
+#include "app/trays/TrayPicture.h"
+#include "app/widgets/PushButton.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/cnum.h"
 #include "platform/base/resources.h"
 #include "platform/base/winmath.h"
@@ -88,15 +92,15 @@ int CMoreInformationTray::OnCreate()
     m_rcContent = m_rcClient;
     m_clock.CreateInRect(RECT{0, 0, m_nClockWidth, 120}, this, 700, m_nFaceBitmap, m_nDiameter, m_dwClockFlags);
     CDC measure;
-    m_font = infotray::TrayFont(&measure);
+    m_font = trays::TrayFont(&measure);
     MeasureRows(&measure);
     // Shown once placed: a button shown before it has a size measures its
     // text to size itself, which the placing replaces anyway.
-    m_pSolar = infotray::MakeButton(this, ID_INFO_SOLAR_DATA, "Solar Data", m_font, false);
-    m_pLunar = infotray::MakeButton(this, ID_INFO_LUNAR_DATA, "Lunar Data", m_font, false);
+    m_pSolar = trays::MakeButton(this, ID_INFO_SOLAR_DATA, "Solar Data", m_font, false);
+    m_pLunar = trays::MakeButton(this, ID_INFO_LUNAR_DATA, "Lunar Data", m_font, false);
     const bool picker = !m_pHost || m_pHost->IsDatePickerAvailable();
     if (picker)
-        m_pSpecific = infotray::MakeButton(this, ID_INFO_SPECIFIC_DATE, "Specific Date", m_font, false);
+        m_pSpecific = trays::MakeButton(this, ID_INFO_SPECIFIC_DATE, "Specific Date", m_font, false);
     PlaceButtons(true);
     return 0;
 }
@@ -110,7 +114,7 @@ void CMoreInformationTray::PlaceButtons(bool show)
     int k = 0;
     for (QPushButton* b : {m_pSolar.data(), m_pLunar.data(), m_pSpecific.data()}) {
         const int left = x + 110 * k++;
-        infotray::PlaceButton(b, RECT{left, y, left + kButtonWidth, y + kButtonHeight}, show);
+        trays::PlaceButton(b, RECT{left, y, left + kButtonWidth, y + kButtonHeight}, show);
     }
 }
 

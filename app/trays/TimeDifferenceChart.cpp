@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/trays/InfoTrayHost.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/cnum.h"
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/syscolors.h"
@@ -116,7 +116,7 @@ int CTimeDifferenceChart::DrawStrips(CDC* dc, RECT* r, BOOL day)
     dc->LineTo(r->right - 2, r->top + 20);
 
     const int saved = dc->SaveDC();
-    dc->SelectObject(infotray::TrayFont(dc));
+    dc->SelectObject(trays::TrayFont(dc));
     dc->SetTextColor(day ? RGB(0, 0, 0) : RGB(255, 255, 255));
     dc->IntersectClipRect(r->left + 2, r->top + 2, r->right - 2, r->bottom - 2);
     dc->SetBkMode(TRANSPARENT);
@@ -278,7 +278,7 @@ void CTimeDifferenceChart::Draw(CDC* dc)
         dc->TransparentBlit(band.left + setX2 - 7, band.bottom + 1, 15, 8, &artDC, 64, 8);
     }
 
-    const CFont oldFont = dc->SelectObject(infotray::TrayFont(dc));
+    const CFont oldFont = dc->SelectObject(trays::TrayFont(dc));
     const COLORREF oldColour = dc->SetTextColor(RGB(255, 255, 255));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     auto icon = [&](int cellX, int x, int y) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/trays/CityMenu.h"
+#include "app/trays/TrayPicture.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/cnum.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/syscolors.h"
@@ -236,7 +239,7 @@ void CTimeDifferenceTray::OnPaint()
         m_left.Draw(&mem);
         m_right.Draw(&mem);
         m_chart.Draw(&mem);
-        const CFont oldFont = mem.SelectObject(infotray::TrayFont(&mem));
+        const CFont oldFont = mem.SelectObject(trays::TrayFont(&mem));
         mem.SetTextColor(RGB(255, 255, 255));
         mem.SetBkMode(TRANSPARENT);
         const CCity* l = m_left.GetCity();

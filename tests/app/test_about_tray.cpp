@@ -13,7 +13,7 @@
 
 #include "app/trays/AboutTray.h"
 #include "app/trays/HelpDialog.h"
-#include "app/trays/InfoTrayHost.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/base/resources.h"
 #include "platform/ui/dialogs/dialogunits.h"
 #include "platform/ui/dialogs/runmodal.h"
@@ -33,7 +33,7 @@ bool operator==(const RECT& a, const RECT& b)
 int WidestTip()
 {
     CDC dc;
-    dc.SelectObject(infotray::TrayFont(&dc));
+    dc.SelectObject(trays::TrayFont(&dc));
     int widest = 0;
     for (UINT id = IDS_ABOUT_TIP_FIRST; id <= IDS_ABOUT_TIP_LAST; ++id)
         widest = std::max<int>(widest, dc.GetTextExtent(plat::LoadString(id)).cx);

@@ -10,6 +10,7 @@
 
 #include "app/clocks/Clock.h"
 #include "app/moreinfo/LunarInfoDialog.h"
+#include "app/widgets/TrayFont.h"
 #include "platform/ui/dialogs/runmodal.h"
 #include "platform/ui/gdi/convert.h"
 #include "tests/app/ClockTestSupport.h"
@@ -268,7 +269,7 @@ TEST_F(LunarDialogTest, PanelLayoutAndPhaseIcons)
     // moon, last quarter (lit on the left), new moon; probed left and right
     // of the centre.
     CDC measure;
-    measure.SelectObject(infotray::ArialFont(&measure, 9));
+    measure.SelectObject(trays::ArialFont(&measure, 9));
     const int h = measure.GetTextExtent("Current moon phase").cy;
     const int listTop = run.panel.top + 110 + 3 * h;
     const COLORREF dark = RGB(64, 64, 64), light = RGB(255, 255, 192);

@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 
+#include "app/trays/CityMenu.h"
 #include "app/trays/MoreInformationTray.h"
 #include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"

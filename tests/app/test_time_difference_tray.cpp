@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <string>
 
+#include "app/trays/CityMenu.h"
 #include "app/trays/TimeDifferenceTray.h"
 #include "platform/base/cnum.h"
 #include "platform/ui/gdi/convert.h"
