@@ -220,16 +220,14 @@ std::string CTimeDifferenceTray::DifferenceSentence(const CCity& left, const CCi
 
 void CTimeDifferenceTray::OnPaint()
 {
-    CompletePendingLayout();
-    CPaintDC dc(this);
-    const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
-    CDC mem;
-    if (!mem.CreateCompatibleDC(&dc))
+    infotray::CTrayPicturePaint paint(this, m_bmTray);
+    if (!paint.IsReady())
         return;
-    mem.SelectObject(&m_bmTray);
-    const SIZE size = m_bmTray.GetSize();
-    // A sliding tray shows its picture as it stands, unless there is none.
-    if (!m_bSlideRunning || fresh) {
+    CPaintDC& dc = paint.Screen();
+    CDC& mem = paint.Picture();
+    const SIZE size = paint.Size();
+    const bool fresh = paint.IsFresh();
+    if (paint.Redraws()) {
         ++m_nFullRepaints;
         if (fresh) {
             m_left.SyncFaceTime();
