@@ -399,9 +399,13 @@ void CRegion::PrefetchFlattening(int step) const
             __builtin_prefetch(start + at);
     };
     if (step == 0) {
-        // From the bounds to the flattening's view and bounds.
-        lines(&m_rcBounds, static_cast<size_t>(reinterpret_cast<const char*>(&m_rcFlatBounds + 1) -
-                                               reinterpret_cast<const char*>(&m_rcBounds)));
+        // From the bounds to the flattening's view and bounds. The two sit
+        // under different access labels, so their order is the compiler's.
+        const char* const a = reinterpret_cast<const char*>(&m_rcBounds);
+        const char* const b = reinterpret_cast<const char*>(&m_rcFlatBounds);
+        const char* const from = std::min(a, b);
+        const char* const to = std::max(a + sizeof m_rcBounds, b + sizeof m_rcFlatBounds);
+        lines(from, static_cast<size_t>(to - from));
         return;
     }
     lines(m_Packed.pairs.data(), m_Packed.pairs.size() * sizeof(double));
