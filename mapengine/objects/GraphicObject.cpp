@@ -221,6 +221,9 @@ void CGraphicObject::BeginHighlight(CDC* dc)
     } else if (m_dwFlags & GOF_DARKEN) {
         DrawDarken(dc);
     } else if (m_dwFlags & GOF_SHOW) {
+        // Shown, the object is part of what a repaint lays.
+        if (!(m_dwFlags & GOF_SHOWN))
+            Changed();
         m_dwFlags |= GOF_SHOWN;
         Draw(dc, nullptr);
     }
@@ -235,8 +238,10 @@ void CGraphicObject::EndHighlight(CDC* dc)
     if (dc && m_HighlightDC && (m_dwFlags & (GOF_JUMP | GOF_GLOW | GOF_DARKEN | GOF_SHOW)))
         dc->BitBlt(m_rcHighlight.left, m_rcHighlight.top, RectWidth(m_rcHighlight), RectHeight(m_rcHighlight),
                    m_HighlightDC.get(), 0, 0, SRCCOPY);
-    if (m_dwFlags & GOF_SHOW)
+    if ((m_dwFlags & GOF_SHOW) && (m_dwFlags & GOF_SHOWN)) {
         m_dwFlags &= ~static_cast<DWORD>(GOF_SHOWN);
+        Changed();
+    }
     if (m_HighlightDC)
         m_HighlightDC->SelectObject(static_cast<CBitmap*>(nullptr));
     m_HighlightDC.reset();

@@ -246,3 +246,48 @@ TEST(KeptScene, EveryWriterOfWhatTheObjectsDrawFromIsShownByTheNextRepaint)
         EXPECT_EQ(Differences(rig.Painted(), after), 0);
     }
 }
+
+// A highlight is drawn over the window, and a "show" highlight makes a hidden
+// object drawn while it lasts: once it ends, the next repaints show the scene
+// as it was before, not the object as the highlight left it.
+TEST(KeptScene, AnEndedHighlightLeavesNothingOnTheNextRepaints)
+{
+    struct Case {
+        const char* name;
+        DWORD mode;
+        bool hidden;
+        bool text;
+    };
+    const Case cases[] = {
+        {"a hidden region shown", GOF_SHOW, true, false},
+        {"a curved text glowing", GOF_GLOW, false, true},
+        {"a region glowing", GOF_GLOW, false, false},
+        {"a region darkening the rest", GOF_DARKEN, false, false},
+        {"a curved text jumping", GOF_JUMP, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        CGraphicObject* object = c.text ? static_cast<CGraphicObject*>(rig.texts[1]) : rig.regions[3];
+        object->m_dwFlags |= c.mode;
+        if (c.hidden)
+            object->m_dwFlags &= ~static_cast<DWORD>(GOF_SHOWN);
+        rig.Painted();
+        const QImage before = rig.Painted();
+        ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+        CDC dc(&rig.host.Map()->Surface());
+        object->BeginHighlight(&dc);
+        ASSERT_TRUE(object->m_dwFlags & GOF_HIGHLIGHTED);
+        const QImage during = rig.Painted();
+        if (c.hidden) {
+            EXPECT_GT(Differences(during, before), 0) << "the shown object is drawn by a repaint while it shows";
+        }
+        EXPECT_EQ(Differences(during, rig.Fresh()), 0);
+        object->EndHighlight(&dc);
+        ASSERT_FALSE(object->m_dwFlags & GOF_HIGHLIGHTED);
+        const QImage after = rig.Painted();
+        EXPECT_EQ(Differences(after, before), 0);
+        EXPECT_EQ(Differences(after, rig.Fresh()), 0);
+        EXPECT_EQ(Differences(rig.Painted(), after), 0);
+    }
+}
