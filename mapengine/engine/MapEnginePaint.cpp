@@ -18,6 +18,8 @@
 
 namespace {
 
+RECT AtOrigin(const RECT& r) { return RECT{0, 0, RectWidth(r), RectHeight(r)}; }
+
 bool IsObjectKind(LONG kind) { return kind == MAPLAYER_THEMATIC || kind == MAPLAYER_SITE; }
 
 // A graticule among the layers drawn over the base would find no grid base
@@ -192,7 +194,7 @@ BOOL CMapEngine::Render(CDC* dc, uint32_t* pBits)
     if (!CreateMaskBitmap())
         return FALSE;
 
-    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    const RECT client = AtOrigin(m_rcClient);
     CRgn drawRgn;
     drawRgn.CreateRectRgnIndirect(m_rcDraw);
     CRgn clientRgn;
@@ -262,7 +264,7 @@ void CMapEngine::AddDirtyRect(const RECT& r)
 
 void CMapEngine::DrawAboveObjectBase(CDC* dc, const DirtyRectList& rects)
 {
-    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    const RECT client = AtOrigin(m_rcClient);
     CRgn dirty;
     for (const RECT& r : rects) {
         CRgn one;
@@ -303,7 +305,9 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
         AddDirtyRect(*rect);
     // Only the window's part of each is drawn again: an object far off the
     // map (a hostile document's) marks sides further apart than an int holds.
-    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    // The window as it is now, so a part it grew by is kept.
+    MeasureClient();
+    const RECT client = AtOrigin(m_rcClient);
     m_DirtyRects.erase(std::remove_if(m_DirtyRects.begin(), m_DirtyRects.end(),
                                       [&client](RECT& r) { return !IntersectRect(r, r, client); }),
                        m_DirtyRects.end());
@@ -318,7 +322,6 @@ void CMapEngine::RedrawDirtyRects(const RECT* rect)
     }
     ForgetEarlierEscape();
     std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
-    MeasureClient();
     const int width = RectWidth(m_rcClient);
     const int height = RectHeight(m_rcClient);
     CBitmap image;
@@ -457,7 +460,7 @@ void CMapEngine::KeepWholePicture()
     std::unique_ptr<CDC> wdc = m_pWnd ? m_pWnd->ClientDC() : nullptr;
     if (!wdc)
         return;
-    const RECT client{0, 0, RectWidth(m_rcClient), RectHeight(m_rcClient)};
+    const RECT client = AtOrigin(m_rcClient);
     PaintAboveBase(wdc.get(), DirtyRectList{client});
     // What the window shows, as after a render that drew every layer.
     const bool whole = wdc->Image().width() == client.right && wdc->Image().height() == client.bottom;
