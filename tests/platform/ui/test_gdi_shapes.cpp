@@ -840,12 +840,7 @@ TEST(GdiPixels, PixelsAskedForAheadStayAsTheyAre)
     for (const auto& clip : clips) {
         for (const QRect& area : areas) {
             Canvas canvas(40, 40);
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 40; ++x)
-                    canvas.image.setPixel(x, y, qRgb(x * 6, y * 6, (x ^ y) * 4));
-            if (clip[0].right > clip[0].left)
-                SelectTwoRectClip(canvas.dc, clip);
-            canvas.dc.TakeTouchedBounds();
+            PaintAndClip(canvas, clip);
             const QImage before = canvas.image.copy();
             canvas.dc.PrefetchPixels(area);
             EXPECT_TRUE(canvas.dc.TakeTouchedBounds().isNull());
