@@ -335,6 +335,14 @@ PlacedScratch& ThreadPlaced()
     return scratch;
 }
 
+// Kept where sums of coordinates and handle sizes cannot overflow, as Project
+// keeps its point.
+void ClampPlaced(POINT* placed, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        placed[k] = POINT{plat::ClampCoord(placed[k].x), plat::ClampCoord(placed[k].y)};
+}
+
 // Places as the engine's view given, or without one as Project does, the
 // points clamped alike.
 void PlacePairs(const CMapView* engine, const CMapView::LinearPlacing& linear, const double* pairs, POINT* placed,
@@ -342,10 +350,23 @@ void PlacePairs(const CMapView* engine, const CMapView::LinearPlacing& linear, c
 {
     if (engine)
         CMapView::PlaceLinear(linear, pairs, placed, static_cast<int>(count));
-    for (size_t k = 0; k < count; ++k) {
-        const POINT p = engine ? placed[k] : POINT{TruncToInt(pairs[2 * k]), TruncToInt(pairs[2 * k + 1])};
-        placed[k] = POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)};
-    }
+    else
+        for (size_t k = 0; k < count; ++k)
+            placed[k] = POINT{TruncToInt(pairs[2 * k]), TruncToInt(pairs[2 * k + 1])};
+    ClampPlaced(placed, count);
+}
+
+// The thread's scratch with the pairs placed in it; its stamp is left cleared
+// for the caller to set.
+PlacedScratch& PlaceInScratch(const CMapView* engine, const CMapView::LinearPlacing& linear,
+                              const std::vector<double>& pairs)
+{
+    const size_t count = pairs.size() / 2;
+    PlacedScratch& scratch = ThreadPlaced();
+    scratch.stamp = 0;
+    scratch.points.resize(count);
+    PlacePairs(engine, linear, pairs.data(), scratch.points.data(), count);
+    return scratch;
 }
 
 }  // namespace
@@ -361,16 +382,11 @@ const POINT* CRegion::PlaceVertices()
         m_Placed.resize(count);
         POINT* const placed = m_Placed.data();
         engine->GeoArrayToClient(pairs.data(), placed, static_cast<int>(count));
-        for (size_t k = 0; k < count; ++k)
-            placed[k] = POINT{plat::ClampCoord(placed[k].x), plat::ClampCoord(placed[k].y)};
+        ClampPlaced(placed, count);
         return placed;
     }
     m_Placed.clear();
-    PlacedScratch& scratch = ThreadPlaced();
-    scratch.stamp = 0;
-    scratch.points.resize(count);
-    PlacePairs(engine, Linear(m_FlatView), pairs.data(), scratch.points.data(), count);
-    return scratch.points.data();
+    return PlaceInScratch(engine, Linear(m_FlatView), pairs).points.data();
 }
 
 const POINT* CRegion::PlacedPoints() const
@@ -382,11 +398,7 @@ const POINT* CRegion::PlacedPoints() const
     PlacedScratch& scratch = ThreadPlaced();
     if (scratch.stamp == m_nFlatStamp)
         return scratch.points.data();
-    const std::vector<double>& pairs = m_Packed.pairs;
-    const size_t count = pairs.size() / 2;
-    scratch.stamp = 0;
-    scratch.points.resize(count);
-    PlacePairs(m_FlatView.engine, Linear(m_FlatView), pairs.data(), scratch.points.data(), count);
+    PlaceInScratch(m_FlatView.engine, Linear(m_FlatView), m_Packed.pairs);
     scratch.stamp = m_nFlatStamp;
     return scratch.points.data();
 }
