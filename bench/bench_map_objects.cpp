@@ -35,6 +35,7 @@
 #include "mapengine/objects/RegionObject.h"
 #include "platform/base/processor.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/support/RegionFixtures.h"
 
 namespace {
 
@@ -70,30 +71,12 @@ void AddRegions(CMapEngine& engine, int count, int vertices)
 {
     Scatter s;
     for (int n = 0; n < count; ++n) {
-        auto object = GraphicObjectPtr(new CRegionObject);
-        auto* region = static_cast<CRegionObject*>(engine.InsertObject(engine.GetObjectCount(), std::move(object)));
-        region->m_pMapEngine = &engine;
-        region->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
-        region->m_crFill = RGB(200, 200, static_cast<int>(s.Next(40, 240)));
-        region->BuildTintTables();
-        auto outline = std::make_unique<CRegion>(region);
+        const COLORREF fill = RGB(200, 200, static_cast<int>(s.Next(40, 240)));
         const double cx = s.Next(-170, 170);
         const double cy = s.Next(-80, 80);
         const double radius = s.Next(2, 6);
-        for (int i = 0; i < vertices; ++i) {
-            const double a = 2 * 3.14159265358979 * i / vertices;
-            const double r = radius * s.Next(0.7, 1.0);
-            RegionVertex v;
-            v.longitude = cx + r * std::cos(a);
-            v.latitude = cy + r * std::sin(a);
-            v.flags = (i % 2 == 0) ? (RVF_CURVE | RVF_SMOOTH) : 0;
-            v.outLongitude = v.longitude - 0.3 * r * std::sin(a);
-            v.outLatitude = v.latitude + 0.3 * r * std::cos(a);
-            v.inLongitude = v.longitude + 0.3 * r * std::sin(a);
-            v.inLatitude = v.latitude - 0.3 * r * std::cos(a);
-            outline->AddVertex(v);
-        }
-        region->AppendRegion(std::move(outline));
+        testsupport::AddWobblyRegion(engine, fill, cx, cy, vertices,
+                                     [&s, radius](double) { return radius * s.Next(0.7, 1.0); });
     }
 }
 

@@ -16,6 +16,7 @@
 #include "mapengine/objects/Region.h"
 #include "mapengine/objects/RegionObject.h"
 #include "tests/mapengine/DesignViewHost.h"
+#include "tests/support/RegionFixtures.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -58,29 +59,9 @@ struct SceneRig {
 
     CRegionObject* AddRegion(double cx, double cy, double radius, COLORREF fill)
     {
-        auto made = GraphicObjectPtr(new CRegionObject);
-        auto* region = static_cast<CRegionObject*>(Engine().InsertObject(Engine().GetObjectCount(), std::move(made)));
-        region->m_pMapEngine = &Engine();
-        region->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
-        region->m_crFill = fill;
-        region->BuildTintTables();
-        auto outline = std::make_unique<CRegion>(region);
-        constexpr int kVertices = 24;
-        for (int i = 0; i < kVertices; ++i) {
-            const double a = 2 * M_PI * i / kVertices;
-            const double r = radius * (0.75 + 0.25 * std::sin(5 * a));
-            RegionVertex v;
-            v.longitude = cx + r * std::cos(a);
-            v.latitude = cy + r * std::sin(a);
-            v.flags = (i % 2 == 0) ? (RVF_CURVE | RVF_SMOOTH) : 0;
-            v.outLongitude = v.longitude - 0.3 * r * std::sin(a);
-            v.outLatitude = v.latitude + 0.3 * r * std::cos(a);
-            v.inLongitude = v.longitude + 0.3 * r * std::sin(a);
-            v.inLatitude = v.latitude - 0.3 * r * std::cos(a);
-            outline->AddVertex(v);
-        }
-        region->AppendRegion(std::move(outline));
-        return region;
+        return testsupport::AddWobblyRegion(Engine(), fill, cx, cy, 24, [radius](double a) {
+            return radius * (0.75 + 0.25 * std::sin(5 * a));
+        });
     }
 
     CBezierText* AddText(double lon, double lat, const char* name)
