@@ -185,8 +185,18 @@ void Save(Store& s)
     WriteNow(s);
 }
 
+// Under the lock: the hook due a report, with the report (one already met,
+// else the one a save left), or none. It is called once the lock is
+// released, so that the hook may use the store itself.
+plat::SettingsReportHook TakeReport(Store& s, std::string& report)
+{
+    if (report.empty())
+        report = std::exchange(s.pendingReport, std::string());
+    return report.empty() ? nullptr : s.hook;
+}
+
 // Runs fn on the loaded store under its lock, then delivers a pending report
-// outside the lock so that the hook may use the store itself.
+// outside the lock.
 template <class Fn>
 LONG WithStore(Fn fn)
 {
@@ -198,10 +208,7 @@ LONG WithStore(Fn fn)
         std::lock_guard<std::mutex> lock(s.mutex);
         EnsureLoaded(s, report);
         rc = fn(s);
-        if (report.empty())
-            report = std::exchange(s.pendingReport, std::string());
-        if (!report.empty())
-            hook = s.hook;
+        hook = TakeReport(s, report);
     }
     if (hook)
         hook(report);
@@ -420,9 +427,7 @@ SettingsChangeSet::~SettingsChangeSet()
         s.savePending = false;
         if (s.loaded)
             WriteNow(s);
-        report = std::exchange(s.pendingReport, std::string());
-        if (!report.empty())
-            hook = s.hook;
+        hook = TakeReport(s, report);
     }
     if (hook)
         hook(report);
