@@ -8,6 +8,7 @@
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
+#include "platform/ui/gdi/multiply.h"
 
 namespace plat {
 
@@ -48,16 +49,6 @@ bool AppendChunkMasks(const QRect& area, const RowSpansView& rows, bool outline,
 
 }  // namespace plat
 
-namespace {
-
-inline uint32_t MultiplyChannel(uint32_t v, uint32_t c)
-{
-    const uint32_t t = v * c;
-    return (t + (t >> 8) + 1) >> 8;
-}
-
-}  // namespace
-
 bool CDC::SetChunkRows(const QRect& area, const uint8_t* masks, COLORREF tint, COLORREF ink)
 {
     if (area.isEmpty() || m_target->depth() != 32)
@@ -78,25 +69,14 @@ bool CDC::SetChunkRows(const QRect& area, const uint8_t* masks, COLORREF tint, C
         {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},   {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},
         {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},   {~0u, ~0u, 0, ~0u},
         {0, 0, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
-    // Each channel widened to 16 bits, alpha times 255, as the tint of
-    // runs does.
-    const __m128i factors = _mm_set_epi16(255, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b), 255,
-                                          static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const plat::MultiplyLanes tinting(r, g, b);
     const __m128i inked = _mm_set1_epi32(static_cast<int>(set));
-    auto half = [&](__m128i v) {
-        const __m128i t = _mm_mullo_epi16(v, factors);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), one), 8);
-    };
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * bpl) + area.left();
         for (int c = 0; c < chunks; ++c, line += 4) {
             const unsigned m = *masks++;
             const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-            const __m128i tinted = _mm_or_si128(
-                _mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)), half(_mm_unpackhi_epi8(px, zero))), opaque);
+            const __m128i tinted = tinting.Four(px);
             const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[m & 15u]));
             const __m128i edge = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[m >> 4]));
             __m128i v = _mm_or_si128(_mm_and_si128(inside, tinted), _mm_andnot_si128(inside, px));
@@ -114,9 +94,7 @@ bool CDC::SetChunkRows(const QRect& area, const uint8_t* masks, COLORREF tint, C
                     line[k] = set;
                 } else if (m & (1u << k)) {
                     const QRgb v = line[k];
-                    line[k] = qRgb(static_cast<int>(MultiplyChannel(qRed(v), r)),
-                                   static_cast<int>(MultiplyChannel(qGreen(v), g)),
-                                   static_cast<int>(MultiplyChannel(qBlue(v), b)));
+                    line[k] = plat::MultiplyPixel(v, r, g, b);
                 }
             }
         }

@@ -14,6 +14,7 @@
 
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/linedda.h"
+#include "platform/ui/gdi/multiply.h"
 #include "platform/ui/gdi/polyfill.h"
 #include "platform/ui/gdi/rasterops.h"
 #include "platform/ui/gdi/sysmetrics.h"
@@ -479,35 +480,15 @@ void CDC::MapChannelsInRuns(const QRect& area, const plat::PixelRuns& runs, cons
 
 namespace {
 
-// v x c / 255 truncated, for bytes v and c: with t = v x c, exactly
-// (t + (t >> 8) + 1) >> 8, which never leaves 16 bits.
-inline uint32_t MultiplyByte(uint32_t v, uint32_t c)
-{
-    const uint32_t t = v * c;
-    return (t + (t >> 8) + 1) >> 8;
-}
-
 void MultiplyRow(QRgb* p, int n, uint32_t r, uint32_t g, uint32_t b)
 {
     int x = 0;
 #if defined(__SSE2__)
-    // Two pixels a half, each channel widened to 16 bits; alpha times 255.
-    const __m128i factors = _mm_set_epi16(255, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
-                                          255, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+    const plat::MultiplyLanes lanes(r, g, b);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    auto half = [&](__m128i v) {
-        const __m128i t = _mm_mullo_epi16(v, factors);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), one), 8);
-    };
-    auto four = [&](__m128i px) {
-        return _mm_or_si128(_mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)), half(_mm_unpackhi_epi8(px, zero))),
-                            opaque);
-    };
     for (; x + 4 <= n; x += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
-                         four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x))));
+                         lanes.Four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x))));
     // The last one to three (most runs of a small shape's rows end so, and
     // many are no longer) in the lanes too, read and written one by one.
     const int rest = n - x;
@@ -516,7 +497,7 @@ void MultiplyRow(QRgb* p, int n, uint32_t r, uint32_t g, uint32_t b)
         const __m128i first = _mm_cvtsi32_si128(static_cast<int>(q[0]));
         const __m128i second = rest > 1 ? _mm_cvtsi32_si128(static_cast<int>(q[1])) : zero;
         const __m128i third = rest > 2 ? _mm_cvtsi32_si128(static_cast<int>(q[2])) : zero;
-        const __m128i out = four(_mm_unpacklo_epi64(_mm_unpacklo_epi32(first, second), third));
+        const __m128i out = lanes.Four(_mm_unpacklo_epi64(_mm_unpacklo_epi32(first, second), third));
         q[0] = static_cast<QRgb>(_mm_cvtsi128_si32(out));
         if (rest > 1)
             q[1] = static_cast<QRgb>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1)));
@@ -527,8 +508,7 @@ void MultiplyRow(QRgb* p, int n, uint32_t r, uint32_t g, uint32_t b)
 #endif
     for (; x < n; ++x) {
         const QRgb v = p[x];
-        p[x] = qRgb(static_cast<int>(MultiplyByte(qRed(v), r)), static_cast<int>(MultiplyByte(qGreen(v), g)),
-                    static_cast<int>(MultiplyByte(qBlue(v), b)));
+        p[x] = plat::MultiplyPixel(v, r, g, b);
     }
 }
 
