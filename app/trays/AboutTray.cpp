@@ -150,17 +150,13 @@ void CAboutTray::DrawTips(CDC* dc, const RECT* rc)
 
 void CAboutTray::OnPaint()
 {
-    CompletePendingLayout();
-    CPaintDC dc(this);
-    const bool fresh = infotray::FitBitmap(m_bmTray, m_rcContent);
-    if (m_bmTray.IsNull())
+    infotray::CTrayPicturePaint paint(this, m_bmTray);
+    if (!paint.IsReady() || m_bmTray.IsNull())
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    mem.SelectObject(&m_bmTray);
-    // A sliding tray shows its picture as it stands, unless there is none.
-    if (!m_bSlideRunning || fresh) {
-        const SIZE size = m_bmTray.GetSize();
+    CPaintDC& dc = paint.Screen();
+    CDC& mem = paint.Picture();
+    const SIZE size = paint.Size();
+    if (paint.Redraws()) {
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
         MeasureTips(&mem);
         const RECT info{20, 0, 20 + m_nTipWidth, 45};
@@ -172,7 +168,6 @@ void CAboutTray::OnPaint()
     RECT client;
     GetClientRect(&client);
     dc.FillSolidRect(client, m_crBackground);
-    const SIZE size = m_bmTray.GetSize();
     dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
     mem.SelectObject(static_cast<CBitmap*>(nullptr));
     // Outside a slide each paint draws the picture afresh, so it is not kept
