@@ -2,6 +2,7 @@
 // TimeShadeCurves.cpp, and the pictures' rescale.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -52,24 +53,51 @@ bool InRuns(const NightRuns& runs, int x)
     return false;
 }
 
+// A row of the night picture held whole.
+struct WholeNightRow {
+    const uint32_t* pixels;
+    // Pixels from..to-1 lie at the same places in what it gives.
+    const uint32_t* Span(int, int) const { return pixels; }
+    void CopyTo(uint32_t* o, int from, int to) const
+    {
+        std::memcpy(o + from, pixels + from, static_cast<size_t>(to - from) * 4);
+    }
+};
+
+// A row of a packed night picture, unpacked into a row of its own where
+// the blend reads it.
+struct PackedNightRow {
+    const PackedRows* rows;
+    int r;
+    uint32_t* buffer;  // RowBufferSize() pixels
+    const uint32_t* Span(int from, int to) const
+    {
+        rows->Unpack(r, buffer, from, to);
+        return buffer;
+    }
+    void CopyTo(uint32_t* o, int from, int to) const { rows->UnpackExactly(r, o, from, to, buffer); }
+};
+
 // Writes pixels from..to-1 of one output row at one level: day, night, or
 // band level - 1 between them.
-void BlendRun(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, int level)
+template <class Night>
+void BlendRun(uint32_t* o, const uint32_t* d, const Night& n, int from, int to, int level)
 {
     if (to <= from)
         return;
     if (level == kShadeCurveCount)
         std::memcpy(o + from, d + from, static_cast<size_t>(to - from) * 4);
     else if (level == 0)
-        std::memcpy(o + from, n + from, static_cast<size_t>(to - from) * 4);
+        n.CopyTo(o, from, to);
     else
-        shadelanes::BlendBand(o, d, n, from, to, level - 1);
+        shadelanes::BlendBand(o, d, n.Span(from, to), from, to, level - 1);
 }
 
 // The bands of nested runs on the side where curve k starts at L[k], from
 // L[last] (outermost) to L[first], and on the side where it ends at R[k],
 // from R[first] to R[last].
-void BlendStartBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const int* L, int first, int last,
+template <class Night>
+void BlendStartBands(uint32_t* o, const uint32_t* d, const Night& n, const int* L, int first, int last,
                      uint8_t* levels)
 {
     // Most bands are a pixel or two wide: plain stores beat memset calls.
@@ -77,17 +105,18 @@ void BlendStartBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const in
     for (int k = last; k > first; --k)
         for (int x = L[k]; x < L[k - 1]; ++x)
             *level++ = static_cast<uint8_t>(k);
-    BlendLevels(o, d, n, L[last], L[first], levels);
+    BlendLevels(o, d, n.Span(L[last], L[first]), L[last], L[first], levels);
 }
 
-void BlendEndBands(uint32_t* o, const uint32_t* d, const uint32_t* n, const int* R, int first, int last,
+template <class Night>
+void BlendEndBands(uint32_t* o, const uint32_t* d, const Night& n, const int* R, int first, int last,
                    uint8_t* levels)
 {
     uint8_t* level = levels;
     for (int k = first + 1; k <= last; ++k)
         for (int x = R[k - 1]; x < R[k]; ++x)
             *level++ = static_cast<uint8_t>(k);
-    BlendLevels(o, d, n, R[first], R[last], levels);
+    BlendLevels(o, d, n.Span(R[first], R[last]), R[first], R[last], levels);
 }
 
 // The runs of a row's curves when they nest, as BlendNestedRow and
@@ -132,7 +161,8 @@ bool FindNestedRuns(const ShadeSpan* const (&spans)[kShadeCurveCount], size_t en
 // (or the runs [L_k, width) and [0, R_k) across the map's edge), each inside
 // the next. Then the bands lie in order on both sides of the night and
 // nothing needs sorting. False when the row is not of that form.
-bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
+template <class Night>
+bool BlendNestedRow(uint32_t* o, const uint32_t* d, const Night& n, int width,
                     const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels,
                     const uint32_t* dAhead, const uint32_t* nAhead)
 {
@@ -151,9 +181,11 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width
 #if defined(__SSE2__)
     // A row a little further up starts reading each picture about where
     // this one does after a gap; fetching that early saves the wait for it.
-    if (dAhead) {
+    if (nAhead) {
         _mm_prefetch(reinterpret_cast<const char*>(nAhead + L[last]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(nAhead + L[last]) + 64, _MM_HINT_T0);
+    }
+    if (dAhead) {
         _mm_prefetch(reinterpret_cast<const char*>(dAhead + R[first]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(dAhead + R[first]) + 64, _MM_HINT_T0);
     }
@@ -183,7 +215,8 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width
 // keeps it around the narrower runs; then the bands lie in order on both
 // sides of the night and nothing needs sorting. False when the row is not
 // of that form.
-bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int width,
+template <class Night>
+bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const Night& n, int width,
                          const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels)
 {
     constexpr int K = kShadeCurveCount;
@@ -240,7 +273,7 @@ bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int 
                 fill(segment.side);
                 filled[segment.side] = true;
             }
-            BlendLevels(o, d, n, a + shift, b + shift,
+            BlendLevels(o, d, n.Span(a + shift, b + shift), a + shift, b + shift,
                         (segment.side == 0 ? startLevels : endLevels) + (a - segment.from));
         }
     }
@@ -249,11 +282,14 @@ bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const uint32_t* n, int 
 
 }  // namespace
 
-void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
-                    int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
+namespace {
+
+// The blend over the night picture's rows as nightRow(r) gives them, a row
+// further up read ahead from nightAhead(r) where it gives one.
+template <class NightRowOf, class NightAheadOf>
+void BlendRows(const BottomUpRows& out, const BottomUpRows& day, const NightRowOf& nightRow,
+               const NightAheadOf& nightAhead, int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
 {
-    if (width <= 0)
-        return;
     NightRuns runs[kShadeCurveCount];
     int cuts[4 * kShadeCurveCount + 2];
     thread_local std::vector<uint8_t> levels;
@@ -268,10 +304,10 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
         const size_t entry = static_cast<size_t>(rows - 1 - r);
         uint32_t* o = out.Row(r);
         const uint32_t* d = day.Row(r);
-        const uint32_t* n = night.Row(r);
+        const auto n = nightRow(r);
         const bool ahead = r + 2 < rows;
         if (full && (BlendNestedRow(o, d, n, width, spans, entry, levels.data(), ahead ? day.Row(r + 2) : nullptr,
-                                    ahead ? night.Row(r + 2) : nullptr) ||
+                                    ahead ? nightAhead(r + 2) : nullptr) ||
                      BlendNestedRoundRow(o, d, n, width, spans, entry, levels.data())))
             continue;
         for (int k = 0; k < kShadeCurveCount; ++k)
@@ -307,19 +343,224 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
     }
 }
 
+}  // namespace
+
+void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
+                    int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    if (width <= 0)
+        return;
+    BlendRows(
+        out, day, [&night](int r) { return WholeNightRow{night.Row(r)}; },
+        [&night](int r) -> const uint32_t* { return night.Row(r); }, width, rows, curves);
+}
+
+void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const PackedRows& night,
+                    int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    if (width <= 0 || width > night.Width() || rows > night.Rows())
+        return;
+    thread_local std::vector<uint32_t> buffer;
+    buffer.resize(night.RowBufferSize());
+    BlendRows(
+        out, day, [&night](int r) { return PackedNightRow{&night, r, buffer.data()}; },
+        [](int) -> const uint32_t* { return nullptr; }, width, rows, curves);
+}
+
+namespace {
+
+// The source column of each destination column.
+std::vector<int> RescaleColumns(int srcWidth, int width)
+{
+    std::vector<int> columns(static_cast<size_t>(std::max(width, 0)));
+    for (int j = 0; j < width; ++j)
+        columns[static_cast<size_t>(j)] = static_cast<int>(static_cast<int64_t>(j) * srcWidth / width);
+    return columns;
+}
+
+void RescaleRow(const BottomUpRows& src, int srcHeight, const std::vector<int>& columns, int i, int height,
+                uint32_t* d)
+{
+    const uint32_t* s = src.Row(static_cast<int>(static_cast<int64_t>(i) * srcHeight / height));
+    const size_t width = columns.size();
+    for (size_t j = 0; j < width; ++j)
+        d[j] = s[columns[j]];
+}
+
+}  // namespace
+
 void RescaleImage(const BottomUpRows& src, int srcWidth, int srcHeight, const BottomUpRows& dst,
                   int width, int height)
 {
     if (srcWidth <= 0 || srcHeight <= 0)
         return;
-    std::vector<int> columns(static_cast<size_t>(std::max(width, 0)));
-    for (int j = 0; j < width; ++j)
-        columns[static_cast<size_t>(j)] =
-            static_cast<int>(static_cast<int64_t>(j) * srcWidth / width);
-    for (int i = 0; i < height; ++i) {
-        const uint32_t* s = src.Row(static_cast<int>(static_cast<int64_t>(i) * srcHeight / height));
-        uint32_t* d = dst.Row(i);
-        for (int j = 0; j < width; ++j)
-            d[j] = s[columns[static_cast<size_t>(j)]];
+    const std::vector<int> columns = RescaleColumns(srcWidth, width);
+    for (int i = 0; i < height; ++i)
+        RescaleRow(src, srcHeight, columns, i, height, dst.Row(i));
+}
+
+bool RescalePacked(const BottomUpRows& src, int srcWidth, int srcHeight, PackedRows& out, int width, int height,
+                   size_t maxBytes)
+{
+    if (srcWidth <= 0 || srcHeight <= 0) {
+        out = PackedRows(width, 0);
+        return true;
     }
+    out = PackedRows(width, CommonPixel(src, srcWidth, srcHeight));
+    const std::vector<int> columns = RescaleColumns(srcWidth, width);
+    std::vector<uint32_t> row(columns.size());
+    // Rows rescaled twice, to be counted and then kept: memory grown a
+    // piece at a time would leave the pieces outgrown behind, in use.
+    size_t kept = 0;
+    for (int i = 0; i < height; ++i) {
+        RescaleRow(src, srcHeight, columns, i, height, row.data());
+        kept += out.BlocksToKeep(row.data());
+        if (out.BytesFor(static_cast<size_t>(i) + 1, kept) > maxBytes) {
+            out = PackedRows();
+            return false;
+        }
+    }
+    out.Reserve(static_cast<size_t>(std::max(height, 0)), kept);
+    for (int i = 0; i < height; ++i) {
+        RescaleRow(src, srcHeight, columns, i, height, row.data());
+        out.AddRow(row.data());
+    }
+    return true;
+}
+
+PackedRows::PackedRows(int width, uint32_t common)
+    : m_width(std::max(width, 0)), m_blocks((m_width + kBlock - 1) / kBlock), m_wordsPerRow((m_blocks + 63) / 64)
+{
+    std::fill(std::begin(m_common), std::end(m_common), common);
+}
+
+size_t PackedRows::Bytes() const { return BytesFor(m_rowFirst.size(), m_pixels.size() / kBlock); }
+
+size_t PackedRows::BytesFor(size_t rows, size_t keptBlocks) const
+{
+    return rows * (static_cast<size_t>(m_wordsPerRow) * sizeof(uint64_t) + sizeof(uint32_t)) +
+           keptBlocks * kBlock * sizeof(uint32_t);
+}
+
+bool PackedRows::IsCommon(const uint32_t* pixels, int block) const
+{
+    const int from = block * kBlock, n = std::min(kBlock, m_width - from);
+    return std::equal(pixels + from, pixels + from + n, m_common);
+}
+
+size_t PackedRows::BlocksToKeep(const uint32_t* pixels) const
+{
+    size_t n = 0;
+    for (int b = 0; b < m_blocks; ++b)
+        n += IsCommon(pixels, b) ? 0 : 1;
+    return n;
+}
+
+void PackedRows::Reserve(size_t rows, size_t keptBlocks)
+{
+    m_kept.reserve(rows * static_cast<size_t>(m_wordsPerRow));
+    m_rowFirst.reserve(rows);
+    m_pixels.reserve(keptBlocks * kBlock);
+}
+
+void PackedRows::AddRow(const uint32_t* pixels)
+{
+    m_rowFirst.push_back(static_cast<uint32_t>(m_pixels.size() / kBlock));
+    const size_t bits = m_kept.size();
+    m_kept.resize(bits + static_cast<size_t>(m_wordsPerRow), 0);
+    for (int b = 0; b < m_blocks; ++b) {
+        if (IsCommon(pixels, b))
+            continue;
+        const int from = b * kBlock, n = std::min(kBlock, m_width - from);
+        m_kept[bits + static_cast<size_t>(b / 64)] |= uint64_t{1} << (b % 64);
+        m_pixels.insert(m_pixels.end(), pixels + from, pixels + from + n);
+        // The last block of a row is filled out with the common pixel.
+        m_pixels.insert(m_pixels.end(), m_common + n, m_common + kBlock);
+    }
+}
+
+namespace {
+
+// Set bits of a word, without the instruction the build may not assume.
+inline size_t CountBits(uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<size_t>((v * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+void PackedRows::Unpack(int r, uint32_t* buffer, int from, int to) const
+{
+    if (to <= from)
+        return;
+    const uint64_t* kept = m_kept.data() + static_cast<size_t>(r) * static_cast<size_t>(m_wordsPerRow);
+    const int first = from / kBlock, end = (to + kBlock - 1) / kBlock;
+    // The kept blocks of the row before the first one asked for.
+    size_t index = m_rowFirst[static_cast<size_t>(r)];
+    for (int w = 0; w < first / 64; ++w)
+        index += CountBits(kept[w]);
+    if (first % 64)
+        index += CountBits(kept[first / 64] & ((uint64_t{1} << (first % 64)) - 1));
+    const uintptr_t common = reinterpret_cast<uintptr_t>(m_common);
+    const uint32_t* held = m_pixels.data() + index * kBlock;
+    uint32_t* to16 = buffer + static_cast<size_t>(first) * kBlock;
+    for (unsigned b = static_cast<unsigned>(first); b < static_cast<unsigned>(end); ++b, to16 += kBlock) {
+        const uintptr_t bit = (kept[b / 64] >> (b % 64)) & 1;
+        // The block's source chosen by arithmetic rather than a branch,
+        // which the picture would decide at random.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(held);
+        const uintptr_t source = common ^ ((common ^ at) & (0 - bit));
+        held += bit * kBlock;
+        std::memcpy(to16, reinterpret_cast<const uint32_t*>(source), sizeof m_common);
+    }
+}
+
+void PackedRows::UnpackExactly(int r, uint32_t* out, int from, int to, uint32_t* buffer) const
+{
+    if (to <= from)
+        return;
+    const int inner = (from + kBlock - 1) / kBlock * kBlock, innerEnd = to / kBlock * kBlock;
+    if (innerEnd <= inner) {
+        Unpack(r, buffer, from, to);
+        std::memcpy(out + from, buffer + from, static_cast<size_t>(to - from) * 4);
+        return;
+    }
+    Unpack(r, out, inner, innerEnd);
+    if (from < inner) {
+        Unpack(r, buffer, from, inner);
+        std::memcpy(out + from, buffer + from, static_cast<size_t>(inner - from) * 4);
+    }
+    if (innerEnd < to) {
+        Unpack(r, buffer, innerEnd, to);
+        std::memcpy(out + innerEnd, buffer + innerEnd, static_cast<size_t>(to - innerEnd) * 4);
+    }
+}
+
+uint32_t CommonPixel(const BottomUpRows& rows, int width, int height)
+{
+    // A sample of 64 x 64 pixels at most, evenly spread.
+    std::vector<uint32_t> sample;
+    const int stepX = std::max(1, width / 64), stepY = std::max(1, height / 64);
+    for (int y = 0; y < height; y += stepY)
+        for (int x = 0; x < width; x += stepX)
+            sample.push_back(rows.Row(y)[x]);
+    if (sample.empty())
+        return 0;
+    std::sort(sample.begin(), sample.end());
+    uint32_t best = sample[0];
+    size_t bestCount = 0;
+    for (size_t i = 0; i < sample.size();) {
+        size_t j = i;
+        while (j < sample.size() && sample[j] == sample[i])
+            ++j;
+        if (j - i > bestCount) {
+            bestCount = j - i;
+            best = sample[i];
+        }
+        i = j;
+    }
+    return best;
 }

@@ -97,9 +97,19 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     ShadePixels out;
     out.day.reset(new uint32_t[n]);
-    out.night.reset(new uint32_t[n]);
+    // The night picture's memory is taken where it rescales, perhaps on the
+    // helper, whose want of it the caller throws.
+    bool nightFailed = false;
     const auto rescaleNight = [&] {
-        RescaleImage(night.Rows(), night.width, night.height, PixelRows(out.night.get(), w), w, h);
+        try {
+            if (RescalePacked(night.Rows(), night.width, night.height, out.packedNight, w, h, n * 4 / 2))
+                return;
+            out.packedNight = PackedRows();
+            out.night.reset(new uint32_t[n]);
+            RescaleImage(night.Rows(), night.width, night.height, PixelRows(out.night.get(), w), w, h);
+        } catch (const std::bad_alloc&) {
+            nightFailed = true;
+        }
     };
     plat::BackgroundTask helper = nightBeside ? plat::StartInBackground(rescaleNight) : plat::BackgroundTask();
     RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
@@ -107,6 +117,8 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
         helper.Wait();
     else
         rescaleNight();
+    if (nightFailed)
+        throw std::bad_alloc();
     return out;
 }
 
@@ -270,7 +282,10 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
     const bool linearMap = !(m_pMapEngine->m_dwFlags & MEF_PROJECTED);
     ShadeCurve curves[kShadeCurveCount];
     ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, linearMap);
-    BlendTimeShade(out, PixelRows(m_Pixels.day.get(), w), PixelRows(m_Pixels.night.get(), w), w, h, curves);
+    if (m_Pixels.night)
+        BlendTimeShade(out, PixelRows(m_Pixels.day.get(), w), PixelRows(m_Pixels.night.get(), w), w, h, curves);
+    else
+        BlendTimeShade(out, PixelRows(m_Pixels.day.get(), w), m_Pixels.packedNight, w, h, curves);
 }
 
 void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)

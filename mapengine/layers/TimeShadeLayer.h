@@ -26,10 +26,13 @@ struct WorldPicture {
 };
 using WorldPicturePair = std::pair<std::unique_ptr<WorldPicture>, std::unique_ptr<WorldPicture>>;
 
-// The day and night pictures rescaled to one size, stored bottom-up.
+// The day and night pictures rescaled to one size, stored bottom-up. The
+// night picture, mostly of one dark colour, is held packed where that
+// takes less than half its plain size, else plain.
 struct ShadePixels {
     std::unique_ptr<uint32_t[]> day;
     std::unique_ptr<uint32_t[]> night;
+    PackedRows packedNight;
 };
 
 // What the rescaling ahead of the first draw leaves: the full-size pictures,

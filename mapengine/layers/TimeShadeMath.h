@@ -61,13 +61,67 @@ struct BottomUpRows {
     uint32_t* Row(int r) const { return reinterpret_cast<uint32_t*>(base + stride * r); }
 };
 
+// Rows of 32-bit pixels held in blocks of kBlock: a block whose pixels are
+// all the picture's common pixel is a bit, any other is kept whole. A
+// picture with wide areas of one colour (the night picture's unlit land and
+// sea) takes a small part of its plain size, and a span of a row comes back
+// with a fixed copy a block, whichever kind it is, so that unpacking it
+// costs no branch that the picture decides.
+class PackedRows {
+public:
+    static constexpr int kBlock = 16;
+    PackedRows() = default;
+    PackedRows(int width, uint32_t common);
+    int Width() const { return m_width; }
+    int Rows() const { return static_cast<int>(m_rowFirst.size()); }
+    // Pixels a row buffer for Unpack holds: the width in whole blocks.
+    size_t RowBufferSize() const { return static_cast<size_t>(m_blocks) * kBlock; }
+    size_t Bytes() const;
+    // The blocks a row of Width() pixels keeps whole, and the bytes rows
+    // keeping that many take.
+    size_t BlocksToKeep(const uint32_t* pixels) const;
+    size_t BytesFor(size_t rows, size_t keptBlocks) const;
+    // Makes room for that many, so that adding them takes no more.
+    void Reserve(size_t rows, size_t keptBlocks);
+    // Appends the next row, Width() pixels.
+    void AddRow(const uint32_t* pixels);
+    // Writes the blocks that hold pixels from..to-1 of row r into buffer
+    // (RowBufferSize() pixels), pixel x at buffer[x]; 0 <= from, to <= Width().
+    void Unpack(int r, uint32_t* buffer, int from, int to) const;
+    // Writes pixels from..to-1 of row r to out[from..to) alone: the blocks
+    // wholly inside straight there, the ends through buffer (as above).
+    void UnpackExactly(int r, uint32_t* out, int from, int to, uint32_t* buffer) const;
+
+private:
+    bool IsCommon(const uint32_t* pixels, int block) const;
+
+    int m_width = 0;
+    int m_blocks = 0;
+    int m_wordsPerRow = 0;
+    uint32_t m_common[kBlock] = {};
+    std::vector<uint64_t> m_kept;       // a bit a block, set for a block kept whole
+    std::vector<uint32_t> m_rowFirst;   // each row's first kept block in m_pixels
+    std::vector<uint32_t> m_pixels;     // the kept blocks
+};
+
+// The pixel a picture holds most often, found from a sample of its rows.
+uint32_t CommonPixel(const BottomUpRows& rows, int width, int height);
+
 // Writes day where no curve shades, night inside curve 0 and band i between
 // curves i and i+1: per colour byte trunc(night (18 - i) / 19) +
 // trunc(day (i + 1) / 19). Output row r pairs with curve entry rows-1-r.
 void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
+                    int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount]);
+// The same with the night picture packed (its row r paired with output
+// row r), giving the same bits.
+void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const PackedRows& night,
                     int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount]);
 
 // Nearest-neighbour rescale: destination row i takes source row
 // trunc(i srcH / H), column j source column trunc(j srcW / W).
 void RescaleImage(const BottomUpRows& src, int srcWidth, int srcHeight, const BottomUpRows& dst,
                   int width, int height);
+// The same rescale into packed rows, their common pixel the source's; false,
+// with out left empty, when they would take more than maxBytes.
+bool RescalePacked(const BottomUpRows& src, int srcWidth, int srcHeight, PackedRows& out, int width, int height,
+                   size_t maxBytes);

@@ -246,3 +246,93 @@ TEST(TimeShadeMath, ASunPositionThatIsNotANumberStillGivesCurves)
             EXPECT_EQ(c.size(), static_cast<size_t>(h));
     }
 }
+
+namespace {
+
+// Rows w wide in which block-sized stretches are the common pixel or not
+// as pattern says, with stray pixels of other colours inside common ones.
+std::vector<uint32_t> PatternRows(int w, int h, uint32_t common, unsigned seed)
+{
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, common);
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned roll = (seed >> 16) % 100;
+        const bool litStretch = ((i % static_cast<size_t>(w)) / 16 + i / static_cast<size_t>(w)) % 3 == 0;
+        if ((litStretch && roll < 70) || roll < 3)
+            px[i] = 0xFF000000u | (seed & 0xFFFFFFu);
+    }
+    return px;
+}
+
+}  // namespace
+
+// Packed rows give back every span of every row as it was, of any width,
+// with a last block cut short or whole; the exact unpacking writes nothing
+// outside the span.
+TEST(TimeShadeMath, PackedRowsGiveBackEverySpanAsItWas)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        unsigned seed;
+        bool allCommon;
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 2, 1, false},       {"a block less one", 15, 3, 2, false},
+        {"one block", 16, 3, 3, false},      {"a block and one", 17, 3, 4, false},
+        {"over 64 blocks", 16 * 64 + 5, 2, 5, false}, {"all the common pixel", 40, 3, 6, true},
+        {"an odd width", 77, 5, 7, false},
+    };
+    const uint32_t common = 0xFF000000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> px = c.allCommon ? std::vector<uint32_t>(static_cast<size_t>(c.width) * c.height, common)
+                                               : PatternRows(c.width, c.height, common, c.seed);
+        PackedRows packed(c.width, common);
+        for (int r = 0; r < c.height; ++r)
+            packed.AddRow(px.data() + static_cast<size_t>(r) * c.width);
+        ASSERT_EQ(packed.Rows(), c.height);
+        if (c.allCommon) {
+            EXPECT_LT(packed.Bytes(), px.size());  // bits, not pixels
+        }
+        std::vector<uint32_t> buffer(packed.RowBufferSize());
+        const int step = c.width > 200 ? 37 : 1;
+        for (int r = 0; r < c.height; ++r) {
+            const uint32_t* row = px.data() + static_cast<size_t>(r) * c.width;
+            for (int from = 0; from <= c.width; from += step)
+                for (int to = from; to <= c.width; to += step) {
+                    std::fill(buffer.begin(), buffer.end(), 0x12345678u);
+                    packed.Unpack(r, buffer.data(), from, to);
+                    ASSERT_TRUE(std::equal(row + from, row + to, buffer.begin() + from)) << r << " " << from << " " << to;
+                    std::vector<uint32_t> out(static_cast<size_t>(c.width), 0x12345678u);
+                    packed.UnpackExactly(r, out.data(), from, to, buffer.data());
+                    for (int x = 0; x < c.width; ++x)
+                        ASSERT_EQ(out[static_cast<size_t>(x)], x >= from && x < to ? row[x] : 0x12345678u)
+                            << r << " " << from << " " << to << " at " << x;
+                }
+        }
+    }
+}
+
+// The packed rescale is the plain one, its common pixel the source's most
+// frequent; rows that would take more than allowed are refused, whole.
+TEST(TimeShadeMath, PackedRescaleIsThePlainOneWithinItsLimit)
+{
+    const int sw = 90, sh = 40, w = 61, h = 33;
+    std::vector<uint32_t> src = PatternRows(sw, sh, 0xFF010203u, 9);
+    EXPECT_EQ(CommonPixel(Rows(src, sw), sw, sh), 0xFF010203u);
+    std::vector<uint32_t> plain(static_cast<size_t>(w) * h);
+    RescaleImage(Rows(src, sw), sw, sh, Rows(plain, w), w, h);
+
+    PackedRows packed;
+    ASSERT_TRUE(RescalePacked(Rows(src, sw), sw, sh, packed, w, h, plain.size() * 4));
+    ASSERT_EQ(packed.Rows(), h);
+    std::vector<uint32_t> row(packed.RowBufferSize());
+    for (int r = 0; r < h; ++r) {
+        packed.Unpack(r, row.data(), 0, w);
+        EXPECT_TRUE(std::equal(row.begin(), row.begin() + w, plain.begin() + static_cast<ptrdiff_t>(r) * w)) << r;
+    }
+    EXPECT_FALSE(RescalePacked(Rows(src, sw), sw, sh, packed, w, h, packed.Bytes() - 1));
+    EXPECT_EQ(packed.Rows(), 0);
+}

@@ -419,3 +419,67 @@ TEST(TimeShadeReference, RowsNestedAcrossTheMapEdgeBlendAsTheLevelArrayDoes)
         ASSERT_EQ(got[i], want[i]) << kinds[entry / 3].name << ", pixel " << i % w << " of row " << entry;
     }
 }
+
+// A night picture held packed blends to the bits of the same picture held
+// whole, and so of the level array, whatever the rows' curves: the twenty
+// of instants through the year, nested about the middle, across the edge,
+// and spans of any form; at widths in whole blocks and cut short.
+TEST(TimeShadeReference, APackedNightPictureBlendsAsTheWholeOne)
+{
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % 1000);
+    };
+    const int widths[] = {64, 61, 203};
+    for (const int w : widths) {
+        const int h = 120;
+        SCOPED_TRACE(w);
+        const auto toClient = [w, h](const double* pairs, POINT* out, int n) {
+            for (int i = 0; i < n; ++i)
+                out[i] = POINT{static_cast<LONG>((pairs[2 * i] + 180.0) * w / 360.0),
+                               static_cast<LONG>((90.0 - pairs[2 * i + 1]) * h / 180.0)};
+        };
+        for (int form = 0; form < 4; ++form) {
+            SCOPED_TRACE(form);
+            ShadeCurve curves[kShadeCurveCount];
+            if (form < 2) {
+                // The curves of an instant: June noon, then a March morning.
+                ComputeShadeCurves(curves, h, w, form == 0 ? 23.4 : -1.0, form == 0 ? 0.0 : 170.0, toClient, true);
+            } else {
+                for (int k = 0; k < kShadeCurveCount; ++k) {
+                    curves[k].resize(h);
+                    for (int r = 0; r < h; ++r) {
+                        ShadeSpan& s = curves[k][static_cast<size_t>(r)];
+                        if (form == 2)
+                            s = r % 2 ? ShadeSpan{(w / 2 - 3 - k + w) % w, (w / 2 + 3 + k) % w + 1}
+                                      : ShadeSpan{(w - 5 - k) % w, (4 + k) % w};
+                        else
+                            s = ShadeSpan{next() % (w + 3) - 1, next() % (w + 3) - 1};
+                    }
+                }
+            }
+            // Dark but for lit stretches and stray lights, as at night.
+            std::vector<uint32_t> day(static_cast<size_t>(w) * h), night(day.size(), 0xFF000000u);
+            for (size_t i = 0; i < day.size(); ++i) {
+                day[i] = 0xFF000000u | static_cast<uint32_t>(next() * 16777) % 0xFFFFFFu;
+                if ((i / 23) % 4 == 0 || next() < 30)
+                    night[i] = 0xFF000000u | static_cast<uint32_t>(next() * 9973) % 0xFFFFFFu;
+            }
+            auto rows = [w](std::vector<uint32_t>& px) {
+                return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
+            };
+            PackedRows packed(w, 0xFF000000u);
+            for (int r = 0; r < h; ++r)
+                packed.AddRow(rows(night).Row(r));
+            std::vector<uint32_t> got(day.size(), 0), whole(day.size(), 0), want(day.size(), 0);
+            BlendTimeShade(rows(got), rows(day), packed, w, h, curves);
+            BlendTimeShade(rows(whole), rows(day), rows(night), w, h, curves);
+            reference::Blend(rows(want), rows(day), rows(night), w, h, curves);
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i], whole[i]) << "pixel " << i % w << " of row " << i / w;
+                ASSERT_EQ(got[i], want[i]) << "pixel " << i % w << " of row " << i / w;
+            }
+        }
+    }
+}
