@@ -122,14 +122,19 @@ def script(functions):
     # In name order: their order among themselves matters little, and a
     # script made again after a change then differs only where it should.
     rules = list(START_FILES)
+    # Several functions share a rule (a whole object, a thunk's target): the
+    # set keeps the first of each without searching the list every time.
+    taken = set(rules)
     for f in sorted(set(functions)):
         targets = [f]
         thunk = THUNK.match(f)
         if thunk:
             targets.append("_Z" + f[thunk.end():])
         for t in targets:
-            if rule(t) not in rules:
-                rules.append(rule(t))
+            r = rule(t)
+            if r not in taken:
+                taken.add(r)
+                rules.append(r)
     body = "".join("    %s\n" % r for r in rules)
     return HEADER + body + FOOTER
 
