@@ -40,7 +40,9 @@ constexpr UINT kRelayoutDelayMs = 100;
 constexpr UINT kRelayoutDelayNoDeferMs = 1;
 constexpr UINT kDeferUnfocusedMs = 2000;
 constexpr UINT kDeferScrollingMs = 750;
-// Qt reports no end of a scroll: one ends after this long without an event.
+// Qt reports no end of a scroll: one ends after this long without an event,
+// timed by the engine's window beside the engine's own timer.
+constexpr UINT kScrollQuietTimerId = 2;
 constexpr UINT kScrollQuietMs = 150;
 
 constexpr const char* kDefaultProjection = "+proj=gall +lon_0=0";

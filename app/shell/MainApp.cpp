@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSessionManager>
-#include <QTimer>
 
 #include "app/shell/ExitSignals.h"
 #include "app/shell/MainDialog.h"
@@ -139,8 +138,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         std::lock_guard<std::mutex> lock(reports->mutex);
         reports->windowUp = true;
         if (!reports->atStart.empty())
-            QTimer::singleShot(0, dialog,
-                               [reports, text = reports->atStart] { ShowSettingsReport(reports->window, text); });
+            QMetaObject::invokeMethod(
+                dialog, [reports, text = reports->atStart] { ShowSettingsReport(reports->window, text); },
+                Qt::QueuedConnection);
     }
     // A session ending, a service manager or Ctrl+C: the way out of "E&xit",
     // taken from the event loop once every menu, dialog and box open has

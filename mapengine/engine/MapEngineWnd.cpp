@@ -55,9 +55,6 @@ CMapEngineWnd::CMapEngineWnd(CMapEngine* engine, QWidget* parent)
     EnableContextMenuKeys(Qt::TabFocus);
     m_horz->hide();
     m_vert->hide();
-    m_scrollQuiet.setSingleShot(true);
-    m_scrollQuiet.setInterval(static_cast<int>(kScrollQuietMs));
-    connect(&m_scrollQuiet, &QTimer::timeout, this, [this] { EndScroll(m_scrollBar); });
     connect(m_horz, &QScrollBar::actionTriggered, this, [this](int action) { ScrollAction(kHorz, action); });
     connect(m_vert, &QScrollBar::actionTriggered, this, [this](int action) { ScrollAction(kVert, action); });
     connect(m_horz, &QScrollBar::sliderReleased, this, [this] { EndScroll(kHorz); });
@@ -76,7 +73,6 @@ CMapEngineWnd::~CMapEngineWnd()
 void CMapEngineWnd::DestroyForEngine()
 {
     m_pEngine = nullptr;
-    m_scrollQuiet.stop();
     delete this;
 }
 
@@ -104,6 +100,10 @@ BOOL CMapEngineWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CMapEngineWnd::OnTimer(UINT_PTR id)
 {
+    if (id == kScrollQuietTimerId) {
+        EndScroll(m_scrollBar);
+        return;
+    }
     if (m_pEngine)
         m_pEngine->OnTimerWindow(static_cast<UINT>(id));
 }
@@ -116,7 +116,7 @@ void CMapEngineWnd::leaveEvent(QEvent* e)
 
 void CMapEngineWnd::OnDestroy()
 {
-    m_scrollQuiet.stop();
+    KillTimer(kScrollQuietTimerId);
     if (m_pEngine) {
         CMapEngine* engine = m_pEngine;
         m_pEngine = nullptr;
@@ -189,12 +189,12 @@ void CMapEngineWnd::ScrollAction(int bar, int action)
         m_pEngine->OnScroll(bar, code, sb->sliderPosition(), ctrl);
     // A dragged slider ends at its release; everything else when quiet.
     if (!sb->isSliderDown())
-        m_scrollQuiet.start();
+        SetTimer(kScrollQuietTimerId, kScrollQuietMs);
 }
 
 void CMapEngineWnd::EndScroll(int bar)
 {
-    m_scrollQuiet.stop();
+    KillTimer(kScrollQuietTimerId);
     if (bar < 0)
         return;
     m_scrollBar = -1;

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QScrollBar>
-#include <QTimer>
 
 #include "mapengine/engine/MapEngineWindow.h"
 #include "platform/ui/wnd/wnd.h"
@@ -62,7 +61,7 @@ private:
     CMapEngine* m_pEngine;
     QScrollBar* m_horz;
     QScrollBar* m_vert;
-    // Qt reports no end of a scroll: a release or a quiet spell ends one.
-    QTimer m_scrollQuiet;
+    // Qt reports no end of a scroll: a release or a quiet spell
+    // (kScrollQuietTimerId) ends the one on this bar.
     int m_scrollBar = -1;
 };

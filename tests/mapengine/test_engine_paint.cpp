@@ -1,10 +1,14 @@
 // The engine's window: creation, re-layout, scroll bars and the paint path
 // (partial copies, full renders, dirty rectangles, deferral), read back from
 // the retained surface.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/engine/MapEngineWnd.h"
@@ -774,6 +778,33 @@ TEST(EnginePaint, ScrollBarActionsBecomeScrollMessagesAndAReleaseEndsThem)
     EXPECT_EQ(engine.codes, (std::vector<UINT>{MSB_LINEDOWN, MSB_PAGEUP, MSB_THUMBTRACK, MSB_ENDSCROLL}));
     EXPECT_EQ(engine.m_dwFlags & (MEF_SCROLLING | MEF_NOSCROLLRENDER), 0u);
     EXPECT_NE(engine.m_dwFlags & MEF_RENDERALLOWED, 0u);
+}
+
+TEST(EnginePaint, AQuietSpellAfterAScrollBarActionEndsTheScrollOnce)
+{
+    testsupport::ScopedXdgDirs dirs;
+    Owner owner;
+    ScrollLog engine;
+    engine.m_dwFlags |= MEF_NODEFER;
+    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+    ASSERT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
+    engine.OnTimerWindow(kMapEngineTimerId);
+    engine.m_Extent.Set(-90, 45, 90, -45);
+    engine.UpdateScrollRanges();
+    auto* wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+    wnd->HorzBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const auto spin = [](int ms, const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    spin(5000, [&] { return engine.codes.size() >= 2; });
+    EXPECT_EQ(engine.codes, (std::vector<UINT>{MSB_LINEDOWN, MSB_ENDSCROLL}));
+    EXPECT_EQ(engine.m_dwFlags & MEF_SCROLLING, 0u);
+    // The quiet spell is timed once, not again and again.
+    spin(static_cast<int>(3 * kScrollQuietMs), [] { return false; });
+    EXPECT_EQ(engine.codes.size(), 2u);
 }
 
 TEST(EnginePaint, PaintingKeepsTheInsetDrawingRectangle)
