@@ -67,10 +67,16 @@ void BM_TimeShadeDraw(benchmark::State& state)
 }
 
 // The memory limit of a draw: every output byte from two input bytes.
-// optimize("O3") lets GCC vectorise it as it would at -O3; the alpha byte
-// stays 0xFF (255 * 121 + 255 * 135 = 255 * 256).
-__attribute__((optimize("O3"))) void BlendPictures(const uint8_t* __restrict a, const uint8_t* __restrict b,
-                                                   uint8_t* __restrict out, size_t n)
+// optimize("O3") lets GCC vectorise it as it would at -O3 (clang, which has
+// no such attribute, vectorises it at -O2 already); the alpha byte stays
+// 0xFF (255 * 121 + 255 * 135 = 255 * 256).
+#if defined(__clang__)
+#define BLEND_VECTORISED
+#else
+#define BLEND_VECTORISED __attribute__((optimize("O3")))
+#endif
+BLEND_VECTORISED void BlendPictures(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                   uint8_t* __restrict out, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<uint8_t>((a[i] * 121u + b[i] * 135u) >> 8);

@@ -227,7 +227,7 @@ def main(argv):
         fm = ephem.next_full_moon(nm)
         lq = ephem.next_last_quarter_moon(nm)
         nn = ephem.next_new_moon(nm)
-        lines.append("    {%.6f, %.6f, %.6f, %.6f, %.6f, %.6f},"
+        lines.append("    {%.6f, {%.6f, %.6f, %.6f, %.6f, %.6f}},"
                      % (jd(q), jd(nm), jd(fq), jd(fm), jd(lq), jd(nn)))
     lines += [
         "#endif",

@@ -37,7 +37,10 @@ public:
         typeText = 0x4000,
         typeBinary = 0x8000,
     };
-    enum SeekPosition { begin = 0, current = 1, end = 2 };
+    // Where Seek counts from. Constants rather than enumerators: a class's
+    // enumerators named begin and end shadow the free begin and end functions
+    // other headers declare, which clang warns of.
+    static constexpr UINT begin = 0, current = 1, end = 2;
 
     CFile() = default;
     // Opens or throws CFileException.

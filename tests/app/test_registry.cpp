@@ -139,7 +139,9 @@ TEST_F(RegistryTest, LastCopyOfAnOpenedKeyClosesItOnce)
         EXPECT_TRUE(CallLog::closed.empty());
         // The remaining copy still reads through the shared key.
         EXPECT_EQ(copy2.QueryValue("HomeClock").GetDword(), 1u);
-        copy2 = copy2;
+        // Through a reference: written out, the compiler flags the self-assignment.
+        const CRegistryKey& self = copy2;
+        copy2 = self;
         EXPECT_TRUE(CallLog::closed.empty());
     }
     EXPECT_EQ(ClosesOf(raw), 1);
@@ -405,7 +407,8 @@ TEST(RegistryValue, CopiesShareOneBody)
     original.Release();
     EXPECT_TRUE(original.IsEmpty());
     EXPECT_EQ(copy.GetString(), "shared");
-    copy = copy;
+    const CRegistryValue& self = copy;  // through a reference, which the compiler lets stand
+    copy = self;
     EXPECT_EQ(copy.GetData(), data);
     copy.Release();
     EXPECT_EQ(assigned.GetString(), "shared");

@@ -320,7 +320,7 @@ TEST(TimeShadeReference, TheBlendOfAnySpansIsTheLevelArrayBlend)
 {
     // Spans of every form, nested or not: whole-row night, empty, plain,
     // across the edge, touching the edges, past them.
-    const int w = 61, h = 200;
+    constexpr int w = 61, h = 200;
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -353,7 +353,7 @@ TEST(TimeShadeReference, TheBlendOfAnySpansIsTheLevelArrayBlend)
         night[i] = 0xFF000000u | static_cast<uint32_t>(next() * 9973) % 0xFFFFFFu;
     }
     std::vector<uint32_t> got(day.size(), 0), want(day.size(), 0);
-    auto rows = [w](std::vector<uint32_t>& px) {
+    auto rows = [](std::vector<uint32_t>& px) {
         return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
     };
     BlendTimeShade(rows(got), rows(day), rows(night), w, h, curves);
@@ -367,7 +367,7 @@ TEST(TimeShadeReference, RowsNestedAcrossTheMapEdgeBlendAsTheLevelArrayDoes)
     // Night that reaches the map's edge for the wider curves only: their
     // runs go on from the other side, round the row, around the narrower
     // ones. Each row a kind of such nesting.
-    const int w = 64;
+    constexpr int w = 64;
     struct Row {
         const char* name;
         int left0, right0;     // curve 0's run
@@ -409,7 +409,7 @@ TEST(TimeShadeReference, RowsNestedAcrossTheMapEdgeBlendAsTheLevelArrayDoes)
         night[i] = 0xFF000000u | static_cast<uint32_t>(i * 40503u + 7) % 0xFFFFFFu;
     }
     std::vector<uint32_t> got(day.size(), 0), want(day.size(), 0);
-    auto rows = [w](std::vector<uint32_t>& px) {
+    auto rows = [](std::vector<uint32_t>& px) {
         return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
     };
     BlendTimeShade(rows(got), rows(day), rows(night), w, h, curves);
