@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo. Its default error handler prints and calls
 // exit(), so errors longjmp back here and become exceptions; warnings are
 // silent. A stream that ends early fails instead of being padded with grey.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -195,16 +196,6 @@ bool ReadRows(JpegState* st, uint8_t* pixels, size_t stride, bool cmyk)
     return true;
 }
 
-// Reads the header only. Holds no C++ objects (longjmp).
-bool Header(JpegState* st, const uint8_t* bytes, size_t size)
-{
-    if (setjmp(st->jump) != 0)
-        return false;
-    CreateOn(st, bytes, size);
-    st->lib->read_header(&st->cinfo, TRUE);
-    return true;
-}
-
 void PrepareErrors(JpegState& st, const JpegLibrary& lib)
 {
     std::memset(&st, 0, sizeof st);
@@ -219,18 +210,85 @@ void PrepareErrors(JpegState& st, const JpegLibrary& lib)
 
 bool JpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height)
 {
-    const JpegLibrary lib;
-    if (!lib.Loaded())
+    // The header's markers are walked here as the library walks them up to
+    // the first scan, refusing what it refuses there, without opening the
+    // library: a size asked for while a helper opens it for a decoding
+    // would wait on the loader's lock.
+    if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return false;
-    JpegState st;
-    PrepareErrors(st, lib);
-    const bool read = Header(&st, bytes, size);
-    if (read) {
-        *width = static_cast<int32_t>(st.cinfo.image_width);
-        *height = static_cast<int32_t>(st.cinfo.image_height);
+    size_t at = 2;
+    bool sawFrame = false;
+    int32_t w = 0, h = 0;
+    uint8_t ids[10] = {};
+    unsigned frameComponents = 0;
+    for (;;) {
+        // Bytes before a marker are skipped, as are its fill bytes and a
+        // stuffed zero.
+        uint8_t code = 0;
+        while (code == 0) {
+            while (at < size && bytes[at] != 0xFF)
+                ++at;
+            while (at < size && bytes[at] == 0xFF)
+                ++at;
+            if (at >= size)
+                return false;
+            code = bytes[at++];
+        }
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
+            continue;  // no length
+        if (code == 0xD8 || code == 0xD9)
+            return false;  // a second start, or the end before any scan
+        if (size - at < 2)
+            return false;
+        const size_t length = Be16(bytes + at);
+        const uint8_t* body = bytes + at + 2;
+        const size_t room = size - at - 2;
+        const size_t bodyLength = length > 2 ? length - 2 : 0;
+        const bool frame = code == 0xC0 || code == 0xC1 || code == 0xC2 || code == 0xC9 || code == 0xCA;
+        if (frame) {
+            if (sawFrame || bodyLength < 6 || room < 6)
+                return false;
+            const unsigned components = body[5];
+            h = Be16(body + 1);
+            w = Be16(body + 3);
+            if (body[0] != 8 || h == 0 || w == 0 || components == 0 || components > 10 ||
+                bodyLength != 6 + 3 * size_t{components} || room < bodyLength || w > 65500 || h > 65500)
+                return false;
+            for (unsigned c = 0; c < components; ++c) {
+                const unsigned factors = body[6 + 3 * c + 1];
+                if ((factors >> 4) < 1 || (factors >> 4) > 4 || (factors & 15) < 1 || (factors & 15) > 4)
+                    return false;
+                ids[c] = body[6 + 3 * c];
+            }
+            frameComponents = components;
+            sawFrame = true;
+        } else if (code == 0xDA) {
+            if (!sawFrame || bodyLength < 1 || room < 1)
+                return false;
+            const size_t inScan = body[0];
+            if (inScan < 1 || inScan > 4 || bodyLength != 4 + 2 * inScan || room < bodyLength)
+                return false;
+            // Each component the scan names is one of the frame's, and named
+            // once.
+            for (size_t i = 0; i < inScan; ++i) {
+                const uint8_t id = body[1 + 2 * i];
+                if (std::find(ids, ids + frameComponents, id) == ids + frameComponents)
+                    return false;
+                for (size_t j = 0; j < i; ++j)
+                    if (body[1 + 2 * j] == id)
+                        return false;
+            }
+            *width = w;
+            *height = h;
+            return true;
+        } else if (!((code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xC4 || code == 0xCC ||
+                     code == 0xDB || code == 0xDD || code == 0xDC)) {
+            return false;  // a kind of frame the library does not decode, or no marker it knows
+        }
+        if (room < bodyLength)
+            return false;
+        at += 2 + bodyLength;
     }
-    lib.destroy_decompress(&st.cinfo);
-    return read;
 }
 
 DecodedImage DecodeJpeg(const uint8_t* bytes, size_t size)

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -880,4 +882,233 @@ TEST(ReadImageSize, HeadersGiveTheSizeAndBadInputGivesFalse)
             EXPECT_EQ(w, -7) << c.name;
         }
     }
+}
+
+namespace {
+
+// What the JPEG library's own header reading makes of the bytes, handed
+// over whole with nothing to follow: the reference the size reader is held
+// to.
+struct LibraryHeader {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    jpeg_source_mgr src;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void LibraryHeaderFails(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<LibraryHeader*>(cinfo)->jump, 1); }
+void LibraryHeaderQuiet(j_common_ptr, int) {}
+void LibrarySourceNothing(j_decompress_ptr) {}
+boolean LibrarySourceEnds(j_decompress_ptr cinfo) { LibraryHeaderFails(reinterpret_cast<j_common_ptr>(cinfo)); }
+void LibrarySourceSkips(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    if (static_cast<unsigned long>(count) > cinfo->src->bytes_in_buffer)
+        LibraryHeaderFails(reinterpret_cast<j_common_ptr>(cinfo));
+    cinfo->src->next_input_byte += count;
+    cinfo->src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+bool ReadByLibrary(LibraryHeader& st, const Bytes& b)
+{
+    if (setjmp(st.jump) != 0)
+        return false;
+    jpeg_create_decompress(&st.cinfo);
+    st.src.next_input_byte = b.data();
+    st.src.bytes_in_buffer = b.size();
+    st.src.init_source = LibrarySourceNothing;
+    st.src.fill_input_buffer = LibrarySourceEnds;
+    st.src.skip_input_data = LibrarySourceSkips;
+    st.src.resync_to_restart = jpeg_resync_to_restart;
+    st.src.term_source = LibrarySourceNothing;
+    st.cinfo.src = &st.src;
+    return jpeg_read_header(&st.cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+bool LibrarySize(const Bytes& b, int32_t* w, int32_t* h)
+{
+    if (b.empty())
+        return false;
+    LibraryHeader st;
+    std::memset(&st, 0, sizeof st);
+    st.cinfo.err = jpeg_std_error(&st.err);
+    st.err.error_exit = LibraryHeaderFails;
+    st.err.emit_message = LibraryHeaderQuiet;
+    const bool read = ReadByLibrary(st, b);
+    if (read) {
+        *w = static_cast<int32_t>(st.cinfo.image_width);
+        *h = static_cast<int32_t>(st.cinfo.image_height);
+    }
+    jpeg_destroy_decompress(&st.cinfo);
+    return read;
+}
+
+// Where the first scan's data starts: the header ends there.
+size_t ScanStart(const Bytes& b)
+{
+    for (size_t i = 2; i + 3 < b.size();) {
+        if (b[i] != 0xFF)
+            return b.size();
+        if (b[i + 1] == 0xDA)
+            return i + 2 + size_t((b[i + 2] << 8) | b[i + 3]);
+        i += 2 + size_t((b[i + 2] << 8) | b[i + 3]);
+    }
+    return b.size();
+}
+
+// The marker of the header segment that holds byte at (its marker bytes
+// and length too), 0 for none.
+uint8_t SegmentAt(const Bytes& b, size_t at)
+{
+    for (size_t i = 2; i + 3 < b.size() && b[i] == 0xFF;) {
+        const size_t end = i + 2 + size_t((b[i + 2] << 8) | b[i + 3]);
+        if (at < end)
+            return b[i + 1];
+        if (b[i + 1] == 0xDA)
+            return 0;
+        i = end;
+    }
+    return 0;
+}
+
+// A header made of the given segments after the start marker, then a scan
+// header of one component and a few bytes of data.
+Bytes JpegOf(std::initializer_list<Bytes> segments)
+{
+    Bytes b = {0xFF, 0xD8};
+    for (const Bytes& s : segments)
+        b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+
+Bytes Frame(uint8_t code, unsigned width, unsigned height, unsigned components = 1, uint8_t factors = 0x11,
+            uint8_t precision = 8)
+{
+    Bytes s = {0xFF, code, 0, uint8_t(8 + 3 * components), precision, uint8_t(height >> 8), uint8_t(height),
+               uint8_t(width >> 8), uint8_t(width), uint8_t(components)};
+    for (unsigned c = 0; c < components; ++c)
+        s.insert(s.end(), {uint8_t(c + 1), factors, 0});
+    return s;
+}
+
+const Bytes kScan = {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34};
+const Bytes kComment = {0xFF, 0xFE, 0, 5, 'a', 'b', 'c'};
+
+}  // namespace
+
+TEST(ReadImageSize, JpegHeadersAreWalkedAsTheLibraryWalksThem)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool read;
+        int32_t width, height;
+    } cases[] = {
+        {"a baseline frame", JpegOf({Frame(0xC0, 300, 200), kScan}), true, 300, 200},
+        {"a progressive frame after a comment", JpegOf({kComment, Frame(0xC2, 7, 9), kScan}), true, 7, 9},
+        {"an arithmetic frame", JpegOf({Frame(0xC9, 5, 6), kScan}), true, 5, 6},
+        {"fill before a marker", JpegOf({{0xFF, 0xFF, 0xFF}, Frame(0xC0, 4, 3), kScan}), true, 4, 3},
+        {"bytes before a marker", JpegOf({{0xFF, 0x00, 0x13, 0x27}, Frame(0xC0, 4, 3), kScan}), true, 4, 3},
+        {"a stuffed zero among them", JpegOf({{0xFF, 0x00}, Frame(0xC0, 4, 3), kScan}), true, 4, 3},
+        {"a restart marker between", JpegOf({{0xFF, 0xD3}, Frame(0xC1, 8, 2), kScan}), true, 8, 2},
+        {"the largest side the library takes", JpegOf({Frame(0xC0, 65500, 1), kScan}), true, 65500, 1},
+        {"a scan before any frame", JpegOf({kScan, Frame(0xC0, 4, 3)}), false, 0, 0},
+        {"two frames", JpegOf({Frame(0xC0, 4, 3), Frame(0xC0, 8, 6), kScan}), false, 0, 0},
+        {"the end before any scan", JpegOf({Frame(0xC0, 4, 3), {0xFF, 0xD9}}), false, 0, 0},
+        {"a second start", JpegOf({{0xFF, 0xD8}, Frame(0xC0, 4, 3), kScan}), false, 0, 0},
+        {"a lossless frame", JpegOf({Frame(0xC3, 4, 3), kScan}), false, 0, 0},
+        {"a marker nobody knows", JpegOf({{0xFF, 0xF3, 0, 2}, Frame(0xC0, 4, 3), kScan}), false, 0, 0},
+        {"no width", JpegOf({Frame(0xC0, 0, 3), kScan}), false, 0, 0},
+        {"no height", JpegOf({Frame(0xC0, 4, 0), kScan}), false, 0, 0},
+        {"a side past the library's largest", JpegOf({Frame(0xC0, 65501, 1), kScan}), false, 0, 0},
+        {"twelve-bit samples", JpegOf({Frame(0xC0, 4, 3, 1, 0x11, 12), kScan}), false, 0, 0},
+        {"a sampling factor of 5", JpegOf({Frame(0xC0, 4, 3, 1, 0x51), kScan}), false, 0, 0},
+        {"a sampling factor of 0", JpegOf({Frame(0xC0, 4, 3, 1, 0x10), kScan}), false, 0, 0},
+        {"eleven components", JpegOf({Frame(0xC0, 4, 3, 11), kScan}), false, 0, 0},
+        {"a frame longer than its components",
+         JpegOf({{0xFF, 0xC0, 0, 12, 8, 0, 3, 0, 4, 1, 1, 0x11, 0, 0}, kScan}), false, 0, 0},
+        {"a scan of five components", JpegOf({Frame(0xC0, 4, 3), {0xFF, 0xDA, 0, 16, 5}}), false, 0, 0},
+        {"a scan of a component the frame lacks",
+         JpegOf({Frame(0xC0, 4, 3), {0xFF, 0xDA, 0, 8, 1, 9, 0, 0, 63, 0}}), false, 0, 0},
+        {"a scan naming a component twice",
+         JpegOf({Frame(0xC0, 4, 3, 3), {0xFF, 0xDA, 0, 10, 2, 1, 0, 1, 0, 0, 63, 0}}), false, 0, 0},
+        {"a comment running past the end", JpegOf({{0xFF, 0xFE, 0x7F, 0xFF, 'a'}}), false, 0, 0},
+        {"a scan header cut short", JpegOf({Frame(0xC0, 4, 3), {0xFF, 0xDA, 0, 8, 1, 1}}), false, 0, 0},
+        {"nothing after the start", JpegOf({{0xFF}}), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t w = -7, h = -7;
+        EXPECT_EQ(plat::ReadImageSize(c.bytes.data(), c.bytes.size(), &w, &h), c.read) << c.name;
+        EXPECT_EQ(w, c.read ? c.width : -7) << c.name;
+        EXPECT_EQ(h, c.read ? c.height : -7) << c.name;
+        int32_t lw = -7, lh = -7;
+        EXPECT_EQ(LibrarySize(c.bytes, &lw, &lh), c.read) << c.name << " (the library)";
+        if (c.read) {
+            EXPECT_EQ(lw, c.width) << c.name << " (the library)";
+            EXPECT_EQ(lh, c.height) << c.name << " (the library)";
+        }
+    }
+}
+
+// Every header the library reads is read to the same size, over cut and
+// altered headers of every kind of picture the program meets; one read
+// where the library refuses it differs only inside a table or the scan's
+// header, whose contents the library checks and a size does not need, and
+// if it decodes at all, decodes to that size.
+TEST(ReadImageSize, JpegSizesAgreeWithTheLibraryOverAlteredHeaders)
+{
+    std::vector<Bytes> pictures;
+    for (JpegKind kind : {JpegKind::Colour, JpegKind::Progressive, JpegKind::Grey, JpegKind::Cmyk})
+        pictures.push_back(MakeJpeg(kind));
+    for (int id : {209, 219}) {
+        const plat::ResourceSpan world = plat::FindResource(100, id);
+        ASSERT_FALSE(world.empty()) << id;
+        pictures.emplace_back(world.data, world.data + world.size);
+    }
+    size_t compared = 0, readByBoth = 0;
+    // A table's contents, or which components a scan names, are checked by
+    // the library and not needed for a size.
+    const auto checkedBeyondSize = [](uint8_t segment) {
+        return segment == 0xDB || segment == 0xC4 || segment == 0xDD || segment == 0xCC || segment == 0xDA;
+    };
+    const auto compare = [&](const Bytes& b, const std::string& what, uint8_t altered) {
+        int32_t w = -1, h = -1, lw = -1, lh = -1;
+        const bool ours = plat::ReadImageSize(b.data(), b.size(), &w, &h);
+        const bool library = LibrarySize(b, &lw, &lh);
+        ++compared;
+        if (library) {
+            ++readByBoth;
+            EXPECT_TRUE(ours) << what;
+            EXPECT_EQ(w, lw) << what;
+            EXPECT_EQ(h, lh) << what;
+        } else if (ours) {
+            EXPECT_TRUE(checkedBeyondSize(altered)) << what << " (segment " << int(altered) << ")";
+            try {
+                const plat::DecodedImage image = plat::DecodeImage(b.data(), b.size());
+                EXPECT_EQ(image.width, w) << what;
+                EXPECT_EQ(image.height, h) << what;
+            } catch (const CImageException&) {
+            }
+        }
+    };
+    for (size_t p = 0; p < pictures.size(); ++p) {
+        const Bytes& picture = pictures[p];
+        const size_t header = std::min(ScanStart(picture) + 4, picture.size());
+        for (size_t cut = 0; cut <= header; ++cut)
+            compare(Bytes(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(cut)),
+                    "picture " + std::to_string(p) + " cut at " + std::to_string(cut), 0);
+        // The first three bytes are what makes the bytes a JPEG at all.
+        for (size_t at = 3; at < header; ++at) {
+            for (uint8_t v : {uint8_t(0x00), uint8_t(0x01), uint8_t(0xFF), uint8_t(0xC2), uint8_t(0xDA),
+                              uint8_t(0xD9), uint8_t(picture[at] ^ 0x80), uint8_t(picture[at] + 1)}) {
+                Bytes altered = picture;
+                altered[at] = v;
+                compare(altered, "picture " + std::to_string(p) + " byte " + std::to_string(at) + " = " +
+                                     std::to_string(v),
+                        SegmentAt(picture, at));
+            }
+        }
+    }
+    EXPECT_GT(readByBoth, compared / 4);
 }
