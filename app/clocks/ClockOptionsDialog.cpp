@@ -216,13 +216,15 @@ void CClockOptionsDialog::UpdatePreview()
     if (m_nClockType == 0)
         face.SetFaceBitmap(static_cast<UINT>(m_nFaceBitmapId), m_nDiameter);
 
+    // Measuring sets the clock's rectangle to its size at the origin, so the
+    // place it was shown at is taken first.
+    const RECT old = m_PreviewClock.GetRect();
     CDC measure;
     RECT size{};
     m_PreviewClock.CalcSize(&measure, &size);
     const LONG w = size.right - size.left + kPreviewMargin;
     const LONG h = size.bottom - size.top + (m_nClockType == 0 ? 0 : CClockFace::kMarkerStrip) + kPreviewMargin;
     const RECT area = PreviewArea();
-    const RECT old = m_PreviewClock.GetRect();
     const LONG left = area.left + (area.right - area.left - w) / 2;
     const LONG top = area.top + (area.bottom - area.top - h) / 2;
     const RECT placed{left, top, left + w, top + h};

@@ -391,6 +391,38 @@ TEST_F(ClockOptionsDialogTest, ATickShowsTheCitysTimeInThePreview)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// A preview that shrinks (a smaller font, the seconds left out, back to a
+// dial) leaves none of its larger self on the dialog.
+TEST_F(ClockOptionsDialogTest, APreviewThatShrinksLeavesNothingOfItsLargerSelf)
+{
+    EditedClock edited(0x98);
+    CClockOptionsDialog dlg;
+    edited.Open(dlg);
+    std::string size = "150";
+    script.font = [&](CFontDialog& f) {
+        f.SelectSize(size);
+        return IDOK;
+    };
+    script.options = [&](CClockOptionsDialog& d) {
+        const RECT area = d.ItemRect(IDC_CLOCKOPT_PREVIEW);
+        Click(d, IDC_CLOCKOPT_FONT);
+        const RECT large = d.m_PreviewClock.GetRect();
+        // Below the area, where only the large preview reached.
+        const POINT below{(large.left + large.right) / 2, large.bottom - 2};
+        EXPECT_GT(below.y, area.bottom + 8);
+        EXPECT_EQ(PixelAt(d, below), GetSysColor(COLOR_BTNSHADOW));
+
+        size = "8";
+        Click(d, IDC_CLOCKOPT_FONT);
+        const RECT small = d.m_PreviewClock.GetRect();
+        EXPECT_LT(small.bottom + 4, below.y);
+        EXPECT_EQ(PixelAt(d, below), GetSysColor(COLOR_BTNFACE));
+        return IDCANCEL;
+    };
+    plat::ScopedModalRunner runner(script.Runner());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 // --- What the Clocks tray does with it ------------------------------------
 
 class ClockOptionsInTrayTest : public ::testing::Test {
