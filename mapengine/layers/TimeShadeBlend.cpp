@@ -64,6 +64,34 @@ struct WholeNightRow {
     }
 };
 
+// A row of the day picture held whole; Ahead gives where pixel x lies, to
+// be read ahead.
+struct WholeDayRow {
+    const uint32_t* pixels;
+    const uint32_t* Span(int, int) const { return pixels; }
+    void CopyTo(uint32_t* o, int from, int to) const
+    {
+        std::memcpy(o + from, pixels + from, static_cast<size_t>(to - from) * 4);
+    }
+    const char* Ahead(int x) const { return reinterpret_cast<const char*>(pixels + x); }
+};
+
+// A row of a day picture held in three bytes a pixel, widened into a row
+// of its own where the blend reads it, and straight into the output where
+// the output takes it as it is.
+struct RgbDayRow {
+    const RgbRows* rows;
+    int r;
+    uint32_t* buffer;  // Width() pixels
+    const uint32_t* Span(int from, int to) const
+    {
+        rows->Expand(r, buffer, from, to);
+        return buffer;
+    }
+    void CopyTo(uint32_t* o, int from, int to) const { rows->Expand(r, o, from, to); }
+    const char* Ahead(int x) const { return reinterpret_cast<const char*>(rows->At(r, x)); }
+};
+
 // A row of a packed night picture, unpacked into a row of its own where
 // the blend reads it.
 struct PackedNightRow {
@@ -80,24 +108,24 @@ struct PackedNightRow {
 
 // Writes pixels from..to-1 of one output row at one level: day, night, or
 // band level - 1 between them.
-template <class Night>
-void BlendRun(uint32_t* o, const uint32_t* d, const Night& n, int from, int to, int level)
+template <class Day, class Night>
+void BlendRun(uint32_t* o, const Day& d, const Night& n, int from, int to, int level)
 {
     if (to <= from)
         return;
     if (level == kShadeCurveCount)
-        std::memcpy(o + from, d + from, static_cast<size_t>(to - from) * 4);
+        d.CopyTo(o, from, to);
     else if (level == 0)
         n.CopyTo(o, from, to);
     else
-        shadelanes::BlendBand(o, d, n.Span(from, to), from, to, level - 1);
+        shadelanes::BlendBand(o, d.Span(from, to), n.Span(from, to), from, to, level - 1);
 }
 
 // The bands of nested runs on the side where curve k starts at L[k], from
 // L[last] (outermost) to L[first], and on the side where it ends at R[k],
 // from R[first] to R[last].
-template <class Night>
-void BlendStartBands(uint32_t* o, const uint32_t* d, const Night& n, const int* L, int first, int last,
+template <class Day, class Night>
+void BlendStartBands(uint32_t* o, const Day& d, const Night& n, const int* L, int first, int last,
                      uint8_t* levels)
 {
     // Most bands are a pixel or two wide: plain stores beat memset calls.
@@ -105,18 +133,18 @@ void BlendStartBands(uint32_t* o, const uint32_t* d, const Night& n, const int* 
     for (int k = last; k > first; --k)
         for (int x = L[k]; x < L[k - 1]; ++x)
             *level++ = static_cast<uint8_t>(k);
-    BlendLevels(o, d, n.Span(L[last], L[first]), L[last], L[first], levels);
+    BlendLevels(o, d.Span(L[last], L[first]), n.Span(L[last], L[first]), L[last], L[first], levels);
 }
 
-template <class Night>
-void BlendEndBands(uint32_t* o, const uint32_t* d, const Night& n, const int* R, int first, int last,
+template <class Day, class Night>
+void BlendEndBands(uint32_t* o, const Day& d, const Night& n, const int* R, int first, int last,
                    uint8_t* levels)
 {
     uint8_t* level = levels;
     for (int k = first + 1; k <= last; ++k)
         for (int x = R[k - 1]; x < R[k]; ++x)
             *level++ = static_cast<uint8_t>(k);
-    BlendLevels(o, d, n.Span(R[first], R[last]), R[first], R[last], levels);
+    BlendLevels(o, d.Span(R[first], R[last]), n.Span(R[first], R[last]), R[first], R[last], levels);
 }
 
 // The runs of a row's curves when they nest, as BlendNestedRow and
@@ -161,10 +189,10 @@ bool FindNestedRuns(const ShadeSpan* const (&spans)[kShadeCurveCount], size_t en
 // (or the runs [L_k, width) and [0, R_k) across the map's edge), each inside
 // the next. Then the bands lie in order on both sides of the night and
 // nothing needs sorting. False when the row is not of that form.
-template <class Night>
-bool BlendNestedRow(uint32_t* o, const uint32_t* d, const Night& n, int width,
+template <class Day, class Night>
+bool BlendNestedRow(uint32_t* o, const Day& d, const Night& n, int width,
                     const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels,
-                    const uint32_t* dAhead, const uint32_t* nAhead)
+                    const Day* dAhead, const uint32_t* nAhead)
 {
     constexpr int K = kShadeCurveCount;
     int first, end, L[K], R[K];
@@ -186,8 +214,8 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const Night& n, int width,
         _mm_prefetch(reinterpret_cast<const char*>(nAhead + L[last]) + 64, _MM_HINT_T0);
     }
     if (dAhead) {
-        _mm_prefetch(reinterpret_cast<const char*>(dAhead + R[first]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(dAhead + R[first]) + 64, _MM_HINT_T0);
+        _mm_prefetch(dAhead->Ahead(R[first]), _MM_HINT_T0);
+        _mm_prefetch(dAhead->Ahead(R[first]) + 64, _MM_HINT_T0);
     }
 #endif
     if (!wrapped) {
@@ -215,8 +243,8 @@ bool BlendNestedRow(uint32_t* o, const uint32_t* d, const Night& n, int width,
 // keeps it around the narrower runs; then the bands lie in order on both
 // sides of the night and nothing needs sorting. False when the row is not
 // of that form.
-template <class Night>
-bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const Night& n, int width,
+template <class Day, class Night>
+bool BlendNestedRoundRow(uint32_t* o, const Day& d, const Night& n, int width,
                          const ShadeSpan* const (&spans)[kShadeCurveCount], size_t entry, uint8_t* levels)
 {
     constexpr int K = kShadeCurveCount;
@@ -273,7 +301,7 @@ bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const Night& n, int wid
                 fill(segment.side);
                 filled[segment.side] = true;
             }
-            BlendLevels(o, d, n.Span(a + shift, b + shift), a + shift, b + shift,
+            BlendLevels(o, d.Span(a + shift, b + shift), n.Span(a + shift, b + shift), a + shift, b + shift,
                         (segment.side == 0 ? startLevels : endLevels) + (a - segment.from));
         }
     }
@@ -284,10 +312,11 @@ bool BlendNestedRoundRow(uint32_t* o, const uint32_t* d, const Night& n, int wid
 
 namespace {
 
-// The blend over the night picture's rows as nightRow(r) gives them, a row
-// further up read ahead from nightAhead(r) where it gives one.
-template <class NightRowOf, class NightAheadOf>
-void BlendRows(const BottomUpRows& out, const BottomUpRows& day, const NightRowOf& nightRow,
+// The blend over the pictures' rows as dayRow(r) and nightRow(r) give them,
+// the row two further up read ahead from dayRow and from nightAhead where
+// it gives one.
+template <class DayRowOf, class NightRowOf, class NightAheadOf>
+void BlendRows(const BottomUpRows& out, const DayRowOf& dayRow, const NightRowOf& nightRow,
                const NightAheadOf& nightAhead, int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
 {
     NightRuns runs[kShadeCurveCount];
@@ -303,10 +332,11 @@ void BlendRows(const BottomUpRows& out, const BottomUpRows& day, const NightRowO
     for (int r = 0; r < rows; ++r) {
         const size_t entry = static_cast<size_t>(rows - 1 - r);
         uint32_t* o = out.Row(r);
-        const uint32_t* d = day.Row(r);
+        const auto d = dayRow(r);
         const auto n = nightRow(r);
         const bool ahead = r + 2 < rows;
-        if (full && (BlendNestedRow(o, d, n, width, spans, entry, levels.data(), ahead ? day.Row(r + 2) : nullptr,
+        const auto dAhead = dayRow(ahead ? r + 2 : r);
+        if (full && (BlendNestedRow(o, d, n, width, spans, entry, levels.data(), ahead ? &dAhead : nullptr,
                                     ahead ? nightAhead(r + 2) : nullptr) ||
                      BlendNestedRoundRow(o, d, n, width, spans, entry, levels.data())))
             continue;
@@ -345,26 +375,89 @@ void BlendRows(const BottomUpRows& out, const BottomUpRows& day, const NightRowO
 
 }  // namespace
 
+namespace {
+
+// Each picture's rows as the blend reads them, the night's with the rows it
+// reads ahead from (none from a packed picture); false when a held picture
+// is smaller than the blend.
+struct WholeDay {
+    const BottomUpRows& rows;
+    bool Fits(int, int) const { return true; }
+    WholeDayRow operator()(int r) const { return WholeDayRow{rows.Row(r)}; }
+};
+
+struct RgbDay {
+    const RgbRows& rows;
+    uint32_t* buffer;
+    bool Fits(int width, int height) const { return width <= rows.Width() && height <= rows.Rows(); }
+    RgbDayRow operator()(int r) const { return RgbDayRow{&rows, r, buffer}; }
+};
+
+struct WholeNight {
+    const BottomUpRows& rows;
+    bool Fits(int, int) const { return true; }
+    WholeNightRow operator()(int r) const { return WholeNightRow{rows.Row(r)}; }
+    const uint32_t* Ahead(int r) const { return rows.Row(r); }
+};
+
+struct PackedNight {
+    const PackedRows& rows;
+    uint32_t* buffer;
+    bool Fits(int width, int height) const { return width <= rows.Width() && height <= rows.Rows(); }
+    PackedNightRow operator()(int r) const { return PackedNightRow{&rows, r, buffer}; }
+    const uint32_t* Ahead(int) const { return nullptr; }
+};
+
+template <class Day, class Night>
+void BlendHeld(const BottomUpRows& out, const Day& day, const Night& night, int width, int rows,
+               const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    if (width <= 0 || !day.Fits(width, rows) || !night.Fits(width, rows))
+        return;
+    BlendRows(
+        out, day, night, [&night](int r) { return night.Ahead(r); }, width, rows, curves);
+}
+
+// A row of each held picture's own, for the spans the blend widens or
+// unpacks there.
+uint32_t* DayBuffer(const RgbRows& day)
+{
+    thread_local std::vector<uint32_t> buffer;
+    buffer.resize(static_cast<size_t>(day.Width()));
+    return buffer.data();
+}
+
+uint32_t* NightBuffer(const PackedRows& night)
+{
+    thread_local std::vector<uint32_t> buffer;
+    buffer.resize(night.RowBufferSize());
+    return buffer.data();
+}
+
+}  // namespace
+
 void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const BottomUpRows& night,
                     int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
 {
-    if (width <= 0)
-        return;
-    BlendRows(
-        out, day, [&night](int r) { return WholeNightRow{night.Row(r)}; },
-        [&night](int r) -> const uint32_t* { return night.Row(r); }, width, rows, curves);
+    BlendHeld(out, WholeDay{day}, WholeNight{night}, width, rows, curves);
 }
 
 void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const PackedRows& night,
                     int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount])
 {
-    if (width <= 0 || width > night.Width() || rows > night.Rows())
-        return;
-    thread_local std::vector<uint32_t> buffer;
-    buffer.resize(night.RowBufferSize());
-    BlendRows(
-        out, day, [&night](int r) { return PackedNightRow{&night, r, buffer.data()}; },
-        [](int) -> const uint32_t* { return nullptr; }, width, rows, curves);
+    BlendHeld(out, WholeDay{day}, PackedNight{night, NightBuffer(night)}, width, rows, curves);
+}
+
+void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const BottomUpRows& night, int width, int rows,
+                    const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    BlendHeld(out, RgbDay{day, DayBuffer(day)}, WholeNight{night}, width, rows, curves);
+}
+
+void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const PackedRows& night, int width, int rows,
+                    const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    BlendHeld(out, RgbDay{day, DayBuffer(day)}, PackedNight{night, NightBuffer(night)}, width, rows, curves);
 }
 
 namespace {
@@ -426,6 +519,64 @@ bool RescalePacked(const BottomUpRows& src, int srcWidth, int srcHeight, PackedR
         out.AddRow(row.data());
     }
     return true;
+}
+
+bool RescaleRgb(const BottomUpRows& src, int srcWidth, int srcHeight, RgbRows& out, int width, int height)
+{
+    out = RgbRows(width);
+    if (srcWidth <= 0 || srcHeight <= 0)
+        return true;
+    const std::vector<int> columns = RescaleColumns(srcWidth, width);
+    std::vector<uint32_t> row(columns.size());
+    out.Reserve(static_cast<size_t>(std::max(height, 0)));
+    for (int i = 0; i < height; ++i) {
+        RescaleRow(src, srcHeight, columns, i, height, row.data());
+        uint32_t opaque = 0xFF000000u;
+        for (const uint32_t px : row)
+            opaque &= px;
+        if (opaque != 0xFF000000u) {
+            out = RgbRows();
+            return false;
+        }
+        out.AddRow(row.data());
+    }
+    return true;
+}
+
+RgbRows::RgbRows(int width) : m_width(std::max(width, 0)), m_bytes(kSpare, 0) {}
+
+void RgbRows::Reserve(size_t rows) { m_bytes.reserve(rows * static_cast<size_t>(m_width) * 3 + kSpare); }
+
+void RgbRows::AddRow(const uint32_t* pixels)
+{
+    if (m_bytes.empty())
+        m_bytes.assign(kSpare, 0);
+    // The spare bytes at the end become the new row's first.
+    const size_t at = m_bytes.size() - kSpare;
+    m_bytes.resize(at + static_cast<size_t>(m_width) * 3 + kSpare, 0);
+    uint8_t* p = m_bytes.data() + at;
+    for (int x = 0; x < m_width; ++x, p += 3) {
+        p[0] = static_cast<uint8_t>(pixels[x]);
+        p[1] = static_cast<uint8_t>(pixels[x] >> 8);
+        p[2] = static_cast<uint8_t>(pixels[x] >> 16);
+    }
+    ++m_rows;
+}
+
+void RgbRows::Expand(int r, uint32_t* out, int from, int to) const
+{
+    static const shadelanes::WidenRgbFn widen = shadelanes::BestWidenRgb();
+    if (to > from)
+        widen(At(r, from), out + from, to - from);
+}
+
+shadelanes::WidenRgbFn shadelanes::BestWidenRgb()
+{
+#if defined(TIMESHADE_SSSE3)
+    if (__builtin_cpu_supports("ssse3"))
+        return WidenRgbSsse3;
+#endif
+    return WidenRgbScalar;
 }
 
 PackedRows::PackedRows(int width, uint32_t common)

@@ -119,6 +119,18 @@ void BlendBandSse2(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, 
 void BlendLevelsSse2(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, const uint8_t* levels);
 #endif
 
+// Widens n pixels held as three colour bytes each (B, G, R, in a row
+// followed by at least four readable bytes) into opaque 32-bit pixels.
+using WidenRgbFn = void (*)(const uint8_t* rgb, uint32_t* out, int n);
+void WidenRgbScalar(const uint8_t* rgb, uint32_t* out, int n);
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TIMESHADE_SSSE3 1
+// Runs only where the processor has SSSE3.
+void WidenRgbSsse3(const uint8_t* rgb, uint32_t* out, int n);
+#endif
+// The best of them this processor runs.
+WidenRgbFn BestWidenRgb();
+
 // The blend kernels the build's instruction set gives.
 #if defined(__SSE2__)
 inline void BlendBand(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, int band)

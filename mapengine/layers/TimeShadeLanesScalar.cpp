@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "mapengine/layers/TimeShadeLanes.h"
+
+#include <cstring>
 #include "timecore/AstroConstants.h"
 
 namespace shadelanes {
@@ -72,6 +74,16 @@ void BlendLevelsScalar(uint32_t* o, const uint32_t* d, const uint32_t* n, int fr
     const BandTables& tables = Tables();
     for (int i = from; i < to; ++i)
         o[i] = BlendPixel(tables.night[levels[i - from] - 1], tables.day[levels[i - from] - 1], n[i], d[i]);
+}
+
+void WidenRgbScalar(const uint8_t* rgb, uint32_t* out, int n)
+{
+    // Each pixel read as one word, its top byte the next pixel's or spare.
+    for (int i = 0; i < n; ++i, rgb += 3) {
+        uint32_t v;
+        std::memcpy(&v, rgb, 4);
+        out[i] = v | 0xFF000000u;
+    }
 }
 
 }  // namespace shadelanes

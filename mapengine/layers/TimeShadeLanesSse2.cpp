@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include "timecore/AstroConstants.h"
 
@@ -172,6 +173,22 @@ void BlendLevelsSse2(uint32_t* o, const uint32_t* d, const uint32_t* n, int from
         o[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(px, zero), alpha)));
     }
 }
+
+#if defined(TIMESHADE_SSSE3)
+// Four pixels a shuffle: the twelve bytes of four pixels (and the four
+// after them, read but unused) into four words, each topped with 0xFF.
+__attribute__((target("ssse3"))) void WidenRgbSsse3(const uint8_t* rgb, uint32_t* out, int n)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4, rgb += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(v, spread), opaque));
+    }
+    WidenRgbScalar(rgb, out + i, n - i);
+}
+#endif
 
 }  // namespace shadelanes
 

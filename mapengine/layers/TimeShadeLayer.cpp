@@ -93,10 +93,9 @@ void Release(WorldPicturePair pair)
 ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bool nightBeside)
 {
     // New buffers rather than reused ones: only the size in use is kept.
-    // The rescale writes every pixel, so they start uncleared.
+    // The plain ones start uncleared, as the rescale writes every pixel.
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     ShadePixels out;
-    out.day.reset(new uint32_t[n]);
     // The night picture's memory is taken where it rescales, perhaps on the
     // helper, whose want of it the caller throws.
     bool nightFailed = false;
@@ -112,12 +111,22 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
         }
     };
     plat::BackgroundTask helper = nightBeside ? plat::StartInBackground(rescaleNight) : plat::BackgroundTask();
-    RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
+    // The helper may still be writing the night picture: a want of memory
+    // here is thrown only once it is done.
+    bool dayFailed = false;
+    try {
+        if (!RescaleRgb(day.Rows(), day.width, day.height, out.rgbDay, w, h)) {
+            out.day.reset(new uint32_t[n]);
+            RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
+        }
+    } catch (const std::bad_alloc&) {
+        dayFailed = true;
+    }
     if (helper.Started())
         helper.Wait();
     else
         rescaleNight();
-    if (nightFailed)
+    if (dayFailed || nightFailed)
         throw std::bad_alloc();
     return out;
 }
@@ -201,7 +210,7 @@ bool CTimeShadeLayer::TakePictures(WorldPicturePair pair)
 
 void CTimeShadeLayer::PrepareAhead(int w, int h)
 {
-    if (!m_bLoaded || m_Pixels.day || m_pDayImage || w <= 0 || h <= 0 || (w == m_nAheadWidth && h == m_nAheadHeight))
+    if (!m_bLoaded || m_Pixels.Held() || m_pDayImage || w <= 0 || h <= 0 || (w == m_nAheadWidth && h == m_nAheadHeight))
         return;
     // A size that changes before the draw starts one more rescale, after the
     // one under way and from the same pictures.
@@ -213,7 +222,7 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
                 out = before.get();
             else
                 out.pictures = decoding.valid() ? decoding.get() : DecodePair();
-            if (UsablePair(out.pictures) && (!out.pixels.day || out.width != w || out.height != h)) {
+            if (UsablePair(out.pictures) && (!out.pixels.Held() || out.width != w || out.height != h)) {
                 out.pixels = ShadePixels{};
                 try {
                     out.pixels = RescalePair(*out.pictures.first, *out.pictures.second, w, h, false);
@@ -239,12 +248,12 @@ bool CTimeShadeLayer::PrepareImages(int w, int h)
         m_nAheadWidth = m_nAheadHeight = 0;
         m_nRescaleCount += ahead.rescales;
         // Made for another size, the pictures serve the rescale below.
-        if (TakePictures(std::move(ahead.pictures)) && ahead.pixels.day && ahead.width == w && ahead.height == h) {
+        if (TakePictures(std::move(ahead.pictures)) && ahead.pixels.Held() && ahead.width == w && ahead.height == h) {
             AdoptPixels(std::move(ahead.pixels), w, h);
             return true;
         }
     }
-    if (m_Pixels.day && w == m_nPixelsWidth && h == m_nPixelsHeight)
+    if (m_Pixels.Held() && w == m_nPixelsWidth && h == m_nPixelsHeight)
         return true;
     // The decoded pictures are kept only until the next rescale needs them,
     // so a render at an unchanged size decodes nothing.
@@ -282,10 +291,16 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
     const bool linearMap = !(m_pMapEngine->m_dwFlags & MEF_PROJECTED);
     ShadeCurve curves[kShadeCurveCount];
     ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, linearMap);
-    if (m_Pixels.night)
-        BlendTimeShade(out, PixelRows(m_Pixels.day.get(), w), PixelRows(m_Pixels.night.get(), w), w, h, curves);
+    const auto blend = [&](const auto& day) {
+        if (m_Pixels.night)
+            BlendTimeShade(out, day, PixelRows(m_Pixels.night.get(), w), w, h, curves);
+        else
+            BlendTimeShade(out, day, m_Pixels.packedNight, w, h, curves);
+    };
+    if (m_Pixels.day)
+        blend(PixelRows(m_Pixels.day.get(), w));
     else
-        BlendTimeShade(out, PixelRows(m_Pixels.day.get(), w), m_Pixels.packedNight, w, h, curves);
+        blend(m_Pixels.rgbDay);
 }
 
 void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)

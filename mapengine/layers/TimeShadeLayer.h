@@ -27,12 +27,15 @@ struct WorldPicture {
 using WorldPicturePair = std::pair<std::unique_ptr<WorldPicture>, std::unique_ptr<WorldPicture>>;
 
 // The day and night pictures rescaled to one size, stored bottom-up. The
-// night picture, mostly of one dark colour, is held packed where that
+// day picture is held in three bytes a pixel where it is opaque, else
+// plain; the night picture, mostly of one dark colour, packed where that
 // takes less than half its plain size, else plain.
 struct ShadePixels {
     std::unique_ptr<uint32_t[]> day;
+    RgbRows rgbDay;
     std::unique_ptr<uint32_t[]> night;
     PackedRows packedNight;
+    bool Held() const { return day || rgbDay.Rows() > 0; }
 };
 
 // What the rescaling ahead of the first draw leaves: the full-size pictures,

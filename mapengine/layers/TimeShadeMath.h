@@ -107,6 +107,38 @@ private:
 // The pixel a picture holds most often, found from a sample of its rows.
 uint32_t CommonPixel(const BottomUpRows& rows, int width, int height);
 
+// Rows of opaque 32-bit pixels (top byte 0xFF) held as their three colour
+// bytes: a picture of many colours (the day picture) in three quarters of
+// its plain size.
+class RgbRows {
+public:
+    RgbRows() = default;
+    explicit RgbRows(int width);
+    int Width() const { return m_width; }
+    int Rows() const { return m_rows; }
+    size_t Bytes() const { return m_bytes.size(); }
+    // Makes room for that many rows, so that adding them takes no more.
+    void Reserve(size_t rows);
+    // Appends the next row, Width() pixels, each of them opaque.
+    void AddRow(const uint32_t* pixels);
+    // Writes pixels from..to-1 of row r to out[from..to) alone;
+    // 0 <= from, to <= Width().
+    void Expand(int r, uint32_t* out, int from, int to) const;
+    // Where the bytes of pixel x of row r start, for reading ahead.
+    const uint8_t* At(int r, int x) const
+    {
+        return m_bytes.data() + (static_cast<size_t>(r) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 3;
+    }
+
+private:
+    // Bytes after the last pixel, so that pixels are read four bytes a
+    // pixel and sixteen bytes four pixels.
+    static constexpr size_t kSpare = 4;
+    int m_width = 0;
+    int m_rows = 0;
+    std::vector<uint8_t> m_bytes;
+};
+
 // Writes day where no curve shades, night inside curve 0 and band i between
 // curves i and i+1: per colour byte trunc(night (18 - i) / 19) +
 // trunc(day (i + 1) / 19). Output row r pairs with curve entry rows-1-r.
@@ -116,6 +148,12 @@ void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const Bott
 // row r), giving the same bits.
 void BlendTimeShade(const BottomUpRows& out, const BottomUpRows& day, const PackedRows& night,
                     int width, int rows, const ShadeCurve (&curves)[kShadeCurveCount]);
+// The same with the day picture held in three bytes a pixel (its row r
+// paired with output row r), giving the same bits.
+void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const BottomUpRows& night, int width, int rows,
+                    const ShadeCurve (&curves)[kShadeCurveCount]);
+void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const PackedRows& night, int width, int rows,
+                    const ShadeCurve (&curves)[kShadeCurveCount]);
 
 // Nearest-neighbour rescale: destination row i takes source row
 // trunc(i srcH / H), column j source column trunc(j srcW / W).
@@ -125,3 +163,6 @@ void RescaleImage(const BottomUpRows& src, int srcWidth, int srcHeight, const Bo
 // with out left empty, when they would take more than maxBytes.
 bool RescalePacked(const BottomUpRows& src, int srcWidth, int srcHeight, PackedRows& out, int width, int height,
                    size_t maxBytes);
+// The same rescale into three-byte rows; false, with out left empty, when a
+// pixel it takes is not opaque.
+bool RescaleRgb(const BottomUpRows& src, int srcWidth, int srcHeight, RgbRows& out, int width, int height);

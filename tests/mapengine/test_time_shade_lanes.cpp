@@ -129,6 +129,35 @@ TEST(TimeShadeLanes, BlendKernelsAreTheScalarOnes)
 }
 #endif
 
+// Widening three-byte pixels gives each pixel's colour bytes under 0xFF,
+// whatever the count (the fast kernel's groups of four and the rest) and
+// wherever the pixels start, and writes nothing past the last.
+TEST(TimeShadeLanes, WidenedPixelsAreTheirColourBytesOpaque)
+{
+    std::mt19937 random(23);
+    std::vector<uint8_t> rgb(3 * 40 + 4);
+    for (uint8_t& b : rgb)
+        b = static_cast<uint8_t>(random());
+    std::vector<std::pair<const char*, WidenRgbFn>> kernels = {{"scalar", WidenRgbScalar}, {"best", BestWidenRgb()}};
+#if defined(TIMESHADE_SSSE3)
+    if (__builtin_cpu_supports("ssse3"))
+        kernels.emplace_back("ssse3", WidenRgbSsse3);
+#endif
+    for (const auto& [name, widen] : kernels)
+        for (int start = 0; start < 3; ++start)
+            for (int n = 0; n <= 40 - start; ++n) {
+                SCOPED_TRACE(std::string(name) + " from " + std::to_string(start) + ", " + std::to_string(n) + " pixels");
+                std::vector<uint32_t> out(static_cast<size_t>(n) + 1, 0x12345678u);
+                widen(rgb.data() + 3 * start, out.data(), n);
+                for (int i = 0; i < n; ++i) {
+                    const uint8_t* p = rgb.data() + 3 * (start + i);
+                    ASSERT_EQ(out[static_cast<size_t>(i)], 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0])
+                        << "pixel " << i;
+                }
+                ASSERT_EQ(out.back(), 0x12345678u);
+            }
+}
+
 // The blend's level per colour byte, as the shading is defined.
 TEST(TimeShadeLanes, TheScalarBlendIsTheDefinedMix)
 {

@@ -336,3 +336,63 @@ TEST(TimeShadeMath, PackedRescaleIsThePlainOneWithinItsLimit)
     EXPECT_FALSE(RescalePacked(Rows(src, sw), sw, sh, packed, w, h, packed.Bytes() - 1));
     EXPECT_EQ(packed.Rows(), 0);
 }
+
+// Three-byte rows give back every span of every row as it was, of any
+// width, and write nothing outside the span; the rescale into them is the
+// plain one, and a picture that is not opaque is refused, whole.
+TEST(TimeShadeMath, RgbRowsGiveBackEverySpanAsItWas)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 3, 1}, {"three pixels", 3, 2, 2}, {"four pixels", 4, 2, 3},
+        {"five pixels", 5, 4, 4}, {"an odd width", 77, 5, 5}, {"a wide row", 1100, 2, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> px = PatternRows(c.width, c.height, 0xFF000000u, c.seed);
+        for (uint32_t& p : px)
+            p |= 0xFF000000u;
+        RgbRows held(c.width);
+        for (int r = 0; r < c.height; ++r)
+            held.AddRow(px.data() + static_cast<size_t>(r) * c.width);
+        ASSERT_EQ(held.Rows(), c.height);
+        EXPECT_LT(held.Bytes(), px.size() * 4 * 3 / 4 + 8);
+        const int step = c.width > 200 ? 97 : 1;
+        for (int r = 0; r < c.height; ++r) {
+            const uint32_t* row = px.data() + static_cast<size_t>(r) * c.width;
+            for (int from = 0; from <= c.width; from += step)
+                for (int to = from; to <= c.width; to += step) {
+                    std::vector<uint32_t> out(static_cast<size_t>(c.width), 0x12345678u);
+                    held.Expand(r, out.data(), from, to);
+                    for (int x = 0; x < c.width; ++x)
+                        ASSERT_EQ(out[static_cast<size_t>(x)], x >= from && x < to ? row[x] : 0x12345678u)
+                            << r << " " << from << " " << to << " at " << x;
+                }
+        }
+    }
+}
+
+TEST(TimeShadeMath, RgbRescaleIsThePlainOneAndRefusesWhatIsNotOpaque)
+{
+    const int sw = 90, sh = 40, w = 61, h = 33;
+    std::vector<uint32_t> src = PatternRows(sw, sh, 0xFF010203u, 11);
+    std::vector<uint32_t> plain(static_cast<size_t>(w) * h);
+    RescaleImage(Rows(src, sw), sw, sh, Rows(plain, w), w, h);
+    RgbRows held;
+    ASSERT_TRUE(RescaleRgb(Rows(src, sw), sw, sh, held, w, h));
+    ASSERT_EQ(held.Rows(), h);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int r = 0; r < h; ++r) {
+        held.Expand(r, row.data(), 0, w);
+        EXPECT_TRUE(std::equal(row.begin(), row.end(), plain.begin() + static_cast<ptrdiff_t>(r) * w)) << r;
+    }
+    // A pixel the rescale takes (its first row's first) not opaque.
+    src[0] = 0x7F112233u;
+    EXPECT_FALSE(RescaleRgb(Rows(src, sw), sw, sh, held, w, h));
+    EXPECT_EQ(held.Rows(), 0);
+}

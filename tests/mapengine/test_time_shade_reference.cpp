@@ -420,11 +420,15 @@ TEST(TimeShadeReference, RowsNestedAcrossTheMapEdgeBlendAsTheLevelArrayDoes)
     }
 }
 
-// A night picture held packed blends to the bits of the same picture held
-// whole, and so of the level array, whatever the rows' curves: the twenty
-// of instants through the year, nested about the middle, across the edge,
-// and spans of any form; at widths in whole blocks and cut short.
-TEST(TimeShadeReference, APackedNightPictureBlendsAsTheWholeOne)
+namespace {
+
+// Calls check(w, h, curves, day, night) for the rows' curves the held
+// pictures are tried on: the twenty of instants through the year, nested
+// about the middle, across the edge, and spans of any form; at widths in
+// whole blocks of a packed picture and cut short. The night picture is dark
+// but for lit stretches and stray lights, as at night; both are opaque.
+template <class Check>
+void ForEachHeldPictureCase(const Check& check)
 {
     uint32_t seed = 777;
     auto next = [&seed] {
@@ -459,27 +463,63 @@ TEST(TimeShadeReference, APackedNightPictureBlendsAsTheWholeOne)
                     }
                 }
             }
-            // Dark but for lit stretches and stray lights, as at night.
             std::vector<uint32_t> day(static_cast<size_t>(w) * h), night(day.size(), 0xFF000000u);
             for (size_t i = 0; i < day.size(); ++i) {
                 day[i] = 0xFF000000u | static_cast<uint32_t>(next() * 16777) % 0xFFFFFFu;
                 if ((i / 23) % 4 == 0 || next() < 30)
                     night[i] = 0xFF000000u | static_cast<uint32_t>(next() * 9973) % 0xFFFFFFu;
             }
-            auto rows = [w](std::vector<uint32_t>& px) {
-                return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
-            };
-            PackedRows packed(w, 0xFF000000u);
-            for (int r = 0; r < h; ++r)
-                packed.AddRow(rows(night).Row(r));
-            std::vector<uint32_t> got(day.size(), 0), whole(day.size(), 0), want(day.size(), 0);
-            BlendTimeShade(rows(got), rows(day), packed, w, h, curves);
-            BlendTimeShade(rows(whole), rows(day), rows(night), w, h, curves);
-            reference::Blend(rows(want), rows(day), rows(night), w, h, curves);
-            for (size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i], whole[i]) << "pixel " << i % w << " of row " << i / w;
-                ASSERT_EQ(got[i], want[i]) << "pixel " << i % w << " of row " << i / w;
-            }
+            check(w, h, curves, day, night);
         }
     }
+}
+
+BottomUpRows RowsOf(std::vector<uint32_t>& px, int w)
+{
+    return BottomUpRows{reinterpret_cast<uint8_t*>(px.data()), static_cast<ptrdiff_t>(w) * 4};
+}
+
+}  // namespace
+
+// A night picture held packed blends to the bits of the same picture held
+// whole, and so of the level array, whatever the rows' curves.
+TEST(TimeShadeReference, APackedNightPictureBlendsAsTheWholeOne)
+{
+    ForEachHeldPictureCase([](int w, int h, const ShadeCurve (&curves)[kShadeCurveCount], std::vector<uint32_t>& day,
+                              std::vector<uint32_t>& night) {
+        PackedRows packed(w, 0xFF000000u);
+        for (int r = 0; r < h; ++r)
+            packed.AddRow(RowsOf(night, w).Row(r));
+        std::vector<uint32_t> got(day.size(), 0), whole(day.size(), 0), want(day.size(), 0);
+        BlendTimeShade(RowsOf(got, w), RowsOf(day, w), packed, w, h, curves);
+        BlendTimeShade(RowsOf(whole, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
+        reference::Blend(RowsOf(want, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i], whole[i]) << "pixel " << i % w << " of row " << i / w;
+            ASSERT_EQ(got[i], want[i]) << "pixel " << i % w << " of row " << i / w;
+        }
+    });
+}
+
+// A day picture held in three bytes a pixel blends to the bits of the
+// reference, with the night picture held whole and packed.
+TEST(TimeShadeReference, AThreeByteDayPictureBlendsAsTheWholeOne)
+{
+    ForEachHeldPictureCase([](int w, int h, const ShadeCurve (&curves)[kShadeCurveCount], std::vector<uint32_t>& day,
+                              std::vector<uint32_t>& night) {
+        RgbRows rgb(w);
+        PackedRows packed(w, 0xFF000000u);
+        for (int r = 0; r < h; ++r) {
+            rgb.AddRow(RowsOf(day, w).Row(r));
+            packed.AddRow(RowsOf(night, w).Row(r));
+        }
+        std::vector<uint32_t> overWhole(day.size(), 0), overPacked(day.size(), 0), want(day.size(), 0);
+        BlendTimeShade(RowsOf(overWhole, w), rgb, RowsOf(night, w), w, h, curves);
+        BlendTimeShade(RowsOf(overPacked, w), rgb, packed, w, h, curves);
+        reference::Blend(RowsOf(want, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(overWhole[i], want[i]) << "whole night, pixel " << i % w << " of row " << i / w;
+            ASSERT_EQ(overPacked[i], want[i]) << "packed night, pixel " << i % w << " of row " << i / w;
+        }
+    });
 }
