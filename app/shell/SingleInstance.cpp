@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -120,11 +121,13 @@ void CSingleInstance::StopListening()
 
 std::string CSingleInstance::DefaultFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return std::string(runtime) + "/Orvandel-Chronovista";
+    const std::string runtime = plat::RuntimeDir();
+    if (!runtime.empty())
+        return runtime + "/Orvandel-Chronovista";
     return "/tmp/Orvandel-Chronovista-" + std::to_string(::geteuid());
 }
+
+std::string CSingleInstance::StartTurnPath() { return plat::ConfigDir(false) + "/start.lock"; }
 
 namespace {
 
@@ -133,53 +136,139 @@ bool IsOwnFolder(const std::string& path, struct stat* st)
     return ::lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode) && st->st_uid == ::geteuid();
 }
 
-// The first by name of this user's private folders named folder + "." and
-// six characters beside it; empty when there is none.
-std::string FirstOwnSibling(const std::string& folder)
+std::string ParentOf(const std::string& path)
 {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether others may make or remove names in the folder (/tmp).
+bool OpenToOthers(const std::string& folder)
+{
+    struct stat st{};
+    return ::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0;
+}
+
+// This user's private folders named folder + "." and six characters, in
+// order of name.
+std::vector<std::string> OwnSiblings(const std::string& folder)
+{
+    std::vector<std::string> found;
     const size_t slash = folder.rfind('/');
     if (slash == std::string::npos || slash + 1 >= folder.size())
-        return std::string();
-    const std::string parent = slash == 0 ? std::string("/") : folder.substr(0, slash);
+        return found;
     const std::string prefix = folder.substr(slash + 1) + ".";
-    DIR* dir = ::opendir(parent.c_str());
+    DIR* dir = ::opendir(ParentOf(folder).c_str());
     if (!dir)
-        return std::string();
-    std::string first;
+        return found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string path = folder.substr(0, slash + 1) + name;
         struct stat st{};
-        if (IsOwnFolder(path, &st) && (st.st_mode & 077) == 0 && (first.empty() || path < first))
-            first = path;
+        if (IsOwnFolder(path, &st) && (st.st_mode & 077) == 0)
+            found.push_back(path);
     }
     ::closedir(dir);
-    return first;
+    std::sort(found.begin(), found.end());
+    return found;
 }
+
+std::string FirstOwnSibling(const std::string& folder)
+{
+    const std::vector<std::string> siblings = OwnSiblings(folder);
+    return siblings.empty() ? std::string() : siblings.front();
+}
+
+// Whether a running instance holds the lock in the folder.
+bool LockIsHeld(const std::string& folder)
+{
+    const int fd = ::open((folder + "/instance.lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// This user's folder beside the name that an instance runs in: one started
+// while the name was planted keeps running there after the plant has gone.
+std::string RunningSibling(const std::string& folder)
+{
+    for (const std::string& sibling : OwnSiblings(folder)) {
+        if (LockIsHeld(sibling))
+            return sibling;
+    }
+    return std::string();
+}
+
+// How long a start waits for another one choosing its folder, which takes
+// a moment; one stuck longer is passed over.
+constexpr int kTurnWaitMs = 2000;
+constexpr int kTurnPollMs = 10;
+
+// The turn of starts that choose their folder in one open to all, held on
+// a file in this user's own configuration folder: a lock in the open
+// folder itself could be taken by anyone.
+class StartTurn {
+public:
+    StartTurn()
+    {
+        const std::string path = CSingleInstance::StartTurnPath();
+        plat::MakeDirs(ParentOf(path), 0700);
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        for (int waited = 0; m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0; waited += kTurnPollMs) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kTurnWaitMs) {
+                ::close(m_fd);
+                m_fd = -1;
+                break;
+            }
+            ::usleep(kTurnPollMs * 1000);
+        }
+    }
+    ~StartTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StartTurn(const StartTurn&) = delete;
+    StartTurn& operator=(const StartTurn&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 }  // namespace
 
-bool CSingleInstance::MakePrivateFolder()
+bool CSingleInstance::MakePrivateFolder(bool openParent)
 {
     plat::MakeDirs(m_folder, 0700);
+    if (openParent) {
+        const std::string running = RunningSibling(m_folder);
+        if (!running.empty()) {
+            m_folder = running;
+            return true;
+        }
+    }
     struct stat st{};
     if (IsOwnFolder(m_folder, &st))
         return (st.st_mode & 077) == 0 || ::chmod(m_folder.c_str(), 0700) == 0;
     // Another user's folder, or a link or file, planted at the name in a
     // folder open to all (/tmp): only a folder this user made can be
     // trusted, so the guard lives in one beside it, which every start of
-    // ours finds by its owner. Two starts that both make one settle on the
-    // first by name.
+    // ours finds by its owner. Starts choose in turn, so one that finds
+    // none makes it alone.
     std::string own = FirstOwnSibling(m_folder);
     if (own.empty()) {
         std::string made = m_folder + ".XXXXXX";
         if (!::mkdtemp(&made[0]))
             return false;
         own = FirstOwnSibling(m_folder);
-        // Another start made one first by name meanwhile: ours, still
-        // empty, would only be left behind.
+        // Another start made one first by name meanwhile (one that could
+        // not take the turn): ours, still empty, would only be left behind.
         if (own != made)
             ::rmdir(made.c_str());
         if (own.empty())
@@ -195,17 +284,22 @@ CSingleInstance::Role CSingleInstance::Acquire()
 {
     if (m_lockFd >= 0)
         return Role::First;
-    if (!MakePrivateFolder())
-        return Role::First;
-    const int fd = OpenOwnLock(LockPath());
-    if (fd < 0)
-        return Role::First;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        m_lockFd = fd;
-        return Role::First;
+    int error = 0;
+    {
+        const bool openParent = OpenToOthers(ParentOf(m_folder));
+        std::unique_ptr<StartTurn> turn = openParent ? std::make_unique<StartTurn>() : nullptr;
+        if (!MakePrivateFolder(openParent))
+            return Role::First;
+        const int fd = OpenOwnLock(LockPath());
+        if (fd < 0)
+            return Role::First;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lockFd = fd;
+            return Role::First;
+        }
+        error = errno;
+        ::close(fd);
     }
-    const int error = errno;
-    ::close(fd);
     if (error != EWOULDBLOCK)
         return Role::First;
     return SendActivate() ? Role::HandedOver : Role::Starting;

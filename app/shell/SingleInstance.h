@@ -28,12 +28,16 @@ public:
 
     // $XDG_RUNTIME_DIR/Orvandel-Chronovista, else /tmp/Orvandel-Chronovista-<uid>.
     static std::string DefaultFolder();
+    // Where starts whose folder stands in one open to all (/tmp) take turns
+    // to choose it: in this user's configuration folder.
+    static std::string StartTurnPath();
 
     // Takes the lock, or hands over to the instance that holds it. Where the
     // folder is not this user's (planted by another user), the guard uses
-    // this user's own folder beside it, named after it with a random end;
-    // where no private folder can be had there is no guard at all, and the
-    // start runs as the first instance. Anything at the lock's
+    // this user's own folder beside it, named after it with a random end,
+    // where every later start finds the instance running, also once the
+    // plant has gone; where no private folder can be had there is no guard
+    // at all, and the start runs as the first instance. Anything at the lock's
     // name but this user's own plain file is replaced, and a socket another
     // user listens on is never told anything.
     Role Acquire();
@@ -85,7 +89,7 @@ private:
         std::string line;
     };
 
-    bool MakePrivateFolder();
+    bool MakePrivateFolder(bool openParent);
     bool SendActivate() const;
     void OnNewConnection();
     void OnReadyRead(int fd);

@@ -73,6 +73,14 @@ std::string ConfigDir(bool create) { return ProgramDir("XDG_CONFIG_HOME", "/.con
 
 std::string UserDataDir(bool create) { return ProgramDir("XDG_DATA_HOME", "/.local/share", create); }
 
+std::string RuntimeDir()
+{
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (!value || value[0] != '/')
+        return std::string();
+    return XdgBase("XDG_RUNTIME_DIR", "");
+}
+
 std::string ReplaceExtension(const std::string& path, const std::string& ext)
 {
     const size_t slash = path.rfind('/');

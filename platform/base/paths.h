@@ -14,6 +14,10 @@ std::string ConfigDir(bool create = true);
 // $XDG_DATA_HOME/Orvandel/Chronovista (default ~/.local/share/...), as above.
 std::string UserDataDir(bool create = true);
 
+// $XDG_RUNTIME_DIR without a trailing '/'; empty when it is not set or not
+// an absolute path.
+std::string RuntimeDir();
+
 // Replaces the extension of the file name (from the last '.' after the last
 // '/') by ext, keeping the case of the rest; appends ".ext" when the name
 // has no extension. ext may be given with or without its leading '.'; an

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "app/shell/MainApp.h"
 #include "app/shell/MainDialog.h"
 #include "app/shell/SingleInstance.h"
+#include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/ScopedEnv.h"
@@ -262,6 +264,90 @@ TEST_F(SingleInstanceTest, AFolderPlantedAtTheGuardsNameLeavesTheGuardOn)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(second.Folder(), first.Folder());
     }
+    ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
+}
+
+// Without a runtime folder, every start finds the one instance running
+// in this user's folder beside a planted name: also when the plant has gone
+// since and the name is free again, and when another start's folder, still
+// empty, comes first by name.
+TEST_F(SingleInstanceTest, AnInstanceBesideAPlantedNameIsFoundWhateverHappensToThePlant)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's folder needs root";
+    const std::string open = dirs.RuntimeDir() + "/open";
+    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+    };
+    const Case cases[] = {
+        {"the plant is removed", [&] { ASSERT_EQ(::rmdir(name.c_str()), 0); }},
+        {"another start's empty folder comes first",
+         [&] { ASSERT_EQ(::mkdir((name + ".000000").c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
+        ASSERT_EQ(::mkdir(open.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
+        ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(name.c_str(), kOtherUser, kOtherUser), 0);
+
+        testing::internal::CaptureStderr();
+        CSingleInstance first(name);
+        ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+        ASSERT_TRUE(first.Listen());
+        c.after();
+        CSingleInstance second(name);
+        EXPECT_EQ(second.Acquire(), CSingleInstance::Role::HandedOver);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(second.HoldsLock());
+        EXPECT_EQ(second.Folder(), first.Folder());
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
+}
+
+// Starts in a folder open to all choose their folder in turn, so that two
+// at once cannot each settle in a folder of their own: one that comes while
+// another chooses waits for it and takes the folder it chose.
+TEST_F(SingleInstanceTest, StartsBesideAPlantedNameChooseTheirFolderInTurn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's folder needs root";
+    const std::string open = dirs.RuntimeDir() + "/open";
+    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(open.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(name.c_str(), kOtherUser, kOtherUser), 0);
+
+    // Another start is choosing: it holds the turn and has made its folder,
+    // last by name, whose lock it has not taken yet.
+    const std::string turn = CSingleInstance::StartTurnPath();
+    ASSERT_EQ(turn.rfind(dirs.ConfigHome() + "/", 0), 0u) << turn;
+    ASSERT_TRUE(plat::MakeDirs(turn.substr(0, turn.rfind('/'))));
+    const int turnFd = ::open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(turnFd, 0);
+    ASSERT_EQ(::flock(turnFd, LOCK_EX | LOCK_NB), 0);
+    const std::string theirs = name + ".zzzzzz";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+
+    testing::internal::CaptureStderr();
+    CSingleInstance second(name);
+    CSingleInstance::Role role = CSingleInstance::Role::First;
+    std::thread start([&] { role = second.Acquire(); });
+    ::usleep(200 * 1000);
+    // The other start takes its lock and gives up the turn.
+    const int lockFd = ::open((theirs + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(lockFd, 0);
+    EXPECT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    ::close(turnFd);
+    start.join();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(role, CSingleInstance::Role::Starting);
+    EXPECT_EQ(second.Folder(), theirs);
+    ::close(lockFd);
     ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
 }
 
