@@ -258,6 +258,15 @@ TEST_F(HttpGetterTest, HostileAnswersFailOrArriveAsSent)
     const std::string picture = BinaryBytes(3000);
     // Gzip's signature and junk: a body that were inflated would fail.
     const std::string gzipped = std::string("\x1f\x8b\x08\x00", 4) + BinaryBytes(500);
+    // Interim replies, each starting the header text afresh, then a good
+    // final one: their sum is capped too, so a server cannot keep a fetch
+    // reading them until it times out.
+    std::string interim;
+    while (interim.size() < (size_t(400) << 10))
+        interim += "HTTP/1.1 100 Continue\r\n\r\n";
+    interim += "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5\r\n\r\nhello";
+    std::vector<std::string> manyHeaders(8000, "X-Many: header");
+    manyHeaders.push_back("Content-Type: image/png");
     struct Case {
         const char* what;
         HttpReply reply;
@@ -273,6 +282,13 @@ TEST_F(HttpGetterTest, HostileAnswersFailOrArriveAsSent)
         {"a body shorter than its length",
          {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Length: 99999"}, picture, 0, false},
          ""},
+        {"a body longer than its length: the rest is not read",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Length: 100"}, picture, 0, false},
+         picture.substr(0, 100)},
+        {"a chunk size past any number",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Transfer-Encoding: chunked"},
+          "FFFFFFFFFFFFFFFFFFFF\r\nhello\r\n0\r\n\r\n", 0, false},
+         ""},
         {"a length past the cap",
          {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Length: 99999999999999"}, picture, 0, false},
          ""},
@@ -281,6 +297,11 @@ TEST_F(HttpGetterTest, HostileAnswersFailOrArriveAsSent)
           picture},
          ""},
         {"a status that is no number", {"HTTP/1.1 2x0 OK", {"Content-Type: image/png"}, picture}, ""},
+        {"interim replies without end", {"HTTP/1.1 100 Continue", {}, interim, 0, false}, ""},
+        {"a header line past the cap",
+         {"HTTP/1.1 200 OK", {"Content-Type: image/png", "X-Long: " + std::string(70000, 'x')}, picture},
+         ""},
+        {"headers past the cap in number", {"HTTP/1.1 200 OK", manyHeaders, picture}, ""},
         {"a compressed body",
          {"HTTP/1.1 200 OK", {"Content-Type: image/png", "Content-Encoding: gzip"}, gzipped},
          gzipped},
