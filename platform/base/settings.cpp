@@ -185,14 +185,21 @@ void Save(Store& s)
     WriteNow(s);
 }
 
-// Under the lock: the hook due a report, with the report (one already met,
-// else the one a save left), or none. It is called once the lock is
-// released, so that the hook may use the store itself.
-plat::SettingsReportHook TakeReport(Store& s, std::string& report)
+// Under the lock: the hook due the reports (one already met, then the one
+// a save left), or none. It is called once the lock is released, so that
+// the hook may use the store itself.
+plat::SettingsReportHook TakeReports(Store& s, std::vector<std::string>& reports)
 {
-    if (report.empty())
-        report = std::exchange(s.pendingReport, std::string());
-    return report.empty() ? nullptr : s.hook;
+    if (!s.pendingReport.empty())
+        reports.push_back(std::exchange(s.pendingReport, std::string()));
+    return reports.empty() ? nullptr : s.hook;
+}
+
+void Tell(const plat::SettingsReportHook& hook, const std::vector<std::string>& reports)
+{
+    if (hook)
+        for (const std::string& report : reports)
+            hook(report);
 }
 
 // Runs fn on the loaded store under its lock, then delivers a pending report
@@ -201,17 +208,19 @@ template <class Fn>
 LONG WithStore(Fn fn)
 {
     Store& s = TheStore();
-    std::string report;
+    std::vector<std::string> reports;
     plat::SettingsReportHook hook;
     LONG rc;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
+        std::string report;
         EnsureLoaded(s, report);
+        if (!report.empty())
+            reports.push_back(std::move(report));
         rc = fn(s);
-        hook = TakeReport(s, report);
+        hook = TakeReports(s, reports);
     }
-    if (hook)
-        hook(report);
+    Tell(hook, reports);
     return rc;
 }
 
@@ -418,7 +427,7 @@ SettingsChangeSet::SettingsChangeSet()
 SettingsChangeSet::~SettingsChangeSet()
 {
     Store& s = TheStore();
-    std::string report;
+    std::vector<std::string> reports;
     SettingsReportHook hook;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -427,10 +436,9 @@ SettingsChangeSet::~SettingsChangeSet()
         s.savePending = false;
         if (s.loaded)
             WriteNow(s);
-        hook = TakeReport(s, report);
+        hook = TakeReports(s, reports);
     }
-    if (hook)
-        hook(report);
+    Tell(hook, reports);
 }
 
 SettingsReportHook SetSettingsReportHook(SettingsReportHook hook)

@@ -481,6 +481,25 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndReportedOnce)
     EXPECT_EQ(ReadFile(File()).rfind("Chronovista settings 2\n", 0), 0u);
 }
 
+// A change that finds the file damaged and then cannot save tells both at
+// once: the failed save is not held back for a next change that may never
+// come.
+TEST_F(SettingsTest, ADamagedFileAndAFailedSaveInOneChangeAreBothTold)
+{
+    WriteFile("garbage\n");
+    auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+        errno = ENOSPC;
+        return -1;
+    });
+    EXPECT_EQ(Set(HKEY_CURRENT_USER, "HomeClock", REG_DWORD, DwordValue(1)), ERROR_SUCCESS);
+    plat::SetAtomicRenameOverride(previous);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].rfind("The settings file " + File() + " could not be read.", 0), 0u) << reports[0];
+    EXPECT_EQ(reports[1].rfind("The settings could not be saved in " + File() + ": No space left on device.", 0), 0u)
+        << reports[1];
+    EXPECT_TRUE(plat::LastSettingsWriteFailed());
+}
+
 TEST_F(SettingsTest, TheReportHookMayUseTheStore)
 {
     WriteFile("garbage\n");
