@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSessionManager>
+#include <QThread>
 
 #include "app/shell/ExitSignals.h"
 #include "app/shell/MainDialog.h"
@@ -107,9 +108,17 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     auto reports = std::make_shared<SettingsReports>();
     m_previousReportHook = plat::SetSettingsReportHook([reports](const std::string& text) {
         plat::TellStandardError(text);
-        std::lock_guard<std::mutex> lock(reports->mutex);
+        std::unique_lock<std::mutex> lock(reports->mutex);
         if (!reports->windowUp) {
             reports->atStart += (reports->atStart.empty() ? "" : "\n\n") + text;
+            return;
+        }
+        // The window's last save, as the program ends: a box queued behind
+        // the end would go with it unread.
+        if (QThread::currentThread() == QCoreApplication::instance()->thread() && reports->window &&
+            reports->window->IsEnded()) {
+            lock.unlock();
+            ShowSettingsReport(reports->window, text);
             return;
         }
         QMetaObject::invokeMethod(

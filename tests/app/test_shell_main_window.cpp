@@ -20,6 +20,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/modalloop.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/ScopedXdgDirs.h"
 
@@ -459,6 +460,51 @@ TEST_F(MainWindowTest, ASaveThatFailsIsToldOnceInABox)
               std::string::npos);
     EXPECT_EQ(sink->boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     app.reset();
+}
+
+// The last save, as the user ends the program, that fails is told in a box
+// the user sees before the program ends, where one queued behind the end
+// would never stay up; a program ended by a signal or the session asks
+// nothing and says it on standard error alone.
+TEST_F(MainWindowTest, ALastSaveThatFailsIsToldBeforeTheProgramEnds)
+{
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "ended by a signal" : "ended by the user");
+        testsupport::ScopedXdgDirs own;
+        plat::ResetSettings();
+        plat::ResetProgramEnding();
+        auto sink = std::make_shared<plat::RecordingSink>();
+        plat::ScopedMessageSink scoped(sink);
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        Drain();
+        ASSERT_TRUE(sink->boxes.empty());
+        size_t boxesAtTheEnd = 99;
+        QObject::connect(&Window(), &CMainDialog::Ended, [&] { boxesAtTheEnd = sink->boxes.size(); });
+        const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+            errno = ENOSPC;
+            return -1;
+        });
+        testing::internal::CaptureStderr();
+        if (bySignal) {
+            CMainApp::EndFrom(&Window());
+            Drain();
+        } else {
+            Window().OnOK();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        plat::SetAtomicRenameOverride(previous);
+        EXPECT_NE(err.find("chronovista: The settings could not be saved in "), std::string::npos) << err;
+        ASSERT_EQ(boxesAtTheEnd, bySignal ? 0u : 1u);
+        if (!bySignal) {
+            EXPECT_NE(sink->boxes[0].text.find("No space left on device."), std::string::npos);
+        }
+        Drain();
+        EXPECT_EQ(sink->boxes.size(), boxesAtTheEnd);
+        app.reset();
+        plat::ResetProgramEnding();
+        plat::ResetSettings();
+    }
 }
 
 // A damaged file and a save that fails, both met while the window is built,
