@@ -5,6 +5,7 @@
 
 #include "mapengine/MapMessages.h"
 #include "platform/base/cnum.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -152,10 +153,6 @@ BOOL CTreeFile::Open(BOOL mustExist)
         mapmsg::Show(WithCause("An error occurred opening Tree.dat: ", error.m_cause));
     } else if (mustExist) {
         mapmsg::Show(WithCause("Tree.dat not found", error.m_cause));
-    } else if (!m_File.Open(m_strPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive |
-                                           CFile::typeBinary,
-                            &error)) {
-        mapmsg::Show(WithCause("An error occurred creating Tree.dat.", error.m_cause));
     } else {
         // The world split once: the root and a leaf per quadrant.
         CTreeNodeBlock* block = m_pCurrent;
@@ -166,9 +163,18 @@ BOOL CTreeFile::Open(BOOL mustExist)
             block->m_Nodes[0].m_nChild[q] = q + 1;
             block->m_Nodes[q + 1] = m_LeafTemplate;
         }
-        block->m_dwFlags |= TNB_CHANGED;
         m_nNodes = kNewTreeNodes;
-        return TRUE;
+        // Stored whole at once: a file made empty and filled at the last
+        // close would be left empty by a kill, and refused ever after.
+        try {
+            plat::AtomicWriteFile(m_strPath, FileBytes());
+            m_nStoredNodes = m_nNodes;
+            if (m_File.Open(m_strPath, CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary, &error))
+                return TRUE;
+        } catch (const CFileException& e) {
+            error.m_cause = e.m_cause;
+        }
+        mapmsg::Show(WithCause("An error occurred creating Tree.dat.", error.m_cause));
     }
     DropCache();
     return FALSE;
@@ -207,6 +213,7 @@ int CTreeFile::CheckFile()
         first->m_Nodes[i] = QuadNode::Decode(bytes + i * QuadNode::kSize);
     first->m_dwFlags = 0;
     m_nNodes = nodes;
+    m_nStoredNodes = nodes;
     return 0;
 }
 
@@ -428,45 +435,51 @@ BOOL CTreeFile::DeleteNode(int i, QuadNode* removed)
     return TRUE;
 }
 
+// The whole file for the nodes now: cached blocks as they are, the others
+// as the file holds them (a change reaches every block after it, so those
+// are all cached).
+std::vector<uint8_t> CTreeFile::FileBytes()
+{
+    const int blocks = BlockCountFor(m_nNodes);
+    std::vector<uint8_t> bytes(static_cast<size_t>(BlockPosition(blocks - 1)) + 4 +
+                               static_cast<size_t>(std::max(BlockShare(blocks - 1, m_nNodes), 0)) * QuadNode::kSize);
+    PutI32(bytes.data(), blocks);
+    PutI32(bytes.data() + 4, m_nNodes);
+    for (int b = 0; b < blocks; ++b) {
+        uint8_t* at = bytes.data() + BlockPosition(b);
+        const int share = std::max(BlockShare(b, m_nNodes), 0);
+        if (const CTreeNodeBlock* block = CachedBlock(b)) {
+            PutI32(at, share);
+            for (int n = 0; n < share && n < block->m_nCount; ++n)
+                block->m_Nodes[n].Encode(at + 4 + n * QuadNode::kSize);
+            continue;
+        }
+        const size_t size = 4 + static_cast<size_t>(share) * QuadNode::kSize;
+        m_File.Seek(BlockPosition(b), CFile::begin);
+        if (m_File.Read(at, size) < size)
+            throw CFileException(CFileException::endOfFile, 0, m_strPath);
+    }
+    return bytes;
+}
+
+// Writes a new file and puts it in place of the old one, which a failure
+// (a full disk) or a kill leaves as it was.
 void CTreeFile::WriteBack()
 {
     if (m_bFailed || !m_File.IsOpen())
         return;
-    bool wrote = false;
-    bool failed = false;
-    for (const auto& block : m_Blocks) {
-        if (!(block->m_dwFlags & TNB_CHANGED))
-            continue;
+    const bool changed =
+        m_nNodes != m_nStoredNodes ||
+        std::any_of(m_Blocks.begin(), m_Blocks.end(),
+                    [](const std::unique_ptr<CTreeNodeBlock>& b) { return (b->m_dwFlags & TNB_CHANGED) != 0; });
+    if (changed) {
         try {
-            uint8_t bytes[CTreeNodeBlock::kDiskSize];
-            PutI32(bytes, block->m_nCount);
-            for (int n = 0; n < block->m_nCount; ++n)
-                block->m_Nodes[n].Encode(bytes + 4 + n * QuadNode::kSize);
-            m_File.Seek(BlockPosition(block->m_nFirst / CTreeNodeBlock::kNodes), CFile::begin);
-            m_File.Write(bytes, 4 + static_cast<size_t>(block->m_nCount) * QuadNode::kSize);
-            block->m_dwFlags &= ~TNB_CHANGED;
-            wrote = true;
+            plat::AtomicWriteFile(m_strPath, FileBytes());
+            m_nStoredNodes = m_nNodes;
         } catch (const CFileException& e) {
             mapmsg::Show(plat::FormatC("Error writing block index data to tree.dat: %d", e.m_cause),
                          mapmsg::kIconError);
-            failed = true;
         }
     }
     DropCache();
-    try {
-        uint8_t header[kHeaderSize];
-        const int blocks = BlockCountFor(m_nNodes);
-        PutI32(header, blocks);
-        PutI32(header + 4, m_nNodes);
-        m_File.Seek(0, CFile::begin);
-        m_File.Write(header, sizeof header);
-        // Nodes that merges gave up leave nothing behind the last block.
-        if (wrote && !failed && m_nNodes > 0)
-            m_File.SetLength(static_cast<uint64_t>(BlockPosition(blocks - 1) + 4 +
-                                                   BlockShare(blocks - 1, m_nNodes) *
-                                                       static_cast<int64_t>(QuadNode::kSize)));
-    } catch (const CFileException& e) {
-        mapmsg::Show(plat::FormatC("Error writing block index data to tree.dat: %d", e.m_cause),
-                     mapmsg::kIconError);
-    }
 }

@@ -116,11 +116,13 @@ private:
     // A read failure: the box, and no write-back of what changed since.
     void Corrupt(int code);
     void WriteBack();
+    std::vector<uint8_t> FileBytes();
 
     std::vector<std::unique_ptr<CTreeNodeBlock>> m_Blocks;  // in the order loaded
     std::vector<CTreeNodeBlock*> m_BlockIndex;  // by block number, null when not cached
     QuadNode m_LeafTemplate;
     int m_nNodes = 0;
+    int m_nStoredNodes = 0;  // as the file holds them
     CFile m_File;
     int m_nCurrentFirst = -1;
     CTreeNodeBlock* m_pCurrent = nullptr;

@@ -1,9 +1,13 @@
 // The quadtree and its file: a new tree, splits and merges checked against
 // an in-memory tree over many blocks, byte-identical stores, the open count,
 // the cell list, and hostile files refused with their message.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -320,6 +324,63 @@ TEST(QuadTree, EnclosingCellsAndNodeWords)
     EXPECT_EQ(node.m_nChild[0], 1234);
     EXPECT_EQ(node.m_dwFlags, 0x11u);
     EXPECT_FALSE(r.tree.SetNodeWord(3, 1, 0));  // closed
+}
+
+// A new tree is in its file from the open on, so that a program killed
+// before its last close leaves a tree and not an empty file, which every
+// later open would refuse as damaged.
+TEST(QuadTree, ANewTreeIsStoredAsItIsMade)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.tree.Open(FALSE));
+    EXPECT_EQ(ReadBytes(r.path), TreeBytes(PreOrder(*NewWorld())));
+    CQuadTree again;
+    again.SetFilePath(r.path);
+    ASSERT_TRUE(again.Open(TRUE));
+    EXPECT_EQ(again.GetNodeCount(), 5);
+    again.Close();
+    EXPECT_TRUE(r.boxes.Boxes().empty());
+}
+
+// A store that fails part way (a full disk; a file size limit stands in
+// for it) keeps the tree stored before whole, where blocks written in place
+// left a file every later open refused as damaged.
+TEST(QuadTree, AStoreThatFailsKeepsTheTreeStoredBefore)
+{
+    TreeRig r;
+    auto world = NewWorld();
+    Scatter scatter;
+    ASSERT_TRUE(r.tree.Open(FALSE));
+    for (int i = 0; i < 12; ++i) {
+        const GeoPoint p = scatter.Next();
+        ASSERT_TRUE(r.tree.SubdivideAt(p));
+        Subdivide(world.get(), WorldBox(), p);
+    }
+    r.tree.Close();
+    const std::vector<uint8_t> before = ReadBytes(r.path);
+    ASSERT_EQ(before, TreeBytes(PreOrder(*world)));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size(), before.size()};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool ok = r.tree.Open(TRUE) == TRUE;
+        for (int i = 0; ok && i < 12; ++i)
+            ok = r.tree.SubdivideAt(scatter.Next()) == TRUE;
+        r.tree.Close();
+        ::_exit(ok && r.boxes.Boxes().size() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(r.path), before);
+    ASSERT_TRUE(r.tree.Open(TRUE));
+    EXPECT_EQ(r.tree.GetNodeCount(), static_cast<int>(PreOrder(*world).size()));
+    r.tree.Close();
+    EXPECT_TRUE(r.boxes.Boxes().empty());
 }
 
 TEST(QuadTree, MissingAndUnopenableFilesGiveTheirMessages)
