@@ -1,5 +1,7 @@
 #include "app/shell/MainDialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +26,32 @@ namespace {
 
 constexpr UINT kIdTrayIcon = IDR_TRAYICON;
 constexpr UINT kStringBanner = 102;
+
+// A placement kept from a screen that is gone (a monitor unplugged, a
+// smaller one, another scale) would open the window out of reach: one not
+// wholly on the screens is fitted into the screen it overlaps most, or the
+// primary screen when it overlaps none.
+QRect OnTheScreens(const QRect& placed)
+{
+    QScreen* target = QGuiApplication::primaryScreen();
+    qint64 shown = 0, most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect part = placed.intersected(screen->availableGeometry());
+        const qint64 area = static_cast<qint64>(part.width()) * part.height();
+        shown += area;
+        if (area > most) {
+            most = area;
+            target = screen;
+        }
+    }
+    if (!target || shown >= static_cast<qint64>(placed.width()) * placed.height())
+        return placed;
+    const QRect area = target->availableGeometry();
+    QRect fitted(placed.topLeft(), placed.size().boundedTo(area.size()));
+    fitted.moveLeft(std::max(area.left(), std::min(fitted.left(), area.right() + 1 - fitted.width())));
+    fitted.moveTop(std::max(area.top(), std::min(fitted.top(), area.bottom() + 1 - fitted.height())));
+    return fitted;
+}
 
 }  // namespace
 
@@ -91,7 +119,7 @@ BOOL CMainDialog::OnInitDialog()
 
     const QRect placed = plat::ToQRect(m_placement);
     if (appsettings::IsPlacementUsable(static_cast<DWORD>(placed.width()), static_cast<DWORD>(placed.height())))
-        setGeometry(placed);
+        setGeometry(OnTheScreens(placed));
 
     qApp->installEventFilter(this);
     m_timeWatcher = std::make_unique<CTimeChangeWatcher>(this);

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "app/settings/SettingsTable.h"
@@ -196,6 +198,50 @@ TEST_F(MainWindowTest, StoredPlacementIsUsedOnlyWhenBothSidesExceedOne)
                             std::max<int>(c.height, CMainDialog::kMinimumHeight)));
         else
             EXPECT_EQ(Window().size(), QSize(CMainDialog::kDefaultWidth, CMainDialog::kDefaultHeight));
+        app.reset();
+    }
+}
+
+// A placement kept from a larger or a second screen opens on this one, as
+// large as it can be up to its own size.
+TEST_F(MainWindowTest, APlacementOffTheScreenOpensOnIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int w = CMainDialog::kMinimumWidth + 20, h = CMainDialog::kMinimumHeight + 10;
+    ASSERT_LE(w, screen.width());
+    ASSERT_LE(h, screen.height());
+    struct Case {
+        const char* what;
+        QRect stored, opened;
+        // A window as large as the screen is placed by the window system,
+        // which keeps its frame on the screen too.
+        bool sizeOnly = false;
+    } cases[] = {
+        {"right of the screen", QRect(screen.right() + 3000, screen.top() + 10, w, h),
+         QRect(screen.right() + 1 - w, screen.top() + 10, w, h)},
+        {"below and left of it", QRect(screen.left() - 5000, screen.bottom() + 2000, w, h),
+         QRect(screen.left(), screen.bottom() + 1 - h, w, h)},
+        {"half over the right edge", QRect(screen.right() - w / 2, screen.top(), w, h),
+         QRect(screen.right() + 1 - w, screen.top(), w, h)},
+        {"larger than the screen", QRect(screen.left() + 40, screen.top() + 30, screen.width() * 3, screen.height() * 2),
+         screen, true},
+        {"wholly on it", QRect(screen.left() + 5, screen.top() + 6, w, h),
+         QRect(screen.left() + 5, screen.top() + 6, w, h)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScopedXdgDirs own;
+        StoreGeneral({{SettingId::AppLeft, c.stored.left()},
+                      {SettingId::AppTop, std::max(0, c.stored.top())},
+                      {SettingId::AppWidth, c.stored.width()},
+                      {SettingId::AppHeight, c.stored.height()}});
+        app.reset();
+        app = std::make_unique<CMainApp>(shelltest::FakeFactory(log), own.RuntimeDir() + "/instance");
+        ASSERT_TRUE(app->InitInstance({"chronovista"}));
+        if (c.sizeOnly)
+            EXPECT_EQ(Window().size(), c.opened.size());
+        else
+            EXPECT_EQ(Window().geometry(), c.opened);
         app.reset();
     }
 }
