@@ -960,6 +960,8 @@ void CChronovistaCtrl::RepaintLabel(CSiteObject* site)
 {
     if (!m_pMapEngine || !site)
         return;
+    // Its label's look is what changed.
+    site->Changed();
     RECT rc = site->m_rcLabel;
     m_pMapEngine->RedrawDirtyRects(&rc);
 }

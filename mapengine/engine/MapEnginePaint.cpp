@@ -248,8 +248,9 @@ BOOL CMapEngine::Render(CDC* dc, uint32_t* pBits)
 
 void CMapEngine::AddDirtyRect(const RECT& r)
 {
-    // What is marked to be drawn again has changed.
-    Document().Changed();
+    // A rectangle changes no object: whoever changed one told it
+    // (CGraphicObject::Changed), and a partial drawing that meets an object
+    // counts as its change.
     for (RECT& listed : m_DirtyRects) {
         RECT common;
         if (IntersectRect(common, listed, r)) {

@@ -72,7 +72,8 @@ CSiteObject* CMapEngine::AddSite(const SiteDefinition& fields)
         return nullptr;
     s->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT | GOF_USER);
     s->m_dwFlags |= GOF_COMPLETE | GOF_DEFINITION | GOF_SHOWN;
-    Document().Changed();
+    Document().Changed(s->m_dwFlags);
+    s->m_dwCountedFlags = s->m_dwFlags;
     m_GraphicObjectArray.push_back(std::move(site));
     return s;
 }
@@ -121,6 +122,7 @@ void CMapEngine::SerializeDocument(CArchive& ar)
         for (auto& o : m_GraphicObjectArray) {
             o->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
             o->m_dwFlags |= GOF_USER;
+            o->m_dwCountedFlags = o->m_dwFlags;
         }
         Document().Changed();
         ar.WriteCount(static_cast<uint32_t>(m_Layers.size()));
@@ -179,8 +181,10 @@ void CMapEngine::SerializeDocument(CArchive& ar)
     m_bViewPreset = TRUE;
     for (auto& l : layers)
         l->m_pMapEngine = this;
-    for (auto& o : objects)
+    for (auto& o : objects) {
         o->m_pMapEngine = this;
+        o->m_dwCountedFlags = o->m_dwFlags;
+    }
     m_Layers = std::move(layers);
     m_GraphicObjectArray = std::move(objects);
     Document().Changed();

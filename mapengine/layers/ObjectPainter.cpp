@@ -151,11 +151,11 @@ bool CKeptScene::Key::operator==(const Key& o) const
            printerScale == o.printerScale && std::memcmp(numbers, o.numbers, sizeof numbers) == 0 &&
            projection == o.projection && width == o.width && height == o.height && clipKind == o.clipKind &&
            EqualRect(clipBox, o.clipBox) && dpiX == o.dpiX && dpiY == o.dpiY && mask == o.mask &&
-           maskWidth == o.maskWidth && maskHeight == o.maskHeight && generation == o.generation &&
-           objects == o.objects;
+           maskWidth == o.maskWidth && maskHeight == o.maskHeight && owner == o.owner &&
+           generation == o.generation;
 }
 
-CKeptScene::Key CKeptScene::KeyOf(const CDC& dc, CMapView& view)
+CKeptScene::Key CKeptScene::KeyOf(const CDC& dc, CMapView& view, DWORD ownerFlags)
 {
     Key key;
     key.flags = view.m_dwFlags;
@@ -182,8 +182,8 @@ CKeptScene::Key CKeptScene::KeyOf(const CDC& dc, CMapView& view)
         key.maskWidth = mask->Image().width();
         key.maskHeight = mask->Image().height();
     }
-    key.generation = view.Document().Generation();
-    key.objects = view.Document().m_GraphicObjectArray.size();
+    key.owner = ownerFlags;
+    key.generation = view.Document().Generation(ownerFlags);
     return key;
 }
 
@@ -322,12 +322,11 @@ void CKeptScene::Take(const std::vector<KeptLaying>& told, int bandRows, const Q
     }
 }
 
-void CKeptScene::Draw(CDC* dc, CMapView& view, const std::function<bool(const CGraphicObject&)>& belongs,
-                      const std::function<void(int done)>& afterEach)
+void CKeptScene::Draw(CDC* dc, CMapView& view, DWORD ownerFlags, const std::function<void(int done)>& afterEach)
 {
     if (!dc)
         return;
-    Key key = KeyOf(*dc, view);
+    Key key = KeyOf(*dc, view, ownerFlags);
     if (LayAgain(*dc, view, key)) {
         if (afterEach) {
             const int n = view.Document().GetObjectCount();
@@ -350,13 +349,13 @@ void CKeptScene::Draw(CDC* dc, CMapView& view, const std::function<bool(const CG
             Drawing(const Drawing&) = delete;
             Drawing& operator=(const Drawing&) = delete;
         } drawing(document);
-        DrawEach(dc, view, nullptr, belongs, afterEach, false, [&](const CGraphicObject& o) {
-            keep = keep && o.LastDrawingKept(m_Told);
-        });
+        auto own = [ownerFlags](const CGraphicObject& o) { return (o.m_dwFlags & ownerFlags) != 0; };
+        DrawEach(dc, view, nullptr, own, afterEach, false,
+                 [&](const CGraphicObject& o) { keep = keep && o.LastDrawingKept(m_Told); });
     }
     // A change while the objects drew (one of them, or what they told) is
     // not in what they laid.
-    if (keep && document.Generation() == key.generation && document.m_GraphicObjectArray.size() == key.objects) {
+    if (keep && document.Generation(ownerFlags) == key.generation) {
         const QRect clip = key.clipKind == SIMPLEREGION ? plat::ToQRect(key.clipBox) : QRect();
         Take(m_Told, BandRows(key.width), clip);
         m_Key = std::move(key);

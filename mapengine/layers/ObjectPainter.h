@@ -28,14 +28,16 @@ void DrawObjectsOnce(CDC* dc, const CMapView& engine, const DirtyRectList* dirty
 // What a layer's objects laid at its last whole drawing, when all of it was
 // kept pixels, with what they drew from: a repaint of the same scene lays
 // it again in the same order without asking a single object. The scene is
-// the same while the document's count of changes, the view, the picture's
-// size and clip and the engine's mask are; each is checked once a repaint.
+// the same while the document's count of changes of the layer's own
+// objects, the view, the picture's size and clip and the engine's mask
+// are; each is checked once a repaint. Other objects' changes (the site
+// layer's labels, a city's highlight) leave it kept.
 class CKeptScene {
 public:
-    // Draws as DrawObjectsOnce does, whole (no dirty rectangles), or lays
-    // again what the last drawing laid when the scene is the same.
-    void Draw(CDC* dc, CMapView& view, const std::function<bool(const CGraphicObject&)>& belongs,
-              const std::function<void(int done)>& afterEach = nullptr);
+    // Draws as DrawObjectsOnce does, whole (no dirty rectangles), the
+    // objects with any of ownerFlags, or lays again what the last drawing
+    // laid when the scene is the same.
+    void Draw(CDC* dc, CMapView& view, DWORD ownerFlags, const std::function<void(int done)>& afterEach = nullptr);
     // The next drawing asks the objects again.
     void Forget() { m_bKnown = false; }
     bool Known() const { return m_bKnown; }
@@ -62,11 +64,11 @@ private:
         bool mask = false;
         int maskWidth = 0;
         int maskHeight = 0;
+        DWORD owner = 0;
         uint64_t generation = 0;
-        size_t objects = 0;
         bool operator==(const Key& other) const;
     };
-    static Key KeyOf(const CDC& dc, CMapView& view);
+    static Key KeyOf(const CDC& dc, CMapView& view, DWORD ownerFlags);
     // Lays the kept pixels; false, laying nothing, when the scene changed.
     bool LayAgain(CDC& dc, CMapView& view, const Key& key);
 

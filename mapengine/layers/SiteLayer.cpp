@@ -544,7 +544,7 @@ void CSiteMapLayer::Deselect(CGraphicObject* except)
         if (o->m_dwFlags & GOF_SELECTED) {
             if (o != except) {
                 o->m_dwFlags &= ~static_cast<DWORD>(GOF_SELECTED);
-                m_pMapEngine->Canvas().AddDirtyRect(o->m_rcBounds);
+                o->ChangedIn(o->m_rcBounds);
             }
             return;
         }

@@ -62,7 +62,7 @@ void CThematicMapLayer::DeselectOther(const CGraphicObject* keep)
     if (!selected || selected == keep)
         return;
     selected->m_dwFlags &= ~static_cast<DWORD>(GOF_SELECTED);
-    m_pMapEngine->Canvas().AddDirtyRect(selected->m_rcBounds);
+    selected->ChangedIn(selected->m_rcBounds);
 }
 
 BOOL CThematicMapLayer::Attach(const std::string&)
@@ -94,11 +94,12 @@ void CThematicMapLayer::Draw(CDC* pDC, const DirtyRectList* dirtyRects, uint32_t
     auto own = [this](const CGraphicObject& o) { return IsOwnObject(&o); };
     auto step = [this](int done) { m_pMapEngine->StepProgress(done); };
     if (dirtyRects) {
-        // A partial drawing may replace what the objects keep.
-        m_KeptScene.Forget();
+        // Only the objects it draws may replace what they keep, and each
+        // tells so as it draws (CGraphicObject::NoteDrawing): rectangles
+        // that meet none of the user's objects leave the scene kept.
         DrawObjectsOnce(pDC, *m_pMapEngine, dirtyRects, own, step);
     } else {
-        m_KeptScene.Draw(pDC, *m_pMapEngine, own, step);
+        m_KeptScene.Draw(pDC, *m_pMapEngine, GOF_USER, step);
     }
     m_pMapEngine->EndProgress();
 }
@@ -128,7 +129,6 @@ BOOL CThematicMapLayer::HitTest(int x, int y)
 
 void CThematicMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
 {
-    m_KeptScene.Forget();
     if (!m_pMapEngine)
         return;
     // The press's repaint comes before the first drag step: drawn after it,
@@ -141,8 +141,12 @@ void CThematicMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
     CGraphicObject* target = FirstOwnWith(GOF_DRAGGING | GOF_HIGHLIGHTED);
     if (!target)
         target = Live(m_pHit);
-    if (target)
+    // A move over none of the user's objects (over the sites, the bare
+    // map) leaves the scene kept.
+    if (target) {
+        m_KeptScene.Forget();
         target->OnMouseMove(pDC, keyFlags, x, y);
+    }
 }
 
 void CThematicMapLayer::OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
@@ -211,7 +215,7 @@ void CThematicMapLayer::OnRButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
 
 BOOL CThematicMapLayer::OnSetCursor(CWnd* pWnd, UINT hitTest, UINT message)
 {
-    m_KeptScene.Forget();
+    // A cursor changes nothing drawn: the scene stays kept.
     if (!m_bAttached || !m_pMapEngine)
         return FALSE;
     const POINT screen = plat::GetCursorPos();

@@ -117,8 +117,7 @@ void CBezierObject::AddBoundsUnion(const RECT& before)
 {
     RECT both;
     UnionRect(both, before, m_rcBounds);
-    if (m_pMapEngine)
-        m_pMapEngine->Canvas().AddDirtyRect(both);
+    ChangedIn(both);
 }
 
 int CBezierObject::HitTestPart(int x, int y, int* index)
@@ -198,8 +197,7 @@ void CBezierObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
     if (!(m_dwFlags & GOF_SELECTED)) {
         m_dwFlags |= GOF_SELECTED;
         SetEngineCursor(QCursor(Qt::SizeAllCursor));
-        if (m_pMapEngine)
-            m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
+        ChangedIn(m_rcBounds);
     }
     m_nHitKind = HitTestPart(x, y, &m_nHitIndex);
     m_ptDown = POINT{x, y};

@@ -422,8 +422,7 @@ void CGraphicObject::SelectForMenu()
     if (!InDesignMode() || (m_dwFlags & GOF_SELECTED))
         return;
     m_dwFlags |= GOF_SELECTED;
-    if (m_pMapEngine)
-        m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
+    ChangedIn(m_rcBounds);
 }
 
 void CGraphicObject::SetEngineCursor(const QCursor& cursor) const
@@ -481,14 +480,23 @@ bool CGraphicObject::LastDrawingKept(std::vector<KeptLaying>&) const { return fa
 
 void CGraphicObject::Changed()
 {
+    if (!m_pMapEngine)
+        return;
+    m_pMapEngine->Document().Changed(m_dwFlags | m_dwCountedFlags);
+    m_dwCountedFlags = m_dwFlags;
+}
+
+void CGraphicObject::ChangedIn(const RECT& dirty)
+{
+    Changed();
     if (m_pMapEngine)
-        m_pMapEngine->Document().Changed();
+        m_pMapEngine->Canvas().AddDirtyRect(dirty);
 }
 
 void CGraphicObject::NoteDrawing()
 {
     if (m_pMapEngine && !m_pMapEngine->Document().m_bDrawingKeptScene)
-        m_pMapEngine->Document().Changed();
+        Changed();
 }
 void CGraphicObject::ShowProperties() {}
 void CGraphicObject::ApplyProperties() {}

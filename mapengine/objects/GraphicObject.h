@@ -145,8 +145,11 @@ public:
     const std::vector<LinkMenuItem>& LinkItems() const { return m_LinkItems; }
 
     // A writer of the object's fields tells its document, whose layers
-    // then draw it anew rather than lay again what it drew last.
+    // then draw it anew rather than lay again what it drew last. Only the
+    // layers of its sets (its flags now and when last told) see it.
     void Changed();
+    // Changed, and the rectangle marked to be drawn again.
+    void ChangedIn(const RECT& dirty);
 
     // The engine is in design mode.
     bool InDesignMode() const;
@@ -177,6 +180,9 @@ public:
     int m_nFeatureWord = 0;
     // Sent with the right-click notification; may hold a pointer.
     uintptr_t m_dwOwnerData = 0;
+    // The flags its document last counted a change of it under: an object
+    // leaving a set (the user's, the site layer's) is a change of both.
+    DWORD m_dwCountedFlags = 0;
 
 protected:
     // Placing a new object: the engine window takes the mouse and shows the

@@ -10,6 +10,54 @@ CMapDocument::~CMapDocument() = default;
 
 void GraphicObjectDeleter::operator()(CGraphicObject* object) const { delete object; }
 
+namespace {
+
+// The flags that put an object in each set, in the order of the counts;
+// an object with none of them is in the last.
+constexpr DWORD kSetFlags[] = {GOF_USER, GOF_TRANSIENT | GOF_DEFINITION, 0};
+
+}  // namespace
+
+unsigned CMapDocument::SetsOf(DWORD flags)
+{
+    unsigned sets = 0;
+    for (int i = 0; i < kSets; ++i) {
+        if (flags & kSetFlags[i])
+            sets |= 1u << i;
+    }
+    return sets ? sets : 1u << (kSets - 1);
+}
+
+uint64_t CMapDocument::Generation(DWORD ownerFlags) const
+{
+    uint64_t count = 0;
+    bool named = false;
+    for (int i = 0; i < kSets; ++i) {
+        if (ownerFlags & kSetFlags[i]) {
+            count += m_nSetGenerations[i];
+            named = true;
+        }
+    }
+    return named ? count : m_nGeneration;
+}
+
+void CMapDocument::Changed()
+{
+    ++m_nGeneration;
+    for (uint64_t& count : m_nSetGenerations)
+        ++count;
+}
+
+void CMapDocument::Changed(DWORD objectFlags)
+{
+    ++m_nGeneration;
+    const unsigned sets = SetsOf(objectFlags);
+    for (int i = 0; i < kSets; ++i) {
+        if (sets & (1u << i))
+            ++m_nSetGenerations[i];
+    }
+}
+
 CGraphicObject* CMapDocument::GetObject(int index) const
 {
     if (index < 0 || index >= GetObjectCount())
@@ -42,7 +90,8 @@ CGraphicObject* CMapDocument::InsertObject(int index, GraphicObjectPtr object)
         return nullptr;
     const int at = std::clamp(index, 0, GetObjectCount());
     CGraphicObject* raw = object.get();
-    Changed();
+    Changed(raw->m_dwFlags);
+    raw->m_dwCountedFlags = raw->m_dwFlags;
     m_GraphicObjectArray.insert(m_GraphicObjectArray.begin() + at, std::move(object));
     return raw;
 }
@@ -50,9 +99,13 @@ CGraphicObject* CMapDocument::InsertObject(int index, GraphicObjectPtr object)
 void CMapDocument::RemoveObjects(DWORD flags)
 {
     auto& a = m_GraphicObjectArray;
-    Changed();
-    a.erase(std::remove_if(a.begin(), a.end(), [flags](const GraphicObjectPtr& o) { return (o->m_dwFlags & flags) != 0; }),
-            a.end());
+    // Only the sets of the objects that go see a change: the site layer
+    // clears its labels at every layout, most often none.
+    const auto gone =
+        std::stable_partition(a.begin(), a.end(), [flags](const GraphicObjectPtr& o) { return !(o->m_dwFlags & flags); });
+    for (auto it = gone; it != a.end(); ++it)
+        Changed((*it)->m_dwFlags | (*it)->m_dwCountedFlags);
+    a.erase(gone, a.end());
 }
 
 BOOL CMapDocument::RemoveObject(CGraphicObject* object)
@@ -60,7 +113,7 @@ BOOL CMapDocument::RemoveObject(CGraphicObject* object)
     const int i = FindObject(object);
     if (i < 0)
         return FALSE;
-    Changed();
+    Changed(object->m_dwFlags | object->m_dwCountedFlags);
     m_GraphicObjectArray.erase(m_GraphicObjectArray.begin() + i);
     return TRUE;
 }

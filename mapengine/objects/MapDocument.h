@@ -47,9 +47,20 @@ public:
     // Counts the changes of the objects: their array, and whatever of an
     // object its writers tell of (CGraphicObject::Changed). A layer that
     // lays again what it drew last, without asking its objects, holds to
-    // it only while the count stays the same.
+    // it only while the count of its own objects' changes stays the same.
+    // The counts are kept per set of objects, by who draws them: the
+    // user's (GOF_USER), the site layer's labels and definition sites
+    // (GOF_TRANSIENT, GOF_DEFINITION) and any other, so that the site
+    // layer laying out its labels anew leaves the user's layer its scene.
+    // An object in two sets counts in both.
     uint64_t Generation() const { return m_nGeneration; }
-    void Changed() { ++m_nGeneration; }
+    // The changes of every object with any of the flags (of all objects
+    // when the flags name none of the sets).
+    uint64_t Generation(DWORD ownerFlags) const;
+    // A change of any object, or of the array as a whole.
+    void Changed();
+    // A change of an object whose flags are given: only its sets count it.
+    void Changed(DWORD objectFlags);
     // Set while a layer draws the objects of a scene it keeps: an object
     // drawn at any other time (a highlight, a partial repaint) may replace
     // what it keeps, which counts as a change.
@@ -65,5 +76,8 @@ public:
     std::string m_strDocPath;
 
 private:
+    static unsigned SetsOf(DWORD flags);
+    static constexpr int kSets = 3;
     uint64_t m_nGeneration = 0;
+    uint64_t m_nSetGenerations[kSets] = {};
 };

@@ -502,8 +502,7 @@ void CRegionObject::SelectHit(const RegionHit& hit) { m_nSelectedVertex = TakesV
 
 void CRegionObject::AddBoundsToDirty()
 {
-    if (m_pMapEngine)
-        m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
+    ChangedIn(m_rcBounds);
 }
 
 void CRegionObject::OnRButtonDown(CDC*, UINT, int x, int y)
@@ -558,8 +557,7 @@ void CRegionObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
             r->OnLButtonUp(dc, keys, x, y);
             if (r->m_dwFlags & RGF_CHANGED) {
                 const RECT all = OutlineBounds();
-                if (m_pMapEngine)
-                    m_pMapEngine->Canvas().AddDirtyRect(SpanOfBounds(m_rcBounds, all));
+                ChangedIn(SpanOfBounds(m_rcBounds, all));
                 m_rcBounds = all;
                 r->m_dwFlags &= ~RGF_CHANGED;
                 m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
@@ -689,6 +687,7 @@ BOOL CRegionObject::OnCommand(UINT id, const POINT* click)
     m_dwFlags |= GOF_USER;
     UpdateBounds();
     const RECT both = SpanOfBounds(old, m_rcBounds);
+    Changed();
     if (m_pMapEngine)
         m_pMapEngine->Canvas().RedrawDirtyRects(&both);
     return TRUE;

@@ -570,8 +570,7 @@ void CSiteObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
     } else if (InDesignMode()) {
         if (!(m_dwFlags & GOF_SELECTED)) {
             m_dwFlags |= GOF_SELECTED;
-            if (m_pMapEngine)
-                m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
+            ChangedIn(m_rcBounds);
         }
     } else {
         CGraphicObject::OnLButtonDown(dc, keys, x, y);

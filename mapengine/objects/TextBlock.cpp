@@ -578,8 +578,7 @@ void CTextBlock::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
     if (!(m_dwFlags & GOF_SELECTED)) {
         m_dwFlags |= GOF_SELECTED;
         OnSetCursor(EngineWindow(), 0, 0, x, y);
-        if (m_pMapEngine)
-            m_pMapEngine->Canvas().AddDirtyRect(m_rcBounds);
+        ChangedIn(m_rcBounds);
     }
     // Every press starts afresh: a press on the pointer must not replay the
     // drag before it.
@@ -644,8 +643,7 @@ void CTextBlock::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
     m_dwFlags |= GOF_USER;
     RECT both;
     UnionRect(both, before, m_rcBounds);
-    if (m_pMapEngine)
-        m_pMapEngine->Canvas().AddDirtyRect(both);
+    ChangedIn(both);
 }
 
 void CTextBlock::OnRButtonDown(CDC*, UINT, int, int) { SelectForMenu(); }

@@ -11,10 +11,13 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "mapengine/layers/SiteLayer.h"
 #include "mapengine/objects/BezierText.h"
 #include "mapengine/objects/ObjectPropertySheet.h"
 #include "mapengine/objects/Region.h"
 #include "mapengine/objects/RegionObject.h"
+#include "mapengine/objects/SiteDefinition.h"
+#include "mapengine/objects/SiteObject.h"
 #include "tests/mapengine/DesignViewHost.h"
 #include "tests/support/RegionFixtures.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -80,6 +83,29 @@ struct SceneRig {
         text->m_dwFlags |= GOF_COMPLETE | GOF_SHOWN | GOF_USER;
         return text;
     }
+
+    // The program's map: the clock cities' site layer over the user's.
+    void AddCities()
+    {
+        ASSERT_NE(Engine().AddSiteLayer(), nullptr);
+        const struct {
+            double lon, lat;
+            const char* name;
+        } cities[] = {{-0.13, 51.51, "London"}, {-74.0, 40.7, "New York"}, {139.7, 35.7, "Tokyo"}};
+        for (const auto& c : cities)
+            sites.push_back(AddCity(c.lon, c.lat, c.name));
+    }
+    CSiteObject* AddCity(double lon, double lat, const char* name)
+    {
+        CSiteObject* site = Engine().AddSiteFromDefinition(FormatClockSiteDefinition(lon, lat, name, 1));
+        EXPECT_NE(site, nullptr);
+        if (site) {
+            site->m_crLabel = RGB(255, 255, 255);
+            site->m_dwFlags |= GOF_HALO;
+        }
+        return site;
+    }
+    std::vector<CSiteObject*> sites;
 
     QImage Painted()
     {
@@ -173,7 +199,38 @@ TEST(KeptScene, EveryWriterOfWhatTheObjectsDrawFromIsShownByTheNextRepaint)
          [](SceneRig& r) {
              r.regions[6]->m_crFill = RGB(30, 30, 200);
              r.regions[6]->BuildTintTables();
-             r.Engine().AddDirtyRect(r.regions[6]->m_rcBounds);
+             r.regions[6]->ChangedIn(r.regions[6]->m_rcBounds);
+         }},
+        {"a region hidden",
+         [](SceneRig& r) {
+             r.regions[3]->m_dwFlags &= ~static_cast<DWORD>(GOF_SHOWN);
+             r.regions[3]->Changed();
+         }},
+        // Out of the user's set, it is the site layer's business, which
+        // draws no regions: gone from the map.
+        {"a region leaving the user's objects",
+         [](SceneRig& r) {
+             r.regions[7]->m_dwFlags &= ~static_cast<DWORD>(GOF_USER);
+             r.regions[7]->m_dwFlags |= GOF_TRANSIENT;
+             r.regions[7]->Changed();
+         }},
+        {"a region selected in the design view",
+         [](SceneRig& r) {
+             r.Engine().m_bDesignMode = TRUE;
+             r.Painted();
+             r.regions[2]->m_dwFlags |= GOF_SELECTED;
+             r.regions[2]->ChangedIn(r.regions[2]->m_rcBounds);
+         }},
+        {"a region's partial repaint after its fill changed",
+         [](SceneRig& r) {
+             r.regions[0]->m_crFill = RGB(240, 240, 40);
+             r.regions[0]->BuildTintTables();
+             r.Engine().RedrawDirtyRects(&r.regions[0]->m_rcBounds);
+         }},
+        {"the user's objects cleared and one added again",
+         [](SceneRig& r) {
+             r.Engine().Document().RemoveObjects(GOF_USER);
+             r.AddRegion(-40, 10, 18, RGB(200, 90, 90));
          }},
         // The letters kept for a clip across the text are not the whole
         // text's.
@@ -270,5 +327,140 @@ TEST(KeptScene, AnEndedHighlightLeavesNothingOnTheNextRepaints)
         EXPECT_EQ(Differences(after, before), 0);
         EXPECT_EQ(Differences(after, rig.Fresh()), 0);
         EXPECT_EQ(Differences(rig.Painted(), after), 0);
+    }
+}
+
+// What changes none of the user's objects leaves their scene kept: the
+// next repaint lays it again without asking them. A region's fill written
+// without telling anyone shows whether it did (laid again, the old fill
+// shows; asked again, the new one), and a drawing from scratch after it
+// shows the write was real.
+TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SceneRig&)> write;
+    };
+    const Case cases[] = {
+        {"a rectangle over the objects marked to be drawn again",
+         [](SceneRig& r) { r.Engine().AddDirtyRect(r.regions[4]->m_rcBounds); }},
+        {"a partial repaint where none of the user's objects lies",
+         [](SceneRig& r) {
+             const RECT corner{0, 0, 40, 6};
+             for (CGraphicObject* o : r.regions) {
+                 RECT common;
+                 ASSERT_FALSE(IntersectRect(common, corner, o->m_rcBounds));
+             }
+             r.Engine().RedrawDirtyRects(&corner);
+         }},
+        {"the mouse over the bare map",
+         [](SceneRig& r) {
+             r.host.MoveTo(POINT{5, 3});
+             r.Engine().OnSetCursor(r.host.Map(), HTCLIENT, WM_MOUSEMOVE);
+             r.host.MoveTo(POINT{9, 4});
+             r.Engine().OnSetCursor(r.host.Map(), HTCLIENT, WM_MOUSEMOVE);
+         }},
+        {"the site layer laying out its labels anew", [](SceneRig& r) { r.Engine().Refresh(); }},
+        {"a city added",
+         [](SceneRig& r) {
+             r.AddCity(28.0, -26.2, "Johannesburg");
+             r.Engine().Refresh();
+         }},
+        {"a city removed",
+         [](SceneRig& r) {
+             r.Engine().RemoveObject(r.sites[1]);
+             r.Engine().Refresh();
+         }},
+        {"a city's label lit and drawn again",
+         [](SceneRig& r) {
+             CSiteObject* london = r.sites[0];
+             london->m_crLabel = RGB(255, 255, 0);
+             london->Changed();
+             r.Engine().RedrawDirtyRects(&london->m_rcLabel);
+         }},
+        {"the mouse over a city",
+         [](SceneRig& r) {
+             r.host.MoveTo(r.sites[2]->m_ptAnchor);
+             r.Engine().OnSetCursor(r.host.Map(), HTCLIENT, WM_MOUSEMOVE);
+             r.host.MoveTo(POINT{r.sites[2]->m_ptAnchor.x + 1, r.sites[2]->m_ptAnchor.y});
+             r.Engine().OnSetCursor(r.host.Map(), HTCLIENT, WM_MOUSEMOVE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SceneRig rig;
+            rig.AddCities();
+            rig.Painted();
+            rig.Painted();
+            ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+            c.write(rig);
+            const QImage after = rig.Painted();
+            EXPECT_TRUE(rig.host.Theme()->KeepsScene());
+            EXPECT_EQ(Differences(after, rig.Fresh()), 0) << "what the repaint lays is what the objects draw";
+        }
+        SceneRig rig;
+        rig.AddCities();
+        rig.Painted();
+        const QImage before = rig.Painted();
+        ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+        // Far from the cities.
+        CRegionObject* silent = rig.regions[0];
+        const QRect area = QRect(silent->m_rcBounds.left, silent->m_rcBounds.top, RectWidth(silent->m_rcBounds),
+                                 RectHeight(silent->m_rcBounds)) &
+                           before.rect();
+        ASSERT_FALSE(area.isEmpty());
+        silent->m_crFill = RGB(250, 250, 250);
+        silent->BuildTintTables();
+        c.write(rig);
+        // The paint after the write and the one after that (a change of
+        // the layers above shows only once they drew).
+        for (int paint = 0; paint < 2; ++paint) {
+            const QImage after = rig.Painted();
+            EXPECT_EQ(Differences(after.copy(area), before.copy(area)), 0) << "the scene was laid again";
+        }
+        EXPECT_GT(Differences(rig.Fresh().copy(area), before.copy(area)), 0)
+            << "the silent write shows once the objects are asked";
+    }
+}
+
+// The cities drawn over a kept scene show every change of theirs: the
+// site layer draws them anew, over what the user's layer lays again.
+TEST(KeptScene, TheCitiesOverAKeptSceneShowTheirChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SceneRig&)> write;
+    };
+    const Case cases[] = {
+        {"a city added",
+         [](SceneRig& r) {
+             r.AddCity(28.0, -26.2, "Johannesburg");
+             r.Engine().Refresh();
+         }},
+        {"a city removed",
+         [](SceneRig& r) {
+             r.Engine().RemoveObject(r.sites[1]);
+             r.Engine().Refresh();
+         }},
+        {"a city's label lit",
+         [](SceneRig& r) {
+             CSiteObject* london = r.sites[0];
+             london->m_crLabel = RGB(255, 255, 0);
+             london->Changed();
+             r.Engine().RedrawDirtyRects(&london->m_rcLabel);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        rig.AddCities();
+        rig.Painted();
+        const QImage before = rig.Painted();
+        ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+        c.write(rig);
+        const QImage after = rig.Painted();
+        EXPECT_GT(Differences(after, before), 0) << "the change shows";
+        EXPECT_EQ(Differences(after, rig.Fresh()), 0);
     }
 }
