@@ -7,7 +7,9 @@
 // (the ...Serial benchmarks); bench/side_by_side.sh sets the 1,000 of
 // each beside Qt's own drawing of the same regions. The repaint is the window's own: the whole
 // map painted again in the program's window, over the time shade and
-// under the sites, the objects' layer timed inside it; BM_RepaintGrowth
+// under the sites, the objects' layer timed inside it (and, in
+// BM_RepaintUnderTheCities, under the clocks' site layer, which lays out
+// its labels anew at each paint as the program's does); BM_RepaintGrowth
 // takes its growth from 100 to 1,000 regions after the caches lost the
 // map, BM_RepaintBackToBack back to back in rounds of both sizes, and
 // BM_FirstDrawGrowthSerial the first drawing's without helpers from 100 to
@@ -211,14 +213,16 @@ public:
 };
 
 // The scene as the user's Design View layer of the program's map holds it,
-// painted once already.
+// painted once already. With cities, the clocks' sites are drawn over it by
+// the site layer, as in the program, which lays out their labels anew at
+// every paint the map's refresh asks for (the minute's).
 struct WindowScene {
     bench::ProgramMap map{kWidth, kHeight, std::make_unique<CTimeShadeLayer>()};
     TimedThematicLayer* layer = nullptr;
     CTimePoint when = bench::Solstice();
     int objects = 0;
 
-    explicit WindowScene(int regions)
+    explicit WindowScene(int regions, bool cities = false)
     {
         auto theme = std::make_unique<TimedThematicLayer>();
         layer = theme.get();
@@ -226,6 +230,8 @@ struct WindowScene {
         theme->Attach("Theme");
         // Over the shade, under the sites.
         map.engine.InsertLayer(1, std::move(theme));
+        if (cities)
+            map.engine.AddSiteLayer();
         const int sites = map.engine.GetObjectCount();
         BuildScene(map.engine, regions);
         for (int i = sites; i < map.engine.GetObjectCount(); ++i)
@@ -290,6 +296,19 @@ BENCHMARK(BM_RepaintThematicObjects)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The same under the cities' labels, laid out anew at each paint: what the
+// site layer does to its own objects is no change of the user's.
+void BM_RepaintUnderTheCities(benchmark::State& state)
+{
+    WindowScene scene(static_cast<int>(state.range(0)), true);
+    for (auto _ : state)
+        state.SetIterationTime(scene.Repaint());
+    scene.Check(state);
+    state.SetItemsProcessed(state.iterations() * scene.objects);
+    state.counters["shown"] = scene.Shown();
+}
+BENCHMARK(BM_RepaintUnderTheCities)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> v)
 {
