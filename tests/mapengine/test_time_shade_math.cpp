@@ -264,6 +264,31 @@ std::vector<uint32_t> PatternRows(int w, int h, uint32_t common, unsigned seed)
     return px;
 }
 
+// Calls fn(r, from, to) for the spans of every row of a picture w wide and
+// h high: every span, or every one whose ends are steps of 37 apart past
+// 200 pixels.
+template <class Fn>
+void ForEverySpan(int w, int h, const Fn& fn)
+{
+    const int step = w > 200 ? 37 : 1;
+    for (int r = 0; r < h; ++r)
+        for (int from = 0; from <= w; from += step)
+            for (int to = from; to <= w; to += step)
+                fn(r, from, to);
+}
+
+// Row r of px given into out: pixels from..to-1 as px holds them, the
+// others as out was filled (0x12345678).
+::testing::AssertionResult GivenExactly(const std::vector<uint32_t>& out, const std::vector<uint32_t>& px, int w,
+                                        int r, int from, int to)
+{
+    const uint32_t* row = px.data() + static_cast<size_t>(r) * w;
+    for (int x = 0; x < w; ++x)
+        if (out[static_cast<size_t>(x)] != (x >= from && x < to ? row[x] : 0x12345678u))
+            return ::testing::AssertionFailure() << "row " << r << " from " << from << " to " << to << " at " << x;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // Packed rows give back every span of every row as it was, of any width,
@@ -297,21 +322,15 @@ TEST(TimeShadeMath, PackedRowsGiveBackEverySpanAsItWas)
             EXPECT_LT(packed.Bytes(), px.size());  // bits, not pixels
         }
         std::vector<uint32_t> buffer(packed.RowBufferSize());
-        const int step = c.width > 200 ? 37 : 1;
-        for (int r = 0; r < c.height; ++r) {
+        ForEverySpan(c.width, c.height, [&](int r, int from, int to) {
             const uint32_t* row = px.data() + static_cast<size_t>(r) * c.width;
-            for (int from = 0; from <= c.width; from += step)
-                for (int to = from; to <= c.width; to += step) {
-                    std::fill(buffer.begin(), buffer.end(), 0x12345678u);
-                    packed.Unpack(r, buffer.data(), from, to);
-                    ASSERT_TRUE(std::equal(row + from, row + to, buffer.begin() + from)) << r << " " << from << " " << to;
-                    std::vector<uint32_t> out(static_cast<size_t>(c.width), 0x12345678u);
-                    packed.UnpackExactly(r, out.data(), from, to, buffer.data());
-                    for (int x = 0; x < c.width; ++x)
-                        ASSERT_EQ(out[static_cast<size_t>(x)], x >= from && x < to ? row[x] : 0x12345678u)
-                            << r << " " << from << " " << to << " at " << x;
-                }
-        }
+            std::fill(buffer.begin(), buffer.end(), 0x12345678u);
+            packed.Unpack(r, buffer.data(), from, to);
+            ASSERT_TRUE(std::equal(row + from, row + to, buffer.begin() + from)) << r << " " << from << " " << to;
+            std::vector<uint32_t> out(static_cast<size_t>(c.width), 0x12345678u);
+            packed.UnpackExactly(r, out.data(), from, to, buffer.data());
+            ASSERT_TRUE(GivenExactly(out, px, c.width, r, from, to));
+        });
     }
 }
 
@@ -362,18 +381,11 @@ TEST(TimeShadeMath, RgbRowsGiveBackEverySpanAsItWas)
             held.AddRow(px.data() + static_cast<size_t>(r) * c.width);
         ASSERT_EQ(held.Rows(), c.height);
         EXPECT_LT(held.Bytes(), px.size() * 4 * 3 / 4 + 8);
-        const int step = c.width > 200 ? 97 : 1;
-        for (int r = 0; r < c.height; ++r) {
-            const uint32_t* row = px.data() + static_cast<size_t>(r) * c.width;
-            for (int from = 0; from <= c.width; from += step)
-                for (int to = from; to <= c.width; to += step) {
-                    std::vector<uint32_t> out(static_cast<size_t>(c.width), 0x12345678u);
-                    held.Expand(r, out.data(), from, to);
-                    for (int x = 0; x < c.width; ++x)
-                        ASSERT_EQ(out[static_cast<size_t>(x)], x >= from && x < to ? row[x] : 0x12345678u)
-                            << r << " " << from << " " << to << " at " << x;
-                }
-        }
+        ForEverySpan(c.width, c.height, [&](int r, int from, int to) {
+            std::vector<uint32_t> out(static_cast<size_t>(c.width), 0x12345678u);
+            held.Expand(r, out.data(), from, to);
+            ASSERT_TRUE(GivenExactly(out, px, c.width, r, from, to));
+        });
     }
 }
 
