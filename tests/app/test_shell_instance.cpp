@@ -87,6 +87,15 @@ int PlantedListener(const std::string& path, bool listenNow)
     return fd;
 }
 
+// A fresh folder open to all, as /tmp is, with another user's folder
+// planted at name in it.
+bool PlantInOpenFolder(const std::string& open, const std::string& name)
+{
+    return std::system(("rm -rf '" + open + "'").c_str()) == 0 && ::mkdir(open.c_str(), 01777) == 0 &&
+           ::chmod(open.c_str(), 01777) == 0 && ::mkdir(name.c_str(), 0755) == 0 &&
+           ::chown(name.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
 // What a planted listener heard: the bytes of its first caller, if any.
 std::string FirstCallersBytes(int listenFd)
 {
@@ -288,11 +297,7 @@ TEST_F(SingleInstanceTest, AnInstanceBesideAPlantedNameIsFoundWhateverHappensToT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
-        ASSERT_EQ(::mkdir(open.c_str(), 01777), 0);
-        ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
-        ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
-        ASSERT_EQ(::chown(name.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_TRUE(PlantInOpenFolder(open, name));
 
         testing::internal::CaptureStderr();
         CSingleInstance first(name);
@@ -317,10 +322,7 @@ TEST_F(SingleInstanceTest, StartsBesideAPlantedNameChooseTheirFolderInTurn)
         GTEST_SKIP() << "planting another user's folder needs root";
     const std::string open = dirs.RuntimeDir() + "/open";
     const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
-    ASSERT_EQ(::mkdir(open.c_str(), 01777), 0);
-    ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
-    ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(name.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_TRUE(PlantInOpenFolder(open, name));
 
     // Another start is choosing: it holds the turn and has made its folder,
     // last by name, whose lock it has not taken yet.
