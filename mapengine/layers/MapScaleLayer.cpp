@@ -360,6 +360,12 @@ void CMapScaleLayer::FillLongitudeBox(CDC* dc, double x1, double x2, double lat,
     POINT a, b;
     m_pMapEngine->GeoToClient(x1, lat, &a);
     m_pMapEngine->GeoToClient(x2, lat, &b);
+    // A projection wraps a longitude past 180 to the other edge: a box
+    // reaching past one is drawn up to it.
+    if (b.x <= a.x && (x1 < -180.0 || x2 > 180.0)) {
+        m_pMapEngine->GeoToClient(std::max(x1, -180.0), lat, &a);
+        m_pMapEngine->GeoToClient(std::min(x2, 180.0), lat, &b);
+    }
     if (b.x <= a.x)
         return;
     COLORREF colour;
@@ -412,6 +418,10 @@ void CMapScaleLayer::DrawLongitudeLabel(CDC* dc, double x, double lat, int b, in
     if (zone) {
         POINT r;
         m_pMapEngine->GeoToClient(x + 15.0, lat, &r);
+        // The eastmost zone ends at the east edge, where a projection
+        // would wrap its end past 180 to the west one.
+        if (r.x <= p.x && x + 15.0 > 180.0)
+            m_pMapEngine->GeoToClient(180.0, lat, &r);
         zoneRight = LabelPosition(r.x);
         text = FormatZoneLabel(x, true);
         if (dc->GetTextExtent(text).cx >= zoneRight - X)

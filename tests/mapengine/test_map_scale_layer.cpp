@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -406,6 +407,37 @@ TEST(MapScaleLayerDraw, TimeZoneBandAndItsLabels)
         EXPECT_EQ(w.image.pixel((X + right) / 2, f.bottom - out), Rgb(dark ? kDark : kTime));
         EXPECT_EQ(w.image.pixel((X + right) / 2, f.bottom - in - 1), Rgb(dark ? kDark : kTime));
     }
+}
+
+// Through a projection that wraps a longitude past 180 to the west, the
+// zone at the east end (172.5 to 187.5) still ends at the map's east edge:
+// its label stands there, not half-way back over Greenwich's "GMT".
+TEST(MapScaleLayerDraw, TheEastmostZoneLabelStaysAtTheEastEndOfAProjectedMap)
+{
+    FramedWorld w(MSS_FLAT, MSF_TIMEZONES, 1080, 540, 30.0, "+proj=gall +lon_0=0");
+    ASSERT_LT(w.X(187.5), w.X(0)) << "the projection must wrap past 180 for this case";
+    const RECT f = w.Frame();
+    const int in = w.layer.m_nBandInner;
+    const LONG bottom = w.engine.m_rcClient.bottom;
+    const int gmtLeft = w.X(-7.5), gmtRight = w.X(7.5);
+    const SIZE gmt = w.Extent("GMT");
+    const int gmtX = gmtLeft + (gmtRight - gmtLeft) / 2 - gmt.cx / 2;
+    ExpectLabel(w, w.layer.m_HorzFont, gmtX, f.bottom - in + 2, "GMT",
+                RECT{gmtLeft, f.bottom - in, gmtRight, bottom}, "Greenwich");
+    const std::vector<QPoint> glyphs = GlyphPixels(w.image.size(), w.layer.m_HorzFont, gmtX, f.bottom - in + 2, "GMT");
+    int strays = 0;
+    for (int y = f.bottom - in + 2; y < f.bottom - in + 2 + gmt.cy; ++y)
+        for (int x = gmtLeft + 1; x < gmtRight; ++x)
+            strays += w.image.pixel(x, y) == kBlack && std::find(glyphs.begin(), glyphs.end(), QPoint(x, y)) == glyphs.end();
+    EXPECT_EQ(strays, 0) << "another label is drawn over Greenwich's";
+    // The zones alternate from the west end as on a plain map, where the
+    // half zone west of 172.5 W counts too: Greenwich's is dark.
+    EXPECT_EQ(w.image.pixel((gmtLeft + gmtRight) / 2, f.bottom - w.layer.m_nBandOuter), Rgb(kDark));
+
+    const int east = w.X(172.5), edge = w.X(180);
+    const SIZE twelve = w.Extent("+12");
+    ExpectLabel(w, w.layer.m_HorzFont, east + (edge - east) / 2 - twelve.cx / 2, f.bottom - in + 2, "+12",
+                RECT{east - twelve.cx, f.bottom - in, edge + twelve.cx, bottom}, "east end");
 }
 
 // A failed allocation for a line ends the pass with the message, once,
