@@ -214,7 +214,9 @@ BOOL CTmxDIB::LoadResource(int resourceId)
     const plat::ResourceSpan span = plat::FindResource("BITMAP", resourceId);
     if (span.empty())
         return FALSE;
-    return LoadPackedDib(span.data, span.size);
+    const BOOL loaded = LoadPackedDib(span.data, span.size);
+    plat::ReleaseResource(span);
+    return loaded;
 }
 
 BOOL CTmxDIB::LoadPackedDib(const uint8_t* data, size_t size)

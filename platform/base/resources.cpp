@@ -1,5 +1,6 @@
 #include "platform/base/resources.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -10,6 +11,10 @@
 
 extern const plat::ResourceEntry g_chronovistaResources[];
 extern const size_t g_chronovistaResourceCount;
+// The one block of whole 64 KiB windows that holds every resource and
+// nothing else.
+extern const unsigned char* const g_chronovistaResourceBytes;
+extern const size_t g_chronovistaResourceBytesSize;
 
 namespace plat {
 namespace {
@@ -70,11 +75,14 @@ std::map<uint32_t, std::string> g_overrides;
 
 void ReleaseResource(ResourceSpan span)
 {
-    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    if (span.empty() || page == 0 || (page & (page - 1)) != 0)
+    // The system maps a window of this many bytes around each page
+    // touched; a window kept for a neighbour's sake would bring the
+    // released pages back at the neighbour's next fault.
+    static const uintptr_t window = std::max<uintptr_t>(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)), 64 * 1024);
+    if (span.empty() || (window & (window - 1)) != 0)
         return;
-    // Only the program file's own bytes: released memory of any other kind
-    // would come back as zeros.
+    // Only a compiled-in resource's bytes: released memory of any other
+    // kind would come back as zeros.
     const auto begin = reinterpret_cast<uintptr_t>(span.data);
     bool compiledIn = false;
     for (size_t i = 0; i < g_chronovistaResourceCount && !compiledIn; ++i) {
@@ -84,9 +92,14 @@ void ReleaseResource(ResourceSpan span)
     }
     if (!compiledIn)
         return;
-    // Only the pages wholly inside: the ones at the ends may hold others.
-    const uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const uintptr_t last = (begin + span.size) & ~(page - 1);
+    // The whole windows the span lies in, which may hold other resources
+    // too: every byte there is a resource's, read-only and from the program
+    // file, so a later read of any of them brings it back as it was. Never
+    // past the block's ends, where the program's other memory lies.
+    const auto blockBegin = reinterpret_cast<uintptr_t>(g_chronovistaResourceBytes);
+    const uintptr_t blockEnd = blockBegin + g_chronovistaResourceBytesSize;
+    const uintptr_t first = std::max(begin & ~(window - 1), (blockBegin + window - 1) & ~(window - 1));
+    const uintptr_t last = std::min((begin + span.size + window - 1) & ~(window - 1), blockEnd & ~(window - 1));
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }

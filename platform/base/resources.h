@@ -31,9 +31,11 @@ ResourceSpan FindResource(int32_t typeNumber, int32_t id);
 
 // Tells the system that the resource's pages are not needed for now, once
 // a reader has taken what it wanted from them (a table parsed, a picture
-// decoded at start): they leave the program's resident memory, and a later
-// read brings them back from the program file. Bytes that are not a
-// compiled-in resource's are left alone.
+// decoded at start): they leave the program's resident memory, with the
+// rest of the 64 KiB windows they lie in (the system maps such a window
+// around each page touched), which hold only other resources; a later read
+// of any of them brings its pages back from the program file. Bytes that
+// are not a compiled-in resource's are left alone.
 void ReleaseResource(ResourceSpan span);
 
 // A string-table entry in UTF-8; empty when missing. A build may carry a

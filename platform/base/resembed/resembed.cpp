@@ -11,8 +11,10 @@
 
 namespace {
 
-// Resources this large lie together, apart from the small ones.
-constexpr size_t kLargeBytes = 16 * 1024;
+// The system's window of pages mapped around each page touched.
+constexpr size_t kWindow = 64 * 1024;
+// Each resource starts on a boundary this large.
+constexpr size_t kAlign = 16;
 
 struct Entry {
     std::string type;
@@ -80,38 +82,45 @@ int main(int argc, char** argv)
         }
         entries[i].path = std::to_string(bytes.size());
     }
-    // The large resources lie together, largest first, from a 64 KiB
-    // boundary, and the small ones from the next: the large ones are mostly
-    // read once at start and have their pages released after
-    // (plat::ReleaseResource), and the system, which maps the pages of a
-    // 64 KiB window around each page touched, then maps them in again only
-    // for a read of their own or of a large neighbour.
+    // All of them lie in one block of whole 64 KiB windows, which holds
+    // nothing else, largest first. The system maps the pages of a 64 KiB
+    // window around each page touched, so a window shared with the
+    // program's other constants would stay mapped; and the windows of
+    // resources read once at start are released whole after the read
+    // (plat::ReleaseResource), which is only sound where every byte of a
+    // window is a resource's and reads back the same from the file.
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return contents[a].size() > contents[b].size(); });
-    bool smallStarted = false;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const size_t i = order[k];
-        const std::vector<unsigned char>& bytes = contents[i];
-        const bool small = bytes.size() < kLargeBytes;
-        const bool window = k == 0 || (small && !smallStarted);
-        smallStarted = smallStarted || small;
-        out << "alignas(" << (window ? 65536 : 16) << ") static const unsigned char r" << i << "[] = {";
-        for (size_t b = 0; b < bytes.size(); ++b) {
-            if (b % 24 == 0)
-                out << "\n";
-            out << static_cast<unsigned>(bytes[b]) << ",";
-        }
-        if (bytes.empty())
-            out << "0";
-        out << "\n};\n";
+    std::vector<size_t> offset(entries.size());
+    size_t total = 0;
+    for (const size_t i : order) {
+        offset[i] = total;
+        total = (total + contents[i].size() + kAlign - 1) / kAlign * kAlign;
     }
+    total = std::max<size_t>(kWindow, (total + kWindow - 1) / kWindow * kWindow);
+    out << "alignas(" << kWindow << ") static const unsigned char kBytes[" << total << "] = {";
+    size_t written = 0;
+    for (const size_t i : order) {
+        for (; written < offset[i]; ++written)
+            out << (written % 24 == 0 ? "\n" : "") << "0,";
+        for (const unsigned char byte : contents[i]) {
+            out << (written % 24 == 0 ? "\n" : "") << static_cast<unsigned>(byte) << ",";
+            ++written;
+        }
+    }
+    // The rest of the last window is zeros.
+    out << "\n};\n"
+        << "\nextern const unsigned char* const g_chronovistaResourceBytes;\n"
+        << "const unsigned char* const g_chronovistaResourceBytes = kBytes;\n"
+        << "extern const size_t g_chronovistaResourceBytesSize;\n"
+        << "const size_t g_chronovistaResourceBytesSize = sizeof kBytes;\n";
     out << "\nextern const plat::ResourceEntry g_chronovistaResources[];\n"
         << "const plat::ResourceEntry g_chronovistaResources[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i)
-        out << "    {\"" << entries[i].type << "\", " << entries[i].id << ", r" << i << ", "
+        out << "    {\"" << entries[i].type << "\", " << entries[i].id << ", kBytes + " << offset[i] << ", "
             << entries[i].path << "},\n";
     if (entries.empty())
         out << "    {\"\", 0, nullptr, 0},\n";

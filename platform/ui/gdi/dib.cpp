@@ -163,6 +163,7 @@ QImage LoadBitmap(int resourceId)
     if (span.empty())
         return QImage();
     QImage image = PackedDibToImage(span.data, span.size);
+    ReleaseResource(span);
     if (!image.isNull())
         decoded.emplace(resourceId, image);
     return image;

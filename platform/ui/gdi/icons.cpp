@@ -91,7 +91,9 @@ QIcon IconOf(const std::vector<QImage>& images)
 std::vector<QImage> ResourceImages(int resourceId)
 {
     const ResourceSpan span = FindResource("ICON", resourceId);
-    return IcoImages(span.data, span.size);
+    std::vector<QImage> images = IcoImages(span.data, span.size);
+    ReleaseResource(span);
+    return images;
 }
 
 // The resources decoded ahead. Their pictures are written by whoever does
@@ -167,6 +169,7 @@ bool LoadCursor(int resourceId, QCursor* cursor)
     if (span.empty())
         return false;
     const QImage img = PngImage(span.data, span.size);
+    ReleaseResource(span);
     if (img.isNull())
         return false;
     if (cursor) {

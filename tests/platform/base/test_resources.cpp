@@ -1,7 +1,10 @@
 // Compiled-in resources whose pages are released once read: they read the
-// same afterwards, and nothing but a resource's own whole pages goes.
+// same afterwards, with the other resources around them, and nothing but
+// resources goes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,4 +83,48 @@ TEST(Resources, OnlyACompiledInResourcesOwnBytesAreReleased)
     plat::ReleaseResource(plat::ResourceSpan{});
     plat::ReleaseResource(plat::ResourceSpan{day.data, 10});
     EXPECT_EQ(day.data[0], copy[0]);
+}
+
+TEST(Resources, AReleaseTakesTheWholeWindowsAroundItAndEveryResourceReadsTheSame)
+{
+    // The system maps a 64 KiB window around each page touched; the small
+    // resources read at start lie side by side, so a release that left a
+    // neighbour's pages mapped would have them mapped again at its read.
+    struct Case {
+        const char* name;
+        const char* type;
+        int32_t id;
+    };
+    const Case cases[] = {
+        {"string table", "STRINGS", 1},  {"arrow", "BITMAP", 32750},    {"dial", "BITMAP", 171},
+        {"program icon", "ICON", 1},     {"hand cursor", "CURSOR", 129}, {"zone table", "TZDB", 101},
+        {"planet index", "TZDB", 102},   {"planet terms", "TZDB", 103},
+    };
+    std::vector<std::vector<uint8_t>> before;
+    for (const Case& c : cases) {
+        const plat::ResourceSpan span = plat::FindResource(c.type, c.id);
+        ASSERT_FALSE(span.empty()) << c.name;
+        before.push_back(Copy(span));
+    }
+    const plat::ResourceSpan day = plat::FindResource(100, 209);
+    const std::vector<uint8_t> dayBefore = Copy(day);
+    const uintptr_t window = std::max<uintptr_t>(PageSize(), 64 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const plat::ResourceSpan span = plat::FindResource(c.type, c.id);
+        const auto* windowStart =
+            reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(span.data) & ~(window - 1));
+        const auto* windowLast = windowStart + window - 1;
+        // Read in, then released: the window's first and last pages go
+        // too, whoever's bytes they hold.
+        (void)*static_cast<const volatile uint8_t*>(windowStart);
+        (void)*static_cast<const volatile uint8_t*>(windowLast);
+        plat::ReleaseResource(span);
+        EXPECT_FALSE(Mapped(span.data));
+        EXPECT_FALSE(Mapped(windowStart));
+        EXPECT_FALSE(Mapped(windowLast));
+        for (size_t k = 0; k < std::size(cases); ++k)
+            EXPECT_TRUE(Copy(plat::FindResource(cases[k].type, cases[k].id)) == before[k]) << cases[k].name;
+        EXPECT_TRUE(Copy(day) == dayBefore);
+    }
 }
