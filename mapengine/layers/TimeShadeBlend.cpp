@@ -572,6 +572,10 @@ void RgbRows::Expand(int r, uint32_t* out, int from, int to) const
 
 shadelanes::WidenRgbFn shadelanes::BestWidenRgb()
 {
+#if defined(TIMESHADE_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return WidenRgbAvx2;
+#endif
 #if defined(TIMESHADE_SSSE3)
     if (__builtin_cpu_supports("ssse3"))
         return WidenRgbSsse3;

@@ -128,6 +128,10 @@ void WidenRgbScalar(const uint8_t* rgb, uint32_t* out, int n);
 // Runs only where the processor has SSSE3.
 void WidenRgbSsse3(const uint8_t* rgb, uint32_t* out, int n);
 #endif
+#if defined(TIMESHADE_AVX2)
+// Runs only where the processor has AVX2.
+void WidenRgbAvx2(const uint8_t* rgb, uint32_t* out, int n);
+#endif
 // The best of them this processor runs.
 WidenRgbFn BestWidenRgb();
 

@@ -90,6 +90,24 @@ __attribute__((target("avx2"))) size_t LongitudeSpansAvx2(const std::pair<double
     return nUnsure + rest;
 }
 
+// Eight pixels a step: the twelve bytes of each group of four (and the four
+// after them, read but unused) loaded into a lane of their own and spread
+// into four words, each topped with 0xFF.
+__attribute__((target("avx2"))) void WidenRgbAvx2(const uint8_t* rgb, uint32_t* out, int n)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                            5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8, rgb += 24) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 12));
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_shuffle_epi8(v, spread), opaque));
+    }
+    WidenRgbScalar(rgb, out + i, n - i);
+}
+
 }  // namespace shadelanes
 
 #endif

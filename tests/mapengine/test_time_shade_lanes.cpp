@@ -143,6 +143,10 @@ TEST(TimeShadeLanes, WidenedPixelsAreTheirColourBytesOpaque)
     if (__builtin_cpu_supports("ssse3"))
         kernels.emplace_back("ssse3", WidenRgbSsse3);
 #endif
+#if defined(TIMESHADE_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        kernels.emplace_back("avx2", WidenRgbAvx2);
+#endif
     for (const auto& [name, widen] : kernels)
         for (int start = 0; start < 3; ++start)
             for (int n = 0; n <= 40 - start; ++n) {
