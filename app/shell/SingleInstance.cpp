@@ -27,15 +27,43 @@ constexpr int kConnectWaitMs = 1000;
 // user starting the program.
 constexpr int kBacklog = 8;
 
-bool SocketAddress(const std::string& path, sockaddr_un* addr)
-{
-    std::memset(addr, 0, sizeof *addr);
-    addr->sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr->sun_path)
-        return false;
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// The socket's address. One holds at most 107 bytes of path: a longer
+// folder (a long runtime folder) is named through a descriptor of it, held
+// open while the address is in use.
+class SocketAddress {
+public:
+    SocketAddress(const std::string& folder, const std::string& path)
+    {
+        m_addr.sun_family = AF_UNIX;
+        std::string name = path;
+        if (name.size() >= sizeof m_addr.sun_path) {
+            m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_folderFd < 0)
+                return;
+            name = "/proc/self/fd/" + std::to_string(m_folderFd) + path.substr(folder.size());
+            if (name.size() >= sizeof m_addr.sun_path)
+                return;
+        }
+        std::memcpy(m_addr.sun_path, name.c_str(), name.size() + 1);
+        m_ok = true;
+    }
+    ~SocketAddress()
+    {
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool Ok() const { return m_ok; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
+    socklen_t Size() const { return sizeof m_addr; }
+
+private:
+    sockaddr_un m_addr{};
+    int m_folderFd = -1;
+    bool m_ok = false;
+};
 
 // Clears the lock's name. A folder there cannot be unlinked: an empty one
 // goes, one holding files (maybe another user's, which we may not remove)
@@ -307,8 +335,8 @@ CSingleInstance::Role CSingleInstance::Acquire()
 
 bool CSingleInstance::SendActivate() const
 {
-    sockaddr_un addr;
-    if (!SocketAddress(SocketPath(), &addr))
+    const SocketAddress addr(m_folder, SocketPath());
+    if (!addr.Ok())
         return false;
     FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     if (socket.fd < 0)
@@ -317,7 +345,7 @@ bool CSingleInstance::SendActivate() const
     // counts as one still starting.
     const timeval wait{kConnectWaitMs / 1000, (kConnectWaitMs % 1000) * 1000};
     ::setsockopt(socket.fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    if (::connect(socket.fd, addr.Get(), addr.Size()) != 0)
         return false;
     // Another user's socket left in the folder is no instance of ours.
     if (!PeerIsThisUser(socket.fd))
@@ -341,8 +369,8 @@ bool CSingleInstance::Listen()
         return false;
     if (m_listenFd >= 0)
         return true;
-    sockaddr_un addr;
-    if (!SocketAddress(SocketPath(), &addr))
+    const SocketAddress addr(m_folder, SocketPath());
+    if (!addr.Ok())
         return false;
     FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
     if (socket.fd < 0)
@@ -350,7 +378,7 @@ bool CSingleInstance::Listen()
     // We hold the lock, so a socket file left there belongs to an instance
     // that has ended.
     ::unlink(SocketPath().c_str());
-    if (::bind(socket.fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    if (::bind(socket.fd, addr.Get(), addr.Size()) != 0)
         return false;
     // Only this user may ask us anything (the folder is private too).
     if (::chmod(SocketPath().c_str(), 0600) != 0 || ::listen(socket.fd, kBacklog) != 0) {

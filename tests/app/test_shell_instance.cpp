@@ -185,6 +185,24 @@ TEST_F(SingleInstanceTest, ASecondStartOfTheProgramHandsOverBeforeItOpensTheDisp
 }
 #endif
 
+// A folder whose socket path is longer than a socket's address holds (a
+// long runtime folder) still lets a second start hand over.
+TEST_F(SingleInstanceTest, ASecondStartHandsOverThroughAFolderOfAnyLength)
+{
+    const std::string folder = dirs.Root() + "/" + std::string(120, 'f') + "/Orvandel-Chronovista";
+    ASSERT_GT(folder.size() + std::strlen("/instance.socket"), sizeof(sockaddr_un{}.sun_path));
+    CSingleInstance first(folder);
+    int activations = 0;
+    QObject::connect(&first, &CSingleInstance::Activate, [&] { ++activations; });
+    ASSERT_EQ(first.Acquire(), CSingleInstance::Role::First);
+    ASSERT_TRUE(first.Listen());
+    CSingleInstance second(folder);
+    EXPECT_EQ(second.Acquire(), CSingleInstance::Role::HandedOver);
+    for (int i = 0; i < 50 && activations == 0; ++i)
+        Drain(1);
+    EXPECT_EQ(activations, 1);
+}
+
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceTheInstanceHasGone)
 {
     {
