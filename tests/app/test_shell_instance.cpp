@@ -40,6 +40,19 @@ protected:
     testsupport::ScopedXdgDirs dirs;
 };
 
+// Another user's folder planted at the guard's name in a folder open to
+// all, as /tmp is without a runtime folder; chown needs root.
+class PlantedInstanceTest : public SingleInstanceTest {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "planting another user's folder needs root";
+    }
+    const std::string open = dirs.RuntimeDir() + "/open";
+    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
+};
+
 unsigned Mode(const std::string& path)
 {
     struct stat st{};
@@ -298,12 +311,8 @@ TEST_F(SingleInstanceTest, AFolderPlantedAtTheGuardsNameLeavesTheGuardOn)
 // in this user's folder beside a planted name: also when the plant has gone
 // since and the name is free again, and when another start's folder, still
 // empty, comes first by name.
-TEST_F(SingleInstanceTest, AnInstanceBesideAPlantedNameIsFoundWhateverHappensToThePlant)
+TEST_F(PlantedInstanceTest, AnInstanceBesideAPlantedNameIsFoundWhateverHappensToThePlant)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "planting another user's folder needs root";
-    const std::string open = dirs.RuntimeDir() + "/open";
-    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
     struct Case {
         const char* what;
         std::function<void()> after;
@@ -334,12 +343,8 @@ TEST_F(SingleInstanceTest, AnInstanceBesideAPlantedNameIsFoundWhateverHappensToT
 // Starts in a folder open to all choose their folder in turn, so that two
 // at once cannot each settle in a folder of their own: one that comes while
 // another chooses waits for it and takes the folder it chose.
-TEST_F(SingleInstanceTest, StartsBesideAPlantedNameChooseTheirFolderInTurn)
+TEST_F(PlantedInstanceTest, StartsBesideAPlantedNameChooseTheirFolderInTurn)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "planting another user's folder needs root";
-    const std::string open = dirs.RuntimeDir() + "/open";
-    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
     ASSERT_TRUE(PlantInOpenFolder(open, name));
 
     // Another start is choosing: it holds the turn and has made its folder,
