@@ -334,12 +334,14 @@ TEST(KeptScene, AnEndedHighlightLeavesNothingOnTheNextRepaints)
 // next repaint lays it again without asking them. A region's fill written
 // without telling anyone shows whether it did (laid again, the old fill
 // shows; asked again, the new one), and a drawing from scratch after it
-// shows the write was real.
+// shows the write was real. A city's own change still shows: the site
+// layer draws it anew over the scene laid again.
 TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
 {
     struct Case {
         const char* name;
         std::function<void(SceneRig&)> write;
+        bool shows = false;  // a city's change, drawn anew by the site layer over the scene laid again
     };
     const Case cases[] = {
         {"a rectangle over the objects marked to be drawn again",
@@ -365,19 +367,22 @@ TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
          [](SceneRig& r) {
              r.AddCity(28.0, -26.2, "Johannesburg");
              r.Engine().Refresh();
-         }},
+         },
+         true},
         {"a city removed",
          [](SceneRig& r) {
              r.Engine().RemoveObject(r.sites[1]);
              r.Engine().Refresh();
-         }},
+         },
+         true},
         {"a city's label lit and drawn again",
          [](SceneRig& r) {
              CSiteObject* london = r.sites[0];
              london->m_crLabel = RGB(255, 255, 0);
              london->Changed();
              r.Engine().RedrawDirtyRects(&london->m_rcLabel);
-         }},
+         },
+         true},
         {"the mouse over a city",
          [](SceneRig& r) {
              r.host.MoveTo(r.sites[2]->m_ptAnchor);
@@ -392,11 +397,14 @@ TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
             SceneRig rig;
             rig.AddCities();
             rig.Painted();
-            rig.Painted();
+            const QImage before = rig.Painted();
             ASSERT_TRUE(rig.host.Theme()->KeepsScene());
             c.write(rig);
             const QImage after = rig.Painted();
             EXPECT_TRUE(rig.host.Theme()->KeepsScene());
+            if (c.shows) {
+                EXPECT_GT(Differences(after, before), 0) << "the city's change shows";
+            }
             EXPECT_EQ(Differences(after, rig.Fresh()), 0) << "what the repaint lays is what the objects draw";
         }
         SceneRig rig;
@@ -421,46 +429,5 @@ TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
         }
         EXPECT_GT(Differences(rig.Fresh().copy(area), before.copy(area)), 0)
             << "the silent write shows once the objects are asked";
-    }
-}
-
-// The cities drawn over a kept scene show every change of theirs: the
-// site layer draws them anew, over what the user's layer lays again.
-TEST(KeptScene, TheCitiesOverAKeptSceneShowTheirChanges)
-{
-    struct Case {
-        const char* name;
-        std::function<void(SceneRig&)> write;
-    };
-    const Case cases[] = {
-        {"a city added",
-         [](SceneRig& r) {
-             r.AddCity(28.0, -26.2, "Johannesburg");
-             r.Engine().Refresh();
-         }},
-        {"a city removed",
-         [](SceneRig& r) {
-             r.Engine().RemoveObject(r.sites[1]);
-             r.Engine().Refresh();
-         }},
-        {"a city's label lit",
-         [](SceneRig& r) {
-             CSiteObject* london = r.sites[0];
-             london->m_crLabel = RGB(255, 255, 0);
-             london->Changed();
-             r.Engine().RedrawDirtyRects(&london->m_rcLabel);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SceneRig rig;
-        rig.AddCities();
-        rig.Painted();
-        const QImage before = rig.Painted();
-        ASSERT_TRUE(rig.host.Theme()->KeepsScene());
-        c.write(rig);
-        const QImage after = rig.Painted();
-        EXPECT_GT(Differences(after, before), 0) << "the change shows";
-        EXPECT_EQ(Differences(after, rig.Fresh()), 0);
     }
 }
