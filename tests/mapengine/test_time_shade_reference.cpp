@@ -437,9 +437,9 @@ void ForEachHeldPictureCase(const Check& check)
     };
     const int widths[] = {64, 61, 203};
     for (const int w : widths) {
-        const int h = 120;
+        constexpr int h = 120;
         SCOPED_TRACE(w);
-        const auto toClient = [w, h](const double* pairs, POINT* out, int n) {
+        const auto toClient = [w](const double* pairs, POINT* out, int n) {
             for (int i = 0; i < n; ++i)
                 out[i] = POINT{static_cast<LONG>((pairs[2 * i] + 180.0) * w / 360.0),
                                static_cast<LONG>((90.0 - pairs[2 * i + 1]) * h / 180.0)};
