@@ -221,7 +221,6 @@ void CCitySelectionDialog::OnAddNewCity()
                          MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    ++m_nAddedCities;
     if (m_OnCityAdded)
         m_OnCityAdded();
     if (auto* all = GetDlgItemAs<QRadioButton>(IDC_CITY_FILTER_ALL))

@@ -44,8 +44,6 @@ public:
 
     // The inset's site of the shown city, null when there is none.
     CSiteObject* FindInsetSite() const;
-    // Cities the assistant added while the dialog was open.
-    int GetAddedCityCount() const { return m_nAddedCities; }
     // Called after each city the assistant adds, so that the opener keeps it
     // at once rather than when the dialog ends.
     std::function<void()> m_OnCityAdded;
@@ -69,6 +67,4 @@ private:
     void FillCityList();
     void AddCityRow(CCity* city, int& row, const CTimePoint& utc);
     void RemoveInsetSite();
-
-    int m_nAddedCities = 0;
 };

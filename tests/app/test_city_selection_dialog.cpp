@@ -336,6 +336,8 @@ TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
         SCOPED_TRACE(c.name.substr(0, 20));
         AssistantAdds(c.name);
         CCitySelectionDialog dlg(&m_places.store);
+        int keptByOpener = 0;
+        dlg.m_OnCityAdded = [&keptByOpener] { ++keptByOpener; };
         // The assistant holds the whole program while it runs: the dialog
         // can neither start a second one nor close meanwhile.
         auto finish = m_wizard;
@@ -364,8 +366,9 @@ TEST_F(CitySelectionDialogTest, AddNewCityListsSelectsAndShowsTheUserCity)
             return IDCANCEL;
         });
         ASSERT_NE(added, nullptr);
-        // The city stays in the table whatever closed the dialog.
-        EXPECT_EQ(dlg.GetAddedCityCount(), 1);
+        // The city stays in the table whatever closed the dialog, and the
+        // opener was told of it at once.
+        EXPECT_EQ(keptByOpener, 1);
         EXPECT_EQ(added->m_nId, nextId + 1);
         EXPECT_EQ(m_places.store.Cities().m_nNextId, nextId + 1);
         EXPECT_EQ(m_places.store.FindCity(added->m_nId), added);
@@ -383,12 +386,14 @@ TEST_F(CitySelectionDialogTest, ACancelledAssistantAddsNothing)
 {
     m_wizard = [](CWizard&) { return IDCANCEL; };
     CCitySelectionDialog dlg(&m_places.store);
+    int keptByOpener = 0;
+    dlg.m_OnCityAdded = [&keptByOpener] { ++keptByOpener; };
     Run(dlg, [&](CCitySelectionDialog& d) {
         d.OnAddNewCity();
         EXPECT_EQ(Listed(d).size(), 6u);
         return IDCANCEL;
     });
-    EXPECT_EQ(dlg.GetAddedCityCount(), 0);
+    EXPECT_EQ(keptByOpener, 0);
     EXPECT_EQ(m_places.store.Cities().GetCount(), 6u);
     EXPECT_EQ(m_places.store.Cities().m_nNextId, kNextCityId);
 }

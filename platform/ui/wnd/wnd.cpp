@@ -567,29 +567,6 @@ void CWnd::resizeEvent(QResizeEvent*)
     SyncSizeNow();
 }
 
-void CWnd::ScrollWindow(int dx, int dy)
-{
-    // Moving pixels needs pixels kept.
-    RetainSurface();
-    SyncSize();
-    const QRect client = rect();
-    dx = std::max(-client.width(), std::min(dx, client.width()));
-    dy = std::max(-client.height(), std::min(dy, client.height()));
-    if (dx == 0 && dy == 0)
-        return;
-    CDC dc(&m_surface);
-    dc.BitBlt(dx, dy, client.width(), client.height(), &dc, 0, 0, SRCCOPY);
-    const QRegion uncovered = QRegion(client) - QRegion(client.translated(dx, dy));
-    // Pending invalid areas move with the pixels.
-    m_invalid = (m_invalid.translated(dx, dy) & QRegion(client)) | uncovered;
-    m_erase = true;
-    for (QObject* o : children()) {
-        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
-            w->move(w->pos() + QPoint(dx, dy));
-    }
-    update();
-}
-
 void CWnd::SetWindowRgn(const CRgn* rgn, BOOL redraw)
 {
     if (rgn)

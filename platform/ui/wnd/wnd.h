@@ -76,9 +76,6 @@ public:
     // WM_EXITSIZEMOVE after 200 ms without one.
     void EnableSizeMoveMessages(bool on) { m_sizeMoveMessages = on; }
 
-    // Moves the surface's pixels and the child windows by (dx, dy) and
-    // invalidates the uncovered strips.
-    void ScrollWindow(int dx, int dy);
     // Shapes the window to the region (nullptr: the whole rectangle again).
     void SetWindowRgn(const CRgn* rgn, BOOL redraw);
 

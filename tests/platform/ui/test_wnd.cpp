@@ -590,23 +590,6 @@ TEST(WndSurface, SizeBurstIsBracketedByEnterAndExit)
 
 namespace {
 
-TEST(WndSurface, ScrollMovesPixelsAndInvalidatesTheUncoveredStrip)
-{
-    PaintWnd w;
-    w.Create(RECT{0, 0, 20, 10});
-    w.UpdateWindow();
-    {
-        CClientDC dc(&w);
-        dc.SetPixel(2, 3, RGB(0, 255, 0));
-    }
-    auto* child = new QWidget(&w);
-    child->move(1, 1);
-    w.ScrollWindow(5, 0);
-    EXPECT_EQ(At(w, 7, 3), RGB(0, 255, 0));
-    EXPECT_EQ(w.InvalidRegion(), QRegion(0, 0, 5, 10));
-    EXPECT_EQ(child->pos(), QPoint(6, 1));
-}
-
 TEST(WndSurface, WindowRegionShapesTheWidget)
 {
     PaintWnd w;
