@@ -755,20 +755,34 @@ public:
     }
 };
 
+// A laid-out engine whose scroll bars range over its extent.
+struct ScrollRig {
+    testsupport::ScopedXdgDirs dirs;
+    Owner owner;
+    ScrollLog engine;
+
+    bool Create()
+    {
+        engine.m_dwFlags |= MEF_NODEFER;
+        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
+        if (!engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE))
+            return false;
+        engine.OnTimerWindow(kMapEngineTimerId);
+        engine.m_Extent.Set(-90, 45, 90, -45);
+        engine.UpdateScrollRanges();
+        return true;
+    }
+    CMapEngineWnd* Wnd() { return static_cast<CMapEngineWnd*>(engine.GetWindow()); }
+};
+
 }  // namespace
 
 TEST(EnginePaint, ScrollBarActionsBecomeScrollMessagesAndAReleaseEndsThem)
 {
-    testsupport::ScopedXdgDirs dirs;
-    Owner owner;
-    ScrollLog engine;
-    engine.m_dwFlags |= MEF_NODEFER;
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    ASSERT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
-    engine.OnTimerWindow(kMapEngineTimerId);
-    engine.m_Extent.Set(-90, 45, 90, -45);
-    engine.UpdateScrollRanges();
-    auto* wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+    ScrollRig r;
+    ASSERT_TRUE(r.Create());
+    ScrollLog& engine = r.engine;
+    CMapEngineWnd* wnd = r.Wnd();
     wnd->HorzBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     wnd->HorzBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_NE(engine.m_dwFlags & MEF_SCROLLING, 0u);
@@ -782,16 +796,10 @@ TEST(EnginePaint, ScrollBarActionsBecomeScrollMessagesAndAReleaseEndsThem)
 
 TEST(EnginePaint, AQuietSpellAfterAScrollBarActionEndsTheScrollOnce)
 {
-    testsupport::ScopedXdgDirs dirs;
-    Owner owner;
-    ScrollLog engine;
-    engine.m_dwFlags |= MEF_NODEFER;
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    ASSERT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
-    engine.OnTimerWindow(kMapEngineTimerId);
-    engine.m_Extent.Set(-90, 45, 90, -45);
-    engine.UpdateScrollRanges();
-    auto* wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+    ScrollRig r;
+    ASSERT_TRUE(r.Create());
+    ScrollLog& engine = r.engine;
+    CMapEngineWnd* wnd = r.Wnd();
     wnd->HorzBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     const auto spin = [](int ms, const std::function<bool()>& done) {
         QElapsedTimer clock;
