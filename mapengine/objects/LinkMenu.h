@@ -9,10 +9,6 @@
 #include "mapengine/objects/ObjectMenu.h"
 #include "platform/ui/gdi/dc.h"
 
-// Owner-draw states.
-constexpr UINT ODS_SELECTED = 0x0001;
-constexpr UINT ODS_DEFAULT = 0x0020;
-
 class CLinkMenu : public CObjectMenu {
 public:
     CLinkMenu() = default;

@@ -10,14 +10,9 @@
 
 #include <QComboBox>
 
-#include "platform/base/wintypes.h"
+#include "platform/ui/gdi/gdiconst.h"
 
 class CDC;
-
-// Owner-draw item states.
-constexpr UINT ODS_SELECTED = 0x1;
-constexpr UINT ODS_DISABLED = 0x4;
-constexpr UINT ODS_FOCUS = 0x10;
 
 class CLineStyleCombo : public QComboBox {
     Q_OBJECT

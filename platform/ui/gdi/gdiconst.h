@@ -3,6 +3,13 @@
 
 #include "platform/base/wintypes.h"
 
+// The states an owner-drawn item is drawn in (a menu's link rows, a combo's
+// line styles).
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_DEFAULT = 0x0020;
+
 // Pen styles.
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
