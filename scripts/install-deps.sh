@@ -2,9 +2,10 @@
 # Installs the Debian 12 packages that building, running, testing and the
 # side-by-side benchmark run (cairo, for its drawing anchor) need, and the
 # German locale that the decimal-comma tests run under. Without python3 the
-# layering tests, and without clang the web client's clang warning test, are
-# left out of the suite, so both are installed; Xvfb gives the whole-program
-# measure its display when none is set.
+# layering tests, and without clang the clang warning tests (the web client,
+# every header of ours together), are left out of the suite, so both are
+# installed; Xvfb gives the whole-program measure its display when none is
+# set.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
