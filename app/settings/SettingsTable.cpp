@@ -241,22 +241,4 @@ BOOL DeleteClockSettingsBlock(const CRegistryKey& clockInfo, int index)
     return clockInfo.DeleteValue(ClockSettingsValueName(index).c_str());
 }
 
-std::string ReadWebPageClass()
-{
-    const CRegistryKey root(HKEY_CLASSES_ROOT, kReadAccess, FALSE);
-    const CRegistryKey key = root.OpenSubKey(kWebPageExtensionKey);
-    return key.IsOpen() ? key.QueryValue(nullptr).GetString() : std::string();
-}
-
-std::string ReadOpenCommand(const std::string& className)
-{
-    if (className.empty())
-        return {};
-    const CRegistryKey root(HKEY_CLASSES_ROOT, kReadAccess, FALSE);
-    const CRegistryKey key = root.OpenSubKey((className + kOpenCommandPath).c_str());
-    return key.IsOpen() ? key.QueryValue(nullptr).GetString() : std::string();
-}
-
-std::string ReadWebPageOpenCommand() { return ReadOpenCommand(ReadWebPageClass()); }
-
 }  // namespace appsettings

@@ -65,11 +65,9 @@ inline constexpr DWORD kDefaultNtpServer = 98;
 inline constexpr DWORD kMapIntervalSlowMachine = 5;
 inline constexpr DWORD kMapIntervalNormal = 2;
 
-// Keys of the desktop that the program only reads. The map engine reads
-// the desktop's full-window drag itself, at each reset
-// (ReadDragFullWindows in mapengine/engine/MapEngine.h).
-inline constexpr char kWebPageExtensionKey[] = ".htm";           // under HKEY_CLASSES_ROOT
-inline constexpr char kOpenCommandPath[] = "\\shell\\open\\command";
+// The one key of the desktop the program reads, its full-window drag, the
+// map engine reads itself at each reset (ReadDragFullWindows in
+// mapengine/engine/MapEngine.h); web addresses open through plat::OpenLink.
 
 enum class SettingId {
     AppLeft,
@@ -195,11 +193,5 @@ std::optional<std::vector<BYTE>> ReadClockSettingsBlock(const CRegistryKey& cloc
 BOOL WriteClockSettingsBlock(const CRegistryKey& clockInfo, int index, const BYTE (&block)[kClockSettingsSize]);
 // Leaves the clock at index with no stored look.
 BOOL DeleteClockSettingsBlock(const CRegistryKey& clockInfo, int index);
-
-// The class name of web pages and the command that opens one; "" when
-// absent.
-std::string ReadWebPageClass();
-std::string ReadOpenCommand(const std::string& className);
-std::string ReadWebPageOpenCommand();
 
 }  // namespace appsettings

@@ -125,9 +125,4 @@ int Cp1252CompareNoCase(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int CompareNoCaseUtf8(std::string_view a, std::string_view b)
-{
-    return Cp1252CompareNoCase(Utf8ToCp1252(a), Utf8ToCp1252(b));
-}
-
 }  // namespace plat

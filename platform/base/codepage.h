@@ -14,8 +14,6 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // Case-folded comparison of the 1252 forms, ties broken by the bytes:
 // the order of every sorted list.
 int Cp1252CompareNoCase(std::string_view a1252, std::string_view b1252);
-// The same on UTF-8 texts.
-int CompareNoCaseUtf8(std::string_view a, std::string_view b);
 
 // Lower case of one 1252 byte.
 unsigned char Cp1252ToLower(unsigned char c);

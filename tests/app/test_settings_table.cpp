@@ -303,9 +303,6 @@ TEST_F(SettingsTableTest, ClockFaceBlocksMustBeWhole)
 TEST_F(SettingsTableTest, DesktopKeysAreReadLikeAnyOther)
 {
     EXPECT_FALSE(::ReadDragFullWindows());
-    EXPECT_EQ(ReadWebPageClass(), "");
-    EXPECT_EQ(ReadWebPageOpenCommand(), "");
-    EXPECT_EQ(ReadOpenCommand("htmlfile"), "");
 
     const CRegistryKey desktop = CRegistryKey(HKEY_CURRENT_USER, kWriteAccess, FALSE).CreateSubKey("Control Panel\\Desktop");
     struct Case {
@@ -326,9 +323,4 @@ TEST_F(SettingsTableTest, DesktopKeysAreReadLikeAnyOther)
         ASSERT_TRUE(desktop.SetValue("DragFullWindows", c.value));
         EXPECT_EQ(::ReadDragFullWindows(), c.on);
     }
-
-    // Nothing can be stored below HKEY_CLASSES_ROOT, so no page command exists.
-    const CRegistryKey classes(HKEY_CLASSES_ROOT, kWriteAccess, FALSE);
-    EXPECT_FALSE(classes.CreateSubKey(kWebPageExtensionKey).IsOpen());
-    EXPECT_EQ(ReadWebPageOpenCommand(), "");
 }

@@ -142,7 +142,7 @@ TEST_F(TimeSyncDialogTest, OpensWithTheShippedListSorted)
     EXPECT_EQ(title, "Synchronize PC Clock to Atomic Time");
     ASSERT_EQ(hosts.size(), 120u);
     EXPECT_TRUE(std::is_sorted(hosts.begin(), hosts.end(), [](const std::string& a, const std::string& b) {
-        return plat::CompareNoCaseUtf8(a, b) < 0;
+        return plat::Cp1252CompareNoCase(plat::Utf8ToCp1252(a), plat::Utf8ToCp1252(b)) < 0;
     }));
     ASSERT_EQ(dlg.m_Locations.size(), 120u);
     for (size_t i = 0; i < shipped.size(); ++i)
