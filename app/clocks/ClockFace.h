@@ -75,6 +75,7 @@ public:
     bool IsAnalog() const { return (m_dwFlags & CLOCKFACE_ANALOG) != 0; }
     bool IsDigital() const { return (m_dwFlags & CLOCKFACE_DIGITAL) != 0; }
     int GetDiameter() const { return m_nDiameter; }
+    // The layout's centre and hand length, which the tests read.
     int GetCentre() const { return m_nCentre; }
     int GetHandRadius() const { return m_nHandRadius; }
     UINT GetFaceBitmapId() const { return m_nFaceBitmapId; }

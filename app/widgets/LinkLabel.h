@@ -57,10 +57,10 @@ public:
     static std::string ErrorText(int code);
     static void ReportError(int code);
 
+    // The label's state, which the tests read.
     const std::string& Url() const { return m_url; }
     const std::string& WindowText() const { return m_text; }
     const std::string& TipText() const { return m_tipText; }
-    DWORD Style() const { return m_style; }
     UINT GetDlgCtrlID() const { return m_id; }
     BOOL IsHovering() const { return m_bHovering; }
     BOOL IsVisited() const { return m_bVisited; }

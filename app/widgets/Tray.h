@@ -40,6 +40,7 @@ public:
         CompletePendingLayout();
         return m_nScrollStep;
     }
+    // A seam for the tests: the trays lay out their own step.
     void SetScrollStep(int step) { m_nScrollStep = step; }
     const RECT& GetContentRect()
     {

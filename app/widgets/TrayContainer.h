@@ -63,6 +63,7 @@ public:
 
     int GetTrayCount() const { return static_cast<int>(m_trays.size()); }
     CTray* GetTray(int i) const;
+    // The tray shown and the one before it, which the tests read.
     CTray* GetShownTray() const { return m_pShown; }
     CTray* GetPreviousTray() const { return m_pPrevious; }
     int GetCaptionButtonCount() const { return static_cast<int>(m_buttons.size()); }
