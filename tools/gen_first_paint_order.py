@@ -104,6 +104,38 @@ START_FILES = ["*crt1.o(.text)", "*crtbegin*.o(.text)"]
 THUNK = re.compile(r"^_ZT(?:h|v)(?:n?\d+_)+(?=[A-Z])")
 
 
+# Kernels chosen by the processor's features at run time are named by the
+# instruction set they use; a profile shows the one its machine chose, and
+# another machine runs a sibling, so each goes in with all of its siblings
+# (a name the program lacks matches nothing).
+VARIANTS = ("Avx512", "Avx2", "Avx", "Sse41", "Sse42", "Ssse3", "Sse2", "Scalar")
+LENGTH = re.compile(r"[1-9]\d*")
+
+
+def variant_siblings(function):
+    """The names of the function's siblings for other instruction sets, the
+    function itself first; just the function when it names none."""
+    i = 0
+    while i < len(function):
+        m = LENGTH.match(function, i)
+        if not m:
+            i += 1
+            continue
+        length = int(m.group(0))
+        name = function[m.end():m.end() + length]
+        if len(name) != length or not re.match(r"^[A-Za-z_]\w*$", name):
+            i = m.end()
+            continue
+        for variant in VARIANTS:
+            if name.endswith(variant) and len(name) > len(variant):
+                stem = name[: -len(variant)]
+                rest = function[m.end() + length:]
+                return [function] + [function[: m.start()] + str(len(stem + other)) + stem + other + rest
+                                     for other in VARIANTS if other != variant]
+        i = m.end() + length
+    return [function]
+
+
 def section(function):
     # The compiler puts main and the static constructors with the code run
     # once at start.
@@ -130,6 +162,7 @@ def script(functions):
         thunk = THUNK.match(f)
         if thunk:
             targets.append("_Z" + f[thunk.end():])
+        targets = [v for t in targets for v in variant_siblings(t)]
         for t in targets:
             r = rule(t)
             if r not in taken:

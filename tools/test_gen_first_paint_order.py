@@ -104,6 +104,28 @@ class FunctionsOfTheProgram(unittest.TestCase):
         # A plain function is no thunk.
         self.assertEqual(text.count("CWnd6Create"), 1)
 
+    def test_a_kernel_chosen_by_the_processor_goes_in_with_its_siblings(self):
+        # The profile's machine ran the AVX2 one; another runs the SSSE3 or
+        # the plain one. Each sibling's name is spelt with its own length.
+        text = gen.script(["_ZN10shadelanes12WidenRgbAvx2EPKhPji", "_ZN4CWnd6CreateERK4RECT"])
+        cases = [
+            ("_ZN10shadelanes12WidenRgbAvx2EPKhPji", 1, "the one profiled"),
+            ("_ZN10shadelanes13WidenRgbSsse3EPKhPji", 1, "a sibling of a longer name"),
+            ("_ZN10shadelanes14WidenRgbScalarEPKhPji", 1, "the plain sibling"),
+            ("_ZN10shadelanes12WidenRgbSse2EPKhPji", 1, "a sibling of the same length"),
+            ("_ZN10shadelanes9WidenRgbEPKhPji", 0, "no variant is no sibling"),
+        ]
+        for name, count, why in cases:
+            with self.subTest(why):
+                self.assertEqual(text.count("    *(.text.%s)\n" % name), count)
+        # A variant's name inside a longer one, or a name that is only a
+        # variant's, has no siblings.
+        for name in ["_ZN10shadelanes6ScalarEv", "_ZN4Sse29AvxHelperEv", "_ZN4CWnd6CreateERK4RECT"]:
+            with self.subTest(name):
+                self.assertEqual(gen.variant_siblings(name), [name])
+        # The kernel of a class or namespace named like a variant.
+        self.assertIn("_ZN4Sse213BlendRowsAvx2Ev", gen.variant_siblings("_ZN4Sse213BlendRowsSse2Ev"))
+
     def test_bad_input_is_refused_with_a_message(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "order.ld")
