@@ -245,8 +245,11 @@ void CBezierObject::OnMouseMove(CDC* dc, UINT, int x, int y)
     FlattenCurve(m_DragPoints, kBezierPoints);
     DrawEditFeedback(dc, m_DragPoints);
     m_ptLastDrag = POINT{x, y};
+    // The user's from the first step: the user's layer draws it now, also
+    // when the release moves nothing.
     m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT);
     m_dwFlags |= GOF_USER;
+    Changed();
 }
 
 void CBezierObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)

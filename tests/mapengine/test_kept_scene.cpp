@@ -431,3 +431,47 @@ TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
             << "the silent write shows once the objects are asked";
     }
 }
+
+// A curved name of the site layer dragged in the design view is the user's
+// from the first step of the drag, and the user's layer draws it from then
+// on: a drag that ends where it began moves nothing, and the next repaints
+// still show the name, not the user's scene as it was without it.
+TEST(KeptScene, ASiteLayerNameTakenOverByADragShowsOnTheNextRepaints)
+{
+    SceneRig rig;
+    rig.AddCities();
+    // Regions are never kept in the design view: the user's scene is the
+    // curved texts.
+    for (CRegionObject* region : rig.regions)
+        rig.Engine().Document().RemoveObject(region);
+    // After the site layer's first layout, which clears the names of the
+    // last one.
+    rig.Painted();
+    CBezierText* name = rig.texts[1];
+    name->m_dwFlags &= ~static_cast<DWORD>(GOF_USER);
+    name->m_dwFlags |= GOF_TRANSIENT;
+    name->Changed();
+    rig.Engine().m_bDesignMode = TRUE;
+    rig.Painted();
+    rig.Painted();
+    ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+    POINT on{-1, -1};
+    for (int y = name->m_rcBounds.top; y < name->m_rcBounds.bottom && on.x < 0; ++y)
+        for (int x = name->m_rcBounds.left; x < name->m_rcBounds.right && on.x < 0; ++x)
+            if (name->HitTestPart(x, y, nullptr) == kBezierHitBody)
+                on = POINT{x, y};
+    ASSERT_GE(on.x, 0);
+    // Selected by a click first: the drag itself marks nothing to be drawn.
+    rig.host.Click(on);
+    ASSERT_TRUE(name->m_dwFlags & GOF_SELECTED);
+    rig.Painted();
+    rig.host.Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, on);
+    rig.host.MoveTo(POINT{on.x + 30, on.y + 10}, Qt::LeftButton);
+    rig.host.MoveTo(on, Qt::LeftButton);
+    rig.host.Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, on);
+    ASSERT_TRUE(name->m_dwFlags & GOF_USER);
+    ASSERT_FALSE(name->m_dwFlags & GOF_TRANSIENT);
+    const QImage after = rig.Painted();
+    EXPECT_EQ(Differences(after, rig.Fresh()), 0) << "the name the user's layer draws now shows";
+    EXPECT_EQ(Differences(rig.Painted(), after), 0);
+}
