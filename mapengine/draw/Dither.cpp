@@ -1,7 +1,5 @@
 #include "mapengine/draw/Dither.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "platform/ui/gdi/convert.h"
@@ -181,13 +179,4 @@ bool NeedsDithering(CDC* dc)
 {
     const int bits = dc ? dc->GetDeviceCaps(BITSPIXEL) : plat::DisplayBitsPerPixel();
     return bits <= 8;
-}
-
-bool ApplyDisplayDepthSwitch()
-{
-    const char* v = std::getenv("CHRONOVISTA_DISPLAY_BITS");
-    if (!v || std::strcmp(v, "8") != 0)
-        return false;
-    plat::SetDisplayDepthOverride(8);
-    return true;
 }

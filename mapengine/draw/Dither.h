@@ -59,6 +59,3 @@ std::unique_ptr<CBitmap> DitherToDIB(CDC* dc, QImage& image32);
 
 // True when dc reports 8 bits per pixel or fewer.
 bool NeedsDithering(CDC* dc);
-// Forces 8 bits per pixel when CHRONOVISTA_DISPLAY_BITS is 8 (a debugging
-// aid for the palette path). Gives true when it did.
-bool ApplyDisplayDepthSwitch();

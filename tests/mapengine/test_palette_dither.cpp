@@ -10,7 +10,6 @@
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/gdiobjects.h"
 #include "platform/ui/gdi/sysmetrics.h"
-#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -269,14 +268,9 @@ TEST(Dither, EightBitDisplaysNeedIt)
     QImage surface = plat::MakeImage(1, 1);
     CDC dc(&surface);
     EXPECT_FALSE(NeedsDithering(&dc));
-    {
-        testsupport::ScopedEnv env("CHRONOVISTA_DISPLAY_BITS", "8");
-        EXPECT_TRUE(ApplyDisplayDepthSwitch());
-        EXPECT_TRUE(NeedsDithering(&dc));
-        EXPECT_TRUE(NeedsDithering(nullptr));
-    }
+    plat::SetDisplayDepthOverride(8);
+    EXPECT_TRUE(NeedsDithering(&dc));
+    EXPECT_TRUE(NeedsDithering(nullptr));
     plat::SetDisplayDepthOverride(0);
     EXPECT_FALSE(NeedsDithering(&dc));
-    testsupport::ScopedEnv off("CHRONOVISTA_DISPLAY_BITS", nullptr);
-    EXPECT_FALSE(ApplyDisplayDepthSwitch());
 }
