@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kHalfPi = 1.5707963267948966;
 constexpr size_t kMaxParams = 100;
 
 struct Options {
@@ -44,6 +45,8 @@ struct Driver {
     // Units of the selected direction: radians, degrees or neither.
     bool angularIn = false;
     bool angularOut = false;
+    // The projection sends the poles to infinity (see PolesUnreachable).
+    bool polesUnreachable = false;
     long setups = 0;
     std::string lastError;
     ProjDriverOutput output;
@@ -111,9 +114,21 @@ PJ_CONTEXT* Context()
 
 bool IsError(double v) { return v == HUGE_VAL; }
 
+// Mercator stretches the poles to infinity, yet the library rounds them to
+// a finite northing some twelve times the equator's length: a box that
+// reaches a pole would fit the world into a thin strip. Such points are
+// ones it cannot project, as older versions of the library had them.
+bool PolesUnreachable(PJ* pj)
+{
+    const PJ_PROJ_INFO info = proj_pj_info(pj);
+    return info.id && std::strcmp(info.id, "merc") == 0;
+}
+
 ProjUV Through(ProjUV in)
 {
     Driver& d = D();
+    if (!d.opt.inverse && d.polesUnreachable && std::fabs(in.v) >= kHalfPi - 1e-10)
+        return {HUGE_VAL, HUGE_VAL};
     PJ_COORD c = proj_coord(in.u, in.v, 0.0, 0.0);
     c = proj_trans(d.pj, d.opt.inverse ? PJ_INV : PJ_FWD, c);
     if (!std::isfinite(c.xy.x) || !std::isfinite(c.xy.y)) {
@@ -361,6 +376,7 @@ int SetUp()
     const PJ_DIRECTION dir = d.opt.inverse ? PJ_INV : PJ_FWD;
     d.angularIn = proj_angular_input(pj, dir) != 0;
     d.angularOut = proj_angular_output(pj, dir) != 0;
+    d.polesUnreachable = PolesUnreachable(pj);
     ++d.setups;
     return 0;
 }

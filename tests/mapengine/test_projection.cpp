@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -687,4 +688,148 @@ TEST_F(ProjectionTest, ChebyshevOptionFitsTheProjection)
     m_output.clear();
     EXPECT_EQ(RunDriver({"-T", "0,10,80,100", "+proj=merc"}, in, out, 1), 1);  // beyond the pole
     EXPECT_EQ(m_output, "");
+}
+
+// Forward values on the unit sphere against the textbook formulas, and each
+// point's way back; a point a projection cannot reach is the error value,
+// never NaN, and the inverse of a point off the map is refused the same way.
+TEST_F(ProjectionTest, TextbookValuesOnTheUnitSphere)
+{
+    const double pi = 3.14159265358979323846;
+    const double r2 = std::sqrt(2.0);
+    struct Case {
+        const char* parameters;
+        double lon, lat;
+        double x, y;  // HUGE_VAL: refused
+    };
+    const Case cases[] = {
+        {"+proj=eqc +R=1", 0, 0, 0, 0},
+        {"+proj=eqc +R=1", 180, 90, pi, pi / 2},
+        {"+proj=eqc +R=1", -180, -45, -pi, -pi / 4},
+        {"+proj=eqc +R=1 +lon_0=90", -90, 0, -pi, 0},
+        {"+proj=merc +R=1", 90, 0, pi / 2, 0},
+        {"+proj=merc +R=1", -180, 60, -pi, std::log(std::tan(pi / 4 + pi / 6))},
+        {"+proj=merc +R=1", 0, -85, 0, -std::log(std::tan(pi / 4 + 85 * kDegToRad / 2))},
+        {"+proj=merc +R=1", 0, 90, HUGE_VAL, HUGE_VAL},
+        {"+proj=merc +R=1", 120, -90, HUGE_VAL, HUGE_VAL},
+        {"+proj=moll +R=1", 90, 0, r2, 0},
+        {"+proj=moll +R=1", 171, 0, 2 * r2 * 0.95, 0},
+        {"+proj=moll +R=1", 0, 90, 0, r2},
+        {"+proj=moll +R=1", 0, -90, 0, -r2},
+        {"+proj=ortho +R=1", 0, 0, 0, 0},
+        {"+proj=ortho +R=1", 30, 0, 0.5, 0},
+        {"+proj=ortho +R=1", 45, 60, 0.5 * std::sin(pi / 4), std::sin(pi / 3)},
+        {"+proj=ortho +R=1", 0, 90, 0, 1},
+        {"+proj=ortho +R=1", 120, 0, HUGE_VAL, HUGE_VAL},
+        {"+proj=ortho +R=1", 180, -30, HUGE_VAL, HUGE_VAL},
+    };
+    CProjectionLib lib;
+    lib.SetKey(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::FormatC("%s at (%g, %g)", c.parameters, c.lon, c.lat));
+        const double in[2] = {c.lon, c.lat};
+        double out[2] = {0, 0};
+        ASSERT_TRUE(lib.Run(c.parameters, in, out, 1));
+        if (c.x == HUGE_VAL) {
+            EXPECT_EQ(out[0], HUGE_VAL);
+            EXPECT_EQ(out[1], HUGE_VAL);
+            continue;
+        }
+        // Mollweide solves for its auxiliary angle by iteration.
+        EXPECT_NEAR(out[0], c.x, 1e-10);
+        EXPECT_NEAR(out[1], c.y, 1e-10);
+        double back[2] = {0, 0};
+        ASSERT_TRUE(lib.Run((std::string("-I ") + c.parameters).c_str(), out, back, 1));
+        EXPECT_NEAR(back[1], c.lat, 1e-9);
+        if (std::fabs(c.lat) < 90) {  // any longitude is the pole
+            EXPECT_NEAR(std::remainder(back[0] - c.lon, 360.0), 0.0, 1e-9);
+        }
+    }
+    // Off the map: outside Mollweide's ellipse, beyond the orthographic disc.
+    const double off[4] = {3 * r2, 0, 0.9, 0.9};
+    double back[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(lib.Run("-I +proj=moll +R=1", off, back, 1));
+    EXPECT_EQ(back[0], HUGE_VAL);
+    EXPECT_EQ(back[1], HUGE_VAL);
+    ASSERT_TRUE(lib.Run("-I +proj=ortho +R=1", off + 2, back + 2, 1));
+    EXPECT_EQ(back[2], HUGE_VAL);
+    EXPECT_EQ(back[3], HUGE_VAL);
+}
+
+// Every point of a grid over the whole globe, poles and both sides of the
+// antimeridian included, goes forward and back through the projections the
+// engine is offered most; each comes back where it started or is refused
+// as the error value, never NaN.
+TEST_F(ProjectionTest, GridRoundTripsComeBackOrAreRefused)
+{
+    const char* const projections[] = {"+proj=gall +lon_0=0", "+proj=eqc +lon_0=0", "+proj=merc +lon_0=0",
+                                       "+proj=moll +lon_0=0", "+proj=ortho +lon_0=0", "+proj=robin +lon_0=0",
+                                       "+proj=aeqd +lon_0=0 +lat_0=90", "+proj=sinu +lon_0=0",
+                                       "+proj=eqdc +lon_0=0 +lat_1=20n +lat_2=60n", "+proj=wintri +lon_0=0"};
+    const double lons[] = {-180, -179.999, -135, -90, -0.5, 0, 0.5, 45, 90, 179.999};
+    const double lats[] = {-90, -89.999, -60, -30, 0, 30, 60, 89.999, 90};
+    std::vector<double> grid;
+    for (double lon : lons)
+        for (double lat : lats) {
+            grid.push_back(lon);
+            grid.push_back(lat);
+        }
+    const int n = static_cast<int>(grid.size() / 2);
+    CProjectionLib lib;
+    lib.SetKey(5000);
+    for (const char* p : projections) {
+        SCOPED_TRACE(p);
+        std::vector<double> out(grid.size()), back(grid.size());
+        ASSERT_TRUE(lib.Run(p, grid.data(), out.data(), n));
+        ASSERT_TRUE(lib.Run((std::string("-I ") + p).c_str(), out.data(), back.data(), n));
+        int refused = 0;
+        for (int i = 0; i < n; ++i) {
+            const double lon = grid[2 * i], lat = grid[2 * i + 1];
+            SCOPED_TRACE(plat::FormatC("(%g, %g)", lon, lat));
+            ASSERT_FALSE(std::isnan(out[2 * i]) || std::isnan(out[2 * i + 1]));
+            ASSERT_FALSE(std::isnan(back[2 * i]) || std::isnan(back[2 * i + 1]));
+            if (out[2 * i] == HUGE_VAL) {
+                EXPECT_EQ(out[2 * i + 1], HUGE_VAL);
+                EXPECT_EQ(back[2 * i], HUGE_VAL);
+                ++refused;
+                continue;
+            }
+            // A point on the outline itself may round to just outside it.
+            if (back[2 * i] == HUGE_VAL && std::fabs(lon) == 180)
+                continue;
+            // Some inverses iterate or interpolate: ten metres will do.
+            ASSERT_NE(back[2 * i], HUGE_VAL);
+            EXPECT_NEAR(back[2 * i + 1], lat, 1e-4);
+            if (std::fabs(lat) < 89.99) {
+                EXPECT_NEAR(std::remainder(back[2 * i] - lon, 360.0), 0.0, 1e-4);
+            }
+        }
+        // Only the ones that cannot show a whole globe refuse points of it.
+        const bool partial = std::strstr(p, "merc") || std::strstr(p, "ortho");
+        EXPECT_EQ(refused > 0, partial) << refused;
+    }
+}
+
+// The whole world cannot be fitted into Mercator: its box fails, where it
+// would otherwise become a strip a tenth as high as the map.
+TEST_F(ProjectionTest, MercatorCannotFitAWorldThatReachesThePoles)
+{
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    ProjDriverOpen();  // the hold the failed box closes
+    CProjectionLib lib;
+    lib.SetKey(5000);
+    double origin[2] = {0, 0}, size[2] = {0, 0};
+    const CGeoRect world(-180, 90, 180, -90);
+    EXPECT_FALSE(lib.ProjectBox("+proj=merc +lon_0=0", &world, origin, size));
+    EXPECT_EQ(sink->boxes.size(), 1u);
+    EXPECT_EQ(CProjectionLib::ProblemWith("+proj=merc +lon_0=0", &world),
+              "The projection cannot show the whole of the coordinate limits.");
+
+    const CGeoRect band(-180, 80, 180, -80);
+    ASSERT_TRUE(lib.ProjectBox("+proj=merc +lon_0=0", &band, origin, size));
+    EXPECT_NEAR(size[0], 2 * 20037508.342789244, 1e-3);
+    EXPECT_GT(size[1], size[0] / 2);
+    EXPECT_LT(size[1], size[0]);
+    EXPECT_EQ(CProjectionLib::ProblemWith("+proj=merc +lon_0=0", &band), "");
 }
