@@ -1,6 +1,7 @@
 // Geographic <-> client transforms, linear and through the projection.
 #include "mapengine/MapView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -126,6 +127,20 @@ void CMapView::ClientToGeo(const int* x, const int* y, double* lon, double* lat)
         const std::string inverse = "-I " + m_strProjection;
         if (!m_Projection.Run(inverse.c_str(), in, out, 1))
             out[0] = out[1] = HUGE_VAL;
+        // Off the map the library may still answer, wrapping a longitude
+        // past 180 onto the other side of the world: only a point that
+        // comes back to where it was taken from is on the map.
+        double again[2] = {HUGE_VAL, HUGE_VAL};
+        if (out[0] != HUGE_VAL && m_Projection.Run(m_strProjection.c_str(), out, again, 1)) {
+            const double slack = 1e-5 * std::max({1.0, std::fabs(in[0]), std::fabs(in[1])});
+            const double dx = std::fabs(again[0] - in[0]);
+            const double dy = std::fabs(again[1] - in[1]);
+            if (!(dx * std::fabs(m_dProjScaleX) <= 1.0 || dx <= slack) ||
+                !(dy * std::fabs(m_dProjScaleY) <= 1.0 || dy <= slack))
+                out[0] = out[1] = HUGE_VAL;
+        } else {
+            out[0] = out[1] = HUGE_VAL;
+        }
         *lon = out[0];
         *lat = out[1];
         return;

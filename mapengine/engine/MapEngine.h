@@ -215,7 +215,8 @@ public:
     // Scroll-bar step: moves the view over the home extent (bar 0
     // horizontal, 1 vertical); trackPos is the bar's tracked position.
     void ScrollView(int bar, UINT code, int trackPos, bool ctrlDown);
-    // The extent a zoom click at the client point gives.
+    // The extent a zoom click at the client point gives; HUGE_VAL corners
+    // off the projected map.
     CGeoRect ClickZoomExtent(POINT pt) const;
     // Zoom Out: the home extent with ctrl, else twice the extent.
     void ZoomOut(bool ctrl);

@@ -1,6 +1,8 @@
 // The engine's mouse, keys, cursor and scroll bars: input goes to the layers
 // from the top, copies of the mouse go to the owner, and presses that no
 // layer takes drag the zoom box.
+#include <cmath>
+
 #include <QWidget>
 
 #include "mapengine/engine/MapEngine.h"
@@ -221,6 +223,8 @@ CGeoRect CMapEngine::ClickZoomExtent(POINT pt) const
     double cx = 0.0;
     double cy = 0.0;
     ClientToGeo(&pt.x, &pt.y, &cx, &cy);
+    if (cx == HUGE_VAL || cy == HUGE_VAL)
+        return CGeoRect(HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL);
     if (cy - hy > e.y1)
         cy = e.y1 + hy;
     else if (cy + hy < e.y2)
@@ -242,10 +246,16 @@ void CMapEngine::OnLButtonUp(UINT keys, POINT pt)
         // Only a press that started a box zooms: the band of an earlier
         // box is no view to go to.
         if (m_dwFlags & MEF_DRAGGING) {
-            m_Extent = RectWidth(m_rcRubberBand) > kClickZoomLimit ? ClientRectToGeo(m_rcRubberBand) : ClickZoomExtent(pt);
-            m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
-            RecalcScale();
-            UpdateView(FALSE);
+            const CGeoRect target =
+                RectWidth(m_rcRubberBand) > kClickZoomLimit ? ClientRectToGeo(m_rcRubberBand) : ClickZoomExtent(pt);
+            // A box or click off the projected map has no extent to go to.
+            if (std::isfinite(target.x1) && std::isfinite(target.y1) && std::isfinite(target.x2) &&
+                std::isfinite(target.y2)) {
+                m_Extent = target;
+                m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
+                RecalcScale();
+                UpdateView(FALSE);
+            }
         }
         m_dwFlags &= ~static_cast<DWORD>(MEF_DRAGGING);
         m_bBandDrawn = false;

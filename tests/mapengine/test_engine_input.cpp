@@ -540,3 +540,47 @@ TEST(EngineWindow, ACtrlShiftDragMovesOnlyAnOutlineThatTheReleaseTakesAway)
     r.engine.OnLButtonUp(0, POINT{100, 50});
     EXPECT_EQ(r.engine.m_nDragKind, 8);
 }
+
+// On Robinson the window's corners lie off the map: the cursor texts go
+// blank there, and a zoom box or click that starts there leaves the view
+// as it was instead of going to a longitude wrapped round the world.
+TEST(EngineZoom, OffTheProjectedMapThereIsNothingToZoomTo)
+{
+    struct Case {
+        const char* what;
+        int x0, y0, x1, y1;
+        bool zooms;
+    };
+    const std::vector<Case> cases = {
+        {"a box from the north-west corner", 0, 0, 100, 50, false},
+        {"a box from the south-west corner", 5, 170, 105, 179, false},
+        {"a click in the corner", 2, 2, 2, 2, false},
+        {"a box on the map", 120, 60, 220, 60, true},
+        {"a click on the map", 180, 90, 180, 90, true},
+    };
+    for (const Case& c : cases) {
+        InputRig r;
+        r.Add("layer", 1, RECT{0, 0, 0, 0});
+        r.engine.SetProjection("+proj=robin");
+        ASSERT_TRUE(r.engine.RecalcScale());
+        const CGeoRect before = r.engine.m_Extent;
+        ZoomDrag(r, c.x0, c.y0, c.x1, c.y1);
+        const CGeoRect& e = r.engine.m_Extent;
+        EXPECT_EQ(e != before, c.zooms) << c.what;
+        EXPECT_TRUE(std::isfinite(e.x1) && std::isfinite(e.y1) && std::isfinite(e.x2) && std::isfinite(e.y2))
+            << c.what;
+        EXPECT_LT(e.x1, e.x2) << c.what;
+        EXPECT_GT(e.y1, e.y2) << c.what;
+        EXPECT_EQ(r.engine.m_dwFlags & (MEF_ZOOMBOX | MEF_DRAGGING), 0u) << c.what;
+    }
+
+    InputRig r(0);
+    r.engine.SetProjection("+proj=robin");
+    ASSERT_TRUE(r.engine.RecalcScale());
+    r.Message(WM_MOUSEMOVE, 3, 3);
+    EXPECT_EQ(r.engine.m_strCursorLon, " ");
+    EXPECT_EQ(r.engine.m_strCursorLat, " ");
+    r.Message(WM_MOUSEMOVE, 90, 90);  // half-way to the west edge on the equator
+    EXPECT_EQ(r.engine.m_strCursorLon.substr(0, 2), "90");
+    EXPECT_EQ(r.engine.m_strCursorLon.back(), 'W');
+}

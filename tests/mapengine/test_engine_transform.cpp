@@ -380,3 +380,36 @@ TEST(EngineTransform, TwoViewsTakenInTurnEachKeepTheirOwnProjection)
         }
     }
 }
+
+// Robinson's corners lie off the map, and the library answers for them by
+// wrapping a longitude past 180 onto the other side of the world: such a
+// client point has no place on the map, while every one on it has.
+TEST(EngineTransform, ClientPointsOffTheProjectedMapHaveNoPlace)
+{
+    for (bool keepAspect : {false, true}) {
+        SCOPED_TRACE(keepAspect);
+        RobinEngine t(false, keepAspect);
+        CMapEngine& e = t.engine;
+        ASSERT_TRUE(e.RecalcScale());
+        struct Case {
+            POINT client;
+            bool onMap;
+        } cases[] = {{{0, 0}, false},    {{719, 0}, false},  {{0, 359}, false}, {{719, 359}, false},
+                     {{30, 20}, false},  {{360, 180}, true}, {{360, 1}, true},  {{1, 180}, true},
+                     {{600, 300}, true}, {{100, 90}, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.client.x << ", " << c.client.y);
+            const auto geo = e.ClientToGeoPoint(c.client);
+            if (!c.onMap) {
+                EXPECT_EQ(geo.first, HUGE_VAL);
+                EXPECT_EQ(geo.second, HUGE_VAL);
+                continue;
+            }
+            ASSERT_NE(geo.first, HUGE_VAL);
+            POINT back;
+            e.GeoToClient(geo.first, geo.second, &back);
+            EXPECT_LE(std::abs(back.x - c.client.x), 1);
+            EXPECT_LE(std::abs(back.y - c.client.y), 1);
+        }
+    }
+}
