@@ -55,6 +55,44 @@ struct Table {
 // diameter can overflow it.
 LONG Scaled(int32_t t, int length) { return static_cast<LONG>(int64_t{t} * length / CClockFace::kHandScale); }
 
+// A time whose hour has two digits in the 12- and the 24-hour forms alike:
+// 10 before noon and 22 after it give both day-half signs.
+SYSTEMTIME TwoDigitHour(WORD hour)
+{
+    SYSTEMTIME st;
+    st.wYear = 2000;
+    st.wMonth = 1;
+    st.wDay = 1;
+    st.wHour = hour;
+    return st;
+}
+
+// The digit the selected font draws widest; the widths come from the text
+// cache, so every face of one font after the first pays nothing for them.
+char WidestDigit(const CDC& dc)
+{
+    char widest = '0';
+    LONG most = -1;
+    for (char d = '0'; d <= '9'; ++d) {
+        const LONG w = dc.GetTextExtent(std::string(1, d)).cx;
+        if (w > most) {
+            most = w;
+            widest = d;
+        }
+    }
+    return widest;
+}
+
+// Every digit of a formatted time as the given one: no time of the same
+// form can be wider.
+std::string WithDigit(std::string text, char digit)
+{
+    for (char& c : text)
+        if (c >= '0' && c <= '9')
+            c = digit;
+    return text;
+}
+
 }  // namespace
 
 const CClockFace::HandPoint* CClockFace::HandTable()
@@ -330,20 +368,31 @@ RECT CClockFace::DrawDigitalTime(CDC* dc, BOOL measure)
     RECT rc{0, kMarkerStrip, W, H + kMarkerStrip};
     if (!dc)
         return rc;
-    const std::string text = plat::GetTimeFormat(LOCALE_USER_DEFAULT, (m_dwFlags & CLOCKFACE_SECONDS) ? 0 : TIME_NOSECONDS,
-                                                 m_Time.GetAsSystemTime());
+    const DWORD format = (m_dwFlags & CLOCKFACE_SECONDS) ? 0 : TIME_NOSECONDS;
     const CFont oldFont = dc->SelectObject(CFont(m_lfFont));
     const COLORREF oldText = dc->SetTextColor(m_crText);
     const COLORREF oldBk = dc->SetBkColor(m_crBackground);
     const int oldMode = dc->SetBkMode(OPAQUE);
     if (measure) {
-        dc->DrawText(text, &rc, DT_CALCRECT | DT_SINGLELINE | DT_CENTER);
+        // The face is measured once and then shows every time of the day,
+        // so it is measured at the widest text it can show rather than at
+        // the time it holds now.
+        const char digit = WidestDigit(*dc);
+        const RECT from = rc;
+        for (const WORD hour : {10, 22}) {
+            RECT r = from;
+            dc->DrawText(WithDigit(plat::GetTimeFormat(LOCALE_USER_DEFAULT, format, TwoDigitHour(hour)), digit), &r,
+                         DT_CALCRECT | DT_SINGLELINE | DT_CENTER);
+            if (hour == 10 || r.right > rc.right)
+                rc = r;
+        }
         if (m_dwFlags & CLOCKFACE_SUNKEN) {
             rc.right += 10;
             rc.bottom += 6;
         }
     } else {
-        dc->DrawText(text, &rc, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        dc->DrawText(plat::GetTimeFormat(LOCALE_USER_DEFAULT, format, m_Time.GetAsSystemTime()), &rc,
+                     DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         if (m_dwFlags & CLOCKFACE_SUNKEN)
             dc->DrawEdge(&rc, EDGE_SUNKEN, BF_RECT);
     }

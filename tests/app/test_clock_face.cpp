@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <QLocale>
+
 #include "app/clocks/ClockFace.h"
 #include "platform/ui/gdi/dib.h"
+#include "platform/ui/gdi/fontmap.h"
 #include "platform/ui/gdi/syscolors.h"
+#include "platform/ui/locale/nls.h"
 #include "tests/app/ClockTestSupport.h"
 
 namespace {
@@ -199,6 +207,68 @@ TEST(ClockFace, DigitalFaceMeasuresAndDrawsBelowItsMarkerStrip)
     const int x = 20 + w / 2 - 8;
     EXPECT_TRUE(CellShownAt(canvas, 15, x - 8, 14));
     EXPECT_TRUE(CellShownAt(canvas, 16, x + 8, 14));
+}
+
+// A digital face is measured once, at whatever time it holds, and then shows
+// every time of the day in that frame: no later text may be wider.
+TEST(ClockFace, DigitalFaceIsMeasuredWideEnoughForEveryTime)
+{
+    struct Case {
+        const char* font;
+        QLocale locale;
+        DWORD flags;
+        int measuredAt[3];  // hour, minute, second held when measured
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    // DejaVu Sans draws "AM" wider than "PM"; D050000L has digits of
+    // different widths and draws "PM" wider.
+    const Case cases[] = {
+        {"Arial", us, CLOCKFACE_DIGITAL, {9, 59, 0}},
+        {"Arial", us, CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS, {9, 59, 59}},
+        {"Arial", us, CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS | CLOCKFACE_SUNKEN, {21, 59, 59}},
+        {"Arial", uk, CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS, {9, 59, 59}},
+        {"DejaVu Sans", us, CLOCKFACE_DIGITAL, {13, 0, 0}},
+        {"DejaVu Sans", uk, CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS, {1, 11, 11}},
+        {"D050000L", us, CLOCKFACE_DIGITAL, {1, 11, 0}},
+        {"D050000L", us, CLOCKFACE_DIGITAL | CLOCKFACE_SECONDS, {11, 11, 11}},
+        {"D050000L", uk, CLOCKFACE_DIGITAL, {11, 11, 0}},
+    };
+    const QLocale old;
+    Canvas canvas(1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " " + c.locale.name().toStdString() + " flags " + std::to_string(c.flags));
+        QLocale::setDefault(c.locale);
+        LOGFONTA lf{};
+        lf.lfHeight = -18;
+        lf.lfWeight = FW_NORMAL;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", c.font);
+        CClockFace face;
+        ASSERT_TRUE(face.Create(nullptr, 0, 171, 67, c.flags));
+        face.SetFont(lf);
+        face.SetTime(At(2027, 1, 5, c.measuredAt[0], c.measuredAt[1], c.measuredAt[2]));
+        RECT rc;
+        face.CalcSize(&canvas.dc, &rc);
+        const int frame = (c.flags & CLOCKFACE_SUNKEN) ? 10 : 0;
+        const int room = rc.right - rc.left - frame;
+
+        const CFont oldFont = canvas.dc.SelectObject(CFont(lf));
+        const DWORD format = (c.flags & CLOCKFACE_SECONDS) ? 0 : TIME_NOSECONDS;
+        int widest = 0;
+        for (WORD hour = 0; hour < 24; ++hour)
+            for (const WORD m : {0, 11, 22, 33, 44, 55, 6, 17, 28, 39, 48, 59}) {
+                const SYSTEMTIME st = At(2027, 1, 5, hour, m, m).GetAsSystemTime();
+                const std::string text = plat::GetTimeFormat(LOCALE_USER_DEFAULT, format, st);
+                RECT t{0, 0, 0, 0};
+                canvas.dc.DrawText(text, &t, DT_CALCRECT | DT_SINGLELINE | DT_CENTER);
+                widest = std::max(widest, static_cast<int>(t.right));
+                EXPECT_LE(t.right, room) << text;
+            }
+        canvas.dc.SelectObject(oldFont);
+        // Wide enough, and not by much more.
+        EXPECT_LE(room, widest + 20) << "widest " << widest;
+    }
+    QLocale::setDefault(old);
 }
 
 TEST(ClockFace, BackgroundAndDialFollowEveryChange)
