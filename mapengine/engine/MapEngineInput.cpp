@@ -255,6 +255,10 @@ void CMapEngine::OnLButtonUp(UINT keys, POINT pt)
                 m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
                 RecalcScale();
                 UpdateView(FALSE);
+            } else if (m_bBandDrawn) {
+                // No new view paints over the band: it goes as it came.
+                std::unique_ptr<CDC> wdc = InputDC();
+                DrawRubberBand(wdc.get(), m_rcRubberBand);
             }
         }
         m_dwFlags &= ~static_cast<DWORD>(MEF_DRAGGING);

@@ -584,3 +584,25 @@ TEST(EngineZoom, OffTheProjectedMapThereIsNothingToZoomTo)
     EXPECT_EQ(r.engine.m_strCursorLon.substr(0, 2), "90");
     EXPECT_EQ(r.engine.m_strCursorLon.back(), 'W');
 }
+
+// A zoom box off the projected map changes no view, so nothing paints over
+// its band: the release takes the band away itself.
+TEST(EngineWindow, AZoomBoxOffTheMapTakesItsBandAway)
+{
+    WindowRig r;
+    ASSERT_NE(r.wnd, nullptr);
+    r.engine.SetProjection("+proj=robin");
+    ASSERT_TRUE(r.engine.RecalcScale());
+    const CGeoRect before = r.engine.m_Extent;
+    QImage& surface = r.wnd->Surface();
+    surface.fill(0xFF102030u);
+    r.engine.m_dwFlags |= MEF_ZOOMBOX;
+    r.Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 2, 2);
+    r.Mouse(QEvent::MouseMove, Qt::LeftButton, 62, 2);
+    ASSERT_EQ(surface.pixel(30, 2), 0xFFEFDFCFu);
+    r.Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 62, 2);
+    EXPECT_EQ(r.engine.m_Extent, before);
+    EXPECT_EQ(surface.pixel(30, 2), 0xFF102030u);
+    EXPECT_EQ(surface.pixel(2, 10), 0xFF102030u);
+    EXPECT_EQ(surface.pixel(62, 10), 0xFF102030u);
+}
