@@ -551,11 +551,19 @@ void CSiteMapLayer::Deselect(CGraphicObject* except)
     }
 }
 
+CGraphicObject* CSiteMapLayer::Dragged() const
+{
+    CGraphicObject* o = Live(m_pDragged);
+    return o && (o->m_dwFlags & GOF_DRAGGING) ? o : nullptr;
+}
+
 void CSiteMapLayer::OnMouseMove(CDC* pDC, UINT keyFlags, int x, int y)
 {
     if (!m_pMapEngine)
         return;
-    CGraphicObject* target = FirstOwnWith(GOF_DRAGGING | GOF_HIGHLIGHTED);
+    CGraphicObject* target = Dragged();
+    if (!target)
+        target = FirstOwnWith(GOF_DRAGGING | GOF_HIGHLIGHTED);
     if (!target && HitTest(x, y))
         target = m_pHit;
     if (target)
@@ -574,6 +582,7 @@ void CSiteMapLayer::OnLButtonDown(CDC* pDC, UINT keyFlags, int x, int y)
     if (m_pHit) {
         m_pHit->OnLButtonDown(pDC, keyFlags, x, y);
         m_pPressed = Live(m_pHit);
+        m_pDragged = m_pPressed;
     }
 }
 
@@ -582,7 +591,10 @@ void CSiteMapLayer::OnLButtonUp(CDC* pDC, UINT keyFlags, int x, int y)
     m_pPressed = nullptr;
     if (!m_pMapEngine)
         return;
-    CGraphicObject* target = FirstOwnWith(GOF_DRAGGING);
+    CGraphicObject* target = Dragged();
+    m_pDragged = nullptr;
+    if (!target)
+        target = FirstOwnWith(GOF_DRAGGING);
     if (!target && HitTest(x, y))
         target = m_pHit;
     if (target)

@@ -128,10 +128,15 @@ private:
     // The first own object with any of the flags, in array order.
     CGraphicObject* FirstOwnWith(DWORD flags) const;
     void Deselect(CGraphicObject* except);
+    // The object our press began dragging, while it drags: the drag makes
+    // it the user's, no longer ours, and its moves and release are ours all
+    // the same.
+    CGraphicObject* Dragged() const;
     const QImage* MaskImage() const;
     RECT ClientArea() const;
 
     CGraphicObject* m_pHit = nullptr;
     CGraphicObject* m_pPressed = nullptr;
+    CGraphicObject* m_pDragged = nullptr;
     CGraphicObject* m_pMenu = nullptr;
 };

@@ -434,44 +434,62 @@ TEST(KeptScene, WhatChangesNoneOfTheUsersObjectsKeepsTheirScene)
 
 // A curved name of the site layer dragged in the design view is the user's
 // from the first step of the drag, and the user's layer draws it from then
-// on: a drag that ends where it began moves nothing, and the next repaints
-// still show the name, not the user's scene as it was without it.
+// on. The drag's release still reaches it: it moves by the drag, or stays
+// when released where it was pressed, and the next repaints show it there,
+// not the user's scene as it was without it.
 TEST(KeptScene, ASiteLayerNameTakenOverByADragShowsOnTheNextRepaints)
 {
-    SceneRig rig;
-    rig.AddCities();
-    // Regions are never kept in the design view: the user's scene is the
-    // curved texts.
-    for (CRegionObject* region : rig.regions)
-        rig.Engine().Document().RemoveObject(region);
-    // After the site layer's first layout, which clears the names of the
-    // last one.
-    rig.Painted();
-    CBezierText* name = rig.texts[1];
-    name->m_dwFlags &= ~static_cast<DWORD>(GOF_USER);
-    name->m_dwFlags |= GOF_TRANSIENT;
-    name->Changed();
-    rig.Engine().m_bDesignMode = TRUE;
-    rig.Painted();
-    rig.Painted();
-    ASSERT_TRUE(rig.host.Theme()->KeepsScene());
-    POINT on{-1, -1};
-    for (int y = name->m_rcBounds.top; y < name->m_rcBounds.bottom && on.x < 0; ++y)
-        for (int x = name->m_rcBounds.left; x < name->m_rcBounds.right && on.x < 0; ++x)
-            if (name->HitTestPart(x, y, nullptr) == kBezierHitBody)
-                on = POINT{x, y};
-    ASSERT_GE(on.x, 0);
-    // Selected by a click first: the drag itself marks nothing to be drawn.
-    rig.host.Click(on);
-    ASSERT_TRUE(name->m_dwFlags & GOF_SELECTED);
-    rig.Painted();
-    rig.host.Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, on);
-    rig.host.MoveTo(POINT{on.x + 30, on.y + 10}, Qt::LeftButton);
-    rig.host.MoveTo(on, Qt::LeftButton);
-    rig.host.Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, on);
-    ASSERT_TRUE(name->m_dwFlags & GOF_USER);
-    ASSERT_FALSE(name->m_dwFlags & GOF_TRANSIENT);
-    const QImage after = rig.Painted();
-    EXPECT_EQ(Differences(after, rig.Fresh()), 0) << "the name the user's layer draws now shows";
-    EXPECT_EQ(Differences(rig.Painted(), after), 0);
+    const struct {
+        const char* name;
+        POINT by;
+    } cases[] = {{"released where it was pressed", {0, 0}}, {"released further on", {30, 10}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneRig rig;
+        rig.AddCities();
+        // Regions are never kept in the design view: the user's scene is
+        // the curved texts.
+        for (CRegionObject* region : rig.regions)
+            rig.Engine().Document().RemoveObject(region);
+        // After the site layer's first layout, which clears the names of
+        // the last one.
+        rig.Painted();
+        CBezierText* name = rig.texts[1];
+        name->m_dwFlags &= ~static_cast<DWORD>(GOF_USER);
+        name->m_dwFlags |= GOF_TRANSIENT;
+        name->Changed();
+        rig.Engine().m_bDesignMode = TRUE;
+        rig.Painted();
+        rig.Painted();
+        ASSERT_TRUE(rig.host.Theme()->KeepsScene());
+        POINT on{-1, -1};
+        for (int y = name->m_rcBounds.top; y < name->m_rcBounds.bottom && on.x < 0; ++y)
+            for (int x = name->m_rcBounds.left; x < name->m_rcBounds.right && on.x < 0; ++x)
+                if (name->HitTestPart(x, y, nullptr) == kBezierHitBody)
+                    on = POINT{x, y};
+        ASSERT_GE(on.x, 0);
+        // Selected by a click first: the drag itself marks nothing to be
+        // drawn until its release.
+        rig.host.Click(on);
+        ASSERT_TRUE(name->m_dwFlags & GOF_SELECTED);
+        rig.Painted();
+        const double west = name->m_GeoPoints[0][0];
+        const POINT to{on.x + c.by.x, on.y + c.by.y};
+        rig.host.Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, on);
+        rig.host.MoveTo(POINT{on.x + 20, on.y + 25}, Qt::LeftButton);
+        rig.host.MoveTo(POINT{on.x + 40, on.y + 5}, Qt::LeftButton);
+        rig.host.MoveTo(to, Qt::LeftButton);
+        rig.host.Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+        ASSERT_TRUE(name->m_dwFlags & GOF_USER);
+        ASSERT_FALSE(name->m_dwFlags & GOF_TRANSIENT);
+        EXPECT_FALSE(name->m_dwFlags & GOF_DRAGGING) << "the release reached it";
+        if (c.by.x == 0) {
+            EXPECT_EQ(name->m_GeoPoints[0][0], west);
+        } else {
+            EXPECT_GT(name->m_GeoPoints[0][0], west);
+        }
+        const QImage after = rig.Painted();
+        EXPECT_EQ(Differences(after, rig.Fresh()), 0) << "the name the user's layer draws now shows";
+        EXPECT_EQ(Differences(rig.Painted(), after), 0);
+    }
 }
