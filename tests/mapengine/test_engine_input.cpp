@@ -606,3 +606,39 @@ TEST(EngineWindow, AZoomBoxOffTheMapTakesItsBandAway)
     EXPECT_EQ(surface.pixel(2, 10), 0xFF102030u);
     EXPECT_EQ(surface.pixel(62, 10), 0xFF102030u);
 }
+
+// Zoom clicks at one place go no deeper than about ten centimetres: the
+// extent keeps a width and height, the scales stay finite, and Zoom Out
+// doubles the view back over the whole world.
+TEST(EngineZoom, ClicksStopAtTheSmallestExtentAndZoomOutComesBack)
+{
+    for (const char* projection : {"", "+proj=gall +lon_0=0"}) {
+        SCOPED_TRACE(projection);
+        InputRig r;
+        r.Add("layer", 1, RECT{0, 0, 0, 0});
+        r.engine.SetProjection(projection);
+        ASSERT_TRUE(r.engine.RecalcScale());
+        double smallest = 360.0;
+        for (int i = 0; i < 80; ++i) {
+            ZoomDrag(r, 100, 40, 100, 40);
+            const CGeoRect& e = r.engine.m_Extent;
+            ASSERT_GE(e.x2 - e.x1, 1e-6) << i;
+            ASSERT_GE(e.y1 - e.y2, 1e-6) << i;
+            ASSERT_TRUE(std::isfinite(r.engine.m_dScaleX) && std::isfinite(r.engine.m_dScaleY)) << i;
+            smallest = std::min(smallest, e.x2 - e.x1);
+        }
+        EXPECT_LT(smallest, 4e-6);
+        // Each click keeps its half inside the last extent, so the clicks
+        // walk into the corner the point lies towards.
+        const auto geo = r.engine.ClientToGeoPoint(POINT{180, 90});
+        EXPECT_NEAR(geo.first, -160.0, 1e-5);
+        EXPECT_NEAR(geo.second, 90.0, 1e-5);
+        for (int i = 0; i < 40; ++i)
+            r.engine.ZoomOut(false);
+        const CGeoRect& e = r.engine.m_Extent;
+        EXPECT_LE(e.x1, -180.0);
+        EXPECT_GE(e.x2, 180.0);
+        EXPECT_GE(e.y1, 90.0);
+        EXPECT_LE(e.y2, -90.0);
+    }
+}
