@@ -1,6 +1,7 @@
 #include "app/trays/AboutTray.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include <QPushButton>
@@ -61,7 +62,9 @@ int CAboutTray::OnCreate()
 
     CDC measure;
     m_font = trays::TrayFont(&measure);
-    m_pHelp = trays::MakeButton(this, IDC_ABOUT_HELP, "Help...", m_font, true);
+    // Shown once placed: shown first, it would be sized to its text, which
+    // shapes the text for nothing.
+    m_pHelp = trays::MakeButton(this, IDC_ABOUT_HELP, "Help...", m_font, false);
     trays::PlaceButton(m_pHelp, HelpRect(), true);
     m_pInfo = trays::MakeButton(this, IDC_ABOUT_INFO, m_strInfoLabel, m_font, false);
     trays::PlaceButton(m_pInfo, InfoRect(), !m_strInfoText.empty());
@@ -158,7 +161,9 @@ void CAboutTray::OnPaint()
     const SIZE size = paint.Size();
     if (paint.Redraws()) {
         mem.FillSolidRect(RECT{0, 0, size.cx, size.cy}, GetSysColor(COLOR_BTNSHADOW));
-        MeasureTips(&mem);
+        // The font stays the tray's for its life, and so does the width.
+        if (m_nTipWidth == 0)
+            MeasureTips(&mem);
         const RECT info{20, 0, 20 + m_nTipWidth, 45};
         DrawInfo(&mem, &info);
         const RECT tips{20, 65, 20 + m_nTipWidth, m_rcClient.bottom};
@@ -167,7 +172,12 @@ void CAboutTray::OnPaint()
     // Beyond narrower contents the tray shows its background.
     RECT client;
     GetClientRect(&client);
-    dc.FillSolidRect(client, m_crBackground);
+    const LONG shownLeft = m_nScrollOffset;
+    const LONG shownTop = m_rcContent.top;
+    const bool covered = shownLeft <= client.left && shownTop <= client.top &&
+                         int64_t{shownLeft} + size.cx >= client.right && int64_t{shownTop} + size.cy >= client.bottom;
+    if (!covered)
+        dc.FillSolidRect(client, m_crBackground);
     dc.BitBlt(m_nScrollOffset, m_rcContent.top, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
     mem.SelectObject(static_cast<CBitmap*>(nullptr));
     // Outside a slide each paint draws the picture afresh, so it is not kept

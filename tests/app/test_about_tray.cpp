@@ -195,6 +195,44 @@ TEST_F(AboutTrayTest, PaintFillsTheContentWithTheShadowColour)
         EXPECT_EQ(plat::FromQRgb(tray.Surface().pixel(p.x, p.y)), shadow) << p.x << "," << p.y;
 }
 
+// Slid past the end of its contents, the tray shows its own background in
+// the whole strip they no longer cover (where the last paint left tips),
+// and the picture, tips and all, everywhere else.
+TEST_F(AboutTrayTest, PaintShowsTheBackgroundWhereTheContentsLeaveTheTray)
+{
+    Make(300);
+    const int step = tray.GetScrollStep();
+    ASSERT_GT(step, 4);
+    const COLORREF background = tray.GetBackgroundColor();
+    const auto whiteIn = [&](int left, int right) {
+        const QImage& surface = tray.Surface();
+        int white = 0;
+        for (int y = 65; y < 140; ++y)
+            for (int x = left; x < right; ++x)
+                white += plat::FromQRgb(surface.pixel(x, y)) == RGB(255, 255, 255);
+        return white;
+    };
+    struct Case {
+        int slides;  // slides to the left so far
+        int shown;   // columns the contents cover from the left
+    };
+    const Case cases[] = {{0, 300}, {1, 300}, {2, 300 - step}};
+    int slid = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slides);
+        for (; slid < c.slides; ++slid)
+            tray.SlideLeft(-1, nullptr);
+        tray.InvalidateRect(nullptr);
+        tray.UpdateWindow();
+        EXPECT_EQ(tray.GetScrollOffset(), -c.slides * step);
+        EXPECT_GT(whiteIn(0, c.shown), 0);
+        const QImage& surface = tray.Surface();
+        for (int y = 0; y < 140; ++y)
+            for (int x = c.shown; x < 300; ++x)
+                ASSERT_EQ(plat::FromQRgb(surface.pixel(x, y)), background) << x << "," << y;
+    }
+}
+
 TEST_F(AboutTrayTest, HelpOpensTheBuiltInPageAndInfoTheBannerText)
 {
     Make(900);
