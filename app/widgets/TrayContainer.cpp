@@ -125,6 +125,8 @@ int CTrayContainer::AddTray(CTray* tray, const std::string& title)
             m_buttons.push_back(MakeCaptionButton(RECT{c.right - kW, c.top, c.right, c.bottom}, title));
             tray->Create(trayRect, this, 0);
             tray->hide();
+            // Painted nowhere until shown: its surface is made then.
+            tray->MakeSurfaceWhenShown();
         }
         if (!m_buttons.empty())
             RecalcLayout();

@@ -261,6 +261,38 @@ TEST_F(TrayContainerTest, SelectingTheNextTraySlidesInThirtyPixelSteps)
     EXPECT_RECT(Rect(trays[0]), 20, 20, 340, 160);
 }
 
+TEST_F(TrayContainerTest, TraysBehindTheFirstKeepPixelsOnlyOnceShown)
+{
+    AddTrays(2);
+    // A tray that paints all it shows, as the About tray is made.
+    auto* drawnWhole = new TestTray(&tickLog);
+    drawnWhole->SetSurfaceRetained(false);
+    trays.push_back(drawnWhole);
+    ASSERT_EQ(strip.AddTray(drawnWhole, kTitles[2]), 2);
+    EXPECT_TRUE(trays[0]->RetainsSurface());
+    for (TestTray* t : {trays[1], trays[2]}) {
+        EXPECT_FALSE(t->isVisible());
+        EXPECT_FALSE(t->HoldsSurface()) << t->GetTitle();
+    }
+
+    Click(strip.GetCaptionButton(1));
+    ASSERT_TRUE(trays[1]->isVisible());
+    EXPECT_TRUE(trays[1]->RetainsSurface());
+    ASSERT_TRUE(trays[1]->HoldsSurface());
+    // What it shows is what a tray that kept its pixels from the start shows.
+    TestTray kept(nullptr);
+    ASSERT_TRUE(kept.Create(Rect(trays[1]), nullptr, 0));
+    kept.UpdateWindow();
+    EXPECT_EQ(trays[1]->Surface(), kept.Surface());
+
+    Click(strip.GetCaptionButton(2));
+    ASSERT_TRUE(drawnWhole->isVisible());
+    EXPECT_FALSE(drawnWhole->RetainsSurface());
+    // Put away again, the ticking tray keeps its pixels.
+    EXPECT_TRUE(trays[1]->RetainsSurface());
+    EXPECT_TRUE(trays[1]->HoldsSurface());
+}
+
 TEST_F(TrayContainerTest, LeftGroupFollowsJumpsBothWays)
 {
     AddTrays(4);

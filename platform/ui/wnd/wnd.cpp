@@ -116,6 +116,7 @@ void CWnd::SetSurfaceRetained(bool retained)
         RetainSurface();
         return;
     }
+    m_retainWhenShown = false;
     if (!m_retained || m_held)
         return;
     m_retained = false;
@@ -127,8 +128,21 @@ void CWnd::SetSurfaceRetained(bool retained)
     update();
 }
 
+void CWnd::MakeSurfaceWhenShown()
+{
+    if (!m_retained || m_held || isVisible())
+        return;
+    m_retained = false;
+    m_retainWhenShown = true;
+    m_unretainedSize = m_surface.size();
+    m_surface = QImage();
+    m_invalid = QRegion(rect());
+    m_erase = true;
+}
+
 void CWnd::RetainSurface()
 {
+    m_retainWhenShown = false;
     if (m_retained)
         return;
     m_retained = true;
@@ -297,6 +311,11 @@ void CWnd::UpdateChildWindows()
 
 void CWnd::UpdateWindow()
 {
+    if (m_retainWhenShown && !m_invalid.isEmpty() && !m_held) {
+        // Painted as a kept surface would have been.
+        RetainSurface();
+        return;
+    }
     if (!m_retained) {
         // Painted where it is shown, at once.
         if (!m_invalid.isEmpty() && !m_held && isVisible())
@@ -643,6 +662,8 @@ bool CWnd::event(QEvent* e)
         plat::Guarded([&] { WindowProc(m->Message(), m->WParam(), m->LParam()); });
         return true;
     }
+    if (e->type() == QEvent::Show && m_retainWhenShown)
+        plat::Guarded([&] { RetainSurface(); });
     return QWidget::event(e);
 }
 

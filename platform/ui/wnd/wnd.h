@@ -47,6 +47,10 @@ public:
     // outside a paint (a CClientDC, say) or a hold on painting makes the
     // window keep its surface from then on, so nothing drawn is ever lost.
     void SetSurfaceRetained(bool retained);
+    bool RetainsSurface() const { return m_retained; }
+    // A hidden window that keeps its pixels holds none until it is shown or
+    // painted (or its surface is asked for): its surface is made then.
+    void MakeSurfaceWhenShown();
     bool HoldsSurface() const { return !m_surface.isNull(); }
     void GetClientRect(RECT* rc) const;
     void InvalidateRect(const RECT* rc = nullptr, BOOL erase = TRUE);
@@ -175,6 +179,7 @@ private:
     bool m_hasBackground = false;
     bool m_contextMenuKeys = false;
     bool m_retained = true;
+    bool m_retainWhenShown = false;
     QSize m_unretainedSize;
     COLORREF m_background = 0;
     QRegion m_paintRegion;
