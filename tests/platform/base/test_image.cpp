@@ -987,8 +987,13 @@ Bytes Frame(uint8_t code, unsigned width, unsigned height, unsigned components =
 {
     Bytes s = {0xFF, code, 0, uint8_t(8 + 3 * components), precision, uint8_t(height >> 8), uint8_t(height),
                uint8_t(width >> 8), uint8_t(width), uint8_t(components)};
-    for (unsigned c = 0; c < components; ++c)
-        s.insert(s.end(), {uint8_t(c + 1), factors, 0});
+    // Byte by byte: GCC 12 at -O3 takes inserting a braced list here for a
+    // write past the end.
+    for (unsigned c = 0; c < components; ++c) {
+        s.push_back(uint8_t(c + 1));
+        s.push_back(factors);
+        s.push_back(0);
+    }
     return s;
 }
 
