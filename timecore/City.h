@@ -32,12 +32,6 @@ public:
     CSiteTime m_SiteTime;
     uint8_t m_bUserDefined = 0;
 
-    // Texts of the city's row in the city selection list; never stored.
-    std::string m_strListName;
-    std::string m_strListTime;
-    std::string m_strListDate;
-    std::string m_strListZone;
-
     // The store that holds the city, set by the store; never stored.
     const CPlaceStore* m_pPlaces = nullptr;
 };

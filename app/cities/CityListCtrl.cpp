@@ -79,13 +79,13 @@ int CCityListCtrl::NeededWidth(int column) const
     return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
 }
 
-int CCityListCtrl::InsertCity(int row, CCity* city)
+int CCityListCtrl::InsertCity(int row, CCity* city, const RowTexts& texts)
 {
     auto* item = new QTreeWidgetItem;
-    item->setText(0, QString::fromStdString(city->m_strListName));
-    item->setText(1, QString::fromStdString(city->m_strListZone));
-    item->setText(2, QString::fromStdString(city->m_strListDate));
-    item->setText(3, QString::fromStdString(city->m_strListTime));
+    item->setText(0, QString::fromStdString(texts.name));
+    item->setText(1, QString::fromStdString(texts.zone));
+    item->setText(2, QString::fromStdString(texts.date));
+    item->setText(3, QString::fromStdString(texts.time));
     item->setData(0, kCityRole, QVariant::fromValue(reinterpret_cast<quintptr>(city)));
     row = std::clamp(row, 0, topLevelItemCount());
     insertTopLevelItem(row, item);

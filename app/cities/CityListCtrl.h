@@ -3,6 +3,8 @@
 // click on the same column reversing the order.
 #pragma once
 
+#include <string>
+
 #include <QTreeWidget>
 
 #include "platform/base/wintypes.h"
@@ -23,9 +25,16 @@ public:
     void FitColumnsToTexts();
     // The width the column needs to show its caption and every text whole.
     int NeededWidth(int column) const;
-    // Inserts a row for the city from its list texts at the row; gives the
-    // row it took.
-    int InsertCity(int row, CCity* city);
+    // The texts of a city's row, made as the row is.
+    struct RowTexts {
+        std::string name;
+        std::string zone;
+        std::string date;
+        std::string time;
+    };
+    // Inserts a row for the city with those texts at the row; gives the row
+    // it took.
+    int InsertCity(int row, CCity* city, const RowTexts& texts);
     // Sorts by the column; the rows keep their selection.
     void Sort(BOOL ascending, int column = 0);
     // The first selected row and its city; -1 and null when none is.

@@ -112,11 +112,9 @@ void CCitySelectionDialog::AddCityRow(CCity* city, int& row, const CTimePoint& u
     city->m_SiteTime.Set(utc, zone, city->m_dLatitude, city->m_dLongitude);
     const SYSTEMTIME local = city->m_SiteTime.GetLocalTime().GetAsSystemTime();
     const plat::Nls nls;
-    city->m_strListName = city->GetName();
-    city->m_strListZone = city->GetZoneAbbreviation();
-    city->m_strListTime = nls.FormatTime(local, TIME_NOSECONDS);
-    city->m_strListDate = nls.FormatDate(local, DATE_SHORTDATE);
-    m_CityList->InsertCity(row, city);
+    const CCityListCtrl::RowTexts texts{city->GetName(), city->GetZoneAbbreviation(),
+                                        nls.FormatDate(local, DATE_SHORTDATE), nls.FormatTime(local, TIME_NOSECONDS)};
+    m_CityList->InsertCity(row, city, texts);
     ++row;
 }
 
