@@ -52,6 +52,30 @@ TEST(Paths, ProgramFoldersDefaultBelowHome)
     EXPECT_EQ(plat::ConfigDir(false), dirs.ConfigHome() + "/Orvandel/Chronovista");
 }
 
+TEST(Paths, RuntimeFolderIsTheSessionsOrNone)
+{
+    // Unlike the other folders it has no place below home to fall back to:
+    // the single instance's folder then goes elsewhere.
+    testsupport::ScopedXdgDirs dirs;
+    ScopedEnv home("HOME", dirs.Root().c_str());
+    struct Case {
+        const char* value;
+        const char* expected;
+    } const cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"run/user/1000", ""},
+        {"/run/user/1000", "/run/user/1000"},
+        {"/run/user/1000//", "/run/user/1000"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        ScopedEnv runtime("XDG_RUNTIME_DIR", c.value);
+        EXPECT_EQ(plat::RuntimeDir(), c.expected);
+    }
+}
+
 TEST(Paths, ReplaceExtensionWorksOnTheFileName)
 {
     struct Case {
