@@ -101,11 +101,12 @@ void CMapDocument::RemoveObjects(DWORD flags)
     auto& a = m_GraphicObjectArray;
     // Only the sets of the objects that go see a change: the site layer
     // clears its labels at every layout, most often none.
-    const auto gone =
-        std::stable_partition(a.begin(), a.end(), [flags](const GraphicObjectPtr& o) { return !(o->m_dwFlags & flags); });
-    for (auto it = gone; it != a.end(); ++it)
-        Changed((*it)->m_dwFlags | (*it)->m_dwCountedFlags);
-    a.erase(gone, a.end());
+    const auto goes = [flags](const GraphicObjectPtr& o) { return (o->m_dwFlags & flags) != 0; };
+    for (const GraphicObjectPtr& o : a) {
+        if (goes(o))
+            Changed(o->m_dwFlags | o->m_dwCountedFlags);
+    }
+    a.erase(std::remove_if(a.begin(), a.end(), goes), a.end());
 }
 
 BOOL CMapDocument::RemoveObject(CGraphicObject* object)
