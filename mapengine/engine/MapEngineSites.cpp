@@ -72,9 +72,7 @@ CSiteObject* CMapEngine::AddSite(const SiteDefinition& fields)
         return nullptr;
     s->m_dwFlags &= ~static_cast<DWORD>(GOF_TRANSIENT | GOF_USER);
     s->m_dwFlags |= GOF_COMPLETE | GOF_DEFINITION | GOF_SHOWN;
-    Document().Changed(s->m_dwFlags);
-    s->m_dwCountedFlags = s->m_dwFlags;
-    m_GraphicObjectArray.push_back(std::move(site));
+    InsertObject(GetObjectCount(), std::move(site));
     return s;
 }
 
