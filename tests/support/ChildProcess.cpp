@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -27,6 +28,21 @@ sockaddr_in Loopback(uint16_t port)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     return a;
+}
+
+// Reaps pid, waiting up to timeoutMs; true once it is gone.
+bool Reaped(pid_t pid, int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace
@@ -108,9 +124,14 @@ ChildProcess::ChildProcess(std::vector<std::string> args, bool keepOutput)
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0) {
+        // A child that ignores SIGTERM, or is too starved to act on it,
+        // must not hold the test past its timeout.
         kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+        if (!Reaped(m_pid, kEndGraceMs)) {
+            kill(m_pid, SIGKILL);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
     }
     if (m_out >= 0)
         close(m_out);
@@ -133,6 +154,9 @@ int ChildProcess::Wait()
 
 std::string ChildProcess::ReadLine(int timeoutMs)
 {
+    // One bound for the whole line: output that trickles in without an end
+    // of line must not stretch the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const size_t eol = m_buffer.find('\n');
         if (eol != std::string::npos) {
@@ -140,8 +164,10 @@ std::string ChildProcess::ReadLine(int timeoutMs)
             m_buffer.erase(0, eol + 1);
             return line;
         }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
         pollfd p = {m_out, POLLIN, 0};
-        if (m_out < 0 || poll(&p, 1, timeoutMs) != 1)
+        if (m_out < 0 || left < 0 || poll(&p, 1, static_cast<int>(left)) != 1)
             return {};
         char chunk[256];
         const ssize_t n = read(m_out, chunk, sizeof chunk);

@@ -25,9 +25,12 @@ bool WaitAccepting(uint16_t port, int timeoutMs = 5000);
 
 // A child process with standard input from /dev/null and standard error
 // thrown away; its standard output is thrown away too, or kept for
-// ReadLine. The destructor ends it with SIGTERM and waits for it.
+// ReadLine. The destructor ends it with SIGTERM, and with SIGKILL when it
+// has not ended kEndGraceMs later.
 class ChildProcess {
 public:
+    static constexpr int kEndGraceMs = 5000;
+
     explicit ChildProcess(std::vector<std::string> args, bool keepOutput = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
