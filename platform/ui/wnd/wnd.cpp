@@ -119,12 +119,7 @@ void CWnd::SetSurfaceRetained(bool retained)
     m_retainWhenShown = false;
     if (!m_retained || m_held)
         return;
-    m_retained = false;
-    m_unretainedSize = m_surface.size();
-    m_surface = QImage();
-    // Nothing of the old picture is kept: all of it is painted again.
-    m_invalid = QRegion(rect());
-    m_erase = true;
+    DropSurface();
     update();
 }
 
@@ -132,8 +127,13 @@ void CWnd::MakeSurfaceWhenShown()
 {
     if (!m_retained || m_held || isVisible())
         return;
-    m_retained = false;
+    DropSurface();
     m_retainWhenShown = true;
+}
+
+void CWnd::DropSurface()
+{
+    m_retained = false;
     m_unretainedSize = m_surface.size();
     m_surface = QImage();
     m_invalid = QRegion(rect());

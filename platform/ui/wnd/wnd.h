@@ -155,6 +155,9 @@ private:
     QSize SurfaceSize() const { return m_retained ? m_surface.size() : m_unretainedSize; }
     // A window without a retained surface starts keeping one.
     void RetainSurface();
+    // Lets the surface go: nothing of the old picture is kept, and all of
+    // it is painted again.
+    void DropSurface();
     void PaintUnretained(QPaintEvent* e);
     // Shows the region of the kept surface with OnPaintOver's drawing over it.
     void ShowPaintedOver(QPainter& p, const QRegion& region);
