@@ -3,7 +3,7 @@
 # side-by-side benchmark run (cairo, for its drawing anchor) need, and the
 # German locale that the decimal-comma tests run under. Without python3 the
 # layering tests, and without clang the clang warning tests (the web client,
-# every header of ours together), are left out of the suite, so both are
+# every header of the program together), are left out of the suite, so both are
 # installed; Xvfb gives the whole-program measure its display when none is
 # set.
 set -euo pipefail
