@@ -4,6 +4,7 @@
 // is both; a layer or object never needs the engine itself.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,6 +89,10 @@ public:
     void GeoRectToClient(const CGeoRect& rect, RECT* out) const;
     void ClientToGeo(const int* x, const int* y, double* lon, double* lat) const;
     std::pair<double, double> ClientToGeoPoint(POINT pt) const;
+    // Off a projected map ClientToGeo answers HUGE_VAL: such a point has no
+    // place to be stored at.
+    static bool HasPlace(double lon, double lat) { return std::isfinite(lon) && std::isfinite(lat); }
+    static bool HasPlace(const std::pair<double, double>& geo) { return HasPlace(geo.first, geo.second); }
     CGeoRect ClientRectToGeo(const RECT& rc) const;
     // Border offset of client coordinates: the border width while the
     // border is shown, else 0.

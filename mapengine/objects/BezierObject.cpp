@@ -59,9 +59,14 @@ void CBezierObject::BeginPlacing(int cursorId)
 void CBezierObject::PlaceClick(CDC* dc, int x, int y)
 {
     if (m_nPoints < kBezierPoints) {
+        std::pair<double, double> geo{0.0, 0.0};
+        if (m_pMapEngine) {
+            geo = m_pMapEngine->ClientToGeoPoint(POINT{x, y});
+            if (!CMapView::HasPlace(geo))
+                return;
+        }
         m_ClientPoints[m_nPoints] = POINT{x, y};
         if (m_pMapEngine) {
-            const auto geo = m_pMapEngine->ClientToGeoPoint(POINT{x, y});
             m_GeoPoints[m_nPoints][0] = geo.first;
             m_GeoPoints[m_nPoints][1] = geo.second;
         }
@@ -277,10 +282,16 @@ void CBezierObject::OnLButtonUp(CDC* dc, UINT keys, int x, int y)
     DragStep(x, y);
     m_ptLastDrag = POINT{-1, -1};
     if (m_pMapEngine) {
+        // All points land on the map or the curve stays where it was.
+        std::pair<double, double> geo[kBezierPoints];
+        bool placed = true;
         for (int i = 0; i < kBezierPoints; ++i) {
-            const auto geo = m_pMapEngine->ClientToGeoPoint(m_DragPoints[i]);
-            m_GeoPoints[i][0] = geo.first;
-            m_GeoPoints[i][1] = geo.second;
+            geo[i] = m_pMapEngine->ClientToGeoPoint(m_DragPoints[i]);
+            placed = placed && CMapView::HasPlace(geo[i]);
+        }
+        for (int i = 0; placed && i < kBezierPoints; ++i) {
+            m_GeoPoints[i][0] = geo[i].first;
+            m_GeoPoints[i][1] = geo[i].second;
         }
     }
     ProjectPoints();

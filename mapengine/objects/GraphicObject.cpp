@@ -360,6 +360,8 @@ void CGraphicObject::SetGeoBox(const double* lonlat)
     const int h = CGOUtility::TwipsToPixelsY(plat::ClampCoord(static_cast<int64_t>(m_nPointSize) * 10));
     const auto upper = m_pMapEngine->ClientToGeoPoint(POINT{p.x, plat::ClampCoord(static_cast<int64_t>(p.y) - h)});
     const auto lower = m_pMapEngine->ClientToGeoPoint(POINT{p.x, plat::ClampCoord(static_cast<int64_t>(p.y) + h)});
+    if (!CMapView::HasPlace(upper) || !CMapView::HasPlace(lower))
+        return;
     m_GeoBox[0] = upper.first;
     m_GeoBox[1] = upper.second;
     m_GeoBox[2] = lower.first;

@@ -149,14 +149,21 @@ POINT CRegion::Project(double lon, double lat) const
     return POINT{plat::ClampCoord(p.x), plat::ClampCoord(p.y)};
 }
 
-void CRegion::Unproject(int x, int y, double* lon, double* lat) const
+bool CRegion::Unproject(int x, int y, double* lon, double* lat) const
 {
     if (const CMapView* engine = Engine()) {
-        engine->ClientToGeo(&x, &y, lon, lat);
-        return;
+        double gLon = 0.0;
+        double gLat = 0.0;
+        engine->ClientToGeo(&x, &y, &gLon, &gLat);
+        if (!CMapView::HasPlace(gLon, gLat))
+            return false;
+        *lon = gLon;
+        *lat = gLat;
+        return true;
     }
     *lon = x;
     *lat = y;
+    return true;
 }
 
 RegionVertex& CRegion::AddVertex(const RegionVertex& v)
@@ -911,10 +918,11 @@ void CRegion::OnLButtonDown(CDC*, UINT, int x, int y)
 
 void CRegion::DragVertex(int x, int y)
 {
-    RegionVertex& v = EditVertices()[static_cast<size_t>(m_nDragVertex)];
     double lon = 0.0;
     double lat = 0.0;
-    Unproject(x, y, &lon, &lat);
+    if (!Unproject(x, y, &lon, &lat))
+        return;
+    RegionVertex& v = EditVertices()[static_cast<size_t>(m_nDragVertex)];
     const double dLon = lon - v.longitude;
     const double dLat = lat - v.latitude;
     if (m_Vertices[static_cast<size_t>(PrevVertex(m_nDragVertex))].IsCurve()) {
@@ -931,10 +939,11 @@ void CRegion::DragVertex(int x, int y)
 
 void CRegion::DragControl(int x, int y)
 {
-    RegionVertex& v = EditVertices()[static_cast<size_t>(m_nDragVertex)];
     double lon = 0.0;
     double lat = 0.0;
-    Unproject(x, y, &lon, &lat);
+    if (!Unproject(x, y, &lon, &lat))
+        return;
+    RegionVertex& v = EditVertices()[static_cast<size_t>(m_nDragVertex)];
     double* oppLon = nullptr;
     double* oppLat = nullptr;
     if (m_nDragKind == RGN_HIT_INCONTROL) {
@@ -1017,18 +1026,28 @@ void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
         if (m_nDragKind == RGN_HIT_SEGMENT && (dx != 0 || dy != 0)) {
             std::vector<FlatPoint> points;
             FlattenSegments(points, 0, GetVertexCount() - 1, false);
+            // The outline moves whole or not at all: one anchor pushed off
+            // the map would leave it torn.
+            std::vector<std::pair<int, GeoPair>> moved;
+            bool placed = true;
             for (const FlatPoint& p : points) {
                 if (!(p.flags & FPF_ANCHOR) || !ValidVertex(p.vertex))
                     continue;
-                RegionVertex& v = EditVertices()[static_cast<size_t>(p.vertex)];
-                double lon = 0.0;
-                double lat = 0.0;
-                Unproject(plat::ClampCoord(static_cast<int64_t>(p.x) + dx),
-                          plat::ClampCoord(static_cast<int64_t>(p.y) + dy), &lon, &lat);
+                GeoPair to{0.0, 0.0};
+                placed = placed && Unproject(plat::ClampCoord(static_cast<int64_t>(p.x) + dx),
+                                             plat::ClampCoord(static_cast<int64_t>(p.y) + dy), &to.lon, &to.lat);
+                moved.emplace_back(p.vertex, to);
+            }
+            if (!placed)
+                moved.clear();
+            for (const auto& [vertex, to] : moved) {
+                RegionVertex& v = EditVertices()[static_cast<size_t>(vertex)];
+                const double lon = to.lon;
+                const double lat = to.lat;
                 const double dLon = lon - v.longitude;
                 const double dLat = lat - v.latitude;
                 if (v.IsCurve()) {
-                    RegionVertex& next = EditVertices()[static_cast<size_t>(NextVertex(p.vertex))];
+                    RegionVertex& next = EditVertices()[static_cast<size_t>(NextVertex(vertex))];
                     v.outLongitude += dLon;
                     v.outLatitude += dLat;
                     next.inLongitude += dLon;
@@ -1087,15 +1106,15 @@ void CRegion::MakeSmooth(int vertex, bool symmetrical)
 void CRegion::InsertPoint(int start, int x, int y)
 {
     const int nextIndex = NextVertex(start);
-    RegionVertex& s = EditVertices()[static_cast<size_t>(start)];
     RegionVertex added;
+    if (!m_Vertices[static_cast<size_t>(start)].IsCurve() && !Unproject(x, y, &added.longitude, &added.latitude))
+        return;
+    RegionVertex& s = EditVertices()[static_cast<size_t>(start)];
     added.colour = s.colour;
     added.lineStyle = s.lineStyle;
     added.width = s.width;
     added.flags = s.flags;
-    if (!s.IsCurve()) {
-        Unproject(x, y, &added.longitude, &added.latitude);
-    } else {
+    if (s.IsCurve()) {
         const int step = HitTestStep(x, y);
         const double t = step >= 0 ? static_cast<double>(step) / kCurveSteps : 0.5;
         RegionVertex& n = m_Vertices[static_cast<size_t>(nextIndex)];

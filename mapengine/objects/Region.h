@@ -140,7 +140,8 @@ public:
 
     // Client point of a geographic one, and back.
     POINT Project(double lon, double lat) const;
-    void Unproject(int x, int y, double* lon, double* lat) const;
+    // False, leaving lon and lat alone, for a point off the map.
+    bool Unproject(int x, int y, double* lon, double* lat) const;
 
     // Flattens the vertices first to last (wrapping) and the segments
     // leaving them into list.

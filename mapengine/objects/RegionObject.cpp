@@ -129,8 +129,9 @@ CRegion* CRegionObject::AddRectangleOutline(int x, int y)
 {
     auto region = std::make_unique<CRegion>(this);
     double l1 = 0.0, b1 = 0.0, l2 = 0.0, b2 = 0.0;
-    region->Unproject(x - kNewHalfWidth, y - kNewHalfHeight, &l1, &b1);
-    region->Unproject(x + kNewHalfWidth, y + kNewHalfHeight, &l2, &b2);
+    if (!region->Unproject(x - kNewHalfWidth, y - kNewHalfHeight, &l1, &b1) ||
+        !region->Unproject(x + kNewHalfWidth, y + kNewHalfHeight, &l2, &b2))
+        return nullptr;
     auto corner = [&](double lon, double lat, double outLon, double outLat, double inLon, double inLat) {
         region->AddVertex(RegionVertex::Curve(lon, lat, outLon, outLat, inLon, inLat));
     };
@@ -144,7 +145,9 @@ CRegion* CRegionObject::AddRectangleOutline(int x, int y)
 
 void CRegionObject::Place(CDC* dc, int x, int y)
 {
-    AddRectangleOutline(x, y);
+    // Placing stays on until the outline lands on the map.
+    if (!AddRectangleOutline(x, y))
+        return;
     m_dwFlags &= ~static_cast<DWORD>(GOF_PLACING);
     m_dwFlags |= GOF_COMPLETE | GOF_SHOWN;
     ReleasePlacingMouse();

@@ -46,6 +46,7 @@ public:
 
     // A new outline: the 100 x 40 pixel rectangle of four cusp curves
     // centred on the client point.
+    // Null, adding nothing, where the outline would reach off the map.
     CRegion* AddRectangleOutline(int x, int y);
     // Flattens every outline; the bounds hold them all, grown by twice the
     // tolerance.

@@ -557,9 +557,17 @@ void CSiteObject::OnLButtonDown(CDC* dc, UINT keys, int x, int y)
 {
     m_dwFlags |= GOF_DRAGGING;
     if (m_dwFlags & GOF_PLACING) {
+        std::pair<double, double> geo{m_dLongitude, m_dLatitude};
+        if (m_pMapEngine) {
+            geo = m_pMapEngine->ClientToGeoPoint(POINT{x, y});
+            // Off the map the site has no place yet: placing goes on.
+            if (!CMapView::HasPlace(geo)) {
+                m_dwFlags &= ~static_cast<DWORD>(GOF_DRAGGING);
+                return;
+            }
+        }
         m_ptAnchor = POINT{x, y};
         if (m_pMapEngine) {
-            const auto geo = m_pMapEngine->ClientToGeoPoint(m_ptAnchor);
             m_dLongitude = geo.first;
             m_dLatitude = geo.second;
         }

@@ -234,9 +234,18 @@ void CTextBlock::SetGeometry(const RECT& box, const POINT& anchor)
         m_ptAnchor = anchor;
         return;
     }
-    m_pMapEngine->ClientToGeo(&box.left, &box.top, &m_GeoTopLeft[0], &m_GeoTopLeft[1]);
-    m_pMapEngine->ClientToGeo(&box.right, &box.bottom, &m_GeoBottomRight[0], &m_GeoBottomRight[1]);
-    m_pMapEngine->ClientToGeo(&anchor.x, &anchor.y, &m_GeoAnchor[0], &m_GeoAnchor[1]);
+    // A box reaching off the map keeps the place it had.
+    const auto topLeft = m_pMapEngine->ClientToGeoPoint(POINT{box.left, box.top});
+    const auto bottomRight = m_pMapEngine->ClientToGeoPoint(POINT{box.right, box.bottom});
+    const auto geoAnchor = m_pMapEngine->ClientToGeoPoint(anchor);
+    if (!CMapView::HasPlace(topLeft) || !CMapView::HasPlace(bottomRight) || !CMapView::HasPlace(geoAnchor))
+        return;
+    m_GeoTopLeft[0] = topLeft.first;
+    m_GeoTopLeft[1] = topLeft.second;
+    m_GeoBottomRight[0] = bottomRight.first;
+    m_GeoBottomRight[1] = bottomRight.second;
+    m_GeoAnchor[0] = geoAnchor.first;
+    m_GeoAnchor[1] = geoAnchor.second;
 }
 
 void CTextBlock::SetAutomatic(bool on)
