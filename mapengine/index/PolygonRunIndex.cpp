@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <utility>
 #include <vector>
 
 #include "mapengine/MapMessages.h"
@@ -27,39 +28,24 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// Bytes of the file on their way out, written in large pieces.
+// The file's bytes, gathered whole so that the file is put in place at once.
 class RunListWriter {
 public:
-    explicit RunListWriter(CFile* file) : m_pFile(file) {}
     void Put32(uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
             m_Bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        Spill();
     }
     void Put16(uint16_t v)
     {
         m_Bytes.push_back(static_cast<uint8_t>(v));
         m_Bytes.push_back(static_cast<uint8_t>(v >> 8));
-        Spill();
     }
-    uint64_t Position() const { return m_nWritten + m_Bytes.size(); }
-    void Flush()
-    {
-        m_pFile->Write(m_Bytes.data(), m_Bytes.size());
-        m_nWritten += m_Bytes.size();
-        m_Bytes.clear();
-    }
+    uint64_t Position() const { return m_Bytes.size(); }
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
 
 private:
-    void Spill()
-    {
-        if (m_Bytes.size() >= 65536)
-            Flush();
-    }
-    CFile* m_pFile;
     std::vector<uint8_t> m_Bytes;
-    uint64_t m_nWritten = 0;
 };
 
 }  // namespace
@@ -117,44 +103,47 @@ BOOL CQuadTree::BuildPolygonIndex(const CCIAMapLayer& reader, const std::string&
                      mapmsg::kIconError);
         return FALSE;
     }
-    CFile file;
-    CFileException error(CFileException::none, 0, lstPath);
-    if (!file.Open(lstPath, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeBinary,
-                   &error)) {
-        mapmsg::Show(plat::FormatC("Error opening %s: %d", lstPath.c_str(), error.m_cause), mapmsg::kIconError);
+    // The node words change only once the file they point into is in place.
+    std::vector<std::pair<int, DWORD>> nodeWords;
+    RunListWriter out;
+    out.Put32(kPolygonRunIndexMagic);
+    for (int node = 0; node < GetNodeCount(); ++node) {
+        std::vector<CPolygonRun>& list = lists[static_cast<size_t>(node)];
+        if (list.empty()) {
+            // A leaf keeps no position of an older build.
+            QuadNode n;
+            if (!GetNode(node, &n))
+                return FALSE;
+            if (n.IsLeaf() && n.m_nChild[0] != 0)
+                nodeWords.emplace_back(node, 0);
+            continue;
+        }
+        nodeWords.emplace_back(node, static_cast<DWORD>(out.Position()));
+        for (const CPolygonRun& r : list) {
+            out.Put32(r.m_nOffset);
+            out.Put16(r.m_nCount);
+        }
+        out.Put32(0);
+        out.Put16(0);
+        std::vector<CPolygonRun>().swap(list);
+    }
+    // A new file put in place of whatever has the name: a link there (one
+    // that came with the data's folder) is replaced, not written through.
+    try {
+        plat::AtomicWriteFile(lstPath, out.Bytes());
+    } catch (const CFileException& e) {
+        if (e.m_cause == CFileException::diskFull || e.m_cause == CFileException::hardIO)
+            mapmsg::Show(plat::FormatC("CFileException, cause is %d\nPolygon:%d Point count: %ld, Offset: %ld",
+                                       e.m_cause, polygon, static_cast<long>(pointCount),
+                                       static_cast<long>(out.Position())),
+                         mapmsg::kIconError);
+        else
+            mapmsg::Show(plat::FormatC("Error opening %s: %d", lstPath.c_str(), e.m_cause), mapmsg::kIconError);
         return FALSE;
     }
-    RunListWriter out(&file);
-    try {
-        out.Put32(kPolygonRunIndexMagic);
-        for (int node = 0; node < GetNodeCount(); ++node) {
-            std::vector<CPolygonRun>& list = lists[static_cast<size_t>(node)];
-            if (list.empty()) {
-                // A leaf keeps no position of an older build.
-                QuadNode n;
-                if (!GetNode(node, &n))
-                    return FALSE;
-                if (n.IsLeaf() && n.m_nChild[0] != 0 && !SetNodeWord(node, 0, 0))
-                    return FALSE;
-                continue;
-            }
-            if (!SetNodeWord(node, static_cast<DWORD>(out.Position()), 0))
-                return FALSE;
-            for (const CPolygonRun& r : list) {
-                out.Put32(r.m_nOffset);
-                out.Put16(r.m_nCount);
-            }
-            out.Put32(0);
-            out.Put16(0);
-            std::vector<CPolygonRun>().swap(list);
-        }
-        out.Flush();
-        file.Close();
-    } catch (const CFileException& e) {
-        mapmsg::Show(plat::FormatC("CFileException, cause is %d\nPolygon:%d Point count: %ld, Offset: %ld", e.m_cause,
-                                   polygon, static_cast<long>(pointCount), static_cast<long>(out.Position())),
-                     mapmsg::kIconError);
-        return FALSE;
+    for (const auto& [node, word] : nodeWords) {
+        if (!SetNodeWord(node, word, 0))
+            return FALSE;
     }
     return TRUE;
 }

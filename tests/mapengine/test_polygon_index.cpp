@@ -1,9 +1,12 @@
 // Polygon data and the polygon-run index: offsets from the walk and from
 // the index file, hostile data refused, stale index files left unused, the
-// derived file names, and the runs of known polygons, also past 65535
-// points, against the run index the generator in tools/ worked out.
+// derived file names, the runs of known polygons, also past 65535 points,
+// against the run index the generator in tools/ worked out, and the run
+// index stored whole: a link at its name replaced, a failed store harmless.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "mapengine/index/PolygonData.h"
 #include "mapengine/index/PolygonRunIndex.h"
 #include "mapengine/index/QuadTree.h"
+#include "platform/base/files.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/mapengine/QuadTreeRig.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -381,4 +385,63 @@ TEST(PolygonRunIndex, FailuresWriteNothingAndSaySo)
     ASSERT_EQ(r.boxes.Boxes().size(), 2u);
     EXPECT_EQ(r.boxes.Boxes()[1].text, "Error opening " + r.sdf + ": 5");
     EXPECT_EQ(ReadBytes(r.sdf), before);
+}
+
+// The index is made anew beside the data, often in a folder that came with
+// the data: a link found at its name (planted by whoever shipped the folder)
+// is replaced by the new index, never followed into the file it names.
+TEST(PolygonRunIndex, ALinkAtTheIndexNameIsReplacedNotWrittenThrough)
+{
+    enum class Link { symbolic, hard };
+    for (const Link kind : {Link::symbolic, Link::hard}) {
+        SCOPED_TRACE(kind == Link::symbolic ? "symbolic link" : "hard link");
+        IndexRig r;
+        ASSERT_TRUE(r.tree.Open(FALSE));
+        const std::string other = r.dirs.Root() + "/someone-elses.txt";
+        const std::vector<uint8_t> otherBytes = {'k', 'e', 'e', 'p', '\n'};
+        WriteBytes(other, otherBytes);
+        ASSERT_EQ(kind == Link::symbolic ? ::symlink(other.c_str(), r.lst.c_str()) : ::link(other.c_str(), r.lst.c_str()),
+                  0);
+
+        const auto runs = r.Build({{{10 * M, 10 * M}, {20 * M, 10 * M}}});
+        EXPECT_EQ(runs[1], (std::vector<LstRun>{{11, 3}}));
+        EXPECT_EQ(ReadBytes(other), otherBytes);
+        struct stat st {};
+        ASSERT_EQ(::lstat(r.lst.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_TRUE(r.boxes.Boxes().empty());
+    }
+}
+
+// A disk that fills while the index is stored leaves the index and the
+// tree's words of the build before, so the two still agree.
+TEST(PolygonRunIndex, AFailedStoreKeepsTheOldIndexAndTheTreesWords)
+{
+    IndexRig r;
+    ASSERT_TRUE(r.tree.Open(FALSE));
+    r.Build({{{10 * M, 10 * M}, {20 * M, 10 * M}}});
+    const std::vector<uint8_t> before = ReadBytes(r.lst);
+    QuadNode leafBefore;
+    ASSERT_TRUE(r.tree.GetNode(1, &leafBefore));
+
+    WriteBytes(r.sdf, SdfBytes({{{-10 * M, 10 * M}}, {{10 * M, 10 * M}, {20 * M, 10 * M}}}));
+    CCIAMapLayer reader;
+    ASSERT_TRUE(reader.Open(r.sdf, FALSE));
+    const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+        errno = ENOSPC;
+        return -1;
+    });
+    EXPECT_FALSE(r.tree.BuildPolygonIndex(reader, r.lst));
+    plat::SetAtomicRenameOverride(previous);
+
+    ASSERT_EQ(r.boxes.Boxes().size(), 1u);
+    EXPECT_EQ(r.boxes.Boxes()[0].text.rfind("CFileException, cause is 13\nPolygon:2 Point count: 2, Offset: ", 0), 0u)
+        << r.boxes.Boxes()[0].text;
+    EXPECT_EQ(ReadBytes(r.lst), before);
+    for (int node : {1, 4}) {
+        QuadNode n;
+        ASSERT_TRUE(r.tree.GetNode(node, &n));
+        EXPECT_EQ(n.m_nChild[0], node == 1 ? leafBefore.m_nChild[0] : 0) << node;
+    }
 }
