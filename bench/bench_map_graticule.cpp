@@ -14,6 +14,7 @@
 #include "mapengine/layers/MapScaleLayer.h"
 #include "bench/program_map.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ void DrawWorld(benchmark::State& state, DWORD flags, double spacing)
 {
     App();
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_dwFlags |= MEF_BORDER;
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    testsupport::AimAtWholeWorld(engine, "", MEF_BORDER, MEF_KEEPASPECT);
     CMapScaleLayer layer;
     layer.m_pMapEngine = &engine;
     layer.m_dwFlags = flags;

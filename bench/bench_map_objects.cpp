@@ -38,6 +38,7 @@
 #include "platform/base/processor.h"
 #include "platform/ui/gdi/dc.h"
 #include "tests/support/RegionFixtures.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ constexpr int kHeight = 540;
 // The whole world, panned east by the given pixels.
 void Prepare(CMapEngine& engine, int panPixels = 0)
 {
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    engine.SetProjection("");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    testsupport::AimAtWholeWorld(engine, "", 0, MEF_BORDER);
     const double shift = -panPixels * 360.0 / kWidth;
     engine.m_Extent.Set(-180 + shift, 90, 180 + shift, -90);
     engine.m_rcDraw = RECT{0, 0, kWidth, kHeight};

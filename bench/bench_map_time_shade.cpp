@@ -22,6 +22,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ struct World {
     QImage image;
     World(int w, int h) : image(w, h, QImage::Format_RGB32)
     {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.SetClientRect(RECT{0, 0, w, h});
-        engine.m_rcDraw = RECT{0, 0, w, h};
-        engine.RecalcScale();
+        testsupport::ShowWholeWorld(engine, w, h);
         layer.m_pMapEngine = &engine;
         // A fixed instant: the sun over the Atlantic in northern summer.
         CTimePoint t;

@@ -13,6 +13,7 @@
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapengine/objects/SiteDefinition.h"
 #include "mapengine/objects/SiteObject.h"
+#include "tests/support/WholeWorldView.h"
 #include "timecore/TimePoint.h"
 
 namespace bench {
@@ -30,11 +31,7 @@ inline QApplication& App()
 // The whole world at w x h, drawn at once rather than put off.
 inline void PrepareWorld(CMapEngine& engine, int w, int h)
 {
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    engine.m_dwFlags |= MEF_NODEFER;
-    engine.SetProjection("");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    testsupport::AimAtWholeWorld(engine, "", MEF_NODEFER, MEF_BORDER);
     engine.m_rcDraw = RECT{0, 0, w, h};
     engine.RecalcScale();
 }

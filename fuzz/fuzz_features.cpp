@@ -11,7 +11,6 @@
 
 #include <QImage>
 
-#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/FeatureCodes.h"
 #include "mapengine/FeatureFilter.h"
@@ -21,6 +20,7 @@
 #include "mapengine/objects/BezierText.h"
 #include "platform/base/files.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     CMapEngine engine;
-    fuzzsupport::ShowLinearWorld(engine);
+    testsupport::ShowWholeWorld(engine, 360, 180);
     if (!engine.OpenFeatureDatabase(records, blocks))
         return 0;
 

@@ -10,11 +10,11 @@
 
 #include <QImage>
 
-#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/ui/messages.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const CArchiveException&) {
     }
     CMapEngine engine;
-    fuzzsupport::ShowLinearWorld(engine, 180, 90);
+    testsupport::ShowWholeWorld(engine, 180, 90);
     QImage surface(180, 90, QImage::Format_RGB32);
     surface.fill(0xFF204080u);
     CDC dc(&surface);

@@ -10,7 +10,6 @@
 
 #include <QImage>
 
-#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/draw/TmxDIB.h"
 #include "mapengine/engine/MapEngine.h"
@@ -18,13 +17,14 @@
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/files.h"
 #include "platform/ui/gdi/dc.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
 void DrawSite(int pictureKind, const std::string& path, CDC* dc)
 {
     CMapEngine engine;
-    fuzzsupport::ShowLinearWorld(engine);
+    testsupport::ShowWholeWorld(engine, 360, 180);
     SiteDefinition fields;
     fields.name = "Pictured";
     CSiteObject* site = engine.AddSite(fields);

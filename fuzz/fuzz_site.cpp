@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QUrl>
 
-#include "fuzz/support/FuzzMap.h"
 #include "fuzz/support/FuzzQt.h"
 #include "mapengine/engine/MapEngine.h"
 #include "mapengine/objects/InformationLink.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/links.h"
 #include "platform/ui/wnd/wnd.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct WorldMap {
     CMapEngine engine;
     WorldMap()
     {
-        fuzzsupport::ShowLinearWorld(engine);
+        testsupport::ShowWholeWorld(engine, 360, 180);
         engine.SetOwner(&owner);
         engine.m_SymbolStrip.LoadBitmap(119);
     }

@@ -22,6 +22,7 @@
 #include "mapui/objectsheet/ObjectPropertySheet.h"
 #include "platform/ui/gdi/fontmap.h"
 #include "tests/manual/ManualSession.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -165,11 +166,7 @@ int main(int argc, char** argv)
     frame.setWindowTitle(QStringLiteral("Object sheets"));
     frame.Create(RECT{0, 0, 760, 400});
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    engine.m_dwFlags |= MEF_NODEFER;
-    engine.m_HomeExtent = kWorld;
-    engine.m_Extent = kWorld;
+    testsupport::AimAtWholeWorld(engine, "", MEF_NODEFER, MEF_BORDER);
     engine.m_rcDraw = RECT{0, 0, 720, 360};
     engine.RecalcScale();
     if (!engine.Create(RECT{20, 20, 740, 380}, &frame, 1, MEO_VIEWMENU, WS_CHILD | WS_VISIBLE))

@@ -25,6 +25,7 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/wnd/wnd.h"
+#include "tests/support/WholeWorldView.h"
 
 struct DesignViewLayout {
     int width = 360;
@@ -49,17 +50,10 @@ public:
     {
         CMapEngine::ThematicLayerMaker() = &CThematicMapLayer::Make;
         resize(layout.width, layout.height);
-        if (!layout.border)
-            engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-        engine.m_dwFlags |= MEF_NODEFER;
-        engine.SetProjection("");
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        if (!layout.border) {
-            engine.m_rcDraw = RECT{0, 0, layout.width, layout.height};
-            engine.RecalcScale();
-            engine.m_bViewPreset = TRUE;
-        }
+        if (layout.border)
+            testsupport::AimAtWholeWorld(engine, "", MEF_NODEFER, 0);
+        else
+            testsupport::PresetWholeWorld(engine, layout.width, layout.height);
         engine.Create(RECT{0, 0, layout.width, layout.height}, this, 5000, MEO_VIEWMENU, WS_CHILD | WS_VISIBLE);
         if (layout.ground >= 0) {
             const auto c = static_cast<COLORREF>(layout.ground);

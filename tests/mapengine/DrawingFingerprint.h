@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "mapengine/engine/MapEngine.h"
+#include "tests/support/WholeWorldView.h"
 
 // A map whose every pixel differs from its neighbours, so a tint or a
 // stroke one pixel off shows.
@@ -24,9 +25,7 @@ inline QImage PatternedMap(int width, int height)
 inline void ShowWorldPart(CMapEngine& engine, int width, int height, bool projected, double zoom,
                           double longitude = 0, double latitude = 0)
 {
-    engine.SetProjection(projected ? "+proj=robin" : "");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
+    testsupport::AimAtWholeWorld(engine, projected ? "+proj=robin" : "");
     engine.m_Extent.Set(longitude - 180 / zoom, latitude + 90 / zoom, longitude + 180 / zoom, latitude - 90 / zoom);
     engine.m_rcDraw = RECT{0, 0, width, height};
     engine.SetClientRect(RECT{0, 0, width, height});

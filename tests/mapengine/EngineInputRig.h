@@ -14,6 +14,7 @@
 #include "platform/base/winmath.h"
 #include "platform/ui/wnd/wnd.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 struct RecordedMessage {
     UINT msg;
@@ -96,13 +97,7 @@ struct InputRig {
 
     explicit InputRig(DWORD options = MEO_CONTEXTMESSAGE | MEO_MOUSECOPIES)
     {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.m_rcDraw = RECT{0, 0, 360, 180};
-        engine.SetClientRect(RECT{0, 0, 360, 180});
-        engine.RecalcScale();
+        testsupport::ShowWholeWorld(engine, 360, 180);
         engine.GeoRectToClient(engine.m_HomeExtent, &engine.m_rcHome);
         engine.SetOwner(&owner);
         engine.m_dwOptions = options;

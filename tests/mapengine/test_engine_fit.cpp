@@ -10,6 +10,7 @@
 #include "platform/base/winmath.h"
 #include "platform/base/settings.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ struct LinearEngine {
 
     LinearEngine()
     {
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-        engine.m_dwFlags |= MEF_NODEFER;
-        engine.SetProjection("");
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
+        testsupport::AimAtWholeWorld(engine, "", MEF_NODEFER, MEF_BORDER);
     }
     void Draw(int w, int h) { engine.m_rcDraw = RECT{0, 0, w, h}; }
 };

@@ -6,6 +6,7 @@
 #include "mapengine/engine/MapEngine.h"
 #include "platform/base/archive.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -17,13 +18,10 @@ struct History {
 
     History()
     {
-        engine.SetProjection("");
         // Plain fitting leaves the extents as restored.
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
+        testsupport::AimAtWholeWorld(engine);
         engine.SetClientRect(client);
         engine.m_rcDraw = client;
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
     }
     // A base image whose first pixel names the view.
     QImage Base(QRgb tag) const

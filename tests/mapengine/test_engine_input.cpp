@@ -10,6 +10,7 @@
 
 #include "mapengine/engine/MapEngineWnd.h"
 #include "tests/mapengine/EngineInputRig.h"
+#include "tests/support/WholeWorldView.h"
 
 using Log = std::vector<std::string>;
 
@@ -402,11 +403,7 @@ struct WindowRig {
     WindowRig()
     {
         owner.resize(400, 200);
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-        engine.m_dwFlags |= MEF_NODEFER;
-        engine.SetProjection("");
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
+        testsupport::AimAtWholeWorld(engine, "", MEF_NODEFER, MEF_BORDER);
         engine.m_bViewPreset = TRUE;
         CMapEngine::DefaultLayerMaker() = [this] {
             return std::make_unique<RecordingLayer>(&log, "layer", 1, RECT{0, 0, 360, 180});

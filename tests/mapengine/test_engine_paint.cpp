@@ -20,6 +20,7 @@
 #include "platform/ui/gdi/sysmetrics.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -99,15 +100,7 @@ struct Rig {
     {
         owner.resize(300, 200);
         engine.SetOwner(&owner);
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-        if (noDefer)
-            engine.m_dwFlags |= MEF_NODEFER;
-        engine.SetProjection("");
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.m_rcDraw = RECT{0, 0, 200, 100};
-        engine.RecalcScale();
-        engine.m_bViewPreset = TRUE;
+        testsupport::PresetWholeWorld(engine, 200, 100, noDefer ? DWORD{MEF_NODEFER} : 0u);
         EXPECT_TRUE(engine.Create(RECT{0, 0, 200, 100}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE));
         wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
     }

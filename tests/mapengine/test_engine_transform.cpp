@@ -9,8 +9,15 @@
 #include "platform/base/winmath.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
+
+// The frame flags a set-up turns on.
+DWORD Frame(bool border, bool keepAspect)
+{
+    return (border ? DWORD{MEF_BORDER} : 0u) | (keepAspect ? DWORD{MEF_KEEPASPECT} : 0u);
+}
 
 struct Engine {
     testsupport::ScopedXdgDirs dirs;
@@ -18,13 +25,7 @@ struct Engine {
 
     Engine(int w, int h, const CGeoRect& extent, bool border, bool keepAspect)
     {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        if (border)
-            engine.m_dwFlags |= MEF_BORDER;
-        if (keepAspect)
-            engine.m_dwFlags |= MEF_KEEPASPECT;
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        testsupport::AimAtWholeWorld(engine, "", Frame(border, keepAspect));
         engine.m_Extent = extent;
         const int b = engine.BorderOffset();
         engine.m_rcDraw = RECT{b, b, b + w, b + h};
@@ -181,14 +182,7 @@ struct RobinEngine {
 
     RobinEngine(bool border, bool keepAspect)
     {
-        engine.SetProjection("+proj=robin");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        if (border)
-            engine.m_dwFlags |= MEF_BORDER;
-        if (keepAspect)
-            engine.m_dwFlags |= MEF_KEEPASPECT;
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
+        testsupport::AimAtWholeWorld(engine, "+proj=robin", Frame(border, keepAspect));
         const int b = engine.BorderOffset();
         engine.m_rcDraw = RECT{b, b, b + 720, b + 360};
     }
@@ -294,10 +288,7 @@ TEST(EngineTransform, AFailedProjectedFittingFallsBackToLinear)
     MessageRecorder boxes;
     testsupport::ScopedXdgDirs dirs;
     CMapEngine engine;
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.SetProjection("+proj=nonesuch");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    testsupport::AimAtWholeWorld(engine, "+proj=nonesuch");
     engine.m_rcDraw = RECT{0, 0, 720, 360};
     EXPECT_FALSE(engine.RecalcScale());
     EXPECT_EQ(engine.m_dwFlags & MEF_PROJECTED, 0u);
@@ -344,9 +335,7 @@ TEST(EngineTransform, TwoViewsTakenInTurnEachKeepTheirOwnProjection)
                  {"", CGeoRect(-30, 70, 60, 20), {}}};
     for (View& v : views) {
         v.engine.m_Projection.SetKey(5000);
-        v.engine.SetProjection(v.projection);
-        v.engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        v.engine.m_HomeExtent.Set(-180, 90, 180, -90);
+        testsupport::AimAtWholeWorld(v.engine, v.projection);
         v.engine.m_Extent = v.extent;
         v.engine.m_rcDraw = RECT{0, 0, 720, 360};
         ASSERT_TRUE(v.engine.RecalcScale()) << v.projection;

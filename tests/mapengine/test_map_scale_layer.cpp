@@ -17,6 +17,7 @@
 #include "platform/ui/gdi/dc.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 TEST(MapScaleLabels, DegreeTextsAndHemisphereLetters)
 {
@@ -131,13 +132,7 @@ TEST(MapScaleLayerDraw, GridLinesFallOnTheSpacing)
 {
     testsupport::ScopedXdgDirs dirs;
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.SetClientRect(RECT{0, 0, 360, 180});
-    engine.m_rcDraw = RECT{0, 0, 360, 180};
-    engine.RecalcScale();
+    testsupport::ShowWholeWorld(engine, 360, 180);
     CMapScaleLayer layer;
     layer.m_pMapEngine = &engine;
     layer.m_dwFlags = MSF_GRID;  // fixed spacing of 15 degrees
@@ -175,9 +170,7 @@ TEST(MapScaleSpacing, OnePassDrawsAtMostTwoThousandLinesPerAxis)
     // The layer draws at the capped spacing and keeps the one it was given.
     testsupport::ScopedXdgDirs dirs;
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    testsupport::AimAtWholeWorld(engine, "", 0, 0);
     engine.m_rcDraw = RECT{0, 0, 360, 180};
     CMapScaleLayer layer;
     layer.m_pMapEngine = &engine;
@@ -211,11 +204,7 @@ struct FramedWorld {
     FramedWorld(int style, DWORD flags, int mapW = 720, int mapH = 360, double spacing = 30.0,
                 const std::string& projection = "")
     {
-        engine.SetProjection(projection);
-        engine.m_dwFlags |= MEF_BORDER;
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
+        testsupport::AimAtWholeWorld(engine, projection, MEF_BORDER, MEF_KEEPASPECT);
         layer.m_pMapEngine = &engine;
         layer.m_nStyle = style;
         layer.m_dwFlags = flags;
@@ -469,11 +458,7 @@ TEST(MapScaleLayerDraw, OutlineModeDrawsInTheSimpleStyle)
 {
     testsupport::ScopedXdgDirs dirs;
     CMapEngine engine;
-    engine.SetProjection("");
-    engine.m_dwFlags |= MEF_BORDER;
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    testsupport::AimAtWholeWorld(engine, "", MEF_BORDER, MEF_KEEPASPECT);
     auto owned = std::make_unique<CMapScaleLayer>();
     CMapScaleLayer* layer = owned.get();
     layer->m_pMapEngine = &engine;

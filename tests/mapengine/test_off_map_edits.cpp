@@ -17,6 +17,7 @@
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/messages.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ struct RobinsonRig {
 
     RobinsonRig()
     {
-        engine.SetProjection("+proj=robin");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
-        engine.m_rcDraw = RECT{0, 0, 720, 360};
-        engine.SetClientRect(RECT{0, 0, 720, 360});
-        EXPECT_TRUE(engine.RecalcScale());
+        EXPECT_TRUE(testsupport::ShowWholeWorld(engine, 720, 360, "+proj=robin"));
         surface.fill(0xFFFFFFFFu);
     }
     POINT Client(double lon, double lat) const

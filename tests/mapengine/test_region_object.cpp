@@ -18,6 +18,7 @@
 #include "platform/ui/wnd/wnd.h"
 #include "tests/mapengine/SiteRig.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -503,14 +504,7 @@ TEST(RegionObject, PlacingHoldsTheMouseUntilTheClick)
     CWnd owner;
     owner.resize(360, 180);
     CMapEngine engine;
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    engine.m_dwFlags |= MEF_NODEFER;
-    engine.SetProjection("");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.m_rcDraw = RECT{0, 0, 360, 180};
-    engine.RecalcScale();
-    engine.m_bViewPreset = TRUE;
+    testsupport::PresetWholeWorld(engine, 360, 180);
     ASSERT_TRUE(engine.Create(RECT{0, 0, 360, 180}, &owner, 5000, 0, WS_CHILD | WS_VISIBLE));
     auto* wnd = dynamic_cast<CWnd*>(engine.GetWindow());
     ASSERT_NE(wnd, nullptr);

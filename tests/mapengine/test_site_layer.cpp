@@ -14,6 +14,7 @@
 #include "mapengine/objects/SiteObject.h"
 #include "platform/base/winmath.h"
 #include "tests/mapengine/SiteRig.h"
+#include "tests/support/WholeWorldView.h"
 
 namespace {
 
@@ -281,14 +282,7 @@ TEST(SiteLayer, RightClicksNotifyTheOwnerAndShowTheDesignMenuOnly)
     owner.resize(300, 200);
     CMapEngine engine;
     engine.SetOwner(&owner);
-    engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER);
-    engine.m_dwFlags |= MEF_NODEFER;
-    engine.SetProjection("");
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
-    engine.m_rcDraw = RECT{0, 0, 360, 180};
-    engine.RecalcScale();
-    engine.m_bViewPreset = TRUE;
+    testsupport::PresetWholeWorld(engine, 360, 180);
     ASSERT_TRUE(engine.Create(RECT{0, 0, 360, 180}, &owner, 5000, MEO_CONTEXTMESSAGE, WS_CHILD | WS_VISIBLE));
     auto* wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
     engine.OnTimerWindow(kMapEngineTimerId);

@@ -13,6 +13,7 @@
 #include "platform/ui/messages.h"
 #include "tests/support/FakeNow.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 #include "timecore/TimePoint.h"
 
 namespace {
@@ -22,10 +23,7 @@ struct WorldEngine {
     CMapEngine engine;
     WorldEngine(int w, int h)
     {
-        engine.SetProjection("");
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent.Set(-180, 90, 180, -90);
-        engine.m_Extent = engine.m_HomeExtent;
+        testsupport::AimAtWholeWorld(engine);
         Resize(w, h);
     }
     void Resize(int w, int h)

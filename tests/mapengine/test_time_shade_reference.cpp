@@ -21,6 +21,7 @@
 #include "platform/base/winmath.h"
 #include "tests/mapengine/DrawingFingerprint.h"
 #include "tests/support/ScopedXdgDirs.h"
+#include "tests/support/WholeWorldView.h"
 #include "timecore/AstroConstants.h"
 #include "timecore/SolarCoordinates.h"
 #include "timecore/TimePoint.h"
@@ -262,9 +263,7 @@ TEST(TimeShadeReference, EveryPixelAsTheReferenceDrewIt)
         SCOPED_TRACE(c.name);
         testsupport::ScopedXdgDirs dirs;
         CMapEngine engine;
-        engine.SetProjection(c.projection);
-        engine.m_dwFlags &= ~static_cast<DWORD>(MEF_BORDER | MEF_KEEPASPECT);
-        engine.m_HomeExtent = world;
+        testsupport::AimAtWholeWorld(engine, c.projection);
         engine.m_Extent = c.extent;
         engine.SetClientRect(c.client);
         engine.m_rcDraw = c.draw;
