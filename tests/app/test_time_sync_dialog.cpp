@@ -581,6 +581,53 @@ TEST_F(TimeSyncDialogTest, AdvancedSettingsChangeTheTriesAndTimeOutOfThisDialog)
     EXPECT_EQ(again.m_nTimeout, 5000);
 }
 
+TEST_F(TimeSyncDialogTest, AdvancedSettingsRefuseWaitsOfMoreThanTenMinutesInAll)
+{
+    // The query blocks the window for up to the tries times the time of each:
+    // a count typed by mistake must not hold the program for days.
+    struct Row {
+        const char* tries;
+        const char* timeout;
+        bool accepted;
+    } rows[] = {
+        {"2147483647", "5000", false},
+        {"1", "2147483647", false},
+        {"600", "1000", true},  // exactly ten minutes
+        {"601", "1000", false},
+        {"600000", "-3", true},  // each attempt waits a millisecond at least
+        {"600001", "0", false},
+        {"0", "2147483647", true},  // no attempt waits nothing
+        {"-5", "2147483647", true},
+        {"46341", "46341", false},  // the product is past the int range
+    };
+    for (const Row& r : rows) {
+        const std::string what = std::string(r.tries) + " x " + r.timeout;
+        CTimeSyncDialog dlg(&m_dialUp);
+        dlg.UseServerList(List());
+        m_advanced = [&](CSyncAdvancedDlg& a) {
+            a.GetDlgItemAs<QLineEdit>(IDC_SYNC_TRIES)->setText(r.tries);
+            a.GetDlgItemAs<QLineEdit>(IDC_SYNC_TIMEOUT)->setText(r.timeout);
+            return IDOK;
+        };
+        Run(dlg, [&](CTimeSyncDialog& d) {
+            d.OnAdvanced();
+            return IDCANCEL;
+        });
+        if (r.accepted) {
+            EXPECT_TRUE(m_sink->boxes.empty()) << what;
+            EXPECT_EQ(dlg.m_nTries, std::stoi(r.tries)) << what;
+            EXPECT_EQ(dlg.m_nTimeout, std::stoi(r.timeout)) << what;
+        } else {
+            ASSERT_EQ(m_sink->boxes.size(), 1u) << what;
+            EXPECT_EQ(m_sink->boxes[0].text, kSyncWaitTooLongText) << what;
+            EXPECT_EQ(m_sink->boxes[0].type, MB_OK | MB_ICONEXCLAMATION) << what;
+            EXPECT_EQ(dlg.m_nTries, 5) << what << ": the dialog keeps its values";
+            EXPECT_EQ(dlg.m_nTimeout, 5000) << what;
+        }
+        m_sink->Clear();
+    }
+}
+
 TEST_F(TimeSyncDialogTest, DialUpSteps)
 {
     struct Row {
