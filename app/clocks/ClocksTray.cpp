@@ -309,6 +309,9 @@ int CClocksTray::SlotIndexAt(int x)
     CompletePendingLayout();
     if (m_nSlotWidth <= 0)
         return -1;
+    // A step narrower than a slot leaves the row scrolled part of a slot.
+    if (m_nScrollOffset % m_nSlotWidth != 0 && x >= m_nScrollOffset)
+        return (x - m_nScrollOffset) / m_nSlotWidth;
     return x / m_nSlotWidth - m_nScrollOffset / m_nSlotWidth;
 }
 

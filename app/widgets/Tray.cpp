@@ -1,5 +1,7 @@
 #include "app/widgets/Tray.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 #include "app/widgets/ScrollArea.h"
@@ -37,8 +39,9 @@ void CTray::Slide(int sign, int step, const RECT* clip)
     if (step <= 0)
         step = 5;
     CompletePendingLayout();
-    const int steps = m_nScrollStep / step;
-    const int rest = m_nScrollStep - steps * step;
+    const int distance = SlideDistance(sign);
+    const int steps = distance / step;
+    const int rest = distance - steps * step;
     auto move = [&](int by) {
         const int dx = sign * by;
         trays::ScrollClientArea(this, dx, 0, clip);
@@ -50,6 +53,17 @@ void CTray::Slide(int sign, int step, const RECT* clip)
         move(step);
     if (rest != 0)
         move(rest);
+}
+
+int CTray::SlideDistance(int sign) const
+{
+    const int shown = width();
+    if (shown <= 0 || m_nScrollStep <= shown)
+        return m_nScrollStep;
+    // Half the tray: whatever is no wider than that is seen whole at one
+    // step or the next.
+    const int room = sign < 0 ? m_nContentRight - shown : -m_nScrollOffset;
+    return std::clamp(room, 0, std::max(1, shown / 2));
 }
 
 void CTray::RecalcLayout(UINT type, int cx, int cy)

@@ -69,7 +69,10 @@ public:
 
     // Scroll the contents by the scroll step in steps of `step` pixels
     // (-1: 5), each step painted at once; clip limits the pixels that move
-    // (nullptr: the whole client area).
+    // (nullptr: the whole client area). A scroll step wider than the tray
+    // (a long city name, a narrow window) would step over contents out of
+    // reach: the contents then move half the tray's width at a time, and
+    // no further than their end.
     virtual void SlideLeft(int step, const RECT* clip);
     virtual void SlideRight(int step, const RECT* clip);
     // A tray that puts its layout off until it is needed lays out here; the
@@ -112,6 +115,8 @@ protected:
     }
     // The strip's arrows follow the contents' extent, when there is a strip.
     void UpdateContainerArrows();
+    // How far a slide in the direction (-1 left, +1 right) moves the contents.
+    int SlideDistance(int sign) const;
 
     UINT m_nId = 0;
     RECT m_rcClient{};

@@ -316,12 +316,13 @@ LRESULT CTrayContainer::OnTrayButtonClick(WPARAM sender)
             return 0;
         t->OnBeginSlide();
         t->SetSlideRunning(TRUE);
+        const int before = t->GetScrollOffset();
         if (left)
             t->SlideRight(-1, nullptr);
         else
             t->SlideLeft(-1, nullptr);
         t->SetSlideRunning(FALSE);
-        t->ScrollContents(left ? t->GetScrollStep() : -t->GetScrollStep());
+        t->ScrollContents(t->GetScrollOffset() - before);
         UpdateArrows(nullptr);
         return 0;
     }

@@ -172,6 +172,53 @@ TEST_F(ClocksTrayTest, ClocksBeyondTheViewAreDrawnAsTheyComeIntoIt)
     }
 }
 
+TEST_F(ClocksTrayTest, SlotsWiderThanTheTrayAreSteppedThroughByHalfTheTraysWidth)
+{
+    // A long city name makes every slot wider than the tray (250): each
+    // arrow click moves the row by half the tray's width, so every face
+    // comes into view whole (stepping by slots of 600, none ever did), and
+    // a click on it finds its clock though the row stands part of a slot
+    // scrolled.
+    for (const int slot : {300, 600}) {
+        SCOPED_TRACE(slot);
+        FakeHost wideHost;
+        wideHost.cities = host.cities;
+        CClocksTray wide;
+        wideHost.tray = &wide;
+        wide.SetHost(&wideHost);
+        wide.SetNewClockLook(CLOCKFACE_DEFAULT_FLAGS, 171, 67);
+        wide.SetSlotWidth(slot);
+        ASSERT_TRUE(wide.Create(RECT{0, 0, 250, 160}, nullptr, 1));
+        for (ZonedCity* z : {&a, &b, &c})
+            wide.AddClock(&z->city, nullptr, -1);
+        ASSERT_EQ(wide.GetClock(2)->GetRect().left, 2 * slot);
+        std::vector<bool> seen(3, false);
+        for (int step = 0; step < 100; ++step) {
+            for (int i = 0; i < wide.GetClockCount(); ++i) {
+                const RECT face = wide.GetClock(i)->GetFaceRect();
+                const LONG left = face.left + wide.GetScrollOffset(), right = face.right + wide.GetScrollOffset();
+                if (left < 0 || right > 250)
+                    continue;
+                seen[static_cast<size_t>(i)] = true;
+                EXPECT_EQ(wide.ClockFromPoint((left + right) / 2, 0), wide.GetClock(i))
+                    << "offset " << wide.GetScrollOffset();
+            }
+            if (wide.GetContentRight() <= 250)
+                break;
+            const int before = wide.GetScrollOffset();
+            wide.SlideLeft(-1, nullptr);
+            ASSERT_LT(wide.GetScrollOffset(), before);
+            wide.ScrollContents(wide.GetScrollOffset() - before);
+        }
+        EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+        // And back again to the start.
+        while (wide.GetScrollOffset() < 0)
+            wide.SlideRight(-1, nullptr);
+        EXPECT_EQ(wide.GetScrollOffset(), 0);
+        EXPECT_EQ(wide.ClockFromPoint(10, 0), wide.GetClock(0));
+    }
+}
+
 TEST_F(ClocksTrayTest, ScrolledRowLinesUpForPaintsAndTicks)
 {
     tray.SlideLeft(-1, nullptr);

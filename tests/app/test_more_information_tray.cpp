@@ -269,6 +269,39 @@ TEST_F(MoreInformationTrayTest, ANarrowTrayScrollsTheOverflowAndHidesItsButtonsW
     EXPECT_EQ(plat::FromQRgb(tray.Surface().pixel(399, 150 - 28)), GetSysColor(COLOR_BTNSHADOW));
 }
 
+TEST_F(MoreInformationTrayTest, ALongCityNameLeavesEveryColumnWithinReachOfTheArrows)
+{
+    // The name widens the clock's caption and every column far past the
+    // tray: the arrows must still bring each column's start into view,
+    // where stepping over the whole overflow at once showed the moon
+    // column alone.
+    PlacedCity longName("Taumatawhakatangihangakoauauotamateaturipukakapikimaungahoronukupokaiwhenuakitanatahu", 720,
+                        -40.35, 176.55, 5);
+    host.Add(&longName.city);
+    Make(400, 150);
+    tray.SetClock(host.GetClock(4));
+    const int column = tray.GetColumnWidth();
+    const LONG clockRight = tray.GetClock().GetRect().right;
+    ASSERT_GT(column, 400);
+    std::vector<bool> seen(3, false);
+    for (int step = 0; step < 100; ++step) {
+        for (int k = 0; k < 3; ++k) {
+            const LONG left = clockRight + k * column + tray.GetScrollOffset();
+            if (left >= 0 && left + 200 <= 400)
+                seen[static_cast<size_t>(k)] = true;
+        }
+        if (tray.GetContentRight() <= 400)
+            break;
+        const int before = tray.GetScrollOffset();
+        tray.SlideLeft(-1, nullptr);
+        ASSERT_LT(tray.GetScrollOffset(), before);
+        tray.ScrollContents(tray.GetScrollOffset() - before);
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    // The last step ends at the end of the contents.
+    EXPECT_EQ(tray.GetContentRight(), 400);
+}
+
 TEST_F(MoreInformationTrayTest, ClockChangesOfItsCityAreCopied)
 {
     Make();

@@ -90,6 +90,14 @@ TEST(TrayBase, SlidesMoveOffsetContentAndChildren)
         {72, 7, 1, 0, -72},  // 10 steps of 7 and one of 2
         {10, 30, 1, 0, -10},  // less than one step: just the rest
         {12, 0, 1, 0, -12},   // a step of 0 still ends
+        // A step wider than the tray (200) moves half of it, up to the end
+        // of the contents (500) and back to their start.
+        {500, -1, 1, 0, -100},
+        {500, 50, 2, 1, -100},
+        {500, -1, 4, 0, -300},
+        {500, 40, 3, 5, 0},
+        {201, -1, 1, 0, -100},
+        {200, -1, 1, 0, -200},  // the tray's width is still one step
     };
     for (const SlideCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scrollStep << " by " << c.step);
