@@ -326,6 +326,16 @@ int Chebyshev(const std::string& arg)
     return 0;
 }
 
+const char kNoInverse[] = "inverse projection not available";
+
+void TakeDirectionUnits()
+{
+    Driver& d = D();
+    const PJ_DIRECTION dir = d.opt.inverse ? PJ_INV : PJ_FWD;
+    d.angularIn = proj_angular_input(d.pj, dir) != 0;
+    d.angularOut = proj_angular_output(d.pj, dir) != 0;
+}
+
 int SetUp()
 {
     Driver& d = D();
@@ -372,10 +382,8 @@ int SetUp()
     }
     d.pj = pj;
     if (d.opt.inverse && !proj_pj_info(pj).has_inverse)
-        return Fail("inverse projection not available");
-    const PJ_DIRECTION dir = d.opt.inverse ? PJ_INV : PJ_FWD;
-    d.angularIn = proj_angular_input(pj, dir) != 0;
-    d.angularOut = proj_angular_output(pj, dir) != 0;
+        return Fail(kNoInverse);
+    TakeDirectionUnits();
     d.polesUnreachable = PolesUnreachable(pj);
     ++d.setups;
     return 0;
@@ -561,6 +569,24 @@ int ProjDriverRun(int argc, char** argv, const double* in, double* out, int coun
     if (d.opt.verbose)
         ProjDriverReportFactors(in, count);
     ProjDriverProcessArray(in, out, count);
+    return 0;
+}
+
+int ProjDriverSetDirection(bool inverse, int key)
+{
+    Driver& d = D();
+    const Options& o = d.opt;
+    if (d.useCount == 0 || !d.pj || key != d.lastKey || o.scaled || o.reverseIn || o.swapOut || o.factors ||
+        o.verbose)
+        return -1;
+    if (o.inverse == inverse)
+        return 0;
+    if (inverse && !proj_pj_info(d.pj).has_inverse) {
+        d.lastError = kNoInverse;
+        return 1;
+    }
+    d.opt.inverse = inverse;
+    TakeDirectionUnits();
     return 0;
 }
 

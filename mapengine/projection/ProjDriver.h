@@ -24,6 +24,13 @@ int ProjDriverClose();
 int ProjDriverRun(int argc, char** argv, const double* in, double* out, int count, BOOL reinit,
                   int key);
 
+// Turns the projection set up for key to the other direction without
+// setting it up again: one projection answers both ways. 0 when it now runs
+// that way, 1 when it has no inverse (the projection stays, running as it
+// did), -1 when there is nothing to turn (no projection, another key, or
+// options beside the direction in force): set it up again.
+int ProjDriverSetDirection(bool inverse, int key);
+
 // The per-point work of a run with the options in force.
 void ProjDriverProcessArray(const double* in, double* out, int count);
 

@@ -23,6 +23,21 @@ constexpr int kCheckKey = -2;
 unsigned g_nLastSerial = 0;
 unsigned g_nSetUpBy = 0;
 
+// A parameter string past the engine's leading "-I" and the spaces after
+// it: what the projection is, whichever way it runs.
+const char* WithoutInverse(const char* parameters)
+{
+    const char* p = parameters;
+    while (*p == ' ')
+        ++p;
+    if (p[0] != '-' || p[1] != 'I' || (p[2] != ' ' && p[2] != '\0'))
+        return parameters;
+    p += 2;
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
 }  // namespace
 
 CProjectionLib::CProjectionLib() : m_nSerial(++g_nLastSerial) { ProjDriverOpen(); }
@@ -69,6 +84,9 @@ int CProjectionLib::Run(const char* parameters, const double* in, double* out, i
     }
     BOOL reinit = FALSE;
     if (!m_bCacheValid || std::strcmp(parameters, m_szCache) != 0) {
+        // The same projection the other way round is the one set up already.
+        const bool sameProjection =
+            m_bCacheValid && std::strcmp(WithoutInverse(parameters), WithoutInverse(m_szCache)) == 0;
         m_bCacheValid = false;
         try {
             if (!Tokenize(parameters))
@@ -77,10 +95,17 @@ int CProjectionLib::Run(const char* parameters, const double* in, double* out, i
             return 0;
         }
         m_bCacheValid = true;
-        reinit = TRUE;
+        reinit = sameProjection ? FALSE : TRUE;
     }
     if (g_nSetUpBy != m_nSerial)
         reinit = TRUE;
+    if (!reinit) {
+        const bool inverse = m_Args.size() > 1 && std::strcmp(m_Args[1], "-I") == 0;
+        const int turned = ProjDriverSetDirection(inverse, m_nKey);
+        if (turned > 0)
+            return 0;
+        reinit = turned < 0 ? TRUE : FALSE;
+    }
     m_Args[0] = g_szProgramName;
     const bool ok = ProjDriverRun(static_cast<int>(m_Args.size()), m_Args.data(), in, out, count, reinit,
                                   m_nKey) == 0;

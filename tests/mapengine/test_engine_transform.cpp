@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngine.h"
+#include "mapengine/projection/ProjDriver.h"
 #include "platform/base/winmath.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/support/ScopedXdgDirs.h"
@@ -402,3 +403,24 @@ TEST(EngineTransform, ClientPointsOffTheProjectedMapHaveNoPlace)
         }
     }
 }
+
+// A client point read back as a place takes the projection set up once,
+// however often the view turns between the two directions.
+TEST(EngineTransform, ClientAndGeographicPointsInTurnSetTheProjectionUpOnce)
+{
+    RobinEngine t(false, true);
+    CMapEngine& e = t.engine;
+    ASSERT_TRUE(e.RecalcScale());
+    POINT p{0, 0};
+    e.GeoToClient(10.0, 20.0, &p);
+    const long before = ProjDriverSetupCount();
+    for (int i = 0; i < 20; ++i) {
+        const auto geo = e.ClientToGeoPoint(POINT{300 + i, 150});
+        ASSERT_NE(geo.first, HUGE_VAL);
+        e.GeoToClient(geo.first, geo.second, &p);
+        EXPECT_LE(std::abs(p.x - (300 + i)), 1);
+        EXPECT_EQ(e.ClientToGeoPoint(POINT{2, 2}).first, HUGE_VAL);
+    }
+    EXPECT_EQ(ProjDriverSetupCount(), before);
+}
+

@@ -141,7 +141,7 @@ TEST_F(ProjectionTest, GallMapsTheEquatorAndComesBack)
         EXPECT_NEAR(back[i], in[i], 1e-9) << i;
 }
 
-TEST_F(ProjectionTest, SameStringAndKeySetUpOnceAndTheInverseStringAgain)
+TEST_F(ProjectionTest, SameStringAndKeySetUpOnceInEitherDirection)
 {
     CProjectionLib lib;
     lib.SetKey(5000);
@@ -152,16 +152,64 @@ TEST_F(ProjectionTest, SameStringAndKeySetUpOnceAndTheInverseStringAgain)
     ASSERT_TRUE(lib.Run("+proj=gall +lon_0=0", in, out, 1));
     EXPECT_EQ(ProjDriverSetupCount(), before + 1);
 
+    // The inverse string turns the projection set up round, back and forth.
     double back[2];
-    ASSERT_TRUE(lib.Run("-I +proj=gall +lon_0=0", out, back, 1));
-    EXPECT_EQ(ProjDriverSetupCount(), before + 2);
-    EXPECT_NEAR(back[0], 10, 1e-9);
-    EXPECT_NEAR(back[1], 20, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(lib.Run("-I +proj=gall +lon_0=0", out, back, 1));
+        EXPECT_NEAR(back[0], 10, 1e-9);
+        EXPECT_NEAR(back[1], 20, 1e-9);
+        double again[2];
+        ASSERT_TRUE(lib.Run("+proj=gall +lon_0=0", back, again, 1));
+        EXPECT_NEAR(again[0], out[0], 1e-6);
+        EXPECT_NEAR(again[1], out[1], 1e-6);
+    }
+    EXPECT_EQ(ProjDriverSetupCount(), before + 1);
 
-    // Another key sets up again even with the same string.
+    // Another key, or another projection, sets up again even with the same string.
     lib.SetKey(5001);
     ASSERT_TRUE(lib.Run("-I +proj=gall +lon_0=0", out, back, 1));
+    EXPECT_EQ(ProjDriverSetupCount(), before + 2);
+    ASSERT_TRUE(lib.Run("+proj=gall +lon_0=10", in, out, 1));
     EXPECT_EQ(ProjDriverSetupCount(), before + 3);
+    // As does another wrapper's run between.
+    {
+        CProjectionLib other;
+        other.SetKey(5001);
+        ASSERT_TRUE(other.Run("+proj=gall +lon_0=10", in, back, 1));
+    }
+    ASSERT_TRUE(lib.Run("-I +proj=gall +lon_0=10", out, back, 1));
+    EXPECT_EQ(ProjDriverSetupCount(), before + 5);
+    EXPECT_NEAR(back[0], 10, 1e-9);
+    EXPECT_NEAR(back[1], 20, 1e-9);
+}
+
+// A projection without an inverse refuses the inverse string, and its
+// forward runs go on with the projection set up once.
+TEST_F(ProjectionTest, AProjectionWithoutAnInverseRefusesItAndKeepsRunningForward)
+{
+    CProjectionLib lib;
+    lib.SetKey(5000);
+    const double in[2] = {10, 20};
+    double out[2];
+    ASSERT_TRUE(lib.Run("+proj=boggs", in, out, 1)) << ProjDriverLastError();
+    const double forward[2] = {out[0], out[1]};
+    const long before = ProjDriverSetupCount();
+    for (int i = 0; i < 3; ++i) {
+        double back[2] = {-1, -1};
+        EXPECT_FALSE(lib.Run("-I +proj=boggs", forward, back, 1));
+        EXPECT_EQ(ProjDriverLastError(), "inverse projection not available");
+        out[0] = out[1] = 0;
+        ASSERT_TRUE(lib.Run("+proj=boggs", in, out, 1));
+        EXPECT_EQ(out[0], forward[0]);
+        EXPECT_EQ(out[1], forward[1]);
+    }
+    EXPECT_EQ(ProjDriverSetupCount(), before);
+    // Its inverse string alone, set up afresh, fails too and leaves nothing.
+    CProjectionLib fresh;
+    fresh.SetKey(5002);
+    double back[2];
+    EXPECT_FALSE(fresh.Run("-I +proj=boggs", forward, back, 1));
+    EXPECT_FALSE(ProjDriverHasProjection());
 }
 
 TEST_F(ProjectionTest, ParameterTableHoldsAHundred)
