@@ -93,12 +93,23 @@ public:
     // place to be stored at.
     static bool HasPlace(double lon, double lat) { return std::isfinite(lon) && std::isfinite(lat); }
     static bool HasPlace(const std::pair<double, double>& geo) { return HasPlace(geo.first, geo.second); }
+    // The narrowest view, about ten centimetres: halving further runs out of
+    // the doubles' digits, and a view of no width or height has an infinite
+    // scale that no Zoom Out can double back.
+    static constexpr double kMinExtentDegrees = 1e-6;
+    // Whether an extent can be a view: finite, and at least that wide and high.
+    static bool IsViewExtent(const CGeoRect& r)
+    {
+        return HasPlace(r.x1, r.y1) && HasPlace(r.x2, r.y2) && std::fabs(r.x2 - r.x1) >= kMinExtentDegrees &&
+               std::fabs(r.y1 - r.y2) >= kMinExtentDegrees;
+    }
     CGeoRect ClientRectToGeo(const RECT& rc) const;
     // Border offset of client coordinates: the border width while the
     // border is shown, else 0.
     int BorderOffset() const { return (m_dwFlags & MEF_BORDER) ? m_nBorderWidth : 0; }
 
-    // Moves the view (a viewport link).
+    // Moves the view (a viewport link). An extent that can be no view
+    // (IsViewExtent) leaves the view as it was.
     virtual void SetProjection(const std::string& projection) = 0;
     virtual void SetExtent(double x1, double y1, double x2, double y2) = 0;
     virtual void UpdateView(BOOL recalc) = 0;

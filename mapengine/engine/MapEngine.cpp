@@ -203,7 +203,10 @@ void CMapEngine::SetProjection(const std::string& projection)
 
 void CMapEngine::SetExtent(double x1, double y1, double x2, double y2)
 {
-    m_Extent.Set(x1, y1, x2, y2);
+    const CGeoRect extent(x1, y1, x2, y2);
+    if (!IsViewExtent(extent))
+        return;
+    m_Extent = extent;
     m_dwFlags |= MEF_KEEPASPECT;
     RecalcScale();
     m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);

@@ -16,18 +16,6 @@
 namespace {
 
 constexpr int kClickZoomLimit = 10;  // a zoom band this wide or less is a click
-// The smallest extent a zoom goes to, about ten centimetres: halving further
-// runs out of the doubles' digits, and a view of no width or height has an
-// infinite scale that no Zoom Out can double back.
-constexpr double kMinZoomDegrees = 1e-6;
-
-// A box or click off the projected map has no extent to go to either.
-bool IsZoomTarget(const CGeoRect& r)
-{
-    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2) &&
-           std::fabs(r.x2 - r.x1) >= kMinZoomDegrees && std::fabs(r.y1 - r.y2) >= kMinZoomDegrees;
-}
-
 int Round(double v) { return TruncToInt(v + 0.5); }
 
 bool CtrlAndShift(UINT keys) { return (keys & (MK_CONTROL | MK_SHIFT)) == (MK_CONTROL | MK_SHIFT); }
@@ -259,7 +247,9 @@ void CMapEngine::OnLButtonUp(UINT keys, POINT pt)
         if (m_dwFlags & MEF_DRAGGING) {
             const CGeoRect target =
                 RectWidth(m_rcRubberBand) > kClickZoomLimit ? ClientRectToGeo(m_rcRubberBand) : ClickZoomExtent(pt);
-            if (IsZoomTarget(target)) {
+            // Zooms stop at the narrowest view; a box or click off the
+            // projected map has no extent to go to either.
+            if (IsViewExtent(target)) {
                 m_Extent = target;
                 m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
                 RecalcScale();

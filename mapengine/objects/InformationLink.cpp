@@ -242,8 +242,7 @@ void CInformationLink::Follow()
     case LINK_VIEWPORT: {
         // A record may carry anything: only '+' parameters and a real view.
         const CGeoRect& v = m_Viewport;
-        const bool finite = std::isfinite(v.x1) && std::isfinite(v.y1) && std::isfinite(v.x2) && std::isfinite(v.y2);
-        if (engine && IsPlusParameters(m_strProjection) && finite && v.x1 != v.x2 && v.y1 != v.y2) {
+        if (engine && IsPlusParameters(m_strProjection) && CMapView::IsViewExtent(v)) {
             engine->SetProjection(m_strProjection);
             engine->SetExtent(v.x1, v.y1, v.x2, v.y2);
         }

@@ -1,6 +1,7 @@
 // Information links: the kinds' data texts, validation, captions, record,
 // following each kind, the check of addresses before they open, and the
 // links popup with its owner-drawn rows.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -256,6 +257,51 @@ TEST(InformationLink, FollowingEachKind)
     map.Follow();
     EXPECT_EQ(r.owner.messages.size(), 2u);
     CInformationLink::Opener() = saved;
+}
+
+// A viewport whose extent can be no view (narrower than the narrowest zoom,
+// down to no width at all once scaled), as a record may carry it, leaves
+// the view and the projection as they were, whether a link asks or the view
+// is set directly; a narrow one that can be a view is taken.
+TEST(InformationLink, AViewportTooNarrowToShowLeavesTheViewAsItWas)
+{
+    const CGeoRect cases[] = {
+        {0, 1e-300, 1e-300, 0},
+        {0, 40, 5e-324, 30},
+        {10, 5e-7, 20, 0},
+        {10, 20, 10.0000005, 0},
+        {-1e-7, 40, 1e-7, 30},
+        {10, 20, 10.00001, 19.99999},
+        {-10, 60, 30, 35},
+    };
+    for (const CGeoRect& v : cases) {
+        SCOPED_TRACE(testing::Message() << v.x1 << ", " << v.y1 << ", " << v.x2 << ", " << v.y2);
+        const bool taken = std::fabs(v.x2 - v.x1) >= 1e-6 && std::fabs(v.y1 - v.y2) >= 1e-6;
+        InputRig r;
+        CInformationLink link;
+        link.m_nKind = LINK_VIEWPORT;
+        link.m_strProjection = "+proj=merc";
+        link.m_Viewport = v;
+        link.m_pEngine = &r.engine;
+        const CGeoRect before = r.engine.m_Extent;
+        link.Follow();
+        EXPECT_EQ(r.engine.m_Extent == before, !taken);
+        EXPECT_EQ(r.engine.m_strProjection == kDefaultProjection, !taken);
+        EXPECT_TRUE(std::isfinite(r.engine.m_dScaleX) && std::isfinite(r.engine.m_dScaleY));
+        EXPECT_TRUE(CMapView::IsViewExtent(r.engine.m_Extent));
+
+        r.engine.SetProjection("");
+        const CGeoRect now = r.engine.m_Extent;
+        r.engine.SetExtent(v.x1, v.y1, v.x2, v.y2);
+        r.engine.SetExtent(v.x1, v.y1, v.x1, v.y2);
+        r.engine.SetExtent(v.x1, v.y1, v.x2, v.y1);
+        r.engine.SetExtent(v.x1, HUGE_VAL, v.x2, v.y2);
+        if (!taken) {
+            EXPECT_EQ(r.engine.m_Extent, now);
+        }
+        EXPECT_TRUE(CMapView::IsViewExtent(r.engine.m_Extent));
+        EXPECT_TRUE(std::isfinite(r.engine.m_dScaleX) && std::isfinite(r.engine.m_dScaleY));
+    }
 }
 
 TEST(InformationLink, OnlyWebAndMailAddressesOpenWithoutAsking)
