@@ -1016,11 +1016,12 @@ void CRegion::OnMouseMove(CDC* dc, UINT, int x, int y)
     m_bFeedbackShown = true;
 }
 
-void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
+void CRegion::OnLButtonUp(CDC* dc, UINT, int x, int y)
 {
     if ((m_dwFlags & RGF_DRAGGING) && m_bFeedbackShown) {
         const int dx = x - m_ptDown.x;
         const int dy = y - m_ptDown.y;
+        bool refused = false;
         // A drag back to where it started moves nothing: pixel positions
         // read back as degrees would shift every vertex a little.
         if (m_nDragKind == RGN_HIT_SEGMENT && (dx != 0 || dy != 0)) {
@@ -1038,8 +1039,10 @@ void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
                                              plat::ClampCoord(static_cast<int64_t>(p.y) + dy), &to.lon, &to.lat);
                 moved.emplace_back(p.vertex, to);
             }
-            if (!placed)
+            if (!placed) {
                 moved.clear();
+                refused = true;
+            }
             for (const auto& [vertex, to] : moved) {
                 RegionVertex& v = EditVertices()[static_cast<size_t>(vertex)];
                 const double lon = to.lon;
@@ -1058,10 +1061,18 @@ void CRegion::OnLButtonUp(CDC*, UINT, int x, int y)
             }
         }
         m_DragPoints.clear();
-        const RECT old = m_rcBounds;
-        FlattenOutline();
-        m_rcBounds = SpanOfBounds(old, m_rcBounds);
-        m_dwFlags |= RGF_CHANGED;
+        if (refused) {
+            // Nothing changed, so nothing is drawn again: the screen goes
+            // back to what the press left on it.
+            DrawFeedback(dc, m_Feedback);
+            if (dc)
+                DrawHandleShape(dc, SelectedHandleOf(m_nDragVertex));
+        } else {
+            const RECT old = m_rcBounds;
+            FlattenOutline();
+            m_rcBounds = SpanOfBounds(old, m_rcBounds);
+            m_dwFlags |= RGF_CHANGED;
+        }
     }
     m_bFeedbackShown = false;
     m_Feedback = Feedback();

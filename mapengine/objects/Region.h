@@ -188,7 +188,9 @@ public:
     int HitTestStep(int x, int y);
     static bool HitSegment(POINT a, POINT b, POINT p);
 
-    // The drag of the selected outline in design mode.
+    // The drag of the selected outline in design mode. A release that moves
+    // the outline, or ends a drag of a vertex or control, sets RGF_CHANGED;
+    // a whole-outline move refused off the map only takes its feedback off.
     void OnLButtonDown(CDC* dc, UINT keys, int x, int y);
     void OnMouseMove(CDC* dc, UINT keys, int x, int y);
     void OnLButtonUp(CDC* dc, UINT keys, int x, int y);

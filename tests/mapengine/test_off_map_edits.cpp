@@ -241,3 +241,42 @@ TEST(OffMapEdits, AStepOffTheProjectedMapLeavesTheObjectWhereItWas)
             EXPECT_TRUE(std::isfinite(d));
     }
 }
+
+// A whole-outline move refused off the map changes nothing: the document
+// counts no change, the object stays as it was (not made the user's), no
+// rectangle is drawn again, and the drag's feedback goes from the screen as
+// it came. The same move on the map is a change.
+TEST(OffMapEdits, ARefusedOutlineMoveIsNoChange)
+{
+    for (const bool onMap : {false, true}) {
+        SCOPED_TRACE(onMap ? "on the map" : "off the map");
+        RobinsonRig rig;
+        rig.engine.m_bDesignMode = TRUE;
+        PlacedRegion r(rig);
+        r.object.m_dwFlags = (r.object.m_dwFlags & ~static_cast<DWORD>(GOF_USER)) | GOF_TRANSIENT;
+        const FlatPoint on = r.outline->FlatPoints()[5];
+        r.object.OnLButtonDown(&rig.dc, MK_LBUTTON, on.x, on.y);
+        ASSERT_EQ(r.object.SelectedRegion(), r.outline);
+        rig.engine.m_DirtyRects.clear();
+        const QImage before = rig.surface.copy();
+        const uint64_t generation = rig.engine.Document().Generation();
+        const std::vector<double> coordinates = Coordinates(r.object);
+
+        const POINT to = onMap ? POINT{on.x + 20, on.y + 10} : kOffMap;
+        r.object.OnMouseMove(&rig.dc, MK_LBUTTON, on.x + 10, on.y + 5);
+        r.object.OnMouseMove(&rig.dc, MK_LBUTTON, to.x, to.y);
+        EXPECT_NE(rig.surface, before);  // the feedback shows
+        r.object.OnLButtonUp(&rig.dc, 0, to.x, to.y);
+
+        EXPECT_EQ(Coordinates(r.object) == coordinates, !onMap);
+        EXPECT_EQ(rig.engine.Document().Generation() == generation, !onMap);
+        EXPECT_EQ(rig.engine.m_DirtyRects.empty(), !onMap);
+        EXPECT_EQ((r.object.m_dwFlags & GOF_USER) == 0, !onMap);
+        EXPECT_EQ((r.object.m_dwFlags & GOF_TRANSIENT) != 0, !onMap);
+        EXPECT_EQ(r.outline->m_dwFlags & (RGF_CHANGED | RGF_DRAGGING), 0u);
+        if (!onMap) {
+            EXPECT_EQ(rig.surface, before);
+        }
+    }
+}
+
