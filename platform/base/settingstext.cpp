@@ -1,6 +1,7 @@
 #include "platform/base/settingstext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,8 @@ using plat::settingstext::StoreValue;
 const char kHeaderV1[] = "Chronovista settings 1";
 const char kHeader[] = "Chronovista settings 2";
 const char kClosingLine[] = "end";
+// What the keys a file leaves out above its keys' lines may hold, all told.
+constexpr size_t kImpliedKeyPathBytes = 64 * 1024;
 
 char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -255,20 +258,48 @@ std::string Join(const std::string& head, const std::string& tail)
     return head + '\\' + tail;
 }
 
+Key* EnsureKeyWithin(Keys& keys, const std::vector<std::string>& parts, size_t& budget)
+{
+    // The folded path of the first i + 1 parts is folded[0, ends[i]).
+    std::string folded;
+    std::vector<size_t> ends;
+    ends.reserve(parts.size());
+    for (const std::string& part : parts) {
+        if (!folded.empty())
+            folded += '\\';
+        folded += Fold(part);
+        ends.push_back(folded.size());
+    }
+    Key* key = &keys[""];
+    // A key stands only with every key above it, so the keys of the path
+    // that exist are its first ones: the deepest is found in a few looks,
+    // not one look per part, which a path of many parts made quadratic.
+    size_t have = 0;
+    size_t missing = parts.size();
+    while (have < missing) {
+        const size_t mid = have + (missing - have + 1) / 2;
+        const auto it = keys.find(folded.substr(0, ends[mid - 1]));
+        if (it != keys.end()) {
+            have = mid;
+            key = &it->second;
+        } else {
+            missing = mid - 1;
+        }
+    }
+    for (size_t i = have; i < parts.size(); ++i) {
+        if (ends[i] > budget)
+            return nullptr;
+        budget -= ends[i];
+        std::string display = Join(key->path, parts[i]);
+        key = &keys.emplace(folded.substr(0, ends[i]), Key{std::move(display), {}}).first->second;
+    }
+    return key;
+}
+
 Key& EnsureKey(Keys& keys, const std::vector<std::string>& parts)
 {
-    std::string folded;
-    std::string display;
-    Key* key = &keys[""];
-    for (const std::string& part : parts) {
-        folded = Join(folded, Fold(part));
-        auto it = keys.find(folded);
-        if (it == keys.end())
-            it = keys.emplace(folded, Key{Join(display, part), {}}).first;
-        display = it->second.path;
-        key = &it->second;
-    }
-    return *key;
+    size_t unlimited = SIZE_MAX;
+    return *EnsureKeyWithin(keys, parts, unlimited);
 }
 
 void StoreValue(Key& key, const std::string& name, DWORD type, std::vector<uint8_t> data)
@@ -341,6 +372,10 @@ bool Read(const std::string& text, Keys& keys)
     bool versioned = false;  // version 2: must close
     bool closed = false;
     Key* current = nullptr;
+    // Each key this program writes has a line of its own, so the keys a
+    // file makes hold no more path than the file has text, but for a few
+    // keys above a line's key that a hand-edited file leaves out.
+    size_t pathBudget = text.size() + kImpliedKeyPathBytes;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         const bool terminated = end != std::string::npos;
@@ -377,7 +412,9 @@ bool Read(const std::string& text, Keys& keys)
             if (!SplitPath(path, parts) || path.find("\\\\") != std::string::npos ||
                 (!path.empty() && (path.front() == '\\' || path.back() == '\\')))
                 return false;
-            current = &EnsureKey(keys, parts);
+            current = EnsureKeyWithin(keys, parts, pathBudget);
+            if (!current)
+                return false;
         } else if (line[0] == '"') {
             if (!current || !ParseValueLine(line, *current))
                 return false;

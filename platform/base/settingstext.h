@@ -37,6 +37,9 @@ bool SplitPath(const std::string& path, std::vector<std::string>& parts);
 std::string Join(const std::string& head, const std::string& tail);
 // The key of the path's parts, made with the keys above it when missing.
 Key& EnsureKey(Keys& keys, const std::vector<std::string>& parts);
+// The same, taking the length of each key it makes from budget; nullptr
+// when the budget runs out (the keys made before stay).
+Key* EnsureKeyWithin(Keys& keys, const std::vector<std::string>& parts, size_t& budget);
 // Sets a value of the key (a text ends at its first zero, which it keeps).
 void StoreValue(Key& key, const std::string& name, DWORD type, std::vector<uint8_t> data);
 
@@ -44,7 +47,9 @@ void StoreValue(Key& key, const std::string& name, DWORD type, std::vector<uint8
 std::string Write(const Keys& keys);
 // Adds the file's keys and values to keys; false when the text is damaged
 // (another first line, a line of no known form, a value outside a key, a
-// version 2 file cut short before its last line or with more after it).
+// version 2 file cut short before its last line or with more after it, or
+// keys whose paths, with those of the keys above them, hold over 64 KiB
+// more than the whole text: every key of a written file has its line).
 bool Read(const std::string& text, Keys& keys);
 
 }  // namespace plat::settingstext

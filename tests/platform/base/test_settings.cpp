@@ -481,6 +481,66 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideAndReportedOnce)
     EXPECT_EQ(ReadFile(File()).rfind("Chronovista settings 2\n", 0), 0u);
 }
 
+// A key line makes the keys above its key too, each holding its whole path:
+// one line of many parts made keys whose paths, all told, grew with the
+// square of the line (a 24 KiB line took about 400 MiB, a few hundred KiB
+// more than the machine has). Such a file is damaged; it is kept aside
+// at once, as any other.
+TEST_F(SettingsTest, KeysThatWouldOutgrowTheirFileMakeItDamaged)
+{
+    auto path = [](const std::string& first, int parts) {
+        std::string p = first;
+        for (int i = 1; i < parts; ++i)
+            p += "\\a";
+        return "[" + p + "]\n";
+    };
+    std::string manyLines = "Chronovista settings 2\n";
+    for (int i = 0; i < 300; ++i)
+        manyLines += path("k" + std::to_string(i), 100);
+    const std::string files[] = {
+        "Chronovista settings 2\n" + path("a", 12000) + "end\n",
+        manyLines + "end\n",
+        "Chronovista settings 1\n" + path("Software", 4000) + "\"A\"=dword:00000001\n",
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text.substr(0, 60));
+        reports.clear();
+        ::unlink((File() + ".bad").c_str());
+        plat::ResetSettings();
+        WriteFile(text);
+
+        HKEY key = nullptr;
+        EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "The settings file " + File() + " could not be read. It was kept as " + File() +
+                                  ".bad, and default settings are used.");
+        EXPECT_EQ(ReadFile(File() + ".bad"), text);
+    }
+}
+
+// What the program writes always reads back, however deep its keys: each
+// has its own line.
+TEST_F(SettingsTest, DeepKeysReadBackFromTheFileTheyWereSavedIn)
+{
+    std::string deep = "Software";
+    for (int i = 0; i < 64; ++i)
+        deep += "\\Level" + std::to_string(i) + std::string(24, 'x');
+    HKEY key = Create(deep.c_str());
+    ASSERT_EQ(Set(key, "Deep", REG_DWORD, DwordValue(7)), ERROR_SUCCESS);
+    plat::RegCloseKey(key);
+    // Its keys' paths add up to more than a file may leave out.
+    ASSERT_GT(ReadFile(File()).size(), 64u * 1024);
+
+    plat::ResetSettings();
+    key = Open(deep.c_str());
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "Deep", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, DwordValue(7));
+    plat::RegCloseKey(key);
+    EXPECT_TRUE(reports.empty());
+}
+
 // A change that finds the file damaged and then cannot save tells both at
 // once: the failed save is not held back for a next change that may never
 // come.
