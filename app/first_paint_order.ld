@@ -480,6 +480,7 @@ SECTIONS
     *(.text._ZN4plat12StartedAheadC2ESt8functionIFvvEE)
     *(.text._ZN4plat12StartedAheadD2Ev)
     *(.text._ZN4plat12Utf8ToCp1252B5cxx11ESt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.text._ZN4plat12WholePagesOfESt6vectorINS_12AddressRangeESaIS1_EES1_m)
     *(.text._ZN4plat12_GLOBAL__N_110TempNamingC2ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN4plat12_GLOBAL__N_111ResidentKibEv)
     *(.text._ZN4plat12_GLOBAL__N_111StringTableEv)
@@ -491,6 +492,7 @@ SECTIONS
     *(.text._ZN4plat12_GLOBAL__N_18PngImageEPKhm)
     *(.text._ZN4plat12_GLOBAL__N_18TheWatchEv)
     *(.text._ZN4plat12_GLOBAL__N_19IcoImagesEPKhm)
+    *(.text._ZN4plat12_GLOBAL__N_19TakeFirstEP12dl_phdr_infomPv)
     *(.text._ZN4plat12image_detail10DecodeJpegEPKhm)
     *(.text._ZN4plat12image_detail12_GLOBAL__N_110InitSourceEP22jpeg_decompress_struct)
     *(.text._ZN4plat12image_detail12_GLOBAL__N_110OnProgressEP18jpeg_common_struct)
@@ -535,6 +537,7 @@ SECTIONS
     *(.text._ZN4plat19ComputeInBackgroundIRFSt4pairISt10unique_ptrI12WorldPictureSt14default_deleteIS3_EES6_EvEEENS_15BackgroundValueINSt13invoke_resultIRNSt5decayIT_E4typeEJEE4typeEEEOSD_)
     *(.text._ZN4plat19DisplayBitsPerPixelEv)
     *(.text._ZN4plat19InstallEscapeFilterEv)
+    *(.text._ZN4plat20ReleaseLinkingTablesEv)
     *(.text._ZN4plat21SetSettingsReportHookESt8functionIFvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEEE)
     *(.text._ZN4plat22RemoveStaleTemporariesERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN4plat25ReportFirstPaintWhenAskedEv)
@@ -750,6 +753,8 @@ SECTIONS
     *(.text._ZNSt6vectorI7QStringSaIS0_EE17_M_realloc_insertIJRKS0_EEEvN9__gnu_cxx17__normal_iteratorIPS0_S2_EEDpOT_)
     *(.text._ZNSt6vectorI9ShadeSpanSaIS0_EE17_M_default_appendEm)
     *(.text._ZNSt6vectorIN3CDC5StateESaIS1_EE17_M_realloc_insertIJRKS1_EEEvN9__gnu_cxx17__normal_iteratorIPS1_S3_EEDpOT_)
+    *(.text._ZNSt6vectorIN4plat12AddressRangeESaIS1_EE17_M_realloc_insertIJRKS1_EEEvN9__gnu_cxx17__normal_iteratorIPS1_S3_EEDpOT_)
+    *(.text._ZNSt6vectorIN4plat12AddressRangeESaIS1_EE17_M_realloc_insertIJS1_EEEvN9__gnu_cxx17__normal_iteratorIPS1_S3_EEDpOT_)
     *(.text._ZNSt6vectorIN4plat14TextLayoutLineESaIS1_EE17_M_realloc_insertIJRKS1_EEEvN9__gnu_cxx17__normal_iteratorIPS1_S3_EEDpOT_)
     *(.text._ZNSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS5_EE17_M_realloc_insertIJRKS5_EEEvN9__gnu_cxx17__normal_iteratorIPS5_S7_EEDpOT_)
     *(.text._ZNSt6vectorIP11CSiteObjectSaIS1_EE17_M_realloc_insertIJS1_EEEvN9__gnu_cxx17__normal_iteratorIPS1_S3_EEDpOT_)
@@ -789,6 +794,7 @@ SECTIONS
     *(.text._ZSt11make_uniqueI15CSingleInstanceJEENSt8__detail9_MakeUniqIT_E15__single_objectEDpOT0_)
     *(.text._ZSt16__do_uninit_copyIPKN3CDC5StateEPS1_ET0_T_S6_S5_)
     *(.text._ZSt16__insertion_sortIN9__gnu_cxx17__normal_iteratorIPP11CSiteObjectSt6vectorIS3_SaIS3_EEEENS0_5__ops15_Iter_comp_iterIZN13CSiteMapLayer21LayOutDefinitionSitesEP3CDCEUlPKS2_SF_E_EEEvT_SI_T0_)
+    *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPN4plat12AddressRangeESt6vectorIS3_SaIS3_EEEElNS0_5__ops15_Iter_comp_iterIZNS2_12WholePagesOfES7_S3_mEUlRKS3_SC_E0_EEEvT_SF_T0_T1_.isra.0)
     *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPP11CSiteObjectSt6vectorIS3_SaIS3_EEEElNS0_5__ops15_Iter_comp_iterIZN13CSiteMapLayer21LayOutDefinitionSitesEP3CDCEUlPKS2_SF_E_EEEvT_SI_T0_T1_)
     *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPjSt6vectorIjSaIjEEEElNS0_5__ops15_Iter_less_iterEEvT_S9_T0_T1_.isra.0)
     *(.text._ZSt18__do_uninit_fill_nIPSt6vectorI6QImageSaIS1_EEmS3_ET_S5_T0_RKT1_)
@@ -826,3 +832,14 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+/* The compiled-in resources (whole 64 KiB windows, released once read) go
+   ahead of the rest of the read-only data, so that the small data start-up
+   reads lies in one window rather than on both sides of them. */
+SECTIONS
+{
+  .rodata.resources :
+  {
+    *(.rodata._ZL6kBytes)
+  }
+}
+INSERT BEFORE .rodata;

@@ -34,6 +34,17 @@ FOOTER = """\
   }
 }
 INSERT BEFORE .text;
+/* The compiled-in resources (whole 64 KiB windows, released once read) go
+   ahead of the rest of the read-only data, so that the small data start-up
+   reads lies in one window rather than on both sides of them. */
+SECTIONS
+{
+  .rodata.resources :
+  {
+    *(.rodata._ZL6kBytes)
+  }
+}
+INSERT BEFORE .rodata;
 """
 
 NAME = re.compile(r"^c?(ob|fn)=\((\d+)\)(?: (.*))?$")

@@ -82,7 +82,11 @@ class FunctionsOfTheProgram(unittest.TestCase):
         self.assertIn("    *(.text._ZN4CWnd6CreateERK4RECT)\n", text)
         self.assertIn("    *(.text.startup.main)\n", text)
         self.assertIn("    *(.text.startup._GLOBAL__sub_I_MapEngine.cpp)\n", text)
-        self.assertTrue(text.rstrip().endswith("INSERT BEFORE .text;"))
+        self.assertIn("}\nINSERT BEFORE .text;\n", text)
+        # The resources' block, which resembed names kBytes, has its own
+        # place ahead of the other read-only data.
+        self.assertIn("    *(.rodata._ZL6kBytes)\n", text)
+        self.assertTrue(text.rstrip().endswith("INSERT BEFORE .rodata;"))
 
     def test_code_of_an_object_without_a_section_per_function_goes_whole(self):
         # libgcc's processor probe: several functions, one object, one line.

@@ -101,6 +101,8 @@ int main(int argc, char** argv)
         total = (total + contents[i].size() + kAlign - 1) / kAlign * kAlign;
     }
     total = std::max<size_t>(kWindow, (total + kWindow - 1) / kWindow * kWindow);
+    // The program's link order (tools/gen_first_paint_order.py) places the
+    // block by this name, apart from the other read-only data.
     out << "alignas(" << kWindow << ") static const unsigned char kBytes[" << total << "] = {";
     size_t written = 0;
     for (const size_t i : order) {
