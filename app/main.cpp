@@ -11,6 +11,7 @@
 #include "app/trays/AboutTray.h"
 #include "mapengine/layers/TimeShadeLayer.h"
 #include "mapui/MapUiFactory.h"
+#include "platform/base/relocations.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escape.h"
 #include "platform/ui/firstpaint.h"
@@ -21,6 +22,9 @@
 
 int main(int argc, char** argv)
 {
+    // The loader has linked the program: its relocations need not stay in
+    // memory.
+    plat::ReleaseRelocationTables();
     // Pictures of a quarter megabyte or more (made and dropped at every
     // render) are mapped and unmapped: with the default, glibc raises the
     // threshold once the first one is freed and keeps every later one's
