@@ -1,7 +1,5 @@
 #include "mapengine/draw/DisplayPalette.h"
 
-#include "platform/ui/gdi/gdiobjects.h"
-
 namespace {
 
 // The static colours of a palette display, as the system palette holds
@@ -58,11 +56,4 @@ std::vector<COLORREF> DisplayPaletteEntries()
     for (int i = 0; i < kDisplayPaletteSize; ++i)
         entries[i] = RGB(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
     return entries;
-}
-
-BOOL CreateDisplayPalette(CPalette* palette)
-{
-    if (!palette)
-        return FALSE;
-    return palette->CreatePalette(DisplayPaletteEntries());
 }

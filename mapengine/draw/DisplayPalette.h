@@ -1,14 +1,12 @@
 // The 256-colour palette of 8-bit displays: the lower half of the reserved
-// system colours, then a 6 x 6 x 6 colour cube. The engine realizes it as
-// its palette and the dithered image uses it as its colour table.
+// system colours, then a 6 x 6 x 6 colour cube. Our surfaces realize no
+// palette; the dithered image of an 8-bit display takes it as its colour
+// table.
 #pragma once
 
 #include <vector>
 
 #include "platform/base/wintypes.h"
-
-class CDC;
-class CPalette;
 
 constexpr int kDisplayPaletteSize = 256;
 // Static colours a palette display keeps for itself (half at each end).
@@ -37,4 +35,3 @@ void BuildDisplayPalette(RGBQUAD out[kDisplayPaletteSize]);
 
 // The table's four-byte entries read as palette entries (first byte red).
 std::vector<COLORREF> DisplayPaletteEntries();
-BOOL CreateDisplayPalette(CPalette* palette);

@@ -230,17 +230,6 @@ int CMapEngine::InsertLayer(int index, std::unique_ptr<CMapLayer> layer)
     return index;
 }
 
-std::unique_ptr<CMapLayer> CMapEngine::RemoveLayer(int index)
-{
-    if (index < 0 || index >= GetLayerCount())
-        return nullptr;
-    auto layer = std::move(m_Layers[static_cast<size_t>(index)]);
-    m_Layers.erase(m_Layers.begin() + index);
-    if (m_nCaptureLayer == index)
-        m_nCaptureLayer = -1;
-    return layer;
-}
-
 CMapLayer* CMapEngine::FindLayer(int kind, int* start) const
 {
     int i = start ? *start : 0;

@@ -77,7 +77,6 @@ public:
     CMapLayer* GetLayer(int index) const;
     // Inserts at index (clamped to the stack); gives the index used.
     int InsertLayer(int index, std::unique_ptr<CMapLayer> layer);
-    std::unique_ptr<CMapLayer> RemoveLayer(int index);
     // From *start (0 without start) upward, the first layer of the kind;
     // *start becomes its index, or the layer count when there is none.
     CMapLayer* FindLayer(int kind, int* start = nullptr) const;

@@ -115,13 +115,6 @@ UINT CMenu::GetMenuItemID(int position) const
     return item.IsSeparator() ? 0 : item.id;
 }
 
-CMenu* CMenu::GetSubMenu(int position) const
-{
-    if (position < 0 || position >= GetMenuItemCount())
-        return nullptr;
-    return GetItem(position).popup.get();
-}
-
 const CMenu::Item* CMenu::FindItem(UINT id) const { return const_cast<CMenu*>(this)->Find(id); }
 
 CMenu::Item* CMenu::Find(UINT id)

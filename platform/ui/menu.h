@@ -114,7 +114,6 @@ public:
     const std::vector<Item>& Items() const { return m_Items; }
     // 0 for a separator, (UINT)-1 for a sub-menu or a position outside.
     UINT GetMenuItemID(int position) const;
-    CMenu* GetSubMenu(int position) const;
     // The first item of the id, sub-menus searched; nullptr when none.
     const Item* FindItem(UINT id) const;
     // Every command id, sub-menus included, in menu order.

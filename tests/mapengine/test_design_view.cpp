@@ -464,7 +464,7 @@ TEST(DesignView, DestroyingTheLayerDeletesOnlyTheUsersObjects)
     ASSERT_EQ(rig.Engine().GetObjectCount(), 3);
     int at = 0;
     ASSERT_NE(rig.Engine().FindLayer(MAPLAYER_THEMATIC, &at), nullptr);
-    rig.Engine().RemoveLayer(at);
+    rig.Engine().m_Layers.erase(rig.Engine().m_Layers.begin() + at);
     ASSERT_EQ(rig.Engine().GetObjectCount(), 1);
     EXPECT_TRUE(rig.Engine().GetObject(0)->m_dwFlags & GOF_DEFINITION);
 }

@@ -506,7 +506,8 @@ public:
         dc->SaveDC();
         if (clip)
             dc->IntersectClipRect(*clip);
-        dc->InvertRect(m_rcBounds);
+        const RECT& b = m_rcBounds;
+        dc->BitBlt(b.left, b.top, b.right - b.left, b.bottom - b.top, nullptr, 0, 0, DSTINVERT);
         dc->RestoreDC(-1);
     }
 };
@@ -670,8 +671,7 @@ TEST(EnginePaint, OutlineRegionFollowsTheBoundary)
     EXPECT_EQ(r.engine.m_OutlinePoints.size(), 216u);
     EXPECT_TRUE(r.engine.m_OutlineRgn.PtInRegion(100, 50));
     ASSERT_TRUE(r.engine.BuildOutlineRegion(TRUE));
-    RECT box;
-    r.engine.m_OutlineRgn.GetRgnBox(&box);
+    const RECT box = plat::FromQRect(r.engine.m_OutlineRgn.Region().boundingRect());
     EXPECT_TRUE(EqualRect(box, r.engine.m_rcDraw));
 }
 

@@ -93,9 +93,6 @@ TEST(DisplayPalette, EntriesReadTheTableAsPaletteEntries)
     EXPECT_EQ(e[1], RGB(128, 0, 0));
     EXPECT_EQ(e[h + 215], RGB(255, 255, 255));
     EXPECT_EQ(e[h + 1], RGB(51, 0, 0));  // the blue byte comes first
-    CPalette pal;
-    EXPECT_TRUE(CreateDisplayPalette(&pal));
-    EXPECT_EQ(pal.GetEntryCount(), 256);
 }
 
 TEST(Dither, QuantisationBounds)

@@ -1,10 +1,5 @@
 #include "platform/base/image/image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -130,40 +125,6 @@ bool ReadImageSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* h
     *width = w;
     *height = h;
     return true;
-}
-
-DecodedImage DecodeImageFile(const std::string& path)
-{
-    // O_NONBLOCK so that a FIFO given as a picture cannot stall the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw CImageException("Cannot open the image file " + path + ": " + std::strerror(errno) + ".");
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw CImageException("Cannot read the image file " + path + ": " + std::strerror(errno) + ".");
-    if (!S_ISREG(st.st_mode))
-        throw CImageException("The image file " + path + " is not a regular file.");
-    if (st.st_size <= 0)
-        throw CImageException("The image file " + path + " is empty.");
-    if (static_cast<uint64_t>(st.st_size) > kMaxImageInputBytes)
-        throw CImageException("The image file " + path + " is larger than 64 MB.");
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw CImageException("Cannot read the image file " + path + ": " + std::strerror(errno) + ".");
-        if (n == 0)
-            break;  // the file shrank while being read
-        got += static_cast<size_t>(n);
-    }
-    return DecodeImage(bytes.data(), got, path);
 }
 
 }  // namespace plat

@@ -38,7 +38,5 @@ bool ReadImageSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* h
 // Decodes a PNG held in memory keeping its alpha: the fourth byte of each
 // pixel is its straight (not premultiplied) opacity. Throws as DecodeImage.
 DecodedImage DecodePngWithAlpha(const uint8_t* bytes, size_t size);
-// Reads and decodes a picture file; its name serves as the hint.
-DecodedImage DecodeImageFile(const std::string& path);
 
 }  // namespace plat

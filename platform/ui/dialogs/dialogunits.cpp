@@ -11,13 +11,6 @@ namespace plat {
 int DialogUnitsToPixelsX(int x) { return MulDiv(x, kDialogBaseX, 4); }
 int DialogUnitsToPixelsY(int y) { return MulDiv(y, kDialogBaseY, 8); }
 
-RECT DialogUnitsToPixels(const RECT& rc)
-{
-    return RECT{DialogUnitsToPixelsX(rc.left), DialogUnitsToPixelsY(rc.top), DialogUnitsToPixelsX(rc.right),
-                DialogUnitsToPixelsY(rc.bottom)};
-}
-
-
 int CaptionWidthDlu(const std::string& captionUtf8)
 {
     if (captionUtf8.empty())

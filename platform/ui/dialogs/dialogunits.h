@@ -15,7 +15,6 @@ constexpr int kDialogFontPixels = 11;
 
 int DialogUnitsToPixelsX(int x);
 int DialogUnitsToPixelsY(int y);
-RECT DialogUnitsToPixels(const RECT& rc);
 
 // The width, in dialog units, a dialog needs for a window manager to show
 // the caption whole beside its icon and buttons (the caption measured in a

@@ -76,5 +76,3 @@ int CFileDialog::DoModal()
     return plat::RunModal(*this, hooks);
 }
 
-
-std::string CFileDialog::GetFileExt() const { return QFileInfo(QString::fromStdString(m_strPath)).suffix().toStdString(); }

@@ -34,9 +34,8 @@ public:
                 const std::string& fileName = std::string(), DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                 const std::string& filter = std::string(), QWidget* parent = nullptr);
     int DoModal();
-    // The chosen file (full path), its extension without the dot.
+    // The chosen file (full path).
     std::string GetPathName() const { return m_strPath; }
-    std::string GetFileExt() const;
 
     // "Bitmap Files|*.bmp|All Files|*.*||" -> "Bitmap Files (*.bmp)", "All Files (*)";
     // "Map File (*.sdf)|*.sdf||" -> "Map File (*.sdf)".

@@ -50,11 +50,6 @@ SourceView ViewOf(CDC* self, CDC* src, int x, int y, int w, int h, int xSrc, int
 
 }  // namespace
 
-BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop)
-{
-    return BitBlt(x, y, w, h, nullptr, 0, 0, rop);
-}
-
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop)
 {
     plat::ClampCoords(x, y, xSrc, ySrc, w, h);
@@ -108,52 +103,6 @@ BOOL CDC::SharePicture(CDC* src)
         return FALSE;
     *m_target = from;
     Touch(whole);
-    return TRUE;
-}
-
-BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop)
-{
-    plat::ClampCoords(x, y, xSrc, ySrc, w, h, wSrc, hSrc);
-    if (w == wSrc && h == hSrc)
-        return BitBlt(x, y, w, h, src, xSrc, ySrc, rop);
-    if (w <= 0 || h <= 0 || wSrc <= 0 || hSrc <= 0)
-        return FALSE;
-    const bool useSrc = plat::Rop3UsesSource(rop);
-    if (useSrc && !src)
-        return FALSE;
-    QImage own;
-    const QImage* simg = nullptr;
-    if (useSrc) {
-        if (src == this) {
-            own = m_target->copy();
-            simg = &own;
-        } else {
-            simg = &src->Image();
-        }
-    }
-    const QRegion part = EffectiveClip() & QRegion(x, y, w, h);
-    const bool usePat = plat::Rop3UsesPattern(rop);
-    for (const QRect& r : part) {
-        for (int yy = r.top(); yy <= r.bottom(); ++yy) {
-            const int64_t sy = ySrc + (2 * int64_t(yy - y) + 1) * hSrc / (2 * int64_t(h));
-            if (useSrc && (sy < 0 || sy >= simg->height()))
-                continue;
-            auto* drow = reinterpret_cast<QRgb*>(m_target->scanLine(yy));
-            const QRgb* srow = useSrc ? reinterpret_cast<const QRgb*>(simg->constScanLine(int(sy))) : nullptr;
-            for (int xx = r.left(); xx <= r.right(); ++xx) {
-                QRgb s = 0;
-                if (useSrc) {
-                    const int64_t sx = xSrc + (2 * int64_t(xx - x) + 1) * wSrc / (2 * int64_t(w));
-                    if (sx < 0 || sx >= simg->width())
-                        continue;
-                    s = srow[sx];
-                }
-                const QRgb p = usePat ? PatternAt(m_s.brush, m_s.bkColor, xx, yy) : 0;
-                drow[xx] = plat::ApplyRop3(rop, p, s, drow[xx]);
-            }
-        }
-    }
-    Touch(part.boundingRect());
     return TRUE;
 }
 

@@ -822,8 +822,6 @@ void CDC::FrameRect(const RECT& rc, const CBrush& brush)
     FillArea(QRect(r.right(), r.top() + 1, 1, r.height() - 2), brush, R2_COPYPEN);
 }
 
-void CDC::InvertRect(const RECT& rc) { FillArea(plat::ToQRect(rc), CBrush(RGB(0, 0, 0)), R2_NOT); }
-
 void CDC::DrawFocusRect(const RECT& rc)
 {
     const QRect r = plat::ToQRect(rc);

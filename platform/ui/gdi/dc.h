@@ -109,7 +109,6 @@ public:
     void FillSolidRect(const RECT& rc, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void FrameRect(const RECT& rc, const CBrush& brush);
-    void InvertRect(const RECT& rc);
     // A dotted frame drawn by inversion: drawing it twice removes it.
     void DrawFocusRect(const RECT& rc);
     BOOL Rectangle(int l, int t, int r, int b);
@@ -131,7 +130,6 @@ public:
     COLORREF GetPixel(int x, int y) const;
 
     // Block transfers with ternary raster operations (pattern = brush).
-    BOOL PatBlt(int x, int y, int w, int h, DWORD rop);
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop);
     // What BitBlt of the whole source with SRCCOPY shows, by sharing the
     // source's pixels until either side draws again rather than copying
@@ -139,8 +137,6 @@ public:
     // source has this DC's size and format and nothing clips this DC.
     // Pointers into this DC's pixels taken before it do not follow.
     BOOL SharePicture(CDC* src);
-    // Nearest-pixel scaling.
-    BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
     // Bits laid out as the header says, with the colour table right after
     // the header; ySrc counts rows from the bottom of a bottom-up image.
     // bitsSize, when known, bounds every row read. Gives the number of

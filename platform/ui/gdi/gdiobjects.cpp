@@ -157,12 +157,3 @@ int CRgn::CombineRgn(const CRgn& a, const CRgn& b, int mode)
         return NULLREGION;
     return m_region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
-
-int CRgn::GetRgnBox(RECT* rc) const
-{
-    if (rc)
-        *rc = m_region.isEmpty() ? RECT{} : plat::FromQRect(m_region.boundingRect());
-    if (m_region.isEmpty())
-        return NULLREGION;
-    return m_region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}

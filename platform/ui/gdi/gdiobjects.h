@@ -108,22 +108,6 @@ private:
     std::shared_ptr<QImage> m_image;
 };
 
-// Kept for code written against palettes; our 32-bit surfaces never use
-// one, so selecting and realizing change nothing.
-class CPalette {
-public:
-    BOOL CreatePalette(const std::vector<COLORREF>& entries)
-    {
-        m_entries = entries;
-        return entries.empty() ? FALSE : TRUE;
-    }
-    const std::vector<COLORREF>& Entries() const { return m_entries; }
-    int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
-
-private:
-    std::vector<COLORREF> m_entries;
-};
-
 class CRgn {
 public:
     CRgn() = default;
@@ -134,7 +118,6 @@ public:
     BOOL CreatePolygonRgn(const POINT* points, int count, int fillMode);
     int CombineRgn(const CRgn& a, const CRgn& b, int mode);
     BOOL PtInRegion(int x, int y) const { return m_region.contains(QPoint(x, y)) ? TRUE : FALSE; }
-    int GetRgnBox(RECT* rc) const;
     void OffsetRgn(int dx, int dy) { m_region.translate(dx, dy); }
     void DeleteObject() { m_region = QRegion(); }
     const QRegion& Region() const { return m_region; }

@@ -1,20 +1,15 @@
 #include "platform/ui/gdi/icons.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 
 #include "platform/base/background.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/files.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/dib.h"
@@ -138,27 +133,6 @@ QIcon LoadIconImage(int resourceId)
                 return IconOf(ahead.images[i]);
     }
     return IconOf(ResourceImages(resourceId));
-}
-
-QIcon LoadIconFile(const std::string& utf8Path)
-{
-    const QString path = QString::fromStdString(utf8Path);
-    if (QFileInfo(path).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) != 0)
-        return QIcon();
-    // Only a regular file: a pipe under an icon's name would block.
-    const int fd = plat::OpenRegularFile(utf8Path, O_RDONLY);
-    if (fd < 0)
-        return QIcon();
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QIcon();
-    }
-    // Icons are small; anything huge is not one.
-    if (file.size() > (16 << 20))
-        return QIcon();
-    const QByteArray bytes = file.readAll();
-    return IconFromIcoBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
 }
 
 QPoint CursorHotSpot(int resourceId) { return resourceId == 129 ? QPoint(6, 0) : QPoint(0, 0); }

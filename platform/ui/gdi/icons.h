@@ -22,8 +22,6 @@ QIcon LoadIconImage(int resourceId);
 // the first one asked for does the decoding when the helper has not begun
 // it). Decoded once, they stay for every later LoadIconImage of the id.
 void DecodeIconsAhead(std::vector<int> resourceIds);
-// A user's icon file: .ico files only.
-QIcon LoadIconFile(const std::string& utf8Path);
 
 // The CURSOR resource of the id (a 32 x 32 PNG) with its hot spot; false
 // when it is missing.

@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -433,12 +430,6 @@ Bytes ReadFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const Bytes& b)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
 enum class TiffKind { Rgb, RgbLzw, Grey };
 
 Bytes MakeTiff(TiffKind kind, const std::string& folder)
@@ -814,36 +805,6 @@ TEST(DecodeImage, SurvivesTruncatedAndCorruptFiles)
         const Bytes kept(world.begin(), world.begin() + cut);
         EXPECT_NE(Verdict(kept, kept.size()), "") << cut;
     }
-}
-
-TEST(DecodeImageFile, ReadsFilesAndNamesTheFailure)
-{
-    testsupport::ScopedXdgDirs dirs;
-    const std::string bmp = dirs.Root() + "/p.bmp";
-    WriteFile(bmp, MakeBmp({"b", 24, false, false, false}));
-    ExpectPixels(plat::DecodeImageFile(bmp), kColours);
-    const std::string tga = dirs.Root() + "/p.TGA";
-    WriteFile(tga, MakeTga({"t", 2, 24, 0}));
-    ExpectPixels(plat::DecodeImageFile(tga), kColours);
-
-    auto message = [](const std::string& path) {
-        try {
-            plat::DecodeImageFile(path);
-        } catch (const CImageException& e) {
-            return e.GetErrorMessage();
-        }
-        return std::string();
-    };
-    const std::string missing = dirs.Root() + "/missing.png";
-    EXPECT_NE(message(missing).find(missing), std::string::npos);
-    EXPECT_NE(message(missing).find("No such file"), std::string::npos);
-    EXPECT_NE(message(dirs.Root()).find("not a regular file"), std::string::npos);
-    const std::string fifo = dirs.Root() + "/pipe.jpg";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_NE(message(fifo).find("not a regular file"), std::string::npos);
-    const std::string empty = dirs.Root() + "/empty.jpg";
-    WriteFile(empty, {});
-    EXPECT_NE(message(empty).find("empty"), std::string::npos);
 }
 
 }  // namespace

@@ -234,7 +234,6 @@ TEST(FileChooser, FiltersAndChosenPath)
         EXPECT_EQ(dlg.DoModal(), k.result) << k.chosen;
         if (k.result == IDOK) {
             EXPECT_EQ(dlg.GetPathName(), QDir(dir.path()).filePath(k.path).toStdString());
-            EXPECT_EQ(dlg.GetFileExt(), "bmp");
         }
     }
 }

@@ -31,11 +31,6 @@ TEST(DialogUnits, BaseSixByThirteen)
         EXPECT_EQ(plat::DialogUnitsToPixelsX(k.x), k.px) << k.x;
         EXPECT_EQ(plat::DialogUnitsToPixelsY(k.y), k.py) << k.y;
     }
-    const RECT r = plat::DialogUnitsToPixels(RECT{4, 8, 504, 338});
-    EXPECT_EQ(r.left, 6);
-    EXPECT_EQ(r.top, 13);
-    EXPECT_EQ(r.right, 756);
-    EXPECT_EQ(r.bottom, 549);
 }
 
 TEST(DialogTemplate, PlacesControlsByRectangleAndId)

@@ -112,7 +112,7 @@ TEST(GdiBlit, SourceOffsetsAndImageEdges)
     EXPECT_EQ(At(dst, 2), RGB(2, 2, 2));
     EXPECT_EQ(At(dst, 3), RGB(9, 9, 9));
     EXPECT_FALSE(ddc.BitBlt(0, 0, 2, 1, nullptr, 0, 0, SRCCOPY));
-    EXPECT_TRUE(ddc.PatBlt(0, 0, 1, 1, DSTINVERT));
+    EXPECT_TRUE(ddc.BitBlt(0, 0, 1, 1, nullptr, 0, 0, DSTINVERT));
     EXPECT_EQ(At(dst, 0), RGB(246, 246, 246));
 }
 
@@ -167,18 +167,6 @@ TEST(GdiBlit, AConstBitmapIsCopiedFromInPlaceAndNotGivenBack)
     src.SelectObject(&empty);
     EXPECT_EQ(src.Image().width(), 1);
     EXPECT_EQ(src.SelectObject(static_cast<CBitmap*>(nullptr)), nullptr);
-}
-
-TEST(GdiBlit, StretchBltTakesTheNearestPixel)
-{
-    QImage src = Pair(RGB(1, 0, 0), RGB(2, 0, 0));
-    QImage dst = plat::MakeImage(4, 2);
-    CDC sdc(&src), ddc(&dst);
-    ddc.StretchBlt(0, 0, 4, 2, &sdc, 0, 0, 2, 1, SRCCOPY);
-    EXPECT_EQ(At(dst, 0, 0), RGB(1, 0, 0));
-    EXPECT_EQ(At(dst, 1, 1), RGB(1, 0, 0));
-    EXPECT_EQ(At(dst, 2, 0), RGB(2, 0, 0));
-    EXPECT_EQ(At(dst, 3, 1), RGB(2, 0, 0));
 }
 
 TEST(GdiBlit, TransparentBlitSkipsMagenta)

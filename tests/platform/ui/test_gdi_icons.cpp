@@ -79,7 +79,6 @@ TEST(Icons, DamagedContainersAndMissingArtFail)
     ico[19] = 0xFF;
     EXPECT_TRUE(plat::IconFromIcoBytes(ico.data(), ico.size()).isNull());
     EXPECT_TRUE(plat::LoadIconImage(-1).isNull());
-    EXPECT_TRUE(plat::LoadIconFile("/nonexistent/icon.png").isNull());
     QCursor cursor;
     EXPECT_FALSE(plat::LoadCursor(-1, &cursor));
     EXPECT_EQ(plat::CursorHotSpot(129), QPoint(6, 0));

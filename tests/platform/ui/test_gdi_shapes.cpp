@@ -459,7 +459,6 @@ TEST(GdiHostile, AbsurdCoordinatesDrawTheVisiblePartAndNeverOverflow)
     QImage src = plat::MakeImage(4, 4, kRed);
     CDC sdc(&src);
     c.dc.BitBlt(-big, -big, big, big, &sdc, big, big, SRCCOPY);
-    c.dc.StretchBlt(-big, -big, big, big, &sdc, 0, 0, 4, 4, SRCCOPY);
     c.dc.TransparentBlit(big, big, big, big, &sdc, -big, -big);
     c.dc.TextOut(big, big, "x");
     RECT rc{-big, -big, big, big};

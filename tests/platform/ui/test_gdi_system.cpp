@@ -67,8 +67,7 @@ TEST(Regions, PolygonAndCombine)
     a.CreateRectRgn(0, 0, 10, 10);
     b.CreateRectRgn(5, 5, 15, 15);
     EXPECT_EQ(c.CombineRgn(a, b, RGN_AND), SIMPLEREGION);
-    RECT box;
-    c.GetRgnBox(&box);
+    const RECT box = plat::FromQRect(c.Region().boundingRect());
     EXPECT_EQ(box.left, 5);
     EXPECT_EQ(box.right, 10);
     EXPECT_TRUE(a.PtInRegion(9, 9));
@@ -103,8 +102,7 @@ TEST(Regions, AHugePolygonKeepsItsFillNearTheWindow)
     EXPECT_FALSE(a.PtInRegion(16000, 16000 - 10));
     EXPECT_TRUE(b.PtInRegion(50, 50));
     EXPECT_FALSE(b.PtInRegion(150, 50));
-    RECT box;
-    a.GetRgnBox(&box);
+    const RECT box = plat::FromQRect(a.Region().boundingRect());
     EXPECT_GE(box.left, -16384);
     EXPECT_LE(box.bottom, 16385);
 }

@@ -73,8 +73,8 @@ TEST(MenuModel, ATableGivesItemsMarksSeparatorsAndSubMenus)
     EXPECT_TRUE(menu.GetItem(3).IsChecked());
     ASSERT_TRUE(menu.GetItem(4).IsPopup());
     EXPECT_EQ(menu.GetMenuItemID(4), static_cast<UINT>(-1));
-    EXPECT_EQ(menu.GetSubMenu(4)->GetName(), "&More");
-    EXPECT_EQ(menu.GetSubMenu(4)->GetMenuItemCount(), 2);
+    EXPECT_EQ(menu.GetItem(4).popup->GetName(), "&More");
+    EXPECT_EQ(menu.GetItem(4).popup->GetMenuItemCount(), 2);
     EXPECT_TRUE(menu.GetItem(5).IsRadio());
     EXPECT_TRUE(menu.GetItem(5).IsChecked());
     // Searches reach into the sub-menu.
@@ -117,7 +117,7 @@ TEST(MenuModel, EditsActOnTheModel)
     EXPECT_FALSE(menu.DeleteMenu(ID_SUB_B, MF_BYCOMMAND));
     EXPECT_FALSE(menu.DeleteMenu(99, MF_BYPOSITION));
     EXPECT_EQ(menu.GetMenuItemCount(), 6);
-    EXPECT_EQ(menu.GetSubMenu(3)->GetMenuItemCount(), 1);
+    EXPECT_EQ(menu.GetItem(3).popup->GetMenuItemCount(), 1);
 }
 
 TEST(MenuModel, ChoosingAnItemPostsItsCommandToTheOwner)
