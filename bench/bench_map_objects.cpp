@@ -216,12 +216,13 @@ public:
 // the site layer, as in the program, which lays out their labels anew at
 // every paint the map's refresh asks for (the minute's).
 struct WindowScene {
-    bench::ProgramMap map{kWidth, kHeight, std::make_unique<CTimeShadeLayer>()};
+    bench::ProgramMap map;
     TimedThematicLayer* layer = nullptr;
     CTimePoint when = bench::Solstice();
     int objects = 0;
 
     explicit WindowScene(int regions, bool cities = false)
+        : map(kWidth, kHeight, std::make_unique<CTimeShadeLayer>(), cities)
     {
         auto theme = std::make_unique<TimedThematicLayer>();
         layer = theme.get();
@@ -229,8 +230,6 @@ struct WindowScene {
         theme->Attach("Theme");
         // Over the shade, under the sites.
         map.engine.InsertLayer(1, std::move(theme));
-        if (cities)
-            map.engine.AddSiteLayer();
         const int sites = map.engine.GetObjectCount();
         BuildScene(map.engine, regions);
         for (int i = sites; i < map.engine.GetObjectCount(); ++i)

@@ -1,6 +1,8 @@
 // The map as the world-clock window sets it up, for the benchmarks that
-// time a part of its full paint: the time shade below the graticule, and a
-// labelled site with halo and glow for each of the twelve default clocks.
+// time a part of its full paint: the time shade below the graticule, the
+// site layer above them, which lays out the labels, and a labelled site
+// with halo and glow for each of the twelve default clocks; once a render
+// is shown, the layers above the base are drawn over it at each paint.
 #pragma once
 
 #include <cstdlib>
@@ -57,15 +59,36 @@ struct ProgramMap {
     CTimeShadeLayer* shade = nullptr;
     CMapEngineWnd* wnd = nullptr;
 
-    // shadeLayer: the time shade to show, a subclass if the caller likes.
-    ProgramMap(int w, int h, std::unique_ptr<CTimeShadeLayer> shadeLayer)
+    // shadeLayer: the time shade to show, a subclass if the caller likes;
+    // without clocks the site layer holds no site, as with an empty Clocks
+    // tray.
+    ProgramMap(int w, int h, std::unique_ptr<CTimeShadeLayer> shadeLayer, bool clocks = true)
     {
         owner.resize(w, h);
         PrepareWorld(engine, w, h);
+        engine.m_nViewOption = 1;
         engine.m_bViewPreset = TRUE;
-        engine.Create(RECT{0, 0, w, h}, &owner, 5000, 0x30, WS_CHILD | WS_VISIBLE);
+        engine.Create(RECT{0, 0, w, h}, &owner, 5000, MEO_CONTEXTMESSAGE | MEO_MOUSECOPIES, WS_CHILD | WS_VISIBLE);
+        engine.SetPaintsAboveBase(true);
         shade = shadeLayer.get();
-        engine.InsertLayer(0, std::move(shadeLayer));
+        shade->m_bActive = TRUE;
+        shade->m_bAttached = TRUE;
+        shade->m_pMapEngine = &engine;
+        shade->m_HomeExtent = engine.m_HomeExtent;
+        int below = 0;
+        if (!engine.FindLayer(MAPLAYER_SCALE, &below))
+            below = engine.GetLayerCount();
+        engine.InsertLayer(below, std::move(shadeLayer));
+        engine.AddSiteLayer();
+        if (clocks)
+            AddClockSites();
+        wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
+        engine.OnTimerWindow(kMapEngineTimerId);
+    }
+
+    // A site for each of the twelve default clocks, as the control adds it.
+    void AddClockSites()
+    {
         struct City {
             const char* name;
             double lon, lat;
@@ -86,8 +109,6 @@ struct ProgramMap {
                 site->m_dwFlags |= GOF_HALO | GOF_GLOW;
             }
         }
-        wnd = static_cast<CMapEngineWnd*>(engine.GetWindow());
-        engine.OnTimerWindow(kMapEngineTimerId);
     }
 
     // A full paint of the map at the given instant.
