@@ -119,7 +119,7 @@ std::vector<std::string> Words(const std::string& text)
 }
 
 void ApplySection(const std::vector<std::string>& words, const std::string& name,
-                  std::vector<std::string>& params)
+                  std::vector<std::string>& params, size_t limit)
 {
     const std::string header = "<" + name + ">";
     size_t i = 0;
@@ -127,7 +127,7 @@ void ApplySection(const std::vector<std::string>& words, const std::string& name
         ++i;
     if (i == words.size())
         return;
-    for (++i; i < words.size() && words[i][0] != '<'; ++i) {
+    for (++i; i < words.size() && words[i][0] != '<' && params.size() < limit; ++i) {
         std::string word = words[i];
         if (word[0] == '+')
             word.erase(0, 1);
@@ -160,15 +160,15 @@ std::string ProjDefaultsPath()
     return std::string();
 }
 
-void ProjApplyDefaults(const std::string& text, std::vector<std::string>& params)
+void ProjApplyDefaults(const std::string& text, std::vector<std::string>& params, size_t limit)
 {
     if (HasKey(params, "no_defs"))
         return;
     const std::vector<std::string> words = Words(text);
-    ApplySection(words, "general", params);
+    ApplySection(words, "general", params, limit);
     const std::string proj = ValueOf(params, "proj");
     if (!proj.empty())
-        ApplySection(words, proj, params);
+        ApplySection(words, proj, params, limit);
 }
 
 void ProjRenameRetired(std::vector<std::string>& params)
@@ -203,7 +203,7 @@ void ProjApplyFileDefaults(std::vector<std::string>& params)
             return;
         std::string text(static_cast<size_t>(length), '\0');
         text.resize(file.Read(&text[0], text.size()));
-        ProjApplyDefaults(text, params);
+        ProjApplyDefaults(text, params, kProjMaxParams);
     } catch (const CException&) {
         // An unreadable defaults file adds nothing, as a missing one.
     }

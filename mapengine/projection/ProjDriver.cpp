@@ -19,7 +19,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr size_t kMaxParams = 100;
 
 struct Options {
     bool inverse = false;
@@ -416,7 +415,7 @@ int Parse(int argc, char** argv)
         if (!arg)
             continue;
         if (*arg == '+') {
-            if (d.params.size() >= kMaxParams)
+            if (d.params.size() >= kProjMaxParams)
                 return Fail("overflowed + argument table");
             d.params.emplace_back(arg + 1);
             continue;

@@ -673,6 +673,31 @@ TEST_F(ProjectionTest, DefaultsFileShapesTheSetUp)
     EXPECT_NEAR(out[0], 0, 1e-6);
 }
 
+// Each parameter a defaults file adds is looked for among those before it,
+// so a file of thousands took every set-up of the map's projection a
+// minute or more; a file adds only while the parameters fit the table.
+TEST_F(ProjectionTest, ADefaultsFileAddsNoMoreThanTheParameterTableHolds)
+{
+    const std::string path = plat::UserDataDir() + "/proj_def.dat";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("<general>\nellps=clrk66\n", f);
+    for (int i = 0; i < 30000; ++i)
+        std::fprintf(f, "x%d=1 ", i);
+    std::fclose(f);
+
+    std::vector<std::string> params = {"proj=merc"};
+    ProjApplyFileDefaults(params);
+    ASSERT_EQ(params.size(), kProjMaxParams);
+    EXPECT_EQ(params[1], "ellps=clrk66");
+    EXPECT_EQ(params.back(), "x97=1");
+
+    const double in[2] = {10, 20};
+    double out[2];
+    EXPECT_EQ(RunDriver({"+proj=merc"}, in, out, 1), 0) << ProjDriverLastError();
+    EXPECT_NEAR(out[0], 1113207.020518, 1e-5);
+}
+
 TEST(ProjectionChebyshev, FitsReproduceTheFunction)
 {
     auto f = [](ProjUV p) { return ProjUV{p.u * p.u * p.v + 3, std::sin(p.u) * std::cos(p.v)}; };
