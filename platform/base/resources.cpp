@@ -84,13 +84,11 @@ void ReleaseResource(ResourceSpan span)
     // Only a compiled-in resource's bytes: released memory of any other
     // kind would come back as zeros.
     const auto begin = reinterpret_cast<uintptr_t>(span.data);
-    bool compiledIn = false;
-    for (size_t i = 0; i < g_chronovistaResourceCount && !compiledIn; ++i) {
-        const auto from = reinterpret_cast<uintptr_t>(g_chronovistaResources[i].data);
-        compiledIn = begin >= from && span.size <= g_chronovistaResources[i].size &&
-                     begin - from <= g_chronovistaResources[i].size - span.size;
-    }
-    if (!compiledIn)
+    const auto holdsSpan = [&](const ResourceEntry& e) {
+        const auto from = reinterpret_cast<uintptr_t>(e.data);
+        return begin >= from && span.size <= e.size && begin - from <= e.size - span.size;
+    };
+    if (!std::any_of(g_chronovistaResources, g_chronovistaResources + g_chronovistaResourceCount, holdsSpan))
         return;
     // The whole windows the span lies in, which may hold other resources
     // too: every byte there is a resource's, read-only and from the program

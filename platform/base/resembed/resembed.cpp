@@ -80,7 +80,6 @@ int main(int argc, char** argv)
             }
             bytes.erase(bytes.begin(), bytes.begin() + 14);
         }
-        entries[i].path = std::to_string(bytes.size());
     }
     // All of them lie in one block of whole 64 KiB windows, which holds
     // nothing else, largest first. The system maps the pages of a 64 KiB
@@ -100,30 +99,35 @@ int main(int argc, char** argv)
         offset[i] = total;
         total = (total + contents[i].size() + kAlign - 1) / kAlign * kAlign;
     }
-    total = std::max<size_t>(kWindow, (total + kWindow - 1) / kWindow * kWindow);
+    total = (total + kWindow - 1) / kWindow * kWindow;
     // The program's link order (tools/gen_first_paint_order.py) places the
     // block by this name, apart from the other read-only data.
-    out << "alignas(" << kWindow << ") static const unsigned char kBytes[" << total << "] = {";
-    size_t written = 0;
-    for (const size_t i : order) {
-        for (; written < offset[i]; ++written)
-            out << (written % 24 == 0 ? "\n" : "") << "0,";
-        for (const unsigned char byte : contents[i]) {
-            out << (written % 24 == 0 ? "\n" : "") << static_cast<unsigned>(byte) << ",";
-            ++written;
+    if (total == 0) {
+        // No bytes, no window: one byte only because C++ has no empty array.
+        out << "static const unsigned char kBytes[1] = {};\n";
+    } else {
+        out << "alignas(" << kWindow << ") static const unsigned char kBytes[" << total << "] = {";
+        size_t written = 0;
+        for (const size_t i : order) {
+            for (; written < offset[i]; ++written)
+                out << (written % 24 == 0 ? "\n" : "") << "0,";
+            for (const unsigned char byte : contents[i]) {
+                out << (written % 24 == 0 ? "\n" : "") << static_cast<unsigned>(byte) << ",";
+                ++written;
+            }
         }
+        // The rest of the last window is zeros.
+        out << "\n};\n";
     }
-    // The rest of the last window is zeros.
-    out << "\n};\n"
-        << "\nextern const unsigned char* const g_chronovistaResourceBytes;\n"
+    out << "\nextern const unsigned char* const g_chronovistaResourceBytes;\n"
         << "const unsigned char* const g_chronovistaResourceBytes = kBytes;\n"
         << "extern const size_t g_chronovistaResourceBytesSize;\n"
-        << "const size_t g_chronovistaResourceBytesSize = sizeof kBytes;\n";
+        << "const size_t g_chronovistaResourceBytesSize = " << total << ";\n";
     out << "\nextern const plat::ResourceEntry g_chronovistaResources[];\n"
         << "const plat::ResourceEntry g_chronovistaResources[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i)
         out << "    {\"" << entries[i].type << "\", " << entries[i].id << ", kBytes + " << offset[i] << ", "
-            << entries[i].path << "},\n";
+            << contents[i].size() << "},\n";
     if (entries.empty())
         out << "    {\"\", 0, nullptr, 0},\n";
     out << "};\nextern const size_t g_chronovistaResourceCount;\n"
