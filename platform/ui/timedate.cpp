@@ -35,7 +35,7 @@ ClockSetResult FromErrorName(const QString& name)
 
 }  // namespace
 
-ClockSetResult SetTimeThroughTimedated(const QDBusConnection& bus, int64_t count)
+ClockSetResult SetTimeThroughTimedated(const QDBusConnection& bus, int64_t count, int timeoutMs)
 {
     if (!bus.isConnected())
         return ClockSetResult::kUnavailable;
@@ -46,17 +46,17 @@ ClockSetResult SetTimeThroughTimedated(const QDBusConnection& bus, int64_t count
     call.setInteractiveAuthorizationAllowed(true);
     // The window keeps painting while polkit asks for the password; the
     // caller keeps its own input off meanwhile.
-    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, kTimedatedTimeoutMs);
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return ClockSetResult::kSet;
     return FromErrorName(reply.errorName());
 }
 
-ClockSetResult SetPcClockOn(const QDBusConnection& bus, int64_t count, const ClockSetter& fallback)
+ClockSetResult SetPcClockOn(const QDBusConnection& bus, int64_t count, const ClockSetter& fallback, int timeoutMs)
 {
     if (const SetTimeFunction& fn = SystemTimeOverride())
         return fn(count);
-    const ClockSetResult result = SetTimeThroughTimedated(bus, count);
+    const ClockSetResult result = SetTimeThroughTimedated(bus, count, timeoutMs);
     if (result != ClockSetResult::kUnavailable || !fallback)
         return result;
     return fallback(count);

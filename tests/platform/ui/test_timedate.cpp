@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,6 +22,10 @@ namespace {
 constexpr int64_t kSecond = 10000000;
 // 2027-03-01 12:00 UTC.
 constexpr int64_t kNow = plat::kCountAtUnixEpoch + 1803988800LL * kSecond;
+// The stand-in answers at once: a call waits this long at most, so that a
+// stand-in gone silent fails its test rather than outlasting the test's
+// time limit.
+constexpr int kBoundMs = 5000;
 
 using testsupport::ChildProcess;
 using testsupport::FindProgram;
@@ -110,9 +115,10 @@ TEST_F(TimedatedTest, AnswersOfTheService)
         std::unique_ptr<ChildProcess> standIn = StartStandIn(r.mode);
         // 90.5 s ahead and 25 s behind: a relative set in microseconds,
         // with the user asked for a password when needed.
-        EXPECT_EQ(plat::SetTimeThroughTimedated(Connect(), kNow + 905 * kSecond / 10), r.result) << r.mode;
+        EXPECT_EQ(plat::SetTimeThroughTimedated(Connect(), kNow + 905 * kSecond / 10, kBoundMs), r.result)
+            << r.mode;
         EXPECT_EQ(standIn->ReadLine(), "SetTime xbb 90500000 1 1 interactive 1") << r.mode;
-        EXPECT_EQ(plat::SetTimeThroughTimedated(Connect(), kNow - 25 * kSecond), r.result) << r.mode;
+        EXPECT_EQ(plat::SetTimeThroughTimedated(Connect(), kNow - 25 * kSecond, kBoundMs), r.result) << r.mode;
         EXPECT_EQ(standIn->ReadLine(), "SetTime xbb -25000000 1 1 interactive 1") << r.mode;
     }
 }
@@ -127,22 +133,43 @@ TEST_F(TimedatedTest, WithoutTheServiceTheDirectWayIsTried)
         return plat::ClockSetResult::kRefused;
     };
     // No one owns the name on the bus, and no bus at all.
-    EXPECT_EQ(plat::SetTimeThroughTimedated(Connect(), kNow + kSecond), plat::ClockSetResult::kUnavailable);
+    EXPECT_EQ(plat::SetTimeThroughTimedated(Connect(), kNow + kSecond, kBoundMs),
+              plat::ClockSetResult::kUnavailable);
     const QDBusConnection nowhere = QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/cv-no-bus"), QStringLiteral("cv-timedate-test-nowhere"));
-    EXPECT_EQ(plat::SetTimeThroughTimedated(nowhere, kNow + kSecond), plat::ClockSetResult::kUnavailable);
-    EXPECT_EQ(plat::SetPcClockOn(Connect(), kNow + 2 * kSecond, fallback), plat::ClockSetResult::kRefused);
-    EXPECT_EQ(plat::SetPcClockOn(nowhere, kNow + 3 * kSecond, fallback), plat::ClockSetResult::kRefused);
+    EXPECT_EQ(plat::SetTimeThroughTimedated(nowhere, kNow + kSecond, kBoundMs), plat::ClockSetResult::kUnavailable);
+    EXPECT_EQ(plat::SetPcClockOn(Connect(), kNow + 2 * kSecond, fallback, kBoundMs), plat::ClockSetResult::kRefused);
+    EXPECT_EQ(plat::SetPcClockOn(nowhere, kNow + 3 * kSecond, fallback, kBoundMs), plat::ClockSetResult::kRefused);
     EXPECT_EQ(fallbacks, 2);
     EXPECT_EQ(asked, kNow + 3 * kSecond);
 
     // The service's own answers are final.
     for (const char* mode : {"set", "deny", "ntp"}) {
         std::unique_ptr<ChildProcess> standIn = StartStandIn(mode);
-        plat::SetPcClockOn(Connect(), kNow + kSecond, fallback);
+        plat::SetPcClockOn(Connect(), kNow + kSecond, fallback, kBoundMs);
         EXPECT_EQ(standIn->ReadLine(), "SetTime xbb 1000000 1 1 interactive 1") << mode;
     }
     EXPECT_EQ(fallbacks, 2);
+}
+
+// A service that takes the call and never answers (a password question
+// left open) holds the caller no longer than its bound, and the clock
+// reads as not set; the direct way is not tried behind the service's back.
+TEST_F(TimedatedTest, AServiceThatNeverAnswersFailsAtTheBound)
+{
+    std::unique_ptr<ChildProcess> standIn = StartStandIn("silent");
+    int fallbacks = 0;
+    const plat::ClockSetter fallback = [&](int64_t) {
+        ++fallbacks;
+        return plat::ClockSetResult::kSet;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat::SetPcClockOn(Connect(), kNow + kSecond, fallback, 300), plat::ClockSetResult::kFailed);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(standIn->ReadLine(), "SetTime xbb 1000000 1 1 interactive 1");
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(kBoundMs));
+    EXPECT_EQ(fallbacks, 0);
 }
 
 TEST_F(TimedatedTest, TheTestOverrideComesFirst)
@@ -153,7 +180,7 @@ TEST_F(TimedatedTest, TheTestOverrideComesFirst)
         ++overridden;
         return plat::ClockSetResult::kFailed;
     });
-    EXPECT_EQ(plat::SetPcClockOn(Connect(), kNow + kSecond, nullptr), plat::ClockSetResult::kFailed);
+    EXPECT_EQ(plat::SetPcClockOn(Connect(), kNow + kSecond, nullptr, kBoundMs), plat::ClockSetResult::kFailed);
     plat::SetSystemTimeOverride(previous);
     EXPECT_EQ(overridden, 1);
     EXPECT_EQ(standIn->ReadLine(200), "");

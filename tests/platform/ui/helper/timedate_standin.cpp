@@ -1,10 +1,11 @@
 // A stand-in for systemd-timedated on a private bus, for the tests that set
 // the clock: it owns org.freedesktop.timedate1, prints each SetTime call it
 // gets and answers it as told.
-//   timedate_standin <bus address> set|deny|ntp
+//   timedate_standin <bus address> set|deny|ntp|silent
 // set: success; deny: the refusal polkit gives; ntp: the answer while
-// automatic time synchronisation is on. "ready" is printed once the name
-// is owned.
+// automatic time synchronisation is on; silent: no answer at all, as while
+// a password question stands open. "ready" is printed once the name is
+// owned.
 #include <cstdio>
 #include <utility>
 
@@ -37,6 +38,8 @@ public:
                     args.value(0).toLongLong(), args.value(1).toBool() ? 1 : 0, args.value(2).toBool() ? 1 : 0,
                     call.isInteractiveAuthorizationAllowed() ? 1 : 0);
         std::fflush(stdout);
+        if (m_mode == QLatin1String("silent"))
+            return true;
         if (m_mode == QLatin1String("set"))
             bus.send(call.createReply());
         else if (m_mode == QLatin1String("deny"))
