@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QCursor>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -475,6 +476,29 @@ void CClocksTray::OnRButtonUp(UINT, POINT pt)
     // The chosen command comes back as WM_COMMAND.
     const QPoint screen = mapToGlobal(QPoint(pt.x, pt.y));
     BuildContextMenu(pt).TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x(), screen.y(), this);
+}
+
+POINT CClocksTray::ContextMenuAnchor() const
+{
+    if (rect().contains(mapFromGlobal(QCursor::pos())))
+        return CTray::ContextMenuAnchor();
+    auto faceInView = [&](int index, POINT* at) {
+        const CClock* c = GetClock(index);
+        if (!c)
+            return false;
+        const RECT face = Shown(c->GetFaceRect());
+        if (face.left < 0 || face.right > width())
+            return false;
+        *at = POINT{(face.left + face.right) / 2, (face.top + face.bottom) / 2};
+        return true;
+    };
+    POINT at{};
+    if (faceInView(m_nClickedClock, &at))
+        return at;
+    for (int i = 0; i < GetClockCount(); ++i)
+        if (faceInView(i, &at))
+            return at;
+    return CTray::ContextMenuAnchor();
 }
 
 void CClocksTray::OnMouseMove(UINT, POINT pt)

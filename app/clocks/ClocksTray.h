@@ -113,6 +113,10 @@ protected:
     void OnLButtonUp(UINT flags, POINT pt) override;
     void OnRButtonUp(UINT flags, POINT pt) override;
     void OnMouseMove(UINT flags, POINT pt) override;
+    // A menu from the keyboard, with the pointer off the tray, is the clicked
+    // clock's while its face is in view (the clock a click showed in More
+    // Information), else the first clock's in view.
+    POINT ContextMenuAnchor() const override;
 
 private:
     LRESULT OnClockTick(WPARAM wParam, LPARAM lParam);

@@ -731,6 +731,46 @@ TEST_F(ClocksTrayTest, TheMenuKeyOpensTheClockMenuAndItsCommandArrivesAsAMessage
     EXPECT_EQ(tray.GetHomeClock(), 1);
 }
 
+TEST_F(ClocksTrayTest, AMenuFromTheKeyboardIsTheClickedClocksOrTheFirstInView)
+{
+    const CMenu::Tracker saved = CMenu::TrackerHook();
+    std::vector<std::string> shown;
+    CMenu::TrackerHook() = [&](const CMenu& menu, POINT, CWnd*) {
+        shown.push_back(menu.GetMenuItemCount() > 4 ? menu.GetItem(4).text : "space");
+        return 0u;
+    };
+    const auto shiftF10 = [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(&tray, &key);
+    };
+    const QPoint away = tray.mapToGlobal(QPoint(600, 600));
+    struct Step {
+        const char* what;
+        int clickAt;    // a left click there first, -1 none
+        int slides;     // arrow steps to the left first
+        int pointerAt;  // x over the tray, -1 off it
+        const char* menu;
+    } steps[] = {
+        {"the pointer over the tray decides", -1, 0, 240, "Denver"},
+        {"Denver's face not whole in view", -1, 0, -1, "Tokyo"},
+        {"London clicked", 150, 0, -1, "London"},
+        {"London still in view", -1, 1, -1, "London"},
+        {"London out of view", -1, 1, -1, "Denver"},
+    };
+    for (const Step& st : steps) {
+        if (st.clickAt >= 0)
+            plat::SendMessage(&tray, WM_LBUTTONUP, 0, MAKELPARAM(st.clickAt, 80));
+        for (int i = 0; i < st.slides; ++i)
+            tray.SlideLeft(-1, nullptr);
+        QCursor::setPos(st.pointerAt >= 0 ? tray.mapToGlobal(QPoint(st.pointerAt, 80)) : away);
+        shown.clear();
+        shiftF10();
+        ASSERT_EQ(shown.size(), 1u) << st.what;
+        EXPECT_EQ(shown[0], std::string("More Information on ") + st.menu) << st.what;
+    }
+    CMenu::TrackerHook() = saved;
+}
+
 }  // namespace
 
 namespace {
