@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QScreen>
 #include <QTextEdit>
 
@@ -27,33 +28,49 @@ namespace {
 constexpr UINT kIdTrayIcon = IDR_TRAYICON;
 constexpr UINT kStringBanner = 102;
 
-// A placement kept from a screen that is gone (a monitor unplugged, a
-// smaller one, another scale) would open the window out of reach: one not
-// wholly on the screens is fitted into the screen it overlaps most, or the
-// primary screen when it overlaps none.
 QRect OnTheScreens(const QRect& placed)
 {
-    QScreen* target = QGuiApplication::primaryScreen();
-    qint64 shown = 0, most = 0;
+    std::vector<QRect> areas;
+    int primary = 0;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect part = placed.intersected(screen->availableGeometry());
+        if (screen == QGuiApplication::primaryScreen())
+            primary = static_cast<int>(areas.size());
+        areas.push_back(screen->availableGeometry());
+    }
+    return CMainDialog::FitOntoScreens(placed, areas, primary);
+}
+
+}  // namespace
+
+QRect CMainDialog::FitOntoScreens(const QRect& placed, const std::vector<QRect>& screens, int primary)
+{
+    if (screens.empty())
+        return placed;
+    size_t target = primary >= 0 && static_cast<size_t>(primary) < screens.size() ? static_cast<size_t>(primary) : 0;
+    // What the screens show of the window, each part once: mirrored screens,
+    // or ones that overlap, show the same part twice.
+    QRegion shown;
+    qint64 most = 0;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        const QRect part = placed.intersected(screens[i]);
         const qint64 area = static_cast<qint64>(part.width()) * part.height();
-        shown += area;
+        shown += part;
         if (area > most) {
             most = area;
-            target = screen;
+            target = i;
         }
     }
-    if (!target || shown >= static_cast<qint64>(placed.width()) * placed.height())
+    qint64 shownArea = 0;
+    for (const QRect& r : shown)
+        shownArea += static_cast<qint64>(r.width()) * r.height();
+    if (shownArea >= static_cast<qint64>(placed.width()) * placed.height())
         return placed;
-    const QRect area = target->availableGeometry();
+    const QRect& area = screens[target];
     QRect fitted(placed.topLeft(), placed.size().boundedTo(area.size()));
     fitted.moveLeft(std::max(area.left(), std::min(fitted.left(), area.right() + 1 - fitted.width())));
     fitted.moveTop(std::max(area.top(), std::min(fitted.top(), area.bottom() + 1 - fitted.height())));
     return fitted;
 }
-
-}  // namespace
 
 CMainDialog::CMainDialog(MainControlFactory factory, CSingleInstance* instance)
     : CWnd(nullptr), m_factory(std::move(factory)), m_instance(instance)

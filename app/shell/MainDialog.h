@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QPointer>
+#include <QRect>
 
 #include "app/shell/BannerConfig.h"
 #include "app/shell/BannerFetcher.h"
@@ -83,6 +85,11 @@ public:
     // the user's data folder, refreshed on the control's ticks when due.
     // The network work runs on a thread of its own (BannerFetchRunning).
     void SetUpBanner();
+    // A placement kept from a screen that is gone (a monitor unplugged, a
+    // smaller one, another scale) would open the window out of reach: one
+    // the screens' areas do not show whole is fitted into the screen it
+    // overlaps most, or the primary one when it overlaps none.
+    static QRect FitOntoScreens(const QRect& placed, const std::vector<QRect>& screens, int primary);
     void ParseBannerConfig();
     void RefreshBanner(BOOL atStartUp);
     RECT PlaceBanner() const;

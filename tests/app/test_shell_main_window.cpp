@@ -246,6 +246,32 @@ TEST_F(MainWindowTest, APlacementOffTheScreenOpensOnIt)
     }
 }
 
+// The same fitting over screen layouts this machine cannot show: side by
+// side, mirrored (two screens showing the same area), overlapping.
+TEST(MainWindowPlacement, FittingCountsWhatTheScreensShowOnce)
+{
+    const QRect left(0, 0, 1000, 800), right(1000, 0, 1000, 800), clone = left;
+    const QRect inset(100, 0, 1000, 800);  // overlapping left by 900
+    struct Case {
+        const char* what;
+        std::vector<QRect> screens;
+        int primary;
+        QRect placed, opened;
+    } cases[] = {
+        {"across two side by side", {left, right}, 0, QRect(800, 100, 400, 300), QRect(800, 100, 400, 300)},
+        {"half off a mirrored pair", {left, clone}, 0, QRect(800, 100, 400, 300), QRect(600, 100, 400, 300)},
+        {"half off a mirrored pair, the clone primary", {left, clone}, 1, QRect(-200, 600, 400, 300),
+         QRect(0, 500, 400, 300)},
+        {"wholly on a mirrored pair", {left, clone}, 0, QRect(10, 20, 400, 300), QRect(10, 20, 400, 300)},
+        {"off both overlapping screens", {left, inset}, 0, QRect(900, 100, 400, 300), QRect(700, 100, 400, 300)},
+        {"on none: the primary", {left, right}, 1, QRect(5000, 5000, 400, 300), QRect(1600, 500, 400, 300)},
+        {"larger than any", {left, clone}, 0, QRect(50, 50, 3000, 2000), QRect(0, 0, 1000, 800)},
+        {"no screens", {}, 0, QRect(5000, 5000, 400, 300), QRect(5000, 5000, 400, 300)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainDialog::FitOntoScreens(c.placed, c.screens, c.primary), c.opened) << c.what;
+}
+
 TEST_F(MainWindowTest, ExitSavesThePlacementWithANegativeTopAsZero)
 {
     ASSERT_TRUE(Start());
