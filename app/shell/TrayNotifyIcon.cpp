@@ -25,68 +25,56 @@ CMenu LoadTrayMenu(UINT menuId)
     return CMenu::FromTable(kTrayMenu);
 }
 
-namespace {
+CDesktopTrayHost::CDesktopTrayHost() = default;
+CDesktopTrayHost::~CDesktopTrayHost() = default;
 
-// The desktop's notification area through QSystemTrayIcon. The host shows
-// the attached menu on a right click by itself, so PopupMenu only keeps
-// that menu current.
-class QtTrayHost : public CTrayIconHost {
-public:
-    bool IsAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
-    bool AsksTheDesktop() const override { return true; }
+bool CDesktopTrayHost::IsAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-    bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) override
-    {
-        if (!m_icon) {
-            m_icon = std::make_unique<QSystemTrayIcon>();
-            m_menu = std::make_unique<QMenu>();
-            QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
-                             [this](QSystemTrayIcon::ActivationReason reason) {
-                                 plat::Guarded([&] { Activated(reason); });
-                             });
-            m_icon->setContextMenu(m_menu.get());
-        }
-        Fill(menu);
-        m_icon->setIcon(icon);
-        m_icon->setToolTip(QString::fromStdString(tip));
-        m_icon->show();
-        return m_icon->isVisible();
-    }
-
-    void Remove() override
-    {
-        if (m_icon)
-            m_icon->hide();
-    }
-
-    void PopupMenu(const CMenu& menu) override { Fill(menu); }
-
-private:
-    void Activated(QSystemTrayIcon::ActivationReason reason)
-    {
-        if (!onMouse)
-            return;
-        switch (reason) {
-        case QSystemTrayIcon::DoubleClick: onMouse(WM_LBUTTONDBLCLK); break;
-        case QSystemTrayIcon::Context: onMouse(WM_RBUTTONUP); break;
-        case QSystemTrayIcon::Trigger: onMouse(WM_LBUTTONUP); break;
-        default: break;
-        }
-    }
-
-    void Fill(const CMenu& menu)
-    {
-        m_menu->clear();
-        menu.FillQMenu(m_menu.get(), [this](UINT id) {
-            if (onCommand)
-                onCommand(id);
+bool CDesktopTrayHost::Add(const QIcon& icon, const std::string& tip, const CMenu& menu)
+{
+    if (!m_icon) {
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        m_menu = std::make_unique<QMenu>();
+        QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            plat::Guarded([&] { Activated(reason); });
         });
+        m_icon->setContextMenu(m_menu.get());
     }
+    Fill(menu);
+    m_icon->setIcon(icon);
+    m_icon->setToolTip(QString::fromStdString(tip));
+    m_icon->show();
+    return m_icon->isVisible();
+}
 
-    // The menu outlives the icon that shows it.
-    std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QSystemTrayIcon> m_icon;
-};
+void CDesktopTrayHost::Remove()
+{
+    if (m_icon)
+        m_icon->hide();
+}
+
+void CDesktopTrayHost::Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (!onMouse)
+        return;
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick: onMouse(WM_LBUTTONDBLCLK); break;
+    case QSystemTrayIcon::Context: onMouse(WM_RBUTTONUP); break;
+    case QSystemTrayIcon::Trigger: onMouse(WM_LBUTTONUP); break;
+    default: break;
+    }
+}
+
+void CDesktopTrayHost::Fill(const CMenu& menu)
+{
+    m_menu->clear();
+    menu.FillQMenu(m_menu.get(), [this](UINT id) {
+        if (onCommand)
+            onCommand(id);
+    });
+}
+
+namespace {
 
 TrayHostFactory& Factory()
 {
@@ -126,7 +114,7 @@ BOOL CTrayNotifyIcon::Create(CWnd* owner, UINT id, const std::string& tip, const
     m_message = message;
     m_tip = CutTip(tip);
     m_icon = icon;
-    m_host = Factory() ? Factory()() : std::make_unique<QtTrayHost>();
+    m_host = Factory() ? Factory()() : std::make_unique<CDesktopTrayHost>();
     if (!m_host)
         return FALSE;
     if (m_host->AsksTheDesktop()) {

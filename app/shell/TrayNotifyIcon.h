@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <QIcon>
+#include <QMenu>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include "platform/base/wintypes.h"
 #include "platform/ui/menu.h"
@@ -49,6 +51,32 @@ public:
     // WM_RBUTTONUP, WM_LBUTTONUP), and a menu command the host ran itself.
     std::function<void(UINT mouseMessage)> onMouse;
     std::function<void(UINT command)> onCommand;
+};
+
+// The program's host: the desktop's notification area through
+// QSystemTrayIcon, which shows the attached menu on a right click by itself,
+// so PopupMenu only keeps that menu current. Its icon and menu are open to
+// tests, which drive them where no desktop shows a notification area.
+class CDesktopTrayHost : public CTrayIconHost {
+public:
+    CDesktopTrayHost();
+    ~CDesktopTrayHost() override;
+    bool IsAvailable() const override;
+    bool AsksTheDesktop() const override { return true; }
+    bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) override;
+    void Remove() override;
+    void PopupMenu(const CMenu& menu) override { Fill(menu); }
+
+    QSystemTrayIcon* Icon() const { return m_icon.get(); }
+    QMenu* Menu() const { return m_menu.get(); }
+
+private:
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+    void Fill(const CMenu& menu);
+
+    // The menu outlives the icon that shows it.
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 
 using TrayHostFactory = std::function<std::unique_ptr<CTrayIconHost>()>;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QCoreApplication>
 
 #include "app/shell/MainControl.h"
@@ -117,6 +118,32 @@ public:
 private:
     std::shared_ptr<TrayLog> m_log;
 };
+
+// The program's own host where the desktop has no notification area, as
+// under the tests: it says there is one and that the icon went up, so its
+// menu and clicks can be driven as a desktop would drive them.
+class DesktopTrayStandIn : public CDesktopTrayHost {
+public:
+    explicit DesktopTrayStandIn(CDesktopTrayHost** made) { *made = this; }
+    bool IsAvailable() const override { return true; }
+    bool AsksTheDesktop() const override { return false; }
+    bool Add(const QIcon& icon, const std::string& tip, const CMenu& menu) override
+    {
+        CDesktopTrayHost::Add(icon, tip, menu);
+        return true;
+    }
+};
+
+// The menu items the desktop shows, without separators.
+inline std::vector<QAction*> TrayMenuItems(const CDesktopTrayHost& host)
+{
+    std::vector<QAction*> items;
+    if (host.Menu())
+        for (QAction* a : host.Menu()->actions())
+            if (!a->isSeparator())
+                items.push_back(a);
+    return items;
+}
 
 // Puts the fake notification area in place for one scope.
 class ScopedFakeTray {

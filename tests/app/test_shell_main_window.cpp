@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -374,6 +375,37 @@ TEST_F(MainWindowTest, CloseEscapeAndMinimiseHideAndDisplayShowsAgain)
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
     EXPECT_EQ(ended.count, 0);
+}
+
+// Every item of the icon's menu, as the program's own host shows it, does
+// what it says: Display brings the hidden window back, Exit ends the program.
+TEST_F(MainWindowTest, TheIconsMenuItemsDisplayTheWindowAndEndTheProgram)
+{
+    CDesktopTrayHost* host = nullptr;
+    const TrayHostFactory fake = SetTrayHostFactory(
+        [&host] { return std::unique_ptr<CTrayIconHost>(new shelltest::DesktopTrayStandIn(&host)); });
+    ASSERT_TRUE(Start());
+    CMainDialog& w = Window();
+    EndedCount ended(w);
+    ASSERT_NE(host, nullptr);
+    const std::vector<QAction*> items = shelltest::TrayMenuItems(*host);
+    ASSERT_EQ(items.size(), 2u);
+
+    w.close();
+    ASSERT_FALSE(w.isVisible());
+    items[0]->trigger();
+    Drain();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.IsHiddenToTray());
+    EXPECT_EQ(ended.count, 0);
+
+    items[1]->trigger();
+    Drain();
+    EXPECT_EQ(ended.count, 1);
+    EXPECT_TRUE(w.IsEnded());
+    EXPECT_FALSE(w.isVisible());
+    app.reset();
+    SetTrayHostFactory(fake);
 }
 
 TEST_F(MainWindowTest, WithoutANotificationAreaHidingMinimises)

@@ -1,5 +1,8 @@
 // The notification-area icon: its menu model, the mouse messages it turns
 // into commands, and the inert icon of a desktop without a tray.
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,61 @@ TEST(TrayIcon, MouseMessagesBecomeTheOwnersCommands)
     EXPECT_EQ(icon.HandleCallback(IDR_TRAYICON, WM_LBUTTONUP), 1);
     EXPECT_EQ(icon.HandleCallback(7, WM_LBUTTONDBLCLK), 0);
     EXPECT_TRUE(owner.got.empty());
+}
+
+// The program's own host, driven as the desktop drives it: its menu's
+// items and the icon's clicks reach the owner as the commands and messages
+// the window handles.
+TEST(TrayIcon, TheDesktopHostsMenuAndClicksReachTheOwner)
+{
+    CDesktopTrayHost* host = nullptr;
+    const TrayHostFactory old = SetTrayHostFactory(
+        [&host] { return std::unique_ptr<CTrayIconHost>(new shelltest::DesktopTrayStandIn(&host)); });
+    {
+        RecordingOwner owner;
+        CTrayNotifyIcon icon;
+        ASSERT_TRUE(icon.Create(&owner, IDR_TRAYICON, "Chronovista", plat::LoadIconImage(135), WM_TRAYICON_NOTIFY));
+        ASSERT_NE(host, nullptr);
+        ASSERT_EQ(host->Icon()->contextMenu(), host->Menu());
+        EXPECT_EQ(host->Icon()->toolTip().toStdString(), "Chronovista");
+        // A right click hands the menu again: it is refilled, not doubled.
+        EXPECT_EQ(icon.HandleCallback(IDR_TRAYICON, WM_RBUTTONUP), 1);
+        const std::vector<QAction*> items = shelltest::TrayMenuItems(*host);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0]->text().toStdString(), "&Display Chronovista");
+        EXPECT_TRUE(items[0]->font().bold());
+        EXPECT_EQ(items[1]->text().toStdString(), "E&xit");
+        EXPECT_FALSE(items[1]->font().bold());
+        const UINT commands[] = {ID_TRAY_DISPLAY, ID_TRAY_EXIT};
+        for (size_t i = 0; i < items.size(); ++i) {
+            owner.got.clear();
+            EXPECT_TRUE(items[i]->isEnabled());
+            items[i]->trigger();
+            Drain();
+            ASSERT_EQ(owner.got.size(), 1u) << i;
+            EXPECT_EQ(owner.got[0].msg, WM_COMMAND) << i;
+            EXPECT_EQ(owner.got[0].w, commands[i]) << i;
+        }
+        const std::pair<QSystemTrayIcon::ActivationReason, UINT> clicks[] = {
+            {QSystemTrayIcon::DoubleClick, WM_LBUTTONDBLCLK},
+            {QSystemTrayIcon::Context, WM_RBUTTONUP},
+            {QSystemTrayIcon::Trigger, WM_LBUTTONUP},
+        };
+        for (const auto& [reason, mouse] : clicks) {
+            owner.got.clear();
+            emit host->Icon()->activated(reason);
+            Drain();
+            ASSERT_EQ(owner.got.size(), 1u) << mouse;
+            EXPECT_EQ(owner.got[0].msg, WM_TRAYICON_NOTIFY);
+            EXPECT_EQ(owner.got[0].w, IDR_TRAYICON);
+            EXPECT_EQ(owner.got[0].l, static_cast<LPARAM>(mouse));
+        }
+        owner.got.clear();
+        emit host->Icon()->activated(QSystemTrayIcon::MiddleClick);
+        Drain();
+        EXPECT_TRUE(owner.got.empty());
+    }
+    SetTrayHostFactory(old);
 }
 
 TEST(TrayIcon, HideShowRemoveAndTheDestructorTakeItAway)
