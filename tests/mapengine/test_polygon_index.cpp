@@ -3,8 +3,14 @@
 // derived file names, the runs of known polygons, also past 65535 points,
 // against the run index the generator in tools/ worked out, and the run
 // index stored whole: a link at its name replaced, a failed store harmless.
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cerrno>
 #include <optional>
@@ -56,6 +62,17 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 }
 
 constexpr int32_t M = 1000000;
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
 
 struct LstRun {
     uint32_t offset;
@@ -414,34 +431,64 @@ TEST(PolygonRunIndex, ALinkAtTheIndexNameIsReplacedNotWrittenThrough)
     }
 }
 
-// A disk that fills while the index is stored leaves the index and the
-// tree's words of the build before, so the two still agree.
+// A disk that fills while the index is stored, whether the new file cannot
+// take its place or fills part way (a file size limit in a child process
+// stands in for it), leaves the index and the tree's words of the build
+// before, so the two still agree.
 TEST(PolygonRunIndex, AFailedStoreKeepsTheOldIndexAndTheTreesWords)
 {
-    IndexRig r;
-    ASSERT_TRUE(r.tree.Open(FALSE));
-    r.Build({{{10 * M, 10 * M}, {20 * M, 10 * M}}});
-    const std::vector<uint8_t> before = ReadBytes(r.lst);
-    QuadNode leafBefore;
-    ASSERT_TRUE(r.tree.GetNode(1, &leafBefore));
+    for (const bool partWay : {false, true}) {
+        SCOPED_TRACE(partWay ? "filled part way" : "refused its place");
+        IndexRig r;
+        ASSERT_TRUE(r.tree.Open(FALSE));
+        r.Build({{{10 * M, 10 * M}, {20 * M, 10 * M}}});
+        const std::vector<uint8_t> before = ReadBytes(r.lst);
+        QuadNode leafBefore;
+        ASSERT_TRUE(r.tree.GetNode(1, &leafBefore));
 
-    WriteBytes(r.sdf, SdfBytes({{{-10 * M, 10 * M}}, {{10 * M, 10 * M}, {20 * M, 10 * M}}}));
-    CCIAMapLayer reader;
-    ASSERT_TRUE(reader.Open(r.sdf, FALSE));
-    const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
-        errno = ENOSPC;
-        return -1;
-    });
-    EXPECT_FALSE(r.tree.BuildPolygonIndex(reader, r.lst));
-    plat::SetAtomicRenameOverride(previous);
-
-    ASSERT_EQ(r.boxes.Boxes().size(), 1u);
-    EXPECT_EQ(r.boxes.Boxes()[0].text.rfind("CFileException, cause is 13\nPolygon:2 Point count: 2, Offset: ", 0), 0u)
-        << r.boxes.Boxes()[0].text;
-    EXPECT_EQ(ReadBytes(r.lst), before);
-    for (int node : {1, 4}) {
-        QuadNode n;
-        ASSERT_TRUE(r.tree.GetNode(node, &n));
-        EXPECT_EQ(n.m_nChild[0], node == 1 ? leafBefore.m_nChild[0] : 0) << node;
+        WriteBytes(r.sdf, SdfBytes({{{-10 * M, 10 * M}}, {{10 * M, 10 * M}, {20 * M, 10 * M}}}));
+        CCIAMapLayer reader;
+        ASSERT_TRUE(reader.Open(r.sdf, FALSE));
+        const auto failedBuild = [&] {
+            EXPECT_FALSE(r.tree.BuildPolygonIndex(reader, r.lst));
+            ASSERT_EQ(r.boxes.Boxes().size(), 1u);
+            EXPECT_EQ(r.boxes.Boxes()[0].text.rfind("CFileException, cause is 13\nPolygon:2 Point count: 2, Offset: ", 0),
+                      0u)
+                << r.boxes.Boxes()[0].text;
+            EXPECT_EQ(ReadBytes(r.lst), before);
+            for (int node : {1, 4}) {
+                QuadNode n;
+                ASSERT_TRUE(r.tree.GetNode(node, &n));
+                EXPECT_EQ(n.m_nChild[0], node == 1 ? leafBefore.m_nChild[0] : 0) << node;
+            }
+        };
+        if (!partWay) {
+            const auto previous = plat::SetAtomicRenameOverride([](const std::string&, const std::string&) {
+                errno = ENOSPC;
+                return -1;
+            });
+            failedBuild();
+            plat::SetAtomicRenameOverride(previous);
+            continue;
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{before.size(), before.size()};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            failedBuild();
+            ::_exit(testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadBytes(r.lst), before);
+        const std::vector<std::string> left = FilesIn(r.dirs.Root());
+        EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                                [](const std::string& name) { return name.rfind("outline.lst", 0) == 0; }),
+                  1)
+            << "a temporary file was left";
     }
 }
