@@ -22,6 +22,28 @@
 
 namespace {
 
+// A descriptor closed when it goes.
+struct OwnedFd {
+    int fd = -1;
+    OwnedFd() = default;
+    explicit OwnedFd(int f) : fd(f) {}
+    ~OwnedFd() { Reset(); }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    void Reset(int f = -1)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = f;
+    }
+    int Release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
 constexpr int kConnectWaitMs = 1000;
 // Second starts queued in the system beyond the ones heard: more is not a
 // user starting the program.
@@ -37,31 +59,23 @@ public:
         m_addr.sun_family = AF_UNIX;
         std::string name = path;
         if (name.size() >= sizeof m_addr.sun_path) {
-            m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (m_folderFd < 0)
+            m_folder.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (m_folder.fd < 0)
                 return;
-            name = "/proc/self/fd/" + std::to_string(m_folderFd) + path.substr(folder.size());
+            name = "/proc/self/fd/" + std::to_string(m_folder.fd) + path.substr(folder.size());
             if (name.size() >= sizeof m_addr.sun_path)
                 return;
         }
         std::memcpy(m_addr.sun_path, name.c_str(), name.size() + 1);
         m_ok = true;
     }
-    ~SocketAddress()
-    {
-        if (m_folderFd >= 0)
-            ::close(m_folderFd);
-    }
-    SocketAddress(const SocketAddress&) = delete;
-    SocketAddress& operator=(const SocketAddress&) = delete;
-
     bool Ok() const { return m_ok; }
     const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
     socklen_t Size() const { return sizeof m_addr; }
 
 private:
     sockaddr_un m_addr{};
-    int m_folderFd = -1;
+    OwnedFd m_folder;
     bool m_ok = false;
 };
 
@@ -110,15 +124,6 @@ bool PeerIsThisUser(int fd)
            cred.uid == ::geteuid();
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 }  // namespace
 
 CSingleInstance::CSingleInstance(std::string folder)
@@ -164,14 +169,6 @@ bool IsOwnFolder(const std::string& path, struct stat* st)
     return ::lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode) && st->st_uid == ::geteuid();
 }
 
-std::string ParentOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Whether others may make or remove names in the folder (/tmp).
 bool OpenToOthers(const std::string& folder)
 {
@@ -188,7 +185,7 @@ std::vector<std::string> OwnSiblings(const std::string& folder)
     if (slash == std::string::npos || slash + 1 >= folder.size())
         return found;
     const std::string prefix = folder.substr(slash + 1) + ".";
-    DIR* dir = ::opendir(ParentOf(folder).c_str());
+    DIR* dir = ::opendir(plat::FolderOf(folder).c_str());
     if (!dir)
         return found;
     while (const dirent* entry = ::readdir(dir)) {
@@ -205,12 +202,6 @@ std::vector<std::string> OwnSiblings(const std::string& folder)
     return found;
 }
 
-std::string FirstOwnSibling(const std::string& folder)
-{
-    const std::vector<std::string> siblings = OwnSiblings(folder);
-    return siblings.empty() ? std::string() : siblings.front();
-}
-
 // Whether a running instance holds the lock in the folder.
 bool LockIsHeld(const std::string& folder)
 {
@@ -222,11 +213,12 @@ bool LockIsHeld(const std::string& folder)
     return held;
 }
 
-// This user's folder beside the name that an instance runs in: one started
-// while the name was planted keeps running there after the plant has gone.
-std::string RunningSibling(const std::string& folder)
+// Of this user's folders beside the name, the one an instance runs in: one
+// started while the name was planted keeps running there after the plant
+// has gone.
+std::string RunningSibling(const std::vector<std::string>& siblings)
 {
-    for (const std::string& sibling : OwnSiblings(folder)) {
+    for (const std::string& sibling : siblings) {
         if (LockIsHeld(sibling))
             return sibling;
     }
@@ -246,27 +238,19 @@ public:
     StartTurn()
     {
         const std::string path = CSingleInstance::StartTurnPath();
-        plat::MakeDirs(ParentOf(path), 0700);
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        for (int waited = 0; m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0; waited += kTurnPollMs) {
+        plat::MakeDirs(plat::FolderOf(path), 0700);
+        m_held.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        for (int waited = 0; m_held.fd >= 0 && ::flock(m_held.fd, LOCK_EX | LOCK_NB) != 0; waited += kTurnPollMs) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kTurnWaitMs) {
-                ::close(m_fd);
-                m_fd = -1;
+                m_held.Reset();
                 break;
             }
             ::usleep(kTurnPollMs * 1000);
         }
     }
-    ~StartTurn()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    StartTurn(const StartTurn&) = delete;
-    StartTurn& operator=(const StartTurn&) = delete;
 
 private:
-    int m_fd = -1;
+    OwnedFd m_held;
 };
 
 }  // namespace
@@ -274,8 +258,11 @@ private:
 bool CSingleInstance::MakePrivateFolder(bool openParent)
 {
     plat::MakeDirs(m_folder, 0700);
+    // The folder open to all is read once for both questions.
+    std::vector<std::string> siblings;
     if (openParent) {
-        const std::string running = RunningSibling(m_folder);
+        siblings = OwnSiblings(m_folder);
+        const std::string running = RunningSibling(siblings);
         if (!running.empty()) {
             m_folder = running;
             return true;
@@ -289,12 +276,15 @@ bool CSingleInstance::MakePrivateFolder(bool openParent)
     // trusted, so the guard lives in one beside it, which every start of
     // ours finds by its owner. Starts choose in turn, so one that finds
     // none makes it alone.
-    std::string own = FirstOwnSibling(m_folder);
+    if (!openParent)
+        siblings = OwnSiblings(m_folder);
+    std::string own = siblings.empty() ? std::string() : siblings.front();
     if (own.empty()) {
         std::string made = m_folder + ".XXXXXX";
         if (!::mkdtemp(&made[0]))
             return false;
-        own = FirstOwnSibling(m_folder);
+        siblings = OwnSiblings(m_folder);
+        own = siblings.empty() ? std::string() : siblings.front();
         // Another start made one first by name meanwhile (one that could
         // not take the turn): ours, still empty, would only be left behind.
         if (own != made)
@@ -314,7 +304,7 @@ CSingleInstance::Role CSingleInstance::Acquire()
         return Role::First;
     int error = 0;
     {
-        const bool openParent = OpenToOthers(ParentOf(m_folder));
+        const bool openParent = OpenToOthers(plat::FolderOf(m_folder));
         std::unique_ptr<StartTurn> turn = openParent ? std::make_unique<StartTurn>() : nullptr;
         if (!MakePrivateFolder(openParent))
             return Role::First;
@@ -338,7 +328,7 @@ bool CSingleInstance::SendActivate() const
     const SocketAddress addr(m_folder, SocketPath());
     if (!addr.Ok())
         return false;
-    FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    OwnedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.fd < 0)
         return false;
     // A running instance that does not take the line within the wait
@@ -372,7 +362,7 @@ bool CSingleInstance::Listen()
     const SocketAddress addr(m_folder, SocketPath());
     if (!addr.Ok())
         return false;
-    FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    OwnedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.fd < 0)
         return false;
     // We hold the lock, so a socket file left there belongs to an instance
@@ -385,8 +375,7 @@ bool CSingleInstance::Listen()
         ::unlink(SocketPath().c_str());
         return false;
     }
-    m_listenFd = socket.fd;
-    socket.fd = -1;
+    m_listenFd = socket.Release();
     m_listenNotifier = std::make_unique<QSocketNotifier>(m_listenFd, QSocketNotifier::Read);
     connect(m_listenNotifier.get(), &QSocketNotifier::activated, this, &CSingleInstance::OnNewConnection);
     return true;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/base/paths.h"
+
 namespace {
 
 [[noreturn]] void ThrowErrno(int err, const std::string& name)
@@ -379,7 +381,7 @@ struct TempNaming {
     explicit TempNaming(const std::string& path)
     {
         const size_t slash = path.rfind('/');
-        folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        folder = FolderOf(path);
         folderPrefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         base = slash == std::string::npos ? path : path.substr(slash + 1);
         prefix = "." + base + ".tmp";

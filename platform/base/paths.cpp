@@ -94,6 +94,14 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext)
     return result;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 std::string KeepAsideAnew(const std::string& path)
 {
     constexpr int kMostKept = 9;

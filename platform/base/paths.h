@@ -24,6 +24,10 @@ std::string RuntimeDir();
 // empty ext removes the extension.
 std::string ReplaceExtension(const std::string& path, const std::string& ext);
 
+// The folder a path names its file in: up to its last '/', "/" for a
+// file at the root, "." for a bare name.
+std::string FolderOf(const std::string& path);
+
 // Renames NAME to the first of NAME.bad, NAME.bad.2, ... NAME.bad.9 not
 // yet there, replacing none of them, so that every damaged copy kept aside
 // stays. The name given; empty when all are there (errno EEXIST) or the

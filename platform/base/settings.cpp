@@ -143,9 +143,7 @@ void WriteNow(Store& s)
         s.lastWriteFailed = true;
         return;
     }
-    const size_t slash = s.file.rfind('/');
-    if (slash != std::string::npos && slash > 0)
-        plat::MakeDirs(s.file.substr(0, slash), 0700);
+    plat::MakeDirs(plat::FolderOf(s.file), 0700);
     const std::string text = plat::settingstext::Write(s.keys);
     for (int attempt = 0;; ++attempt) {
         try {

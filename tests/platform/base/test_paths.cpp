@@ -95,6 +95,19 @@ TEST(Paths, ReplaceExtensionWorksOnTheFileName)
         EXPECT_EQ(plat::ReplaceExtension(c.path, c.ext), c.expected) << c.path << " + " << c.ext;
 }
 
+TEST(Paths, FolderOfAPath)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    } const cases[] = {
+        {"/home/a.b/maps/w.sdf", "/home/a.b/maps"}, {"/settings.reg", "/"}, {"settings.reg", "."},
+        {"rel/dir/file", "rel/dir"},                {"/tmp/dir/", "/tmp/dir"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::FolderOf(c.path), c.folder) << c.path;
+}
+
 // Each damage keeps its own copy under the next free name; none kept
 // before is replaced, and once all are there nothing is moved.
 TEST(Paths, KeepAsideAnewKeepsEveryEarlierCopy)
