@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -67,14 +70,28 @@ public:
                 return;
         }
         std::memcpy(m_addr.sun_path, name.c_str(), name.size() + 1);
+        m_size = sizeof m_addr;
         m_ok = true;
     }
+    // A name in the abstract space, no file: it goes with the last socket
+    // bound to it.
+    explicit SocketAddress(const std::string& abstractName)
+    {
+        m_addr.sun_family = AF_UNIX;
+        if (abstractName.size() + 1 > sizeof m_addr.sun_path)
+            return;
+        std::memcpy(m_addr.sun_path + 1, abstractName.data(), abstractName.size());
+        m_size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size());
+        m_ok = true;
+    }
+
     bool Ok() const { return m_ok; }
     const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
-    socklen_t Size() const { return sizeof m_addr; }
+    socklen_t Size() const { return m_size; }
 
 private:
     sockaddr_un m_addr{};
+    socklen_t m_size = 0;
     OwnedFd m_folder;
     bool m_ok = false;
 };
@@ -162,6 +179,19 @@ std::string CSingleInstance::DefaultFolder()
 
 std::string CSingleInstance::StartTurnPath() { return plat::ConfigDir(false) + "/start.lock"; }
 
+std::string CSingleInstance::StartTurnName(const std::string& folder)
+{
+    // FNV-1a: the same name in every build of the program.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : folder) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return "Orvandel-Chronovista-turn-" + std::to_string(::geteuid()) + "-" + hex;
+}
+
 namespace {
 
 bool IsOwnFolder(const std::string& path, struct stat* st)
@@ -230,26 +260,100 @@ std::string RunningSibling(const std::vector<std::string>& siblings)
 constexpr int kTurnWaitMs = 2000;
 constexpr int kTurnPollMs = 10;
 
-// The turn of starts that choose their folder in one open to all, held on
-// a file in this user's own configuration folder: a lock in the open
-// folder itself could be taken by anyone.
+// What one try at the turn found.
+enum class TurnTry { taken, busy, lost };
+
+// Tries until the turn is taken or the wait is over; false when not taken.
+template <typename Try>
+bool WaitForTurn(Try tryOnce)
+{
+    for (int waited = 0;; waited += kTurnPollMs) {
+        const TurnTry result = tryOnce();
+        if (result == TurnTry::taken)
+            return true;
+        if (result == TurnTry::lost || waited >= kTurnWaitMs)
+            return false;
+        ::usleep(kTurnPollMs * 1000);
+    }
+}
+
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat st{};
+    return IsOwnFolder(path, &st) && (st.st_mode & 022) == 0;
+}
+
+// The turn of starts that choose their folder in one open to all: a lock
+// in this user's own configuration folder, as a lock in the open folder
+// itself could be taken by anyone. Without a configuration folder of one's
+// own (no home: no HOME and no passwd entry, where it falls in /tmp too)
+// the turn is a name in the abstract socket space, which needs no folder;
+// one that another user holds is passed over at once, and said so.
 class StartTurn {
 public:
-    StartTurn()
+    explicit StartTurn(const std::string& folder)
     {
         const std::string path = CSingleInstance::StartTurnPath();
-        plat::MakeDirs(plat::FolderOf(path), 0700);
-        m_held.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        for (int waited = 0; m_held.fd >= 0 && ::flock(m_held.fd, LOCK_EX | LOCK_NB) != 0; waited += kTurnPollMs) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kTurnWaitMs) {
-                m_held.Reset();
-                break;
+        const std::string configFolder = plat::FolderOf(path);
+        plat::MakeDirs(configFolder, 0700);
+        // Only this user's own file in a folder nobody else writes in:
+        // whoever could plant the file could hold its lock against us.
+        if (IsPrivateFolder(configFolder)) {
+            m_held.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+            struct stat st{};
+            if (m_held.fd >= 0 && ::fstat(m_held.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+                const bool taken = WaitForTurn([this] {
+                    if (::flock(m_held.fd, LOCK_EX | LOCK_NB) == 0)
+                        return TurnTry::taken;
+                    return errno == EWOULDBLOCK || errno == EINTR ? TurnTry::busy : TurnTry::lost;
+                });
+                if (!taken)
+                    m_held.Reset();
+                return;
             }
-            ::usleep(kTurnPollMs * 1000);
+            m_held.Reset();
         }
+        TakeNamedTurn(CSingleInstance::StartTurnName(folder));
+    }
+private:
+    void TakeNamedTurn(const std::string& turnName)
+    {
+        const SocketAddress name(turnName);
+        bool othersHold = false;
+        auto bindName = [&] {
+            OwnedFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            // Held while it listens, so that a waiting start can ask whose it is.
+            if (s.fd >= 0 && ::bind(s.fd, name.Get(), name.Size()) == 0 && ::listen(s.fd, kBacklog) == 0) {
+                m_held.Reset(s.Release());
+                return true;
+            }
+            return false;
+        };
+        const bool taken = name.Ok() && WaitForTurn([&] {
+            if (bindName())
+                return TurnTry::taken;
+            if (errno != EADDRINUSE)
+                return TurnTry::lost;
+            OwnedFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            if (probe.fd < 0)
+                return TurnTry::lost;
+            if (::connect(probe.fd, name.Get(), name.Size()) == 0)
+                return PeerIsThisUser(probe.fd) ? TurnTry::busy : (othersHold = true, TurnTry::lost);
+            // A start of ours with callers queued: wait. One that has just let
+            // the name go leaves it free; one bound there that never listens
+            // is no start of ours.
+            if (errno == EAGAIN)
+                return TurnTry::busy;
+            if (bindName())
+                return TurnTry::taken;
+            othersHold = errno == EADDRINUSE;
+            return TurnTry::lost;
+        });
+        if (!taken && othersHold)
+            plat::TellStandardError("The turn of starts choosing the single-instance folder is held by another "
+                                    "user: this start chooses without it.");
     }
 
-private:
     OwnedFd m_held;
 };
 
@@ -305,7 +409,7 @@ CSingleInstance::Role CSingleInstance::Acquire()
     int error = 0;
     {
         const bool openParent = OpenToOthers(plat::FolderOf(m_folder));
-        std::unique_ptr<StartTurn> turn = openParent ? std::make_unique<StartTurn>() : nullptr;
+        std::unique_ptr<StartTurn> turn = openParent ? std::make_unique<StartTurn>(m_folder) : nullptr;
         if (!MakePrivateFolder(openParent))
             return Role::First;
         const int fd = OpenOwnLock(LockPath());

@@ -31,6 +31,10 @@ public:
     // Where starts whose folder stands in one open to all (/tmp) take turns
     // to choose it: in this user's configuration folder.
     static std::string StartTurnPath();
+    // Without a configuration folder of this user's own to hold that file
+    // in (no home), the turn is this name in the abstract socket space,
+    // one per user and folder.
+    static std::string StartTurnName(const std::string& folder);
 
     // Takes the lock, or hands over to the instance that holds it. Where the
     // folder is not this user's (planted by another user), the guard uses

@@ -1,5 +1,8 @@
 // One instance per user: the lock, the hand-over over the local socket, and
 // what the socket accepts.
+#include <atomic>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -374,6 +377,129 @@ TEST_F(PlantedInstanceTest, StartsBesideAPlantedNameChooseTheirFolderInTurn)
     EXPECT_EQ(second.Folder(), theirs);
     ::close(lockFd);
     ASSERT_EQ(std::system(("rm -rf '" + open + "'").c_str()), 0);
+}
+
+namespace {
+
+// Holds a turn name in the abstract socket space, as a start choosing its
+// folder does; listening unless told not to.
+int HoldTurnName(const std::string& turnName, bool listenOn = true)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, turnName.data(), turnName.size());
+    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + turnName.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), size) != 0 ||
+        (listenOn && ::listen(fd, 8) != 0)) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// How long an Acquire took, in milliseconds, and what it gave.
+std::pair<qint64, CSingleInstance::Role> TimedAcquire(CSingleInstance& instance)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const CSingleInstance::Role role = instance.Acquire();
+    return {timer.elapsed(), role};
+}
+
+}  // namespace
+
+// Without a configuration folder of this user's own (no home: it then lies
+// in /tmp, maybe another user's and open to all), a lock file there held by
+// anyone keeps no start waiting: starts take their turn on a name that
+// needs no folder, waiting for one of this user's that holds it, and one
+// another user holds is passed over at once, with a word on the standard
+// error. Every start still runs alone or hands over.
+TEST_F(SingleInstanceTest, StartsTakeTurnsWithoutAConfigurationFolderOfTheirOwn)
+{
+    const std::string open = dirs.RuntimeDir() + "/open";
+    const std::string name = open + "/Orvandel-Chronovista-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(open.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
+    // The configuration folder is open to all, and the turn's file in it held.
+    const std::string turn = CSingleInstance::StartTurnPath();
+    const std::string configFolder = plat::FolderOf(turn);
+    ASSERT_TRUE(plat::MakeDirs(configFolder));
+    ASSERT_EQ(::chmod(configFolder.c_str(), 0777), 0);
+    const int turnFd = ::open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(turnFd, 0);
+    ASSERT_EQ(::flock(turnFd, LOCK_EX | LOCK_NB), 0);
+
+    {
+        CSingleInstance first(name);
+        const auto [ms, role] = TimedAcquire(first);
+        EXPECT_EQ(role, CSingleInstance::Role::First);
+        EXPECT_LT(ms, 1000);
+        ASSERT_TRUE(first.Listen());
+        CSingleInstance second(name);
+        EXPECT_EQ(TimedAcquire(second).second, CSingleInstance::Role::HandedOver);
+    }
+
+    // Another start of this user's holds the turn: this one waits for it.
+    const std::string turnName = CSingleInstance::StartTurnName(name);
+    int held = HoldTurnName(turnName);
+    ASSERT_GE(held, 0);
+    CSingleInstance waiting(name);
+    std::atomic<bool> done{false};
+    CSingleInstance::Role role = CSingleInstance::Role::Starting;
+    std::thread start([&] {
+        role = waiting.Acquire();
+        done = true;
+    });
+    ::usleep(300 * 1000);
+    EXPECT_FALSE(done);
+    ::close(held);
+    start.join();
+    EXPECT_EQ(role, CSingleInstance::Role::First);
+    EXPECT_TRUE(waiting.HoldsLock());
+
+    // Another user's hold on the name, or a bare name nobody listens on, is
+    // passed over at once.
+    if (::geteuid() == 0) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            const bool ok = ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0 && HoldTurnName(turnName) >= 0;
+            const char byte = ok ? '1' : '0';
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = '0';
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(byte, '1');
+        testing::internal::CaptureStderr();
+        CSingleInstance other(name);
+        const auto [ms, otherRole] = TimedAcquire(other);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LT(ms, 1000);
+        EXPECT_EQ(otherRole, CSingleInstance::Role::Starting);  // the one above runs
+        EXPECT_NE(err.find("held by another user"), std::string::npos) << err;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    held = HoldTurnName(turnName, false);
+    ASSERT_GE(held, 0);
+    testing::internal::CaptureStderr();
+    CSingleInstance bare(name);
+    const auto [ms, bareRole] = TimedAcquire(bare);
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(bareRole, CSingleInstance::Role::Starting);
+    ::close(held);
+    ::close(turnFd);
 }
 
 // Something other than a plain file left at the lock's name is replaced
