@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTextEdit>
+#include <QWindow>
 
 #include "app/settings/SettingsTable.h"
 #include "app/shell/SingleInstance.h"
@@ -120,6 +121,18 @@ BOOL CMainDialog::OnInitDialog()
     // The window menu belongs to the window manager, so About is reached
     // through F1 only.
     setWindowIcon(m_bigIcon);
+    RestorePlacement();
+    // The window system's window and its pointer need no text: made here,
+    // they are made while the font system still starts on its helper, which
+    // the control's first text waits for. Showing then only maps the window
+    // (the pointer it sets is this one, unchanged). A window that starts
+    // hidden or maximised is made as it always was: a maximised one made
+    // before its state is set would lose its normal place.
+    if (!m_bStartHidden && !m_bStartMaximized) {
+        create();
+        if (QWindow* window = windowHandle())
+            window->setCursor(cursor());
+    }
 
     m_control = m_factory ? m_factory() : nullptr;
     if (!m_control || !m_control->Create(RECT{0, 0, 1, 1}, this, kControlId)) {
@@ -131,7 +144,6 @@ BOOL CMainDialog::OnInitDialog()
     m_control->SetBorderWidth(kBorder);
 
     m_bannerConfig = plat::LoadString(kStringBanner);
-    RestorePlacement();
     plat::Guarded([this] { SetUpBanner(); });
 
     const QRect placed = plat::ToQRect(m_placement);
