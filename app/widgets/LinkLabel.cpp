@@ -67,7 +67,6 @@ void CLinkLabel::ApplyStyle()
         update();
     }
     PositionWindow();
-    SetDefaultCursor();
     if (m_bHotArea)
         SetWindowText(std::string());
 }
@@ -99,6 +98,13 @@ void CLinkLabel::SetVisited(BOOL visited)
     m_bVisited = visited;
     if (m_created)
         update();
+}
+
+void CLinkLabel::enterEvent(QEnterEvent*)
+{
+    // The hand is made when the pointer first comes, not with the label:
+    // a label most often shows and goes without the pointer ever on it.
+    SetDefaultCursor();
 }
 
 void CLinkLabel::SetDefaultCursor()
@@ -173,6 +179,7 @@ void CLinkLabel::mouseMoveEvent(QMouseEvent* e)
         if (!inside)
             return;
         m_bHovering = TRUE;
+        SetDefaultCursor();
         repaint();
         // Held until the pointer leaves, so the leaving move reaches us.
         grabMouse();

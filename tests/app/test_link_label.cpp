@@ -39,6 +39,13 @@ void Move(QWidget* w, QPoint p)
     QApplication::sendEvent(w, &e);
 }
 
+void Enter(QWidget* w, QPoint p)
+{
+    const QPointF at(p);
+    QEnterEvent e(at, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+}
+
 void Click(QWidget* w, QPoint p)
 {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton,
@@ -118,6 +125,9 @@ TEST_F(LinkTest, ATextLabelFitsItsTextAndTurnsVisitedAfterAnOpen)
     EXPECT_TRUE(label.font().underline());
     const QFontMetrics fm(label.font());
     EXPECT_EQ(label.geometry(), QRect(10, 20, fm.horizontalAdvance("https://chronovista.example/"), fm.height()));
+    // The hand is the label's pointer from when the pointer first comes.
+    EXPECT_FALSE(label.HasHandCursor());
+    Enter(&label, QPoint(2, 2));
     EXPECT_TRUE(label.HasHandCursor());
     EXPECT_EQ(label.cursor().hotSpot(), QPoint(6, 0));
     EXPECT_EQ(label.TextColor(), RGB(0, 0, 238));
@@ -182,6 +192,8 @@ TEST_F(LinkTest, HoverColoursTheTextUntilThePointerLeaves)
     ASSERT_TRUE(label.Create("Chronovista", 0, RECT{10, 10, 200, 60}, &parent, 1));
     Move(&label, QPoint(3, 3));
     EXPECT_TRUE(label.IsHovering());
+    // A pointer that came without an entry still gets the hand.
+    EXPECT_TRUE(label.HasHandCursor());
     EXPECT_EQ(label.TextColor(), RGB(255, 255, 255));
     EXPECT_EQ(QWidget::mouseGrabber(), &label);
     Move(&label, QPoint(-5, 3));
