@@ -1,6 +1,7 @@
 #include "platform/ui/links.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QUrl>
 
 #include "platform/ui/messagebox.h"
@@ -28,7 +29,13 @@ QUrl ToUrl(const std::string& text)
     // A bare absolute path names a local file.
     if (s.startsWith(QLatin1Char('/')))
         return QUrl::fromLocalFile(s);
-    return QUrl(s, QUrl::StrictMode);
+    QUrl url(s, QUrl::StrictMode);
+    // So does a text without a scheme, from the working folder: as it
+    // stands, the desktop's opener gives it to the browser as an argument of
+    // its own, where "--x" is one of the browser's options.
+    if (url.scheme().isEmpty())
+        url = QUrl::fromLocalFile(QDir::current().absoluteFilePath(s));
+    return url;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Opening addresses through the desktop. Web and mail addresses open at
 // once; anything else (local files, other schemes) is opened only after the
-// user agreed. No program is ever started by us.
+// user agreed, a text without a scheme as a file named from the working
+// folder. No program is ever started by us.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 // Links: which addresses open at once, which ask first, and the link
 // label's text, size, colours, hover and failure reports.
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QUrl>
@@ -100,6 +101,33 @@ TEST_F(LinkTest, AnythingElseAsksFirst)
     EXPECT_EQ(plat::OpenLink("/usr/share/doc"), plat::kLinkOpened);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "file:///usr/share/doc");
+}
+
+// The desktop's opener hands an address with no scheme to the browser as
+// it stands, as an argument of its own: "--x" from a document's link would
+// be one of the browser's options. Once the user agreed, such a text names
+// a file from the working folder, as a bare name always did.
+TEST_F(LinkTest, AnAddressWithoutASchemeOpensAsAFileNeverAsAnOption)
+{
+    const std::string here = QDir::currentPath().toStdString();
+    const struct {
+        const char* text;
+        std::string opens;
+    } cases[] = {
+        {"--gpu-launcher=/tmp/x", "file://" + here + "/--gpu-launcher=/tmp/x"},
+        {"-x", "file://" + here + "/-x"},
+        {"cvad.jpg", "file://" + here + "/cvad.jpg"},
+        {" --new-window ", "file://" + here + "/--new-window"},
+    };
+    sink->Answer(IDYES);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        opened.clear();
+        EXPECT_EQ(plat::OpenLink(c.text), plat::kLinkOpened);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], c.opens);
+        EXPECT_NE(opened[0][0], '-');
+    }
 }
 
 TEST(LinkLabelErrors, TextsByCode)
