@@ -11,6 +11,7 @@
 
 #include "mapengine/layers/TimeShadeLanes.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/scratch.h"
 
 using shadelanes::BlendLevels;
 
@@ -90,6 +91,36 @@ struct RgbDayRow {
     }
     void CopyTo(uint32_t* o, int from, int to) const { rows->Expand(r, o, from, to); }
     const char* Ahead(int x) const { return reinterpret_cast<const char*>(rows->At(r, x)); }
+};
+
+// A row of a coded day picture, decoded whole into a row of its own the
+// first time the blend reads it, and from there where the output takes it.
+struct CodedDayRow {
+    const CodedRgbRows* rows;
+    int r;
+    uint32_t* buffer;  // RowBufferSize() pixels
+    int* decoded;      // the row buffer holds
+    // Rows are decoded in turn, each from the one below.
+    void Ready() const
+    {
+        if (*decoded == r)
+            return;
+        for (int i = *decoded < r ? *decoded + 1 : 0; i <= r; ++i)
+            rows->Decode(i, buffer);
+        *decoded = r;
+    }
+    const uint32_t* Span(int, int) const
+    {
+        Ready();
+        return buffer;
+    }
+    void CopyTo(uint32_t* o, int from, int to) const
+    {
+        Ready();
+        std::memcpy(o + from, buffer + from, static_cast<size_t>(to - from) * 4);
+    }
+    // A row is decoded from its start.
+    const char* Ahead(int) const { return reinterpret_cast<const char*>(rows->RowData(r)); }
 };
 
 // A row of a packed night picture, unpacked into a row of its own where
@@ -393,6 +424,14 @@ struct RgbDay {
     RgbDayRow operator()(int r) const { return RgbDayRow{&rows, r, buffer}; }
 };
 
+struct CodedDay {
+    const CodedRgbRows& rows;
+    uint32_t* buffer;
+    int* decoded;
+    bool Fits(int width, int height) const { return width <= rows.Width() && height <= rows.Rows(); }
+    CodedDayRow operator()(int r) const { return CodedDayRow{&rows, r, buffer, decoded}; }
+};
+
 struct WholeNight {
     const BottomUpRows& rows;
     bool Fits(int, int) const { return true; }
@@ -427,6 +466,13 @@ uint32_t* DayBuffer(const RgbRows& day)
     return buffer.data();
 }
 
+uint32_t* DayBuffer(const CodedRgbRows& day)
+{
+    thread_local std::vector<uint32_t> buffer;
+    buffer.resize(day.RowBufferSize());
+    return buffer.data();
+}
+
 uint32_t* NightBuffer(const PackedRows& night)
 {
     thread_local std::vector<uint32_t> buffer;
@@ -458,6 +504,21 @@ void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const PackedRow
                     const ShadeCurve (&curves)[kShadeCurveCount])
 {
     BlendHeld(out, RgbDay{day, DayBuffer(day)}, PackedNight{night, NightBuffer(night)}, width, rows, curves);
+}
+
+void BlendTimeShade(const BottomUpRows& out, const CodedRgbRows& day, const BottomUpRows& night, int width,
+                    int rows, const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    int decoded = -1;
+    BlendHeld(out, CodedDay{day, DayBuffer(day), &decoded}, WholeNight{night}, width, rows, curves);
+}
+
+void BlendTimeShade(const BottomUpRows& out, const CodedRgbRows& day, const PackedRows& night, int width, int rows,
+                    const ShadeCurve (&curves)[kShadeCurveCount])
+{
+    int decoded = -1;
+    BlendHeld(out, CodedDay{day, DayBuffer(day), &decoded}, PackedNight{night, NightBuffer(night)}, width, rows,
+              curves);
 }
 
 namespace {
@@ -541,6 +602,242 @@ bool RescaleRgb(const BottomUpRows& src, int srcWidth, int srcHeight, RgbRows& o
         out.AddRow(row.data());
     }
     return true;
+}
+
+bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgbRows& out, int width, int height,
+                  size_t maxBytes)
+{
+    out = CodedRgbRows(width);
+    if (srcWidth <= 0 || srcHeight <= 0 || height <= 0)
+        return true;
+    const std::vector<int> columns = RescaleColumns(srcWidth, width);
+    std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(columns.size()), std::vector<uint32_t>(columns.size())};
+    // Coded first where the most they could take fits, apart from the heap,
+    // then kept in one block of just their size.
+    const size_t most = out.MostRowBytes(), rowCount = static_cast<size_t>(height);
+    plat::ScratchBlock scratch(rowCount * most + shadelanes::kCodedSpare);
+    std::vector<uint32_t> starts(rowCount);
+    size_t used = 0;
+    uint32_t all = 0xFF000000u;
+    for (int i = 0; i < height; ++i) {
+        std::vector<uint32_t>& row = rows[i % 2];
+        RescaleRow(src, srcHeight, columns, i, height, row.data());
+        starts[static_cast<size_t>(i)] = static_cast<uint32_t>(used);
+        used += out.CodeRow(row.data(), i ? rows[(i + 1) % 2].data() : nullptr, scratch.data() + used, &all);
+        if ((all & 0xFF000000u) != 0xFF000000u ||
+            used + shadelanes::kCodedSpare + rowCount * sizeof(uint32_t) > maxBytes) {
+            out = CodedRgbRows();
+            return false;
+        }
+    }
+    out.m_rowStart = std::move(starts);
+    out.m_bytes.reserve(used + shadelanes::kCodedSpare);
+    out.m_bytes.assign(scratch.data(), scratch.data() + used);
+    out.m_bytes.resize(used + shadelanes::kCodedSpare, 0);
+    return true;
+}
+
+CodedRgbRows::CodedRgbRows(int width)
+    : m_width(std::max(width, 0)), m_groups((m_width + shadelanes::kCodedGroup - 1) / shadelanes::kCodedGroup)
+{
+}
+
+size_t CodedRgbRows::RowBufferSize() const { return static_cast<size_t>(m_groups) * shadelanes::kCodedGroup; }
+
+namespace {
+
+// The row's differences from the row below (null: black) as green, blue
+// less green and red less green: the differences of the pixels' colour
+// bytes, blue's and red's less green's.
+template <bool kBelow>
+void ColourDifferences(const uint32_t* pixels, const uint32_t* below, size_t width, int8_t* green, int8_t* blue,
+                       int8_t* red)
+{
+    for (size_t x = 0; x < width; ++x) {
+        const uint32_t p = pixels[x], q = kBelow ? below[x] : 0;
+        const uint32_t g = ((p >> 8) & 0xFF) - ((q >> 8) & 0xFF);
+        green[x] = static_cast<int8_t>(g);
+        blue[x] = static_cast<int8_t>((p & 0xFF) - (q & 0xFF) - g);
+        red[x] = static_cast<int8_t>(((p >> 16) & 0xFF) - ((q >> 16) & 0xFF) - g);
+    }
+}
+
+}  // namespace
+
+uint32_t CodedRgbRows::Differences(const uint32_t* pixels, const uint32_t* below, std::vector<int8_t>& out,
+                                   std::vector<uint8_t>& widths) const
+{
+    constexpr int kGroup = shadelanes::kCodedGroup;
+    const size_t n = RowBufferSize(), width = static_cast<size_t>(m_width);
+    out.resize(3 * n);
+    int8_t* const green = out.data();
+    int8_t* const blue = green + n;
+    int8_t* const red = blue + n;
+    size_t x = 0;
+    uint32_t all = 0xFFFFFFFFu;
+#if defined(__SSE2__)
+    // Sixteen pixels a step, their bytes' differences split into the
+    // colours'.
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128i all4 = _mm_set1_epi32(-1);
+    for (; x + kGroup <= width; x += kGroup) {
+        __m128i colours[3][4];
+        for (int i = 0; i < 4; ++i) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x) + i);
+            all4 = _mm_and_si128(all4, p);
+            const __m128i q = below ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x) + i) : _mm_setzero_si128();
+            const __m128i d = _mm_sub_epi8(p, q), g = _mm_srli_epi32(d, 8);
+            colours[0][i] = _mm_and_si128(g, byte);
+            colours[1][i] = _mm_and_si128(_mm_sub_epi32(d, g), byte);
+            colours[2][i] = _mm_and_si128(_mm_sub_epi32(_mm_srli_epi32(d, 16), g), byte);
+        }
+        int8_t* const to[3] = {green, blue, red};
+        for (int c = 0; c < 3; ++c)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[c] + x),
+                             _mm_packus_epi16(_mm_packs_epi32(colours[c][0], colours[c][1]),
+                                              _mm_packs_epi32(colours[c][2], colours[c][3])));
+    }
+    all4 = _mm_and_si128(all4, _mm_srli_si128(all4, 8));
+    all4 = _mm_and_si128(all4, _mm_srli_si128(all4, 4));
+    all = static_cast<uint32_t>(_mm_cvtsi128_si32(all4));
+#endif
+    for (size_t i = x; i < width; ++i)
+        all &= pixels[i];
+    if (below)
+        ColourDifferences<true>(pixels + x, below + x, width - x, green + x, blue + x, red + x);
+    else
+        ColourDifferences<false>(pixels + x, below, width - x, green + x, blue + x, red + x);
+    for (int8_t* colour : {green, blue, red})
+        std::fill(colour + width, colour + n, int8_t{0});
+    // The fewest bits that hold every difference of a group (see
+    // TimeShadeLanes.h): 0 when all are 0, else k with each from -2^(k-1)
+    // to 2^(k-1) - 1. A difference's magnitude (itself, or its complement
+    // when negative) is below 128, so its top bit can tell a negative one
+    // of magnitude 0 from a 0.
+    widths.resize(3 * static_cast<size_t>(m_groups));
+    for (size_t group = 0; group < widths.size(); ++group) {
+        const int8_t* d = out.data() + group * kGroup;
+        unsigned any = 0;
+#if defined(__SSE2__)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i m = _mm_or_si128(_mm_xor_si128(v, _mm_cmpgt_epi8(_mm_setzero_si128(), v)),
+                                 _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0x80))));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 8));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 4));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 2));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 1));
+        any = static_cast<unsigned>(_mm_cvtsi128_si32(m)) & 0xFF;
+#else
+        for (int i = 0; i < kGroup; ++i)
+            any |= static_cast<uint8_t>(d[i] ^ (d[i] < 0 ? 0x7F : 0));
+#endif
+        const unsigned magnitude = any & 0x7F;
+        widths[group] = static_cast<uint8_t>(any ? 33 - (magnitude ? __builtin_clz(magnitude) : 32) : 0);
+    }
+    return all;
+}
+
+namespace {
+
+// Writes a group's sixteen differences of width k as their 2k bytes (see
+// TimeShadeLanes.h), and perhaps up to eight zero bytes after them.
+void PackValues(const int8_t* diff, unsigned k, uint8_t* out)
+{
+    const unsigned bias = k ? 1u << (k - 1) : 0, mask = (1u << k) - 1;
+#if defined(__SSE2__)
+    // Eight values of k bits are k bytes: pairs of them joined in 32-bit
+    // lanes, those pairs in 64-bit lanes, and the two halves of each eight.
+    const __m128i v = _mm_and_si128(
+        _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(diff)), _mm_set1_epi8(static_cast<char>(bias))),
+        _mm_set1_epi8(static_cast<char>(mask)));
+    const __m128i pair = _mm_set1_epi32(static_cast<int>(1u | (1u << k) << 16));
+    const __m128i two = _mm_cvtsi32_si128(static_cast<int>(2 * k)), four = _mm_cvtsi32_si128(static_cast<int>(4 * k));
+    const __m128i low = _mm_set1_epi64x(0xFFFFFFFF);
+    const __m128i halves[2] = {_mm_unpacklo_epi8(v, _mm_setzero_si128()), _mm_unpackhi_epi8(v, _mm_setzero_si128())};
+    for (int half = 0; half < 2; ++half, out += k) {
+        __m128i x = _mm_madd_epi16(halves[half], pair);
+        x = _mm_or_si128(_mm_and_si128(x, low), _mm_sll_epi64(_mm_srli_epi64(x, 32), two));
+        x = _mm_or_si128(x, _mm_sll_epi64(_mm_srli_si128(x, 8), four));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), x);
+    }
+#else
+    for (int half = 0; half < 2; ++half, out += k) {
+        uint64_t bits = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            bits |= static_cast<uint64_t>((static_cast<unsigned>(diff[8 * half + i]) + bias) & mask) << (i * k);
+        for (unsigned j = 0; j < 8; ++j)
+            out[j] = static_cast<uint8_t>(bits >> (8 * j));
+    }
+#endif
+}
+
+}  // namespace
+
+size_t CodedRgbRows::CodedBytes(const uint32_t* pixels, const uint32_t* below) const
+{
+    thread_local std::vector<int8_t> d;
+    thread_local std::vector<uint8_t> widths;
+    Differences(pixels, below, d, widths);
+    size_t bytes = shadelanes::CodedTagBytes(m_groups);
+    for (const uint8_t k : widths)
+        bytes += 2u * k;
+    return bytes;
+}
+
+size_t CodedRgbRows::MostRowBytes() const
+{
+    return shadelanes::CodedTagBytes(m_groups) + static_cast<size_t>(m_groups) * 3 * 2 * 8;
+}
+
+size_t CodedRgbRows::CodeRow(const uint32_t* pixels, const uint32_t* below, uint8_t* at, uint32_t* all) const
+{
+    constexpr int kGroup = shadelanes::kCodedGroup;
+    thread_local std::vector<int8_t> d;
+    thread_local std::vector<uint8_t> widths;
+    const uint32_t anded = Differences(pixels, below, d, widths);
+    if (all)
+        *all &= anded;
+    const size_t n = RowBufferSize(), groups = static_cast<size_t>(m_groups);
+    uint8_t* const tags = at;
+    uint8_t* values = tags + shadelanes::CodedTagBytes(m_groups);
+    std::fill(tags, values, uint8_t{0});
+    for (size_t g = 0; g < groups; ++g) {
+        const unsigned tag = (widths[g] | widths[groups + g] << 4 | widths[2 * groups + g] << 8) << (g % 2 * 4);
+        tags[g * 3 / 2] = static_cast<uint8_t>(tags[g * 3 / 2] | tag);
+        tags[g * 3 / 2 + 1] = static_cast<uint8_t>(tags[g * 3 / 2 + 1] | tag >> 8);
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned k = widths[c * groups + g];
+            PackValues(d.data() + c * n + g * kGroup, k, values);
+            values += 2 * k;
+        }
+    }
+    return static_cast<size_t>(values - at);
+}
+
+void CodedRgbRows::AddRow(const uint32_t* pixels, const uint32_t* below)
+{
+    // The spare bytes at the end become the new row's first.
+    const size_t at = m_bytes.empty() ? 0 : m_bytes.size() - shadelanes::kCodedSpare;
+    m_rowStart.push_back(static_cast<uint32_t>(at));
+    m_bytes.resize(at + CodedBytes(pixels, below) + shadelanes::kCodedSpare, 0);
+    CodeRow(pixels, below, m_bytes.data() + at);
+}
+
+void CodedRgbRows::Decode(int r, uint32_t* buffer) const
+{
+    static const shadelanes::DecodeCodedRowFn decode = shadelanes::BestDecodeCodedRow();
+    if (r == 0)
+        std::fill(buffer, buffer + RowBufferSize(), 0u);
+    decode(RowData(r), m_groups, buffer);
+}
+
+shadelanes::DecodeCodedRowFn shadelanes::BestDecodeCodedRow()
+{
+#if defined(TIMESHADE_SSSE3)
+    if (__builtin_cpu_supports("ssse3"))
+        return DecodeCodedRowSsse3;
+#endif
+    return DecodeCodedRowScalar;
 }
 
 RgbRows::RgbRows(int width) : m_width(std::max(width, 0)), m_bytes(kSpare, 0) {}

@@ -135,6 +135,28 @@ void WidenRgbAvx2(const uint8_t* rgb, uint32_t* out, int n);
 // The best of them this processor runs.
 WidenRgbFn BestWidenRgb();
 
+// A coded row (see CodedRgbRows in TimeShadeMath.h): for each group of
+// kCodedGroup pixels a width of 0..8 bits for green, blue less green and red
+// less green (4 bits each, two groups in three bytes, all the row's before
+// its values), then the group's values, each colour's sixteen in 2 x width
+// bytes, lowest bits first. A value v of width k is the difference d from
+// the colour of the pixel below (0 below the first row) as v = d + 2^(k-1),
+// so that d runs from -2^(k-1) to 2^(k-1) - 1.
+constexpr int kCodedGroup = 16;
+inline size_t CodedTagBytes(int groups) { return (static_cast<size_t>(groups) * 3 + 1) / 2; }
+// Bytes a decoder may read beyond a row's last value.
+constexpr size_t kCodedSpare = 16;
+// Turns the groups x kCodedGroup pixels of the row below, in pixels, into
+// those of the coded row, opaque.
+using DecodeCodedRowFn = void (*)(const uint8_t* row, int groups, uint32_t* pixels);
+void DecodeCodedRowScalar(const uint8_t* row, int groups, uint32_t* pixels);
+#if defined(TIMESHADE_SSSE3)
+// Runs only where the processor has SSSE3.
+void DecodeCodedRowSsse3(const uint8_t* row, int groups, uint32_t* pixels);
+#endif
+// The best of them this processor runs.
+DecodeCodedRowFn BestDecodeCodedRow();
+
 // The blend kernels the build's instruction set gives.
 #if defined(__SSE2__)
 inline void BlendBand(uint32_t* o, const uint32_t* d, const uint32_t* n, int from, int to, int band)

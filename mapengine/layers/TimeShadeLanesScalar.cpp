@@ -86,4 +86,31 @@ void WidenRgbScalar(const uint8_t* rgb, uint32_t* out, int n)
     }
 }
 
+void DecodeCodedRowScalar(const uint8_t* row, int groups, uint32_t* pixels)
+{
+    const uint8_t* data = row + CodedTagBytes(groups);
+    uint8_t d[3][kCodedGroup];
+    for (int g = 0; g < groups; ++g, pixels += kCodedGroup) {
+        const uint8_t* tag = row + static_cast<size_t>(g) * 3 / 2;
+        const unsigned widths = (static_cast<unsigned>(tag[0]) | static_cast<unsigned>(tag[1]) << 8) >> (g % 2 * 4);
+        for (int c = 0; c < 3; ++c) {
+            const unsigned k = (widths >> (4 * c)) & 15;
+            const unsigned bias = k ? 1u << (k - 1) : 0, mask = (1u << k) - 1;
+            for (unsigned i = 0; i < kCodedGroup; ++i) {
+                const unsigned bit = i * k;
+                const unsigned pair = data[bit / 8] | static_cast<unsigned>(data[bit / 8 + 1]) << 8;
+                d[c][i] = static_cast<uint8_t>(((pair >> (bit % 8)) & mask) - bias);
+            }
+            data += 2 * k;
+        }
+        for (int i = 0; i < kCodedGroup; ++i) {
+            const uint32_t below = pixels[i];
+            const auto add = [&](int shift, unsigned v) {
+                return static_cast<uint32_t>(static_cast<uint8_t>((below >> shift) + v)) << shift;
+            };
+            pixels[i] = 0xFF000000u | add(16, d[2][i] + d[0][i]) | add(8, d[0][i]) | add(0, d[1][i] + d[0][i]);
+        }
+    }
+}
+
 }  // namespace shadelanes

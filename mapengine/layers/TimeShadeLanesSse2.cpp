@@ -188,6 +188,86 @@ __attribute__((target("ssse3"))) void WidenRgbSsse3(const uint8_t* rgb, uint32_t
     }
     WidenRgbScalar(rgb, out + i, n - i);
 }
+
+namespace {
+
+// How sixteen values of width k come out of the 2k bytes that hold them:
+// value i's two bytes into 16-bit lane i (lo: values 0..7, hi: 8..15),
+// multiplied so that its lowest bit lands at bit 8, then cut to k bits.
+struct alignas(16) UnpackTable {
+    int8_t lo[16];
+    int8_t hi[16];
+    uint16_t mulLo[8];
+    uint16_t mulHi[8];
+    uint8_t mask[16];
+    uint8_t bias[16];
+};
+
+constexpr UnpackTable MakeUnpackTable(int k)
+{
+    UnpackTable t{};
+    for (int i = 0; i < kCodedGroup; ++i) {
+        const int bit = i * k, byte = bit / 8, shift = bit % 8;
+        int8_t* pair = i < 8 ? t.lo + 2 * i : t.hi + 2 * (i - 8);
+        pair[0] = static_cast<int8_t>(byte);
+        // The second byte only where the value reaches into it, so that
+        // no lane asks for a byte past the sixteen loaded.
+        pair[1] = static_cast<int8_t>(shift + k > 8 ? byte + 1 : -1);
+        (i < 8 ? t.mulLo[i] : t.mulHi[i - 8]) = static_cast<uint16_t>(1u << (8 - shift));
+        t.mask[i] = static_cast<uint8_t>((1u << k) - 1);
+        t.bias[i] = static_cast<uint8_t>(k ? 1u << (k - 1) : 0);
+    }
+    return t;
+}
+
+constexpr UnpackTable kUnpackTables[9] = {MakeUnpackTable(0), MakeUnpackTable(1), MakeUnpackTable(2),
+                                          MakeUnpackTable(3), MakeUnpackTable(4), MakeUnpackTable(5),
+                                          MakeUnpackTable(6), MakeUnpackTable(7), MakeUnpackTable(8)};
+
+// One colour's sixteen values of a group unpacked into their differences.
+__attribute__((target("ssse3"))) inline __m128i DecodeColour(const uint8_t*& data, unsigned k)
+{
+    const UnpackTable& t = kUnpackTables[k];
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    data += 2 * k;
+    __m128i lo = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(t.lo)));
+    __m128i hi = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(t.hi)));
+    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(t.mulLo))), 8);
+    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(t.mulHi))), 8);
+    const __m128i d =
+        _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_load_si128(reinterpret_cast<const __m128i*>(t.mask)));
+    return _mm_sub_epi8(d, _mm_load_si128(reinterpret_cast<const __m128i*>(t.bias)));
+}
+
+// Four pixels of the row below plus their differences, opaque.
+__attribute__((target("ssse3"))) inline void AddToPixels(uint32_t* pixels, __m128i d)
+{
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i* at = reinterpret_cast<__m128i*>(pixels);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_add_epi8(_mm_loadu_si128(at), d), opaque));
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void DecodeCodedRowSsse3(const uint8_t* row, int groups, uint32_t* pixels)
+{
+    const uint8_t* data = row + CodedTagBytes(groups);
+    const __m128i zero = _mm_setzero_si128();
+    for (int g = 0; g < groups; ++g, pixels += kCodedGroup) {
+        uint16_t tag;
+        std::memcpy(&tag, row + static_cast<size_t>(g) * 3 / 2, 2);
+        const unsigned widths = static_cast<unsigned>(tag) >> (g % 2 * 4);
+        const __m128i green = DecodeColour(data, widths & 15);
+        const __m128i blue = _mm_add_epi8(DecodeColour(data, (widths >> 4) & 15), green);
+        const __m128i red = _mm_add_epi8(DecodeColour(data, (widths >> 8) & 15), green);
+        const __m128i bgLo = _mm_unpacklo_epi8(blue, green), bgHi = _mm_unpackhi_epi8(blue, green);
+        const __m128i rLo = _mm_unpacklo_epi8(red, zero), rHi = _mm_unpackhi_epi8(red, zero);
+        AddToPixels(pixels, _mm_unpacklo_epi16(bgLo, rLo));
+        AddToPixels(pixels + 4, _mm_unpackhi_epi16(bgLo, rLo));
+        AddToPixels(pixels + 8, _mm_unpacklo_epi16(bgHi, rHi));
+        AddToPixels(pixels + 12, _mm_unpackhi_epi16(bgHi, rHi));
+    }
+}
 #endif
 
 }  // namespace shadelanes

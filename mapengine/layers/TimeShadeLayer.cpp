@@ -115,7 +115,8 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
     // here is thrown only once it is done.
     bool dayFailed = false;
     try {
-        if (!RescaleRgb(day.Rows(), day.width, day.height, out.rgbDay, w, h)) {
+        if (!RescaleCoded(day.Rows(), day.width, day.height, out.codedDay, w, h, n * 3) &&
+            !RescaleRgb(day.Rows(), day.width, day.height, out.rgbDay, w, h)) {
             out.day.reset(new uint32_t[n]);
             RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);
         }
@@ -299,6 +300,8 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
     };
     if (m_Pixels.day)
         blend(PixelRows(m_Pixels.day.get(), w));
+    else if (m_Pixels.codedDay.Rows() > 0)
+        blend(m_Pixels.codedDay);
     else
         blend(m_Pixels.rgbDay);
 }

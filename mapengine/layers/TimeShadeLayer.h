@@ -27,15 +27,17 @@ struct WorldPicture {
 using WorldPicturePair = std::pair<std::unique_ptr<WorldPicture>, std::unique_ptr<WorldPicture>>;
 
 // The day and night pictures rescaled to one size, stored bottom-up. The
-// day picture is held in three bytes a pixel where it is opaque, else
+// day picture is held coded where it is opaque and that takes less than its
+// three bytes a pixel, else in three bytes a pixel where it is opaque, else
 // plain; the night picture, mostly of one dark colour, packed where that
 // takes less than half its plain size, else plain.
 struct ShadePixels {
     std::unique_ptr<uint32_t[]> day;
     RgbRows rgbDay;
+    CodedRgbRows codedDay;
     std::unique_ptr<uint32_t[]> night;
     PackedRows packedNight;
-    bool Held() const { return day || rgbDay.Rows() > 0; }
+    bool Held() const { return day || rgbDay.Rows() > 0 || codedDay.Rows() > 0; }
 };
 
 // What the rescaling ahead of the first draw leaves: the full-size pictures,

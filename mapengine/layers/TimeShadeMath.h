@@ -139,6 +139,54 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Rows of opaque 32-bit pixels coded without loss: per colour (green, blue
+// less green, red less green) the difference from the pixel below, sixteen
+// pixels' differences in as few bits as the largest of them needs. A
+// picture of smooth colours (the day picture) takes about half its three
+// bytes a pixel; the rows come back in turn, a whole row at a few
+// instructions a pixel, into one row buffer.
+class CodedRgbRows {
+public:
+    CodedRgbRows() = default;
+    explicit CodedRgbRows(int width);
+    int Width() const { return m_width; }
+    int Rows() const { return static_cast<int>(m_rowStart.size()); }
+    size_t Bytes() const { return m_bytes.size() + m_rowStart.size() * sizeof(uint32_t); }
+    // Pixels a row buffer for Decode holds: the width in whole groups.
+    size_t RowBufferSize() const;
+    // The bytes a row of Width() pixels takes coded over the row below
+    // (null for the first row).
+    size_t CodedBytes(const uint32_t* pixels, const uint32_t* below) const;
+    // Appends the next row, Width() pixels, each of them opaque, over the
+    // row added before it (null for the first).
+    void AddRow(const uint32_t* pixels, const uint32_t* below);
+    // Turns buffer (RowBufferSize() pixels), holding row r - 1 as Decode
+    // left it, into row r, pixel x at buffer[x]; for row 0 it may hold
+    // anything. Those past the width are of no use.
+    void Decode(int r, uint32_t* buffer) const;
+    // Where row r's bytes start, for reading ahead.
+    const uint8_t* RowData(int r) const { return m_bytes.data() + m_rowStart[static_cast<size_t>(r)]; }
+
+private:
+    friend bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgbRows& out, int width,
+                             int height, size_t maxBytes);
+    // Each colour's differences of one row from the row below, in whole
+    // groups, and their widths; returns the row's pixels anded together.
+    uint32_t Differences(const uint32_t* pixels, const uint32_t* below, std::vector<int8_t>& out,
+                         std::vector<uint8_t>& widths) const;
+    // The most bytes a row takes coded.
+    size_t MostRowBytes() const;
+    // Writes the row coded at `at`, which has room for MostRowBytes() and 8
+    // bytes more, and returns the bytes it takes; all of its pixels anded
+    // together go to all.
+    size_t CodeRow(const uint32_t* pixels, const uint32_t* below, uint8_t* at, uint32_t* all = nullptr) const;
+
+    int m_width = 0;
+    int m_groups = 0;
+    std::vector<uint32_t> m_rowStart;
+    std::vector<uint8_t> m_bytes;  // the rows, then the bytes a decoder may read beyond them
+};
+
 // Writes day where no curve shades, night inside curve 0 and band i between
 // curves i and i+1: per colour byte trunc(night (18 - i) / 19) +
 // trunc(day (i + 1) / 19). Output row r pairs with curve entry rows-1-r.
@@ -155,6 +203,13 @@ void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const BottomUpR
 void BlendTimeShade(const BottomUpRows& out, const RgbRows& day, const PackedRows& night, int width, int rows,
                     const ShadeCurve (&curves)[kShadeCurveCount]);
 
+// The same with the day picture coded (its row r paired with output row
+// r), giving the same bits.
+void BlendTimeShade(const BottomUpRows& out, const CodedRgbRows& day, const BottomUpRows& night, int width,
+                    int rows, const ShadeCurve (&curves)[kShadeCurveCount]);
+void BlendTimeShade(const BottomUpRows& out, const CodedRgbRows& day, const PackedRows& night, int width, int rows,
+                    const ShadeCurve (&curves)[kShadeCurveCount]);
+
 // Nearest-neighbour rescale: destination row i takes source row
 // trunc(i srcH / H), column j source column trunc(j srcW / W).
 void RescaleImage(const BottomUpRows& src, int srcWidth, int srcHeight, const BottomUpRows& dst,
@@ -166,3 +221,7 @@ bool RescalePacked(const BottomUpRows& src, int srcWidth, int srcHeight, PackedR
 // The same rescale into three-byte rows; false, with out left empty, when a
 // pixel it takes is not opaque.
 bool RescaleRgb(const BottomUpRows& src, int srcWidth, int srcHeight, RgbRows& out, int width, int height);
+// The same rescale into coded rows; false, with out left empty, when a pixel
+// it takes is not opaque or the rows would take more than maxBytes.
+bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgbRows& out, int width, int height,
+                  size_t maxBytes);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/layers/TimeShadeLanes.h"
+#include "mapengine/layers/TimeShadeMath.h"
 #include "timecore/AstroConstants.h"
 
 namespace {
@@ -160,6 +161,62 @@ TEST(TimeShadeLanes, WidenedPixelsAreTheirColourBytesOpaque)
                 }
                 ASSERT_EQ(out.back(), 0x12345678u);
             }
+}
+
+// Decoding a coded row gives the row's pixels in every kernel, with the
+// colours' differences of each group at every width from 0 to 8 bits and
+// at both ends of its range, across rows of whole and cut groups.
+TEST(TimeShadeLanes, EveryDecoderGivesTheCodedPixels)
+{
+    std::vector<std::pair<const char*, DecodeCodedRowFn>> kernels = {{"scalar", DecodeCodedRowScalar},
+                                                                     {"best", BestDecodeCodedRow()}};
+#if defined(TIMESHADE_SSSE3)
+    if (__builtin_cpu_supports("ssse3"))
+        kernels.emplace_back("ssse3", DecodeCodedRowSsse3);
+#endif
+    std::mt19937 random(41);
+    for (const int width : {1, 16, 17, 47, 48, 160, 333}) {
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        const int rows = 9;
+        CodedRgbRows coded(width);
+        std::vector<uint32_t> px(static_cast<size_t>(width) * rows);
+        // Green, blue less green and red less green of each column, up
+        // the rows.
+        std::vector<int> colour(static_cast<size_t>(width) * 3, 0);
+        for (int r = 0; r < rows; ++r) {
+            for (int x = 0; x < width; ++x) {
+                int* at = colour.data() + 3 * x;
+                for (int c = 0; c < 3; ++c) {
+                    const int k = (x / 16 + r + 3 * c) % 9;
+                    const int low = k ? -(1 << (k - 1)) : 0, high = k ? (1 << (k - 1)) - 1 : 0;
+                    const int d = x % 16 == 0 ? low : x % 16 == 1 ? high
+                                                                  : low + static_cast<int>(random() % (high - low + 1));
+                    at[c] = (at[c] + d) & 0xFF;
+                }
+                const uint32_t green = static_cast<uint32_t>(at[0]);
+                px[static_cast<size_t>(r) * width + x] = 0xFF000000u | ((at[2] + green) & 0xFF) << 16 | green << 8 |
+                                                         ((at[1] + green) & 0xFF);
+            }
+            coded.AddRow(px.data() + static_cast<size_t>(r) * width,
+                         r ? px.data() + static_cast<size_t>(r - 1) * width : nullptr);
+        }
+        for (const auto& [name, decode] : kernels) {
+            // The row below the first is black; one more pixel, not to be
+            // written.
+            std::vector<uint32_t> out(coded.RowBufferSize() + 1, 0);
+            out.back() = 0x12345678u;
+            for (int r = 0; r < rows; ++r) {
+                SCOPED_TRACE(std::string(name) + ", row " + std::to_string(r));
+                decode(coded.RowData(r), static_cast<int>(coded.RowBufferSize() / kCodedGroup), out.data());
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(out[static_cast<size_t>(x)], px[static_cast<size_t>(r) * width + x]) << "pixel " << x;
+                // Past the width, the differences are 0.
+                for (size_t x = static_cast<size_t>(width); x < coded.RowBufferSize(); ++x)
+                    ASSERT_EQ(out[x], 0xFF000000u) << "pixel " << x;
+                ASSERT_EQ(out.back(), 0x12345678u);
+            }
+        }
+    }
 }
 
 // The blend's level per colour byte, as the shading is defined.

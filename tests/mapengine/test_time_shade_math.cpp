@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -407,4 +408,107 @@ TEST(TimeShadeMath, RgbRescaleIsThePlainOneAndRefusesWhatIsNotOpaque)
     src[0] = 0x7F112233u;
     EXPECT_FALSE(RescaleRgb(Rows(src, sw), sw, sh, held, w, h));
     EXPECT_EQ(held.Rows(), 0);
+}
+
+namespace {
+
+// Opaque rows w x h of one kind, to be coded.
+std::vector<uint32_t> CodingRows(const char* kind, int w, int h, unsigned seed)
+{
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF000000u);
+    const std::string k = kind;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t x = static_cast<uint32_t>(i % static_cast<size_t>(w)), y = static_cast<uint32_t>(i / w);
+        uint32_t c = 0;
+        if (k == "noise")
+            c = seed >> 8;
+        else if (k == "smooth")
+            c = (x * 3 + y) % 256 | ((x + 2 * y) / 3 % 256) << 8 | ((255 - x % 256 + (seed >> 30)) % 256) << 16;
+        else if (k == "one colour")
+            c = 0x123456u;
+        else if (k == "extremes")  // the widest differences, either way, in each colour
+            c = (x + y) % 2 ? 0x80FF00u : 0x008000u;
+        px[i] |= c & 0xFFFFFFu;
+    }
+    return px;
+}
+
+}  // namespace
+
+// Coded rows give back every row as it was, of any width and content, a
+// last group cut short or whole; smooth colours take about half their
+// three bytes a pixel and one colour far less.
+TEST(TimeShadeMath, CodedRowsGiveBackEveryRowAsItWas)
+{
+    struct Case {
+        const char* kind;
+        int width;
+        int height;
+        double mostBytesPerPixel;
+    };
+    // 0: no bound but the worst, every group's colours at eight bits.
+    const Case cases[] = {
+        {"noise", 1, 3, 0},     {"noise", 15, 3, 0},      {"noise", 16, 2, 0},       {"noise", 17, 2, 0},
+        {"noise", 77, 5, 0},    {"noise", 1100, 2, 3.11},  {"smooth", 33, 4, 2.0},    {"smooth", 680, 6, 1.6},
+        {"one colour", 640, 40, 0.2}, {"one colour", 5, 3, 0}, {"extremes", 48, 3, 0}, {"extremes", 31, 4, 0},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ", " + std::to_string(c.width) + " wide");
+        const std::vector<uint32_t> px = CodingRows(c.kind, c.width, c.height, ++seed);
+        CodedRgbRows coded(c.width);
+        size_t counted = 0;
+        const auto row = [&](int r) { return r < 0 ? nullptr : px.data() + static_cast<size_t>(r) * c.width; };
+        for (int r = 0; r < c.height; ++r) {
+            counted += coded.CodedBytes(row(r), row(r - 1));
+            coded.AddRow(row(r), row(r - 1));
+        }
+        ASSERT_EQ(coded.Rows(), c.height);
+        // What a row was counted to take is what it took.
+        EXPECT_EQ(coded.Bytes(), counted + 16 + c.height * sizeof(uint32_t));
+        const size_t groups = (static_cast<size_t>(c.width) + 15) / 16;
+        EXPECT_LE(counted, static_cast<size_t>(c.height) * ((groups * 3 + 1) / 2 + groups * 48));
+        if (c.mostBytesPerPixel > 0) {
+            EXPECT_LE(static_cast<double>(counted), c.mostBytesPerPixel * static_cast<double>(px.size()));
+        }
+        ASSERT_GE(coded.RowBufferSize(), static_cast<size_t>(c.width));
+        ASSERT_EQ(coded.RowBufferSize() % 16, 0u);
+        // Twice, the second time from a buffer the last row left.
+        std::vector<uint32_t> buffer(coded.RowBufferSize(), 0x12345678u);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int r = 0; r < c.height; ++r) {
+                coded.Decode(r, buffer.data());
+                ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.width, row(r))) << "row " << r;
+            }
+    }
+}
+
+// The coded rescale is the plain one; a picture that is not opaque, or that
+// would take more than allowed, is refused, whole.
+TEST(TimeShadeMath, CodedRescaleIsThePlainOneWithinItsLimit)
+{
+    const int sw = 90, sh = 40, w = 61, h = 33;
+    std::vector<uint32_t> src = CodingRows("smooth", sw, sh, 3);
+    std::vector<uint32_t> plain(static_cast<size_t>(w) * h);
+    RescaleImage(Rows(src, sw), sw, sh, Rows(plain, w), w, h);
+    CodedRgbRows coded;
+    ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3));
+    ASSERT_EQ(coded.Rows(), h);
+    std::vector<uint32_t> row(coded.RowBufferSize());
+    for (int r = 0; r < h; ++r) {
+        coded.Decode(r, row.data());
+        ASSERT_TRUE(std::equal(row.begin(), row.begin() + w, plain.begin() + static_cast<ptrdiff_t>(r) * w)) << r;
+    }
+    // Counted as it keeps them.
+    const size_t bytes = coded.Bytes();
+    EXPECT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, bytes));
+    EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, bytes - 1));
+    EXPECT_EQ(coded.Rows(), 0);
+    ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3));
+    // A pixel the rescale takes (the first of the last row it takes) not
+    // opaque.
+    src[static_cast<size_t>((h - 1) * sh / h) * sw] = 0x7F112233u;
+    EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3));
+    EXPECT_EQ(coded.Rows(), 0);
 }

@@ -522,3 +522,26 @@ TEST(TimeShadeReference, AThreeByteDayPictureBlendsAsTheWholeOne)
         }
     });
 }
+
+// A coded day picture blends to the bits of the reference, with the night
+// picture held whole and packed.
+TEST(TimeShadeReference, ACodedDayPictureBlendsAsTheWholeOne)
+{
+    ForEachHeldPictureCase([](int w, int h, const ShadeCurve (&curves)[kShadeCurveCount], std::vector<uint32_t>& day,
+                              std::vector<uint32_t>& night) {
+        CodedRgbRows coded(w);
+        PackedRows packed(w, 0xFF000000u);
+        for (int r = 0; r < h; ++r) {
+            coded.AddRow(RowsOf(day, w).Row(r), r ? RowsOf(day, w).Row(r - 1) : nullptr);
+            packed.AddRow(RowsOf(night, w).Row(r));
+        }
+        std::vector<uint32_t> overWhole(day.size(), 0), overPacked(day.size(), 0), want(day.size(), 0);
+        BlendTimeShade(RowsOf(overWhole, w), coded, RowsOf(night, w), w, h, curves);
+        BlendTimeShade(RowsOf(overPacked, w), coded, packed, w, h, curves);
+        reference::Blend(RowsOf(want, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(overWhole[i], want[i]) << "whole night, pixel " << i % w << " of row " << i / w;
+            ASSERT_EQ(overPacked[i], want[i]) << "packed night, pixel " << i % w << " of row " << i / w;
+        }
+    });
+}
