@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/engine/MapEngineWnd.h"
+#include "mapengine/projection/ProjDriver.h"
 #include "tests/mapengine/EngineInputRig.h"
 #include "tests/support/WholeWorldView.h"
 
@@ -580,6 +581,46 @@ TEST(EngineZoom, OffTheProjectedMapThereIsNothingToZoomTo)
     r.Message(WM_MOUSEMOVE, 90, 90);  // half-way to the west edge on the equator
     EXPECT_EQ(r.engine.m_strCursorLon.substr(0, 2), "90");
     EXPECT_EQ(r.engine.m_strCursorLon.back(), 'W');
+}
+
+// Under a projection the library cannot invert no client point has a
+// place: a zoom box or click leaves the view as it was, the cursor texts go
+// blank, and the map still draws through the forward projection, set up
+// once for all of it.
+TEST(EngineZoom, WithoutAnInverseNoPointHasAPlaceAndTheMapStillDraws)
+{
+    const char* const projections[] = {"+proj=boggs", "+proj=wag7", "+proj=vandg2", "+proj=vandg3",
+                                       "+proj=vandg4", "+proj=larr", "+proj=lask", "+proj=nicol",
+                                       "+proj=apian", "+proj=ortel", "+proj=bacon", "+proj=gins8"};
+    int projected = 0;
+    for (const char* projection : projections) {
+        SCOPED_TRACE(projection);
+        InputRig r(0);
+        r.Add("layer", 1, RECT{0, 0, 0, 0});
+        r.engine.SetProjection(projection);
+        // A world whose box cannot be projected falls back to the linear view.
+        if (!r.engine.RecalcScale() || !(r.engine.m_dwFlags & MEF_PROJECTED))
+            continue;
+        ++projected;
+        POINT centre{0, 0};
+        r.engine.GeoToClient(0.0, 0.0, &centre);
+        const long setups = ProjDriverSetupCount();
+        const CGeoRect before = r.engine.m_Extent;
+        EXPECT_EQ(r.engine.ClientToGeoPoint(centre).first, HUGE_VAL);
+        ZoomDrag(r, centre.x, centre.y, centre.x, centre.y);
+        ZoomDrag(r, centre.x - 40, centre.y - 20, centre.x + 40, centre.y + 20);
+        EXPECT_EQ(r.engine.m_Extent, before);
+        EXPECT_EQ(r.engine.m_dwFlags & (MEF_ZOOMBOX | MEF_DRAGGING), 0u);
+        r.Message(WM_MOUSEMOVE, centre.x, centre.y);
+        EXPECT_EQ(r.engine.m_strCursorLon, " ");
+        EXPECT_EQ(r.engine.m_strCursorLat, " ");
+        POINT again{0, 0};
+        r.engine.GeoToClient(0.0, 0.0, &again);
+        EXPECT_EQ(again.x, centre.x);
+        EXPECT_EQ(again.y, centre.y);
+        EXPECT_EQ(ProjDriverSetupCount(), setups);
+    }
+    EXPECT_GE(projected, 6);
 }
 
 // A zoom box off the projected map changes no view, so nothing paints over
