@@ -4,13 +4,10 @@
 // against the run index the generator in tools/ worked out, and the run
 // index stored whole: a link at its name replaced, a failed store harmless.
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 
 #include <cerrno>
 #include <optional>
@@ -26,6 +23,7 @@
 #include "platform/base/files.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/mapengine/QuadTreeRig.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 using namespace quadtreerig;
@@ -471,19 +469,12 @@ TEST(PolygonRunIndex, AFailedStoreKeepsTheOldIndexAndTheTreesWords)
             plat::SetAtomicRenameOverride(previous);
             continue;
         }
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{before.size(), before.size()};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            failedBuild();
-            ::_exit(testing::Test::HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(before.size(),
+                                                            [&] {
+                                                                failedBuild();
+                                                                return !testing::Test::HasFailure();
+                                                            }),
+                  0);
         EXPECT_EQ(ReadBytes(r.lst), before);
         const std::vector<std::string> left = FilesIn(r.dirs.Root());
         EXPECT_EQ(std::count_if(left.begin(), left.end(),

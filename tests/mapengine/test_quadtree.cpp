@@ -1,13 +1,10 @@
 // The quadtree and its file: a new tree, splits and merges checked against
 // an in-memory tree over many blocks, byte-identical stores, the open count,
 // the cell list, and hostile files refused with their message.
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "mapengine/index/QuadTree.h"
 #include "tests/mapengine/MessageRecorder.h"
 #include "tests/mapengine/QuadTreeRig.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 using namespace quadtreerig;
@@ -360,22 +358,15 @@ TEST(QuadTree, AStoreThatFailsKeepsTheTreeStoredBefore)
     const std::vector<uint8_t> before = ReadBytes(r.path);
     ASSERT_EQ(before, TreeBytes(PreOrder(*world)));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{before.size(), before.size()};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        bool ok = r.tree.Open(TRUE) == TRUE;
-        for (int i = 0; ok && i < 12; ++i)
-            ok = r.tree.SubdivideAt(scatter.Next()) == TRUE;
-        r.tree.Close();
-        ::_exit(ok && r.boxes.Boxes().size() == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(before.size(),
+                                                        [&] {
+                                                            bool ok = r.tree.Open(TRUE) == TRUE;
+                                                            for (int i = 0; ok && i < 12; ++i)
+                                                                ok = r.tree.SubdivideAt(scatter.Next()) == TRUE;
+                                                            r.tree.Close();
+                                                            return ok && r.boxes.Boxes().size() == 1;
+                                                        }),
+              0);
     EXPECT_EQ(ReadBytes(r.path), before);
     ASSERT_TRUE(r.tree.Open(TRUE));
     EXPECT_EQ(r.tree.GetNodeCount(), static_cast<int>(PreOrder(*world).size()));

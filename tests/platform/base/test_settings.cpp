@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedXdgDirs.h"
 
 namespace {
@@ -376,21 +376,15 @@ TEST_F(SettingsTest, ASaveOnAFullDiskKeepsTheFileAndTellsTheUser)
     HKEY key = Create(kGeneral);
     Set(key, "HomeClock", REG_DWORD, DwordValue(1));
     const std::string before = ReadFile(File());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{before.size() + 8, before.size() + 8};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Set(key, "Name", REG_SZ, StringValue(std::string(200, 'x')));
-        Set(key, "HomeClock", REG_DWORD, DwordValue(2));
-        const bool told = reports.size() == 1 && reports[0].find("File too large") != std::string::npos;
-        ::_exit(plat::LastSettingsWriteFailed() && told ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::ExitStatusUnderFileSizeLimit(
+                  before.size() + 8,
+                  [&] {
+                      Set(key, "Name", REG_SZ, StringValue(std::string(200, 'x')));
+                      Set(key, "HomeClock", REG_DWORD, DwordValue(2));
+                      const bool told = reports.size() == 1 && reports[0].find("File too large") != std::string::npos;
+                      return plat::LastSettingsWriteFailed() && told;
+                  }),
+              0);
     EXPECT_EQ(ReadFile(File()), before);
     plat::RemoveStaleTemporaries(File());
     plat::RegCloseKey(key);
