@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 #include <tuple>
 
@@ -464,11 +465,20 @@ bool CSiteMapLayer::IsSpaceTaken(const QImage* mask, const RECT& client, const R
     const int bottom = std::min<int>(rc.bottom, mask->height());
     const bool words = mask->format() == QImage::Format_RGB32 || mask->format() == QImage::Format_ARGB32;
     for (int y = std::max<int>(rc.top, 0); y < bottom; ++y) {
-        // Every label placement reads its box, so the usual mask is read
-        // as words rather than pixel by pixel through QImage.
-        const auto* row = words ? reinterpret_cast<const QRgb*>(mask->constScanLine(y)) : nullptr;
+        if (words) {
+            // Every label placement reads its sixteen boxes, mostly free: the
+            // usual mask is read as words, a whole row at a time, so that the
+            // test runs on several pixels at once.
+            const QRgb* row = reinterpret_cast<const QRgb*>(mask->constScanLine(y));
+            uint32_t white = 0;
+            for (int x = left; x < right; ++x)
+                white |= static_cast<uint32_t>((~row[x] & 0xFFFFFFu) == 0);
+            if (white)
+                return true;
+            continue;
+        }
         for (int x = left; x < right; ++x) {
-            if (((row ? row[x] : mask->pixel(x, y)) & 0xFFFFFFu) == 0xFFFFFFu)
+            if ((mask->pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
                 return true;
         }
     }

@@ -1,5 +1,7 @@
 // The site layer: the mask rules, the sixteen label places, the layout of
 // definition sites, and the mouse routing to the sites.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,53 @@ TEST(SiteLayer, SpaceIsFreeOnlyWhereTheMaskIsBlack)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CSiteMapLayer::IsSpaceTaken(c.withMask ? &mask : nullptr, kClient, c.rc), c.taken) << c.what;
+}
+
+TEST(SiteLayer, EveryMaskFormatTellsTakenSpaceAsAPixelByPixelReading)
+{
+    // Specks of white among near-whites, whites of any alpha and greys, on
+    // masks of odd sizes, read through boxes that run off them on any side.
+    const QRgb specks[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFEu, 0xFFFEFFFFu, 0xFF7F7F7Fu, 0xFFFFFF00u};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int taken = 0, cases = 0;
+    for (int m = 0; m < 12; ++m) {
+        const int w = 1 + static_cast<int>(next(97));
+        const int h = 1 + static_cast<int>(next(41));
+        QImage argb(w, h, QImage::Format_ARGB32);
+        argb.fill(0xFF000000u);
+        const int count = static_cast<int>(next(8));
+        for (int i = 0; i < count; ++i)
+            argb.setPixel(static_cast<int>(next(w)), static_cast<int>(next(h)), specks[next(7)]);
+        const QImage rgb = argb.convertToFormat(QImage::Format_RGB32);
+        const QImage packed = rgb.convertToFormat(QImage::Format_RGB888);
+        const RECT client{0, 0, w + 20, h + 20};
+        for (int b = 0; b < 60; ++b) {
+            const LONG left = static_cast<LONG>(next(w + 10)) - 5, top = static_cast<LONG>(next(h + 10)) - 5;
+            const RECT rc{left, top, left + static_cast<LONG>(next(70)), top + static_cast<LONG>(next(20))};
+            bool white = false;
+            for (LONG y = std::max<LONG>(rc.top, 0); y < std::min<LONG>(rc.bottom, h); ++y)
+                for (LONG x = std::max<LONG>(rc.left, 0); x < std::min<LONG>(rc.right, w); ++x)
+                    white = white || (argb.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+            // Both corners inside the client (its right and bottom edges
+            // outside), or the box is taken whatever the mask holds.
+            const auto inside = [&client](LONG x, LONG y) {
+                return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+            };
+            const bool expected = white || !inside(rc.left, rc.top) || !inside(rc.right, rc.bottom);
+            EXPECT_EQ(CSiteMapLayer::IsSpaceTaken(&argb, client, rc), expected) << m << " " << b;
+            EXPECT_EQ(CSiteMapLayer::IsSpaceTaken(&rgb, client, rc), expected) << m << " " << b;
+            EXPECT_EQ(CSiteMapLayer::IsSpaceTaken(&packed, client, rc), expected) << m << " " << b;
+            taken += expected ? 1 : 0;
+            ++cases;
+        }
+    }
+    // Both answers come up often enough to mean something.
+    EXPECT_GT(taken, cases / 10);
+    EXPECT_LT(taken, cases * 9 / 10);
 }
 
 TEST(SiteLayer, SixteenLabelPlacesInTheirOrder)
