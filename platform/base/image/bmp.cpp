@@ -15,26 +15,6 @@ const char kFormat[] = "BMP";
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiBitfields = 3;
 
-// One channel of a bit-field pixel, scaled to 0..255.
-struct Channel {
-    uint32_t mask = 0;
-    unsigned shift = 0;
-    uint64_t max = 0;
-
-    explicit Channel(uint32_t m) : mask(m)
-    {
-        if (mask == 0)
-            return;
-        while (!((mask >> shift) & 1))
-            ++shift;
-        max = (uint64_t(mask) >> shift);
-    }
-    uint8_t operator()(uint32_t px) const
-    {
-        return max == 0 ? 0 : uint8_t((((px & mask) >> shift) * 255 + max / 2) / max);
-    }
-};
-
 std::string Num(uint64_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -120,7 +100,7 @@ DecodedImage DecodeBmp(const uint8_t* b, size_t size)
 
     DecodedImage image;
     Allocate(image, width, height, kFormat);
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+    const MaskedChannel red(masks[0]), green(masks[1]), blue(masks[2]);
     const bool plain32 = bits == 32 && masks[0] == 0xFF0000u && masks[1] == 0xFF00u && masks[2] == 0xFFu;
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* src = b + pixelStart + stride * uint64_t(topDown ? y : height - 1 - y);

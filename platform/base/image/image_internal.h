@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/bitfields.h"
 #include "platform/base/image/image.h"
 
 namespace plat {
@@ -24,18 +25,6 @@ inline void PutPixel(uint8_t* p, uint8_t r, uint8_t g, uint8_t b)
     p[1] = g;
     p[2] = r;
     p[3] = 0xFF;
-}
-
-// Bounds-checked little- and big-endian reads; the caller checks the room.
-inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-inline uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 // The 5-bit channel scaled to 8 bits, so that 31 becomes 255.

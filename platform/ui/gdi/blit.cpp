@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/bitfields.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
 #include "platform/ui/gdi/rasterops.h"
@@ -106,23 +107,6 @@ BOOL CDC::SharePicture(CDC* src)
     return TRUE;
 }
 
-namespace {
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-
-int Channel(uint32_t v, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    const uint32_t top = mask >> shift;
-    return static_cast<int>((uint64_t((v & mask) >> shift) * 255 + top / 2) / top);
-}
-
-}  // namespace
-
 int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc, const void* bits,
                        const BITMAPINFOHEADER* info, UINT usage, DWORD rop, size_t bitsSize)
 {
@@ -148,7 +132,7 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc,
     }
     if (info->biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32)) {
         for (int i = 0; i < 3; ++i)
-            masks[i] = Le32(after + 4 * i);
+            masks[i] = plat::Le32(after + 4 * i);
     } else if (info->biCompression != BI_RGB) {
         return 0;
     }
@@ -158,6 +142,8 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc,
         table[i] = i < colours ? qRgb(after[4 * i + 2], after[4 * i + 1], after[4 * i]) : qRgb(0, 0, 0);
     const size_t stride = ((size_t(width) * bpp + 31) / 32) * 4;
     const auto* base = static_cast<const uint8_t*>(bits);
+
+    const plat::MaskedChannel red(masks[0]), green(masks[1]), blue(masks[2]);
 
     const bool useSrc = plat::Rop3UsesSource(rop);
     const bool usePat = plat::Rop3UsesPattern(rop);
@@ -182,15 +168,15 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc,
                 case 4: s = table[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xF]; break;
                 case 8: s = table[row[sx]]; break;
                 case 16: {
-                    const uint32_t v = row[2 * sx] | (row[2 * sx + 1] << 8);
-                    s = qRgb(Channel(v, masks[0]), Channel(v, masks[1]), Channel(v, masks[2]));
+                    const uint32_t v = plat::Le16(row + 2 * sx);
+                    s = qRgb(red(v), green(v), blue(v));
                     break;
                 }
                 case 24: s = qRgb(row[3 * sx + 2], row[3 * sx + 1], row[3 * sx]); break;
                 default: {
-                    const uint32_t v = Le32(row + 4 * sx);
+                    const uint32_t v = plat::Le32(row + 4 * sx);
                     s = info->biCompression == BI_BITFIELDS
-                            ? qRgb(Channel(v, masks[0]), Channel(v, masks[1]), Channel(v, masks[2]))
+                            ? qRgb(red(v), green(v), blue(v))
                             : (v | 0xFF000000u);
                     break;
                 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/bitfields.h"
 #include "platform/base/resources.h"
 #include "platform/ui/gdi/convert.h"
 
@@ -11,23 +12,7 @@ namespace plat {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 constexpr int64_t kMaxSide = 16384;
-
-// Value of a masked field scaled to 0..255.
-int MaskedChannel(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    const uint32_t top = mask >> shift;
-    const uint32_t v = (pixel & mask) >> shift;
-    return static_cast<int>((static_cast<uint64_t>(v) * 255 + top / 2) / top);
-}
 
 }  // namespace
 
@@ -35,7 +20,7 @@ QImage PackedDibToImage(const uint8_t* data, size_t size)
 {
     if (!data || size < 4)
         return QImage();
-    const uint32_t headerSize = U32(data);
+    const uint32_t headerSize = Le32(data);
     int64_t width = 0, height = 0;
     int bits = 0;
     uint32_t compression = 0, clrUsed = 0;
@@ -43,18 +28,18 @@ QImage PackedDibToImage(const uint8_t* data, size_t size)
     if (headerSize == 12) {
         if (size < 12)
             return QImage();
-        width = U16(data + 4);
-        height = static_cast<int16_t>(U16(data + 6));
-        bits = U16(data + 10);
+        width = Le16(data + 4);
+        height = static_cast<int16_t>(Le16(data + 6));
+        bits = Le16(data + 10);
         entryBytes = 3;
     } else if (headerSize >= 40 && headerSize <= 124) {
         if (size < headerSize)
             return QImage();
-        width = static_cast<int32_t>(U32(data + 4));
-        height = static_cast<int32_t>(U32(data + 8));
-        bits = U16(data + 14);
-        compression = U32(data + 16);
-        clrUsed = U32(data + 32);
+        width = static_cast<int32_t>(Le32(data + 4));
+        height = static_cast<int32_t>(Le32(data + 8));
+        bits = Le16(data + 14);
+        compression = Le32(data + 16);
+        clrUsed = Le32(data + 32);
     } else {
         return QImage();
     }
@@ -73,12 +58,12 @@ QImage PackedDibToImage(const uint8_t* data, size_t size)
     if (compression == 3) {
         if (headerSize >= 52) {
             for (int i = 0; i < 3; ++i)
-                masks[i] = U32(data + 40 + 4 * i);
+                masks[i] = Le32(data + 40 + 4 * i);
         } else {
             if (size < offset + 12)
                 return QImage();
             for (int i = 0; i < 3; ++i)
-                masks[i] = U32(data + offset + 4 * i);
+                masks[i] = Le32(data + offset + 4 * i);
             offset += 12;
         }
     } else if (bits == 16) {
@@ -121,6 +106,7 @@ QImage PackedDibToImage(const uint8_t* data, size_t size)
     QImage image = MakeImage(static_cast<int>(width), static_cast<int>(height));
     if (image.isNull())
         return QImage();
+    const MaskedChannel red(masks[0]), green(masks[1]), blue(masks[2]);
     for (int64_t r = 0; r < height; ++r) {
         const uint8_t* src = data + offset + size_t(r) * stride;
         const int y = static_cast<int>(topDown ? r : height - 1 - r);
@@ -133,13 +119,13 @@ QImage PackedDibToImage(const uint8_t* data, size_t size)
             case 8: c = table[src[x]]; break;
             case 24: c = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
             case 16: {
-                const uint32_t v = U16(src + 2 * x);
-                c = qRgb(MaskedChannel(v, masks[0]), MaskedChannel(v, masks[1]), MaskedChannel(v, masks[2]));
+                const uint32_t v = Le16(src + 2 * x);
+                c = qRgb(red(v), green(v), blue(v));
                 break;
             }
             default: {
-                const uint32_t v = U32(src + 4 * x);
-                c = qRgb(MaskedChannel(v, masks[0]), MaskedChannel(v, masks[1]), MaskedChannel(v, masks[2]));
+                const uint32_t v = Le32(src + 4 * x);
+                c = qRgb(red(v), green(v), blue(v));
                 break;
             }
             }

@@ -14,6 +14,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "platform/base/bitfields.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
@@ -538,6 +539,25 @@ INSTANTIATE_TEST_SUITE_P(Depths, BmpDecode,
                                            BmpCase{"bits32", 32, false, false, false},
                                            BmpCase{"bits32Masks", 32, false, true, true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The bit-field readers of bitmaps, icons' DIBs and StretchDIBits share it.
+TEST(MaskedChannel, ScalesEveryWidthOfMaskToTheFullRange)
+{
+    struct Case {
+        uint32_t mask, pixel;
+        int value;
+    } cases[] = {
+        {0, 0xFFFFFFFFu, 0},                 // no mask, no channel
+        {0x1F, 0x1F, 255},          {0x1F, 0x10, 132},          {0x1F, 0, 0},
+        {0x7C00, 0x7C00, 255},      {0x03E0, 0x0200, 132},      // 5 bits up the word
+        {0xFF00, 0x12FF34, 255},    {0xFF00, 0x8000, 128},      // bits outside the mask do not count
+        {0x01FFFFFF, 0x01FFFFFF, 255},                          // 25 bits: past 32 bits times 255
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 255}, {0xFFFFFFFFu, 0x80000000u, 128},
+        {0x80000000u, 0x80000000u, 255}, {0x80000000u, 0x7FFFFFFFu, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::MaskedChannel(c.mask)(c.pixel), c.value) << std::hex << c.mask << " " << c.pixel;
+}
 
 class TgaDecode : public ::testing::TestWithParam<TgaCase> {};
 
