@@ -17,7 +17,7 @@ public:
     double y2 = 0.0;  // south
 
     CGeoRect() = default;
-    CGeoRect(double ax1, double ay1, double ax2, double ay2) { Set(ax1, ay1, ax2, ay2); }
+    constexpr CGeoRect(double ax1, double ay1, double ax2, double ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
 
     void Set(double ax1, double ay1, double ax2, double ay2);
     GeoPoint TopRight() const { return {x2, y1}; }
@@ -37,3 +37,6 @@ public:
     }
     bool operator!=(const CGeoRect& o) const { return !(*this == o); }
 };
+
+// The whole world, north up: the home of the program's maps.
+inline constexpr CGeoRect kWholeWorld{-180.0, 90.0, 180.0, -90.0};

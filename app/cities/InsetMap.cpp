@@ -13,7 +13,6 @@ namespace {
 constexpr UINT kInsetEngineId = 5000;
 // No engine menus, no copies of mouse messages, no context-menu notice.
 constexpr DWORD kInsetOptions = 1;
-const CGeoRect kWorld(-180, 90, 180, -90);
 
 }  // namespace
 
@@ -72,7 +71,7 @@ BOOL CInsetMap::Create(QWidget* parent, const RECT& rect)
     if (shade) {
         shade->m_bActive = TRUE;
         shade->m_pMapEngine = &engine;
-        shade->m_HomeExtent = kWorld;
+        shade->m_HomeExtent = kWholeWorld;
         shade->m_bAttached = TRUE;
     }
     if (!shade || !shade->IsLoaded() || !shade->Attach("TimeShade")) {
@@ -80,6 +79,6 @@ BOOL CInsetMap::Create(QWidget* parent, const RECT& rect)
         return FALSE;
     }
     engine.InsertLayer(below, std::move(shade));
-    engine.GeoRectToClient(kWorld, &m_rcMap);
+    engine.GeoRectToClient(kWholeWorld, &m_rcMap);
     return TRUE;
 }

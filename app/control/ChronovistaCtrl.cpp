@@ -50,7 +50,6 @@ constexpr COLORREF kLabelHighlight = RGB(255, 255, 0);
 constexpr UINT kFaceBitmap = 171;
 constexpr int kFaceDiameter = 67;
 constexpr const char kUserCityFile[] = "UserCity.dat";
-const CGeoRect kWorld(-180, 90, 180, -90);
 
 int MinuteOfHour(const CTimePoint& t) { return t.GetAsSystemTime().wMinute; }
 
@@ -103,12 +102,12 @@ BOOL CChronovistaCtrl::Start()
     engine.m_dwFlags |= MEF_NODEFER;
     engine.SetProjection("");
     engine.m_nViewOption = 1;
-    engine.m_HomeExtent = kWorld;
-    engine.m_Extent = kWorld;
+    engine.m_HomeExtent = kWholeWorld;
+    engine.m_Extent = kWholeWorld;
     engine.m_rcDraw = RECT{0, 0, W - 2 * b, H};
     engine.RecalcScale();
     RECT r;
-    engine.GeoRectToClient(kWorld, &r);
+    engine.GeoRectToClient(kWholeWorld, &r);
     OffsetRect(r, b, b);
     engine.m_bViewPreset = TRUE;
     if (!engine.Create(r, this, kEngineId, kEngineOptions, WS_CHILD | WS_VISIBLE))
@@ -125,7 +124,7 @@ BOOL CChronovistaCtrl::Start()
     shade->m_bActive = TRUE;
     shade->m_bAttached = TRUE;
     shade->m_pMapEngine = &engine;
-    shade->m_HomeExtent = kWorld;
+    shade->m_HomeExtent = kWholeWorld;
     if (!shade->IsLoaded() || !shade->Attach("TimeShade")) {
         plat::MessageBox(this, "Unable to load time shade layer", "Chronovista", MB_OK);
         return FALSE;
@@ -190,7 +189,7 @@ void CChronovistaCtrl::RecalcLayout()
         engine.m_rcDraw = area;
         engine.RecalcScale();
         RECT g;
-        engine.GeoRectToClient(kWorld, &g);
+        engine.GeoRectToClient(kWholeWorld, &g);
         const int gw = RectWidth(g), gh = RectHeight(g);
         const int x = W / 2 - gw / 2;
         const int y = (H - h) / 2 - gh / 2 - b - 2;
@@ -283,7 +282,7 @@ void CChronovistaCtrl::OnPaint()
     }
     if (m_pMapEngine) {
         RECT g;
-        m_pMapEngine->GeoRectToClient(kWorld, &g);
+        m_pMapEngine->GeoRectToClient(kWholeWorld, &g);
         const int gw = RectWidth(g), gh = RectHeight(g);
         const int x = W / 2 - gw / 2;
         const int y = (strip.top + H - strip.bottom) / 2 - gh / 2 - b;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kSymbolStripBitmap = 119;
 
-const CGeoRect kWorld(-180.0, 90.0, 180.0, -90.0);
-
 }  // namespace
 
 CMapEngine::DefaultLayerFactory& CMapEngine::DefaultLayerMaker()
@@ -95,7 +93,7 @@ void CMapEngine::ResetView()
     RemoveObjects(0x1000);
     RemoveObjects(0x2000);
 
-    m_OutlineBoundary = kWorld;
+    m_OutlineBoundary = kWholeWorld;
     m_bDesignMode = FALSE;
 
     CloseFeatureDatabase();
@@ -121,7 +119,7 @@ int CMapEngine::OnCreateWindow()
         return -1;
     }
     if (!m_bViewPreset) {
-        m_HomeExtent = kWorld;
+        m_HomeExtent = kWholeWorld;
         m_Extent = m_HomeExtent;
         m_nViewOption = 1;
         m_strProjection = kDefaultProjection;

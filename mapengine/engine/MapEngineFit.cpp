@@ -13,8 +13,6 @@ namespace {
 
 constexpr const char* kUnknownError = "An unknown error has occurred.";
 
-const CGeoRect kWorld(-180.0, 90.0, 180.0, -90.0);
-
 int Round(double v) { return TruncToInt(v + 0.5); }
 
 bool IsWholeWorld(const CGeoRect& e)
@@ -48,7 +46,7 @@ BOOL CMapEngine::ProjectedScale()
         return TRUE;
     }
     CGeoRect box;
-    box.Intersect(kWorld, m_Extent);
+    box.Intersect(kWholeWorld, m_Extent);
     double origin[2] = {0.0, 0.0};
     double size[2] = {0.0, 0.0};
     if (!m_Projection.ProjectBox(m_strProjection.c_str(), &box, origin, size))

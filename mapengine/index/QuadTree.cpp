@@ -6,8 +6,6 @@
 #include "mapengine/MapMessages.h"
 #include "platform/base/cnum.h"
 
-CGeoRect WorldBox() { return CGeoRect(-180.0, 90.0, 180.0, -90.0); }
-
 CQuadTree::~CQuadTree() = default;
 
 BOOL CQuadTree::Open(BOOL mustExist)
@@ -54,7 +52,7 @@ int CQuadTree::ChildOf(int index, const QuadNode& node, int quadrant)
 
 BOOL CQuadTree::Descend(const GeoPoint& point, std::vector<Step>* path, int* leaf, CGeoRect* box)
 {
-    *box = WorldBox();
+    *box = kWholeWorld;
     int index = 0;
     for (int depth = 0;; ++depth) {
         QuadNode node;
@@ -99,7 +97,7 @@ int CQuadTree::FindEnclosingCell(CGeoRect* rect)
     const double west = std::min(rect->x1, rect->x2), east = std::max(rect->x1, rect->x2);
     const double south = std::min(rect->y1, rect->y2), north = std::max(rect->y1, rect->y2);
     const GeoPoint centre{(west + east) / 2.0, (south + north) / 2.0};
-    CGeoRect box = WorldBox();
+    CGeoRect box = kWholeWorld;
     CGeoRect found = box;
     int foundIndex = 0;
     int index = 0;

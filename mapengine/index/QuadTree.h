@@ -48,8 +48,6 @@ inline void ShrinkBox(CGeoRect* box, int quadrant)
     else
         box->y1 = my;
 }
-// The world box, north first.
-CGeoRect WorldBox();
 
 class CQuadTree {
 public:

@@ -87,7 +87,7 @@ void CProjectionInitProperties::OnOK()
         GetViewport(viewport);
         // Automatic scaling fits the limits inside the world.
         CGeoRect box;
-        box.Intersect(CGeoRect(-180, 90, 180, -90), viewport.extent);
+        box.Intersect(kWholeWorld, viewport.extent);
         const std::string problem = CProjectionLib::ProblemWith(m_strInitString, viewport.manual ? nullptr : &box);
         if (!problem.empty()) {
             AfxMessageBox(problem, MB_ICONEXCLAMATION);

@@ -26,8 +26,6 @@
 
 namespace {
 
-const CGeoRect kWorld(-180, 90, 180, -90);
-
 // Draws the user objects and gives them the mouse and the popup.
 class HostObjectLayer : public CMapLayer {
 public:
@@ -175,7 +173,7 @@ int main(int argc, char** argv)
     auto shade = std::make_unique<CTimeShadeLayer>();
     shade->m_bAttached = TRUE;
     shade->m_pMapEngine = &engine;
-    shade->m_HomeExtent = kWorld;
+    shade->m_HomeExtent = kWholeWorld;
     if (shade->IsLoaded() && shade->Attach("TimeShade"))
         engine.InsertLayer(0, std::move(shade));
     auto layer = std::make_unique<HostObjectLayer>();

@@ -163,7 +163,7 @@ TEST(QuadTree, ManySplitsAndMergesOverManyBlocksMatchATreeInMemory)
         const GeoPoint p = i % 3 == 0 || splits.empty() ? s.Next() : splits[splits.size() / 2];
         const GeoPoint q{p.x + 0.01 * i, p.y - 0.005 * i};
         ASSERT_TRUE(r.tree.SubdivideAt(q));
-        Subdivide(model.get(), WorldBox(), q);
+        Subdivide(model.get(), kWholeWorld, q);
         splits.push_back(q);
     }
     const std::vector<QuadNode> expected = PreOrder(*model);
@@ -191,7 +191,7 @@ TEST(QuadTree, ManySplitsAndMergesOverManyBlocksMatchATreeInMemory)
     for (int round = 0; round < 40; ++round) {
         for (auto it = splits.rbegin(); it != splits.rend(); ++it) {
             ASSERT_TRUE(r.tree.MergeAt(*it));
-            Merge(model.get(), WorldBox(), *it);
+            Merge(model.get(), kWholeWorld, *it);
         }
         if (r.tree.GetNodeCount() == 5)
             break;
@@ -275,7 +275,7 @@ TEST(QuadTree, TheCellListStopsAtItsDepthAndAtItsSize)
     EXPECT_EQ(r.tree.GetCell(2)->nDepth, 3);
     EXPECT_EQ(r.tree.GetCell(4)->nDepth, 5);
     EXPECT_EQ(r.tree.GetCell(5)->dwPath, 1u << 8);  // the next cell of level 5
-    CGeoRect box = WorldBox();
+    CGeoRect box = kWholeWorld;
     EXPECT_FALSE(r.tree.ShrinkToQuadrant(4, &box));
     EXPECT_FALSE(r.tree.ShrinkToQuadrant(-1, &box));
     EXPECT_TRUE(r.tree.ShrinkToQuadrant(2, &box));
@@ -303,8 +303,8 @@ TEST(QuadTree, EnclosingCellsAndNodeWords)
         {CGeoRect(10, 5, 30, 20), 4, CGeoRect(0, 45, 90, 0)},  // south first
         {CGeoRect(10, 50, 100, 5), 1, CGeoRect(0, 90, 180, 0)},
         {CGeoRect(100, 80, 110, 70), 2, CGeoRect(90, 90, 180, 45)},
-        {CGeoRect(-10, 20, 30, 5), 0, WorldBox()},
-        {CGeoRect(-400, 200, 400, -200), 0, WorldBox()},
+        {CGeoRect(-10, 20, 30, 5), 0, kWholeWorld},
+        {CGeoRect(-400, 200, 400, -200), 0, kWholeWorld},
     };
     for (const Case& c : cases) {
         CGeoRect got = c.rect;
@@ -352,7 +352,7 @@ TEST(QuadTree, AStoreThatFailsKeepsTheTreeStoredBefore)
     for (int i = 0; i < 12; ++i) {
         const GeoPoint p = scatter.Next();
         ASSERT_TRUE(r.tree.SubdivideAt(p));
-        Subdivide(world.get(), WorldBox(), p);
+        Subdivide(world.get(), kWholeWorld, p);
     }
     r.tree.Close();
     const std::vector<uint8_t> before = ReadBytes(r.path);
@@ -407,9 +407,9 @@ TEST(QuadTree, HostileFilesAreRefusedAndLeftAsTheyWere)
     std::vector<QuadNode> fifteen = PreOrder(*NewWorld());
     {
         auto m = NewWorld();
-        Subdivide(m.get(), WorldBox(), {10, 10});
-        Subdivide(m.get(), WorldBox(), {-10, -10});
-        Subdivide(m.get(), WorldBox(), {-10, 10});
+        Subdivide(m.get(), kWholeWorld, {10, 10});
+        Subdivide(m.get(), kWholeWorld, {-10, -10});
+        Subdivide(m.get(), kWholeWorld, {-10, 10});
         fifteen = PreOrder(*m);  // 17 nodes over two blocks
     }
     auto header = [](uint32_t blocks, uint32_t nodes) {

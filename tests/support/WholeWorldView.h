@@ -21,8 +21,8 @@ inline void AimAtWholeWorld(CMapEngine& engine, const std::string& projection = 
 {
     engine.SetProjection(projection);
     engine.m_dwFlags = (engine.m_dwFlags & ~off) | on;
-    engine.m_HomeExtent.Set(-180, 90, 180, -90);
-    engine.m_Extent = engine.m_HomeExtent;
+    engine.m_HomeExtent = kWholeWorld;
+    engine.m_Extent = kWholeWorld;
 }
 
 // A window-less engine on the whole world, which fills a width x height
