@@ -12,13 +12,21 @@ names left mangled:
 
   CHRONOVISTA_REPORT_FIRST_PAINT=exit valgrind --tool=callgrind --demangle=no \\
       --callgrind-out-file=start.cg build-rel/app/chronovista
-  tools/gen_first_paint_order.py start.cg app/first_paint_order.ld
+  tools/gen_first_paint_order.py start.cg app/first_paint_order.ld chronovista \\
+      --objects $(find build-rel -name '*.a' -o -path '*chronovista.dir/*.o')
+
+With the program's objects given, each function goes by the section their
+symbol tables put it in (the compiler may put a function in another's
+section, as a lambda's move constructor folded into its copy constructor);
+a function they do not name, or all of them without objects, goes by the
+section its name would have.
 
 A name in the script that a later build no longer has matches nothing, so
 a stale script costs only memory, never a failed link; make it again after
 large changes to what start-up runs.
 """
 import re
+import subprocess
 import sys
 
 HEADER = """\
@@ -147,6 +155,27 @@ def variant_siblings(function):
     return [function]
 
 
+# A function's line in objdump's symbol table: flags, section, size, name.
+OBJDUMP_SYMBOL = re.compile(r"^[0-9a-f]+ .{6}F (\.text\.\S+)\t[0-9a-f]+ (?:\.hidden )?(\S+)$")
+
+
+def object_sections(dumps):
+    """The section of each function the symbol tables (objdump -t's text)
+    name, under its own name and the one the profile's names are brought to
+    (a complete-object constructor's as its base-object one's)."""
+    sections = {}
+    for dump in dumps:
+        for line in dump.splitlines():
+            m = OBJDUMP_SYMBOL.match(line)
+            if not m:
+                continue
+            where, name = m.group(1), m.group(2)
+            if SECTION_SAFE.match(where):
+                sections.setdefault(name, where)
+                sections.setdefault(COMPLETE.sub(r"\g<1>2", name), where)
+    return sections
+
+
 def section(function):
     # The compiler puts main and the static constructors with the code run
     # once at start.
@@ -155,13 +184,15 @@ def section(function):
     return ".text." + function
 
 
-def rule(function):
+def rule(function, sections=None):
     """The linker script's line that takes the function's code."""
     whole = WHOLE_OBJECTS.get(function.split(".")[0])
-    return whole if whole else "*(%s)" % section(function)
+    if whole:
+        return whole
+    return "*(%s)" % ((sections or {}).get(function) or section(function))
 
 
-def script(functions):
+def script(functions, sections=None):
     # In name order: their order among themselves matters little, and a
     # script made again after a change then differs only where it should.
     rules = list(START_FILES)
@@ -175,7 +206,7 @@ def script(functions):
             targets.append("_Z" + f[thunk.end():])
         targets = [v for t in targets for v in variant_siblings(t)]
         for t in targets:
-            r = rule(t)
+            r = rule(t, sections)
             if r not in taken:
                 taken.add(r)
                 rules.append(r)
@@ -184,10 +215,21 @@ def script(functions):
 
 
 def main(argv):
+    objects = []
+    if "--objects" in argv:
+        at = argv.index("--objects")
+        argv, objects = argv[:at], argv[at + 1:]
     if len(argv) not in (3, 4):
-        sys.stderr.write("usage: gen_first_paint_order.py PROFILE OUTPUT [PROGRAM]\n")
+        sys.stderr.write("usage: gen_first_paint_order.py PROFILE OUTPUT [PROGRAM] [--objects FILE...]\n")
         return 2
     program = argv[3] if len(argv) == 4 else "chronovista"
+    dumps = []
+    for path in objects:
+        done = subprocess.run(["objdump", "-t", path], capture_output=True, text=True, errors="replace")
+        if done.returncode != 0:
+            sys.stderr.write("cannot read the symbols of %s: %s\n" % (path, done.stderr.strip()))
+            return 1
+        dumps.append(done.stdout)
     try:
         with open(argv[1], encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
@@ -199,7 +241,7 @@ def main(argv):
         sys.stderr.write("no function of %s in %s (names demangled, or another program?)\n" % (program, argv[1]))
         return 1
     with open(argv[2], "w", encoding="utf-8") as f:
-        f.write(script(functions))
+        f.write(script(functions, object_sections(dumps)))
     return 0
 
 

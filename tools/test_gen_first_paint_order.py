@@ -130,6 +130,38 @@ class FunctionsOfTheProgram(unittest.TestCase):
         # The kernel of a class or namespace named like a variant.
         self.assertIn("_ZN4Sse213BlendRowsAvx2Ev", gen.variant_siblings("_ZN4Sse213BlendRowsSse2Ev"))
 
+    def test_objects_give_the_section_a_function_lies_in(self):
+        # objdump -t of an object: a lambda's move constructor the compiler
+        # folded into its copy constructor's section, a hidden function, a
+        # complete-object constructor in its base-object one's section, and
+        # lines that are no function's.
+        dump = (
+            "0000000000000000 l    d  .text._ZZ1fvENUlvE_C2ERKS_\t0000000000000000 .text._ZZ1fvENUlvE_C2ERKS_\n"
+            "0000000000000000 l     F .text._ZZ1fvENUlvE_C2ERKS_\t0000000000000024 _ZZ1fvENUlvE_C2ERKS_\n"
+            "0000000000000000 l     F .text._ZZ1fvENUlvE_C2ERKS_\t0000000000000024 _ZZ1fvENUlvE_C1EOS_\n"
+            "0000000000000000 g     F .text._Z4Hidev\t0000000000000010 .hidden _Z4Hidev\n"
+            "0000000000000000 g     F .text._ZN4CWndC2Ev\t0000000000000030 _ZN4CWndC1Ev\n"
+            "0000000000000000 g     O .data.rel.ro._ZTV4CWnd\t0000000000000040 _ZTV4CWnd\n"
+            "0000000000000000         *UND*\t0000000000000000 _ZN7QObjectC2EPS_\n"
+        )
+        sections = gen.object_sections([dump])
+        cases = [
+            ("folded into another's section", "_ZZ1fvENUlvE_C1EOS_", "*(.text._ZZ1fvENUlvE_C2ERKS_)"),
+            ("as the profile's names bring it", "_ZZ1fvENUlvE_C2EOS_", "*(.text._ZZ1fvENUlvE_C2ERKS_)"),
+            ("hidden", "_Z4Hidev", "*(.text._Z4Hidev)"),
+            ("complete-object constructor", "_ZN4CWndC2Ev", "*(.text._ZN4CWndC2Ev)"),
+            ("not in the objects: by its name", "_ZN4CWnd6CreateERK4RECT", "*(.text._ZN4CWnd6CreateERK4RECT)"),
+            ("an object without sections per function", "__cpu_indicator_init",
+             "*libgcc.a:cpuinfo.o(.text.startup .text)"),
+        ]
+        for why, function, expected in cases:
+            with self.subTest(why):
+                self.assertEqual(gen.rule(function, sections), expected)
+        self.assertNotIn("_ZTV4CWnd", sections)
+        self.assertNotIn("_ZN7QObjectC2EPS_", sections)
+        text = gen.script(["_ZZ1fvENUlvE_C1EOS_", "_ZZ1fvENUlvE_C2ERKS_"], sections)
+        self.assertEqual(text.count("*(.text._ZZ1fvENUlvE_C2ERKS_)"), 1)
+
     def test_bad_input_is_refused_with_a_message(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "order.ld")
@@ -141,6 +173,12 @@ class FunctionsOfTheProgram(unittest.TestCase):
             self.assertEqual(gen.main(["gen", empty, out]), 1)
             self.assertFalse(os.path.exists(out))
             self.assertEqual(gen.main(["gen"]), 2)
+            good = os.path.join(d, "start.cg")
+            with open(good, "w") as f:
+                f.write(PROFILE)
+            self.assertEqual(gen.main(["gen", good, out, "chronovista", "--objects",
+                                       os.path.join(d, "none.a")]), 1)
+            self.assertFalse(os.path.exists(out))
 
 
 if __name__ == "__main__":
