@@ -56,3 +56,11 @@ function(cv_library_soname var path)
   endif()
   set(${var} ${name} PARENT_SCOPE)
 endfunction()
+
+# cv_built_for_size(<sources...>): code run once, at start-up, built for size
+# in the build for use (Release), so that start-up maps fewer pages of the
+# program; the other builds keep their level.
+function(cv_built_for_size)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                              PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-Os>")
+endfunction()
