@@ -826,13 +826,18 @@ void CodedRgbRows::AddRow(const uint32_t* pixels, const uint32_t* below)
 void CodedRgbRows::Decode(int r, uint32_t* buffer) const
 {
     static const shadelanes::DecodeCodedRowFn decode = shadelanes::BestDecodeCodedRow();
+    // Below the first row, black and opaque: the rows take its top byte.
     if (r == 0)
-        std::fill(buffer, buffer + RowBufferSize(), 0u);
+        std::fill(buffer, buffer + RowBufferSize(), 0xFF000000u);
     decode(RowData(r), m_groups, buffer);
 }
 
 shadelanes::DecodeCodedRowFn shadelanes::BestDecodeCodedRow()
 {
+#if defined(TIMESHADE_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return DecodeCodedRowAvx2;
+#endif
 #if defined(TIMESHADE_SSSE3)
     if (__builtin_cpu_supports("ssse3"))
         return DecodeCodedRowSsse3;

@@ -147,12 +147,16 @@ inline size_t CodedTagBytes(int groups) { return (static_cast<size_t>(groups) * 
 // Bytes a decoder may read beyond a row's last value.
 constexpr size_t kCodedSpare = 16;
 // Turns the groups x kCodedGroup pixels of the row below, in pixels, into
-// those of the coded row, opaque.
+// those of the coded row, leaving each pixel's top byte as it was.
 using DecodeCodedRowFn = void (*)(const uint8_t* row, int groups, uint32_t* pixels);
 void DecodeCodedRowScalar(const uint8_t* row, int groups, uint32_t* pixels);
 #if defined(TIMESHADE_SSSE3)
 // Runs only where the processor has SSSE3.
 void DecodeCodedRowSsse3(const uint8_t* row, int groups, uint32_t* pixels);
+#endif
+#if defined(TIMESHADE_AVX2)
+// The same in AVX2's encoding; runs only where the processor has AVX2.
+void DecodeCodedRowAvx2(const uint8_t* row, int groups, uint32_t* pixels);
 #endif
 // The best of them this processor runs.
 DecodeCodedRowFn BestDecodeCodedRow();

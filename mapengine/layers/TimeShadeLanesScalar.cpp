@@ -108,7 +108,7 @@ void DecodeCodedRowScalar(const uint8_t* row, int groups, uint32_t* pixels)
             const auto add = [&](int shift, unsigned v) {
                 return static_cast<uint32_t>(static_cast<uint8_t>((below >> shift) + v)) << shift;
             };
-            pixels[i] = 0xFF000000u | add(16, d[2][i] + d[0][i]) | add(8, d[0][i]) | add(0, d[1][i] + d[0][i]);
+            pixels[i] = (below & 0xFF000000u) | add(16, d[2][i] + d[0][i]) | add(8, d[0][i]) | add(0, d[1][i] + d[0][i]);
         }
     }
 }

@@ -193,13 +193,14 @@ namespace {
 
 // How sixteen values of width k come out of the 2k bytes that hold them:
 // value i's two bytes into 16-bit lane i (lo: values 0..7, hi: 8..15),
-// multiplied so that its lowest bit lands at bit 8, then cut to k bits.
-struct alignas(16) UnpackTable {
+// multiplied so that its highest bit lands at bit 15, then shifted down
+// by 16 - k. A table is 128 bytes, so that one shift finds it.
+struct alignas(128) UnpackTable {
     int8_t lo[16];
     int8_t hi[16];
     uint16_t mulLo[8];
     uint16_t mulHi[8];
-    uint8_t mask[16];
+    int64_t shift[2];
     uint8_t bias[16];
 };
 
@@ -213,10 +214,10 @@ constexpr UnpackTable MakeUnpackTable(int k)
         // The second byte only where the value reaches into it, so that
         // no lane asks for a byte past the sixteen loaded.
         pair[1] = static_cast<int8_t>(shift + k > 8 ? byte + 1 : -1);
-        (i < 8 ? t.mulLo[i] : t.mulHi[i - 8]) = static_cast<uint16_t>(1u << (8 - shift));
-        t.mask[i] = static_cast<uint8_t>((1u << k) - 1);
+        (i < 8 ? t.mulLo[i] : t.mulHi[i - 8]) = static_cast<uint16_t>(k ? 1u << (16 - shift - k) : 0);
         t.bias[i] = static_cast<uint8_t>(k ? 1u << (k - 1) : 0);
     }
+    t.shift[0] = 16 - k;
     return t;
 }
 
@@ -225,31 +226,30 @@ constexpr UnpackTable kUnpackTables[9] = {MakeUnpackTable(0), MakeUnpackTable(1)
                                           MakeUnpackTable(6), MakeUnpackTable(7), MakeUnpackTable(8)};
 
 // One colour's sixteen values of a group unpacked into their differences.
-__attribute__((target("ssse3"))) inline __m128i DecodeColour(const uint8_t*& data, unsigned k)
+__attribute__((target("ssse3"), always_inline)) inline __m128i DecodeColour(const uint8_t*& data, unsigned k)
 {
     const UnpackTable& t = kUnpackTables[k];
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
     data += 2 * k;
+    const __m128i shift = _mm_load_si128(reinterpret_cast<const __m128i*>(t.shift));
     __m128i lo = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(t.lo)));
     __m128i hi = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(t.hi)));
-    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(t.mulLo))), 8);
-    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(t.mulHi))), 8);
-    const __m128i d =
-        _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_load_si128(reinterpret_cast<const __m128i*>(t.mask)));
-    return _mm_sub_epi8(d, _mm_load_si128(reinterpret_cast<const __m128i*>(t.bias)));
+    lo = _mm_srl_epi16(_mm_mullo_epi16(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(t.mulLo))), shift);
+    hi = _mm_srl_epi16(_mm_mullo_epi16(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(t.mulHi))), shift);
+    return _mm_sub_epi8(_mm_packus_epi16(lo, hi), _mm_load_si128(reinterpret_cast<const __m128i*>(t.bias)));
 }
 
-// Four pixels of the row below plus their differences, opaque.
-__attribute__((target("ssse3"))) inline void AddToPixels(uint32_t* pixels, __m128i d)
+// Four pixels of the row below plus their differences.
+__attribute__((target("ssse3"), always_inline)) inline void AddToPixels(uint32_t* pixels, __m128i d)
 {
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     __m128i* at = reinterpret_cast<__m128i*>(pixels);
-    _mm_storeu_si128(at, _mm_or_si128(_mm_add_epi8(_mm_loadu_si128(at), d), opaque));
+    _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), d));
 }
 
-}  // namespace
-
-__attribute__((target("ssse3"))) void DecodeCodedRowSsse3(const uint8_t* row, int groups, uint32_t* pixels)
+// The decoder's body, built once for SSSE3 and once with AVX2's encoding,
+// whose three-operand forms spare the copies.
+__attribute__((target("ssse3"), always_inline)) inline void DecodeCodedRow(const uint8_t* row, int groups,
+                                                                           uint32_t* pixels)
 {
     const uint8_t* data = row + CodedTagBytes(groups);
     const __m128i zero = _mm_setzero_si128();
@@ -268,6 +268,20 @@ __attribute__((target("ssse3"))) void DecodeCodedRowSsse3(const uint8_t* row, in
         AddToPixels(pixels + 12, _mm_unpackhi_epi16(bgHi, rHi));
     }
 }
+
+}  // namespace
+
+__attribute__((target("ssse3"))) void DecodeCodedRowSsse3(const uint8_t* row, int groups, uint32_t* pixels)
+{
+    DecodeCodedRow(row, groups, pixels);
+}
+
+#if defined(TIMESHADE_AVX2)
+__attribute__((target("avx2"))) void DecodeCodedRowAvx2(const uint8_t* row, int groups, uint32_t* pixels)
+{
+    DecodeCodedRow(row, groups, pixels);
+}
+#endif
 #endif
 
 }  // namespace shadelanes

@@ -174,6 +174,10 @@ TEST(TimeShadeLanes, EveryDecoderGivesTheCodedPixels)
     if (__builtin_cpu_supports("ssse3"))
         kernels.emplace_back("ssse3", DecodeCodedRowSsse3);
 #endif
+#if defined(TIMESHADE_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        kernels.emplace_back("avx2", DecodeCodedRowAvx2);
+#endif
     std::mt19937 random(41);
     for (const int width : {1, 16, 17, 47, 48, 160, 333}) {
         SCOPED_TRACE(std::to_string(width) + " wide");
@@ -201,9 +205,9 @@ TEST(TimeShadeLanes, EveryDecoderGivesTheCodedPixels)
                          r ? px.data() + static_cast<size_t>(r - 1) * width : nullptr);
         }
         for (const auto& [name, decode] : kernels) {
-            // The row below the first is black; one more pixel, not to be
-            // written.
-            std::vector<uint32_t> out(coded.RowBufferSize() + 1, 0);
+            // The row below the first is black and opaque, and its top
+            // bytes stay; one more pixel, not to be written.
+            std::vector<uint32_t> out(coded.RowBufferSize() + 1, 0xFF000000u);
             out.back() = 0x12345678u;
             for (int r = 0; r < rows; ++r) {
                 SCOPED_TRACE(std::string(name) + ", row " + std::to_string(r));
