@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include "app/widgets/Tray.h"
 #include "platform/base/systime.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/dc.h"
@@ -36,5 +37,15 @@ struct Canvas {
     COLORREF At(int x, int y) const { return plat::FromQRgb(image.pixel(x, y)); }
     void Fill(COLORREF c) { image.fill(plat::ToQRgb(c)); }
 };
+
+// What a click on the strip's right arrow does to the shown tray: slides it
+// left and lets it move its own items by as much. Gives how far it moved.
+inline int ClickRightArrow(CTray& tray)
+{
+    const int before = tray.GetScrollOffset();
+    tray.SlideLeft(-1, nullptr);
+    tray.ScrollContents(tray.GetScrollOffset() - before);
+    return before - tray.GetScrollOffset();
+}
 
 }  // namespace clocktest

@@ -205,10 +205,7 @@ TEST_F(ClocksTrayTest, SlotsWiderThanTheTrayAreSteppedThroughByHalfTheTraysWidth
             }
             if (wide.GetContentRight() <= 250)
                 break;
-            const int before = wide.GetScrollOffset();
-            wide.SlideLeft(-1, nullptr);
-            ASSERT_LT(wide.GetScrollOffset(), before);
-            wide.ScrollContents(wide.GetScrollOffset() - before);
+            ASSERT_GT(clocktest::ClickRightArrow(wide), 0);
         }
         EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
         // And back again to the start.

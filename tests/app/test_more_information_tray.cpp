@@ -292,10 +292,7 @@ TEST_F(MoreInformationTrayTest, ALongCityNameLeavesEveryColumnWithinReachOfTheAr
         }
         if (tray.GetContentRight() <= 400)
             break;
-        const int before = tray.GetScrollOffset();
-        tray.SlideLeft(-1, nullptr);
-        ASSERT_LT(tray.GetScrollOffset(), before);
-        tray.ScrollContents(tray.GetScrollOffset() - before);
+        ASSERT_GT(clocktest::ClickRightArrow(tray), 0);
     }
     EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
     // The last step ends at the end of the contents.
