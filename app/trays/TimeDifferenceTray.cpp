@@ -304,7 +304,8 @@ POINT CTimeDifferenceTray::ContextMenuAnchor() const
     const int y = pointer.y - m_rcContent.top;
     if (Contains(m_left.GetRect(), x, y) || Contains(m_right.GetRect(), x, y))
         return pointer;
-    const RECT& r = m_left.GetRect();
+    // Else the clock whose menu was opened last, as a click would open it.
+    const RECT& r = m_nClickedSide == 1 ? m_right.GetRect() : m_left.GetRect();
     return POINT{(r.left + r.right) / 2 + m_nScrollOffset, (r.top + r.bottom) / 2 + m_rcContent.top};
 }
 

@@ -50,7 +50,8 @@ public:
     // Opens the city menu over a clock (client point): side 0 left, 1 right;
     // false over neither clock.
     bool OpenMenuAt(POINT client);
-    // A menu from the keyboard is for the clock under the pointer, else the left one.
+    // A menu from the keyboard is for the clock under the pointer, else for
+    // the one whose menu was opened last, else for the left one.
     POINT ContextMenuAnchor() const override;
     void OnCommand(UINT id);
     // Which clock a client point is over: 0, 1 or -1. Sets the clicked side.

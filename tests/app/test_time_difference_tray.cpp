@@ -3,12 +3,16 @@
 
 #include <regex>
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QLocale>
 #include <string>
 
 #include "app/trays/CityMenu.h"
 #include "app/trays/TimeDifferenceTray.h"
 #include "platform/base/cnum.h"
+#include "platform/base/winmath.h"
 #include "platform/ui/gdi/convert.h"
 #include "platform/ui/gdi/syscolors.h"
 #include "tests/app/ClockTestSupport.h"
@@ -164,6 +168,33 @@ TEST_F(TimeDifferenceTrayTest, TheMenuOfAClockReplacesOnlyItsSide)
     tray.HitTestClocks(POINT{-100, -100});
     plat::SendMessage(&tray, WM_COMMAND, ID_CITY_MENU_FIRST + 1, 0);
     EXPECT_EQ(tray.RightClock().GetCity(), &delhi.city);
+}
+
+TEST_F(TimeDifferenceTrayTest, AMenuFromTheKeyboardIsForTheClockWhoseMenuWasOpenedLast)
+{
+    Make();
+    const CMenu::Tracker saved = CMenu::TrackerHook();
+    UINT answer = 0;
+    CMenu::TrackerHook() = [&](const CMenu&, POINT, CWnd*) { return answer; };
+    const auto shiftF10 = [&](UINT city) {
+        answer = ID_CITY_MENU_FIRST + city;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(&tray, &key);
+    };
+    QCursor::setPos(tray.mapToGlobal(QPoint(2000, 2000)));
+    // Nothing opened yet: the left clock's.
+    shiftF10(2);
+    EXPECT_EQ(tray.LeftClock().GetCity(), &delhi.city);
+    EXPECT_EQ(tray.RightClock().GetCity(), &tokyo.city);
+    // The right clock's menu by the mouse, then the keyboard's is the right's too.
+    const RECT r = tray.RightClock().GetRect();
+    answer = ID_CITY_MENU_FIRST + 0;
+    plat::SendMessage(&tray, WM_RBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, 10));
+    EXPECT_EQ(tray.RightClock().GetCity(), &london.city);
+    shiftF10(1);
+    EXPECT_EQ(tray.RightClock().GetCity(), &tokyo.city);
+    EXPECT_EQ(tray.LeftClock().GetCity(), &delhi.city);
+    CMenu::TrackerHook() = saved;
 }
 
 TEST_F(TimeDifferenceTrayTest, TheCreditsPairMakesTheChartALink)
