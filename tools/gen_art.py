@@ -540,8 +540,8 @@ PICTURES.update({
 # Icons 1 and 128 (the program: 16, 32 and 48 px), 135 (the notification
 # area: 16 and 32), 218 (the assistant and About: 32 and 48), and cursor 129
 # (a pointing hand, 32 x 32, its finger tip at (6, 0)). Icons are .ico files
-# holding PNG entries; the cursor is a PNG. The key colour becomes
-# transparent in both.
+# holding 32-bit bitmap entries, which start-up reads without decompressing;
+# the cursor is a PNG. The key colour becomes transparent in both.
 
 OCEAN = (36, 96, 196)
 LAND = (60, 150, 70)
@@ -569,9 +569,30 @@ def png_bytes(canvas):
             + chunk(b"IEND", b""))
 
 
+def icon_entry_bytes(canvas):
+    """A 32-bit bitmap icon entry of the canvas: its header (the height
+    counting the colour and the mask rows), the B, G, R, A rows bottom first,
+    the key colour fully transparent, then the mask, set where transparent."""
+    w, h = canvas.width, canvas.height
+    mask_stride = (w + 31) // 32 * 4
+    colour = bytearray()
+    mask = bytearray()
+    for row in reversed(canvas.pixels):
+        bits = bytearray(mask_stride)
+        for x, c in enumerate(row):
+            if c == KEY:
+                colour += bytes((0, 0, 0, 0))
+                bits[x // 8] |= 0x80 >> (x % 8)
+            else:
+                colour += bytes((c[2], c[1], c[0], 255))
+        mask += bits
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+    return header + bytes(colour) + bytes(mask)
+
+
 def ico_bytes(canvases):
-    """An .ico container with one PNG entry per canvas, smallest first."""
-    images = [png_bytes(c) for c in canvases]
+    """An .ico container with one bitmap entry per canvas, smallest first."""
+    images = [icon_entry_bytes(c) for c in canvases]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for canvas, data in zip(canvases, images):

@@ -38,10 +38,43 @@ QImage PngImage(const uint8_t* p, size_t n)
     }
 }
 
+// A 32-bit bitmap entry with its opacity in each pixel's fourth byte, as
+// an icon of that depth carries it; null for any other entry, and for one
+// whose fourth bytes are all clear, which leaves its shape to the mask.
+QImage TranslucentEntryImage(const uint8_t* p, size_t n)
+{
+    if (n < 40 || U32(p) != 40 || U16(p + 14) != 32 || U32(p + 16) != 0 || U32(p + 32) != 0)
+        return QImage();
+    const auto width = static_cast<int32_t>(U32(p + 4));
+    const auto rows = static_cast<int32_t>(U32(p + 8));  // the colour and the mask rows
+    if (width <= 0 || width > 256 || rows <= 0 || rows % 2 != 0 || rows / 2 > 256)
+        return QImage();
+    const int height = rows / 2;
+    const size_t stride = size_t(width) * 4;
+    if ((n - 40) / stride < size_t(height))
+        return QImage();
+    const uint8_t* bits = p + 40;
+    bool opacity = false;
+    for (size_t i = 3; i < stride * size_t(height) && !opacity; i += 4)
+        opacity = bits[i] != 0;
+    if (!opacity)
+        return QImage();
+    // B, G, R, A bytes are the ARGB32 word; the rows come bottom first.
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), bits + size_t(height - 1 - y) * stride, stride);
+    return image;
+}
+
 QImage EntryImage(const uint8_t* p, size_t n)
 {
     if (n >= 8 && std::memcmp(p, kPngSignature, 8) == 0)
         return PngImage(p, n);
+    QImage translucent = TranslucentEntryImage(p, n);
+    if (!translucent.isNull())
+        return translucent;
     // A bitmap entry's header counts the colour and the mask rows together.
     if (n < 40 || U32(p) != 40)
         return QImage();

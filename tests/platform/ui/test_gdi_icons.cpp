@@ -39,6 +39,62 @@ std::vector<uint8_t> IcoWithPng(int side)
     return IcoWithPng(img);
 }
 
+// A container of one 32-bit bitmap entry of the picture: its B, G, R, A rows
+// bottom first, then the mask (set where fully transparent).
+std::vector<uint8_t> IcoWithBitmap(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    const int w = img.width(), h = img.height();
+    const size_t maskStride = size_t((w + 31) / 32 * 4);
+    std::vector<uint8_t> entry(40, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            entry[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, static_cast<uint32_t>(w));
+    put32(8, static_cast<uint32_t>(2 * h));
+    entry[12] = 1;
+    entry[14] = 32;
+    for (int y = h - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(img.constScanLine(y));
+        entry.insert(entry.end(), row, row + 4 * w);
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<uint8_t> bits(maskStride, 0);
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(img.pixel(x, y)) == 0)
+                bits[size_t(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        entry.insert(entry.end(), bits.begin(), bits.end());
+    }
+    std::vector<uint8_t> out = {0, 0, 1, 0, 1, 0};
+    const auto size = static_cast<uint32_t>(entry.size());
+    const uint8_t dir[16] = {static_cast<uint8_t>(w), static_cast<uint8_t>(h), 0, 0, 1, 0, 32, 0,
+                             static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                             static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24),
+                             22, 0, 0, 0};
+    out.insert(out.end(), dir, dir + 16);
+    out.insert(out.end(), entry.begin(), entry.end());
+    return out;
+}
+
+QImage Shown(const std::vector<uint8_t>& ico, int side)
+{
+    const QIcon icon = plat::IconFromIcoBytes(ico.data(), ico.size());
+    return icon.isNull() ? QImage() : icon.pixmap(QSize(side, side)).toImage();
+}
+
+int Differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
 TEST(Icons, PngEntriesOfAnIcoContainer)
 {
     const auto ico = IcoWithPng(16);
@@ -68,6 +124,93 @@ TEST(Icons, TranslucentPngEntriesKeepEveryColourAndOpacity)
         for (int x = 0; x < 24; ++x)
             differing += shown.pixel(x, y) != expected.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// A 32-bit bitmap entry shows its picture as the same picture in a PNG
+// entry does: every colour and opacity, the rows the right way up, a width
+// whose mask rows are padded; one with every opacity byte clear is shown
+// opaque, as before.
+TEST(Icons, TranslucentBitmapEntriesShowAsPngEntriesDo)
+{
+    const struct {
+        const char* why;
+        int w, h;
+        bool keyed;
+    } cases[] = {
+        {"every opacity", 24, 24, false},
+        {"clear or opaque, as the shipped icons", 16, 16, true},
+        {"not square, mask rows padded", 20, 12, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QImage img(c.w, c.h, QImage::Format_ARGB32);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int alpha = c.keyed ? ((x + y) % 3 == 0 ? 0 : 255) : (x * 7 + y * 5) % 256;
+                img.setPixel(x, y, alpha == 0 ? 0u : qRgba(x * 11, y * 10, (x * y) % 256, alpha));
+            }
+        const QImage fromPng = Shown(IcoWithPng(img), c.w);
+        const QImage fromBitmap = Shown(IcoWithBitmap(img), c.w);
+        ASSERT_FALSE(fromPng.isNull());
+        EXPECT_EQ(Differing(fromBitmap, fromPng), 0);
+    }
+
+    QImage clear(16, 16, QImage::Format_ARGB32);
+    clear.fill(qRgba(10, 20, 30, 255));
+    auto ico = IcoWithBitmap(clear);
+    for (size_t i = 22 + 40 + 3; i < 22 + 40 + 16 * 16 * 4; i += 4)
+        ico[i] = 0;
+    const QImage opaque = Shown(ico, 16);
+    ASSERT_FALSE(opaque.isNull());
+    EXPECT_EQ(qAlpha(opaque.pixel(5, 5)), 255);
+    EXPECT_EQ(qRed(opaque.pixel(5, 5)), 10);
+}
+
+TEST(Icons, DamagedBitmapEntriesFail)
+{
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(qRgba(200, 100, 50, 128));
+    const auto ico = IcoWithBitmap(img);
+    for (size_t cut = 0; cut < 22 + 40 + 16 * 16 * 4; cut += 37)
+        EXPECT_TRUE(plat::IconFromIcoBytes(ico.data(), cut).isNull()) << cut;
+    struct {
+        const char* why;
+        size_t at;
+        uint8_t value;
+    } const damage[] = {
+        {"no width", 22 + 4, 0}, {"an odd count of rows", 22 + 8, 33}, {"a huge width", 22 + 5, 0x7F},
+    };
+    for (const auto& d : damage) {
+        auto bad = ico;
+        bad[d.at] = d.value;
+        // Refused, or read as some other picture: never a crash.
+        const QIcon icon = plat::IconFromIcoBytes(bad.data(), bad.size());
+        if (!icon.isNull()) {
+            EXPECT_FALSE(icon.availableSizes().isEmpty()) << d.why;
+        }
+    }
+}
+
+// The shipped icons: their sizes, transparent corners and opaque middles.
+TEST(Icons, ShippedIconsAreTranslucentAtEverySize)
+{
+    const struct {
+        int id;
+        std::vector<int> sides;
+    } icons[] = {{128, {16, 32, 48}}, {135, {16, 32}}, {218, {32, 48}}};
+    for (const auto& i : icons) {
+        const QIcon icon = plat::LoadIconImage(i.id);
+        ASSERT_FALSE(icon.isNull()) << i.id;
+        for (const int side : i.sides) {
+            SCOPED_TRACE(testing::Message() << i.id << " at " << side);
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
+            const QImage img = icon.pixmap(QSize(side, side)).toImage();
+            ASSERT_EQ(img.size(), QSize(side, side));
+            EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+            EXPECT_EQ(qAlpha(img.pixel(side - 1, side - 1)), 0);
+            EXPECT_EQ(qAlpha(img.pixel(side / 2, side / 2)), 255);
+        }
+    }
 }
 
 TEST(Icons, DamagedContainersAndMissingArtFail)
