@@ -283,6 +283,21 @@ TEST(GdiDib, PackedBitmapsOfEachDepth)
     EXPECT_EQ(At(c, 1, 0), RGB(0, 0, 255));
 }
 
+// The V4 and V5 headers that newer programs write read as their first 40
+// bytes say; the colour space after them is passed over.
+TEST(GdiDib, VersionFourAndFiveHeadersReadAsTheirFirstFortyBytes)
+{
+    for (const uint32_t headerSize : {108u, 124u}) {
+        SCOPED_TRACE(headerSize);
+        std::vector<uint8_t> dib = PackedDib(1, 1, 24, {}, {0x30, 0x20, 0x10, 0});
+        std::memcpy(dib.data(), &headerSize, 4);
+        dib.insert(dib.begin() + 40, headerSize - 40, 0xEE);
+        const QImage image = plat::PackedDibToImage(dib.data(), dib.size());
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(At(image, 0, 0), RGB(0x10, 0x20, 0x30));
+    }
+}
+
 TEST(GdiDib, LyingOrShortBlocksAreRefused)
 {
     auto good = PackedDib(3, 2, 8, std::vector<uint32_t>(256, 0), std::vector<uint8_t>(8, 0));
