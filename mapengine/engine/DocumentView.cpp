@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "mapengine/MapEngineFlags.h"
+#include "mapengine/MapView.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool IsShowableDocumentView(const DocumentView& v)
         return false;
     if (v.flags & ~kKnownFlags)
         return false;
-    if (e.x1 == e.x2 || e.y1 == e.y2 || h.x1 == h.x2 || h.y1 == h.y2)
+    if (!CMapView::IsViewExtent(e) || !CMapView::IsViewExtent(h))
         return false;
     for (double degrees : {e.x1, e.y1, e.x2, e.y2, h.x1, h.y1, h.x2, h.y2})
         if (std::fabs(degrees) > kMaxViewDegrees)

@@ -323,6 +323,24 @@ TEST(SiteDocument, BadDocumentsChangeNothing)
         b.u16(0).u16(0);
         cases.push_back({v.what, b, CArchiveException::genericException});
     }
+    // An extent narrower than the narrowest zoom: its scale, once fitted, is
+    // infinite or nearly.
+    const struct {
+        const char* what;
+        CGeoRect extent, home;
+    } narrow[] = {
+        {"an extent 10^-300 degrees wide", {0, 10, 1e-300, 0}, {-180, 90, 180, -90}},
+        {"an extent half a millionth of a degree high", {0, 10, 20, 10 - 5e-7}, {-180, 90, 180, -90}},
+        {"a home extent of the smallest width", {-180, 90, 180, -90}, {0, 90, 5e-324, -90}},
+    };
+    for (const auto& v : narrow) {
+        ArchiveBytes b;
+        for (const CGeoRect& r : {v.extent, v.home})
+            b.f64(r.x1).f64(r.y1).f64(r.x2).f64(r.y2);
+        b.f64(1.0).f64(-1.0).i32(1).str("+proj=merc").u32(0).f64(0).f64(0).f64(0).f64(0);
+        b.u16(0).u16(0);
+        cases.push_back({v.what, b, CArchiveException::genericException});
+    }
     {
         // The header itself is a view the engine shows.
         ArchiveBytes b = header("+proj=merc", MEF_PROJECTED | MEF_AUTOPROJSCALE | MEF_OUTLINESHAPE, 2.0);
