@@ -41,7 +41,9 @@ void CMapEngine::ShowProjectionProperties()
     }
 
     sheet->GetViewport(viewport);
-    m_Extent = viewport.extent;
+    // Limits of no width or height can be no view: the extent stays.
+    if (IsViewExtent(viewport.extent))
+        m_Extent = viewport.extent;
     // Without manual scaling the numbers stay the engine's.
     if (viewport.manual) {
         m_dProjSizeX = viewport.xFactor;

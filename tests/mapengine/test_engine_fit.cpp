@@ -1,7 +1,10 @@
 // Fitting the scale, the home rectangle, scroll ranges and the re-layout of
 // a window-less engine.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include "mapengine/objects/GraphicObject.h"
 #include "platform/base/winmath.h"
 #include "platform/base/settings.h"
+#include "tests/mapengine/FakeMapUi.h"
 #include "tests/support/ScopedXdgDirs.h"
 #include "tests/support/WholeWorldView.h"
 
@@ -131,6 +135,47 @@ TEST(EngineFit, SetExtentFitsWithKeepAspectAndThenClearsIt)
     EXPECT_DOUBLE_EQ(t.engine.m_Extent.x2, 100);
     EXPECT_DOUBLE_EQ(t.engine.m_dScaleX, 4);
     EXPECT_DOUBLE_EQ(t.engine.m_dScaleY, -4);
+}
+
+// The viewport typed in "Map Engine Properties" is taken only when it can be
+// a view: limits of no width or height (or narrower than the narrowest
+// zoom) keep the extent the engine had, and its scale stays finite.
+TEST(EngineFit, AViewportTypedTooNarrowKeepsTheExtent)
+{
+    struct Sheet : IProjectionPropertySheet {
+        CGeoRect typed;
+        void SetViewport(const ViewportValues&) override {}
+        void GetViewport(ViewportValues& viewport) override { viewport.extent = typed; }
+        void SetMapShape(const MapShapeValues&) override {}
+        void GetMapShape(MapShapeValues& shape) override { shape.mode = 0; }
+        std::string GetInitString() const override { return std::string(); }
+        int DoModal() override { return IDOK; }
+    };
+    const struct {
+        CGeoRect typed;
+        bool taken;
+    } cases[] = {
+        {{10, 20, 10, 0}, false},
+        {{10, 20, 30, 20}, false},
+        {{10, 20, 10.0000001, 0}, false},
+        {{10, 20, 30, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed.x1 << ", " << c.typed.y1 << ", " << c.typed.x2 << ", " << c.typed.y2);
+        LinearEngine t;
+        t.Draw(720, 360);
+        ASSERT_TRUE(t.engine.RecalcScale());
+        FakeMapUi ui;
+        ui.projectionSheet = [&](const std::string&, const std::string&, CMapView*, UINT) {
+            auto sheet = std::make_unique<Sheet>();
+            sheet->typed = c.typed;
+            return sheet;
+        };
+        const CGeoRect before = t.engine.m_Extent;
+        t.engine.ShowProjectionProperties();
+        EXPECT_EQ(t.engine.m_Extent == before, !c.taken);
+        EXPECT_TRUE(std::isfinite(t.engine.m_dScaleX) && std::isfinite(t.engine.m_dScaleY));
+    }
 }
 
 TEST(EngineFit, ScrollRangesHideAtTheWorldAndShowZoomedIn)
