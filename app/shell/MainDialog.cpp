@@ -122,7 +122,7 @@ BOOL CMainDialog::OnInitDialog()
     // through F1 only.
     setWindowIcon(m_bigIcon);
     RestorePlacement();
-    // The window system's window and its pointer need no text: made here,
+    // The window system's window and its pointer need no font: made here,
     // they are made while the font system still starts on its helper, which
     // the control's first text waits for. Showing then only maps the window
     // (the pointer it sets is this one, unchanged). A window that starts
@@ -133,6 +133,9 @@ BOOL CMainDialog::OnInitDialog()
         if (QWindow* window = windowHandle())
             window->setCursor(cursor());
     }
+    // The first string read parses the program's whole table of them, which
+    // needs no font either.
+    m_bannerConfig = plat::LoadString(kStringBanner);
 
     m_control = m_factory ? m_factory() : nullptr;
     if (!m_control || !m_control->Create(RECT{0, 0, 1, 1}, this, kControlId)) {
@@ -143,7 +146,6 @@ BOOL CMainDialog::OnInitDialog()
     m_control->SetDrawOuterBorder(FALSE);
     m_control->SetBorderWidth(kBorder);
 
-    m_bannerConfig = plat::LoadString(kStringBanner);
     plat::Guarded([this] { SetUpBanner(); });
 
     const QRect placed = plat::ToQRect(m_placement);
