@@ -500,6 +500,29 @@ TEST(TimeShadeReference, APackedNightPictureBlendsAsTheWholeOne)
     });
 }
 
+namespace {
+
+// The day picture as held blends to the bits of the reference, with the
+// night picture held whole and packed.
+template <class HeldDay>
+void ExpectHeldDayBlendsAsTheReference(const HeldDay& held, int w, int h, const ShadeCurve (&curves)[kShadeCurveCount],
+                                       std::vector<uint32_t>& day, std::vector<uint32_t>& night)
+{
+    PackedRows packed(w, 0xFF000000u);
+    for (int r = 0; r < h; ++r)
+        packed.AddRow(RowsOf(night, w).Row(r));
+    std::vector<uint32_t> overWhole(day.size(), 0), overPacked(day.size(), 0), want(day.size(), 0);
+    BlendTimeShade(RowsOf(overWhole, w), held, RowsOf(night, w), w, h, curves);
+    BlendTimeShade(RowsOf(overPacked, w), held, packed, w, h, curves);
+    reference::Blend(RowsOf(want, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(overWhole[i], want[i]) << "whole night, pixel " << i % w << " of row " << i / w;
+        ASSERT_EQ(overPacked[i], want[i]) << "packed night, pixel " << i % w << " of row " << i / w;
+    }
+}
+
+}  // namespace
+
 // A day picture held in three bytes a pixel blends to the bits of the
 // reference, with the night picture held whole and packed.
 TEST(TimeShadeReference, AThreeByteDayPictureBlendsAsTheWholeOne)
@@ -507,19 +530,9 @@ TEST(TimeShadeReference, AThreeByteDayPictureBlendsAsTheWholeOne)
     ForEachHeldPictureCase([](int w, int h, const ShadeCurve (&curves)[kShadeCurveCount], std::vector<uint32_t>& day,
                               std::vector<uint32_t>& night) {
         RgbRows rgb(w);
-        PackedRows packed(w, 0xFF000000u);
-        for (int r = 0; r < h; ++r) {
+        for (int r = 0; r < h; ++r)
             rgb.AddRow(RowsOf(day, w).Row(r));
-            packed.AddRow(RowsOf(night, w).Row(r));
-        }
-        std::vector<uint32_t> overWhole(day.size(), 0), overPacked(day.size(), 0), want(day.size(), 0);
-        BlendTimeShade(RowsOf(overWhole, w), rgb, RowsOf(night, w), w, h, curves);
-        BlendTimeShade(RowsOf(overPacked, w), rgb, packed, w, h, curves);
-        reference::Blend(RowsOf(want, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
-        for (size_t i = 0; i < want.size(); ++i) {
-            ASSERT_EQ(overWhole[i], want[i]) << "whole night, pixel " << i % w << " of row " << i / w;
-            ASSERT_EQ(overPacked[i], want[i]) << "packed night, pixel " << i % w << " of row " << i / w;
-        }
+        ExpectHeldDayBlendsAsTheReference(rgb, w, h, curves, day, night);
     });
 }
 
@@ -530,18 +543,8 @@ TEST(TimeShadeReference, ACodedDayPictureBlendsAsTheWholeOne)
     ForEachHeldPictureCase([](int w, int h, const ShadeCurve (&curves)[kShadeCurveCount], std::vector<uint32_t>& day,
                               std::vector<uint32_t>& night) {
         CodedRgbRows coded(w);
-        PackedRows packed(w, 0xFF000000u);
-        for (int r = 0; r < h; ++r) {
+        for (int r = 0; r < h; ++r)
             coded.AddRow(RowsOf(day, w).Row(r), r ? RowsOf(day, w).Row(r - 1) : nullptr);
-            packed.AddRow(RowsOf(night, w).Row(r));
-        }
-        std::vector<uint32_t> overWhole(day.size(), 0), overPacked(day.size(), 0), want(day.size(), 0);
-        BlendTimeShade(RowsOf(overWhole, w), coded, RowsOf(night, w), w, h, curves);
-        BlendTimeShade(RowsOf(overPacked, w), coded, packed, w, h, curves);
-        reference::Blend(RowsOf(want, w), RowsOf(day, w), RowsOf(night, w), w, h, curves);
-        for (size_t i = 0; i < want.size(); ++i) {
-            ASSERT_EQ(overWhole[i], want[i]) << "whole night, pixel " << i % w << " of row " << i / w;
-            ASSERT_EQ(overPacked[i], want[i]) << "packed night, pixel " << i % w << " of row " << i / w;
-        }
+        ExpectHeldDayBlendsAsTheReference(coded, w, h, curves, day, night);
     });
 }
