@@ -162,6 +162,7 @@ SECTIONS
     *(.text._ZN10shadelanes17DecodeCodedRowAvxEPKhiPj)
     *(.text._ZN10shadelanes19DecodeCodedRowSse41EPKhiPj)
     *(.text._ZN10shadelanes19DecodeCodedRowSse42EPKhiPj)
+    *(.text._ZN10shadelanes12_GLOBAL__N_112UnpackTablesEv)
     *(.text._ZN10shadelanes19DecodeCodedRowSsse3EPKhiPj)
     *(.text._ZN10shadelanes18DecodeCodedRowSse2EPKhiPj)
     *(.text._ZN10shadelanes20DecodeCodedRowScalarEPKhiPj)

@@ -204,9 +204,8 @@ struct alignas(128) UnpackTable {
     uint8_t bias[16];
 };
 
-constexpr UnpackTable MakeUnpackTable(int k)
+void MakeUnpackTable(int k, UnpackTable& t)
 {
-    UnpackTable t{};
     for (int i = 0; i < kCodedGroup; ++i) {
         const int bit = i * k, byte = bit / 8, shift = bit % 8;
         int8_t* pair = i < 8 ? t.lo + 2 * i : t.hi + 2 * (i - 8);
@@ -218,17 +217,27 @@ constexpr UnpackTable MakeUnpackTable(int k)
         t.bias[i] = static_cast<uint8_t>(k ? 1u << (k - 1) : 0);
     }
     t.shift[0] = 16 - k;
-    return t;
 }
 
-constexpr UnpackTable kUnpackTables[9] = {MakeUnpackTable(0), MakeUnpackTable(1), MakeUnpackTable(2),
-                                          MakeUnpackTable(3), MakeUnpackTable(4), MakeUnpackTable(5),
-                                          MakeUnpackTable(6), MakeUnpackTable(7), MakeUnpackTable(8)};
+// Made at the first use rather than held in the program's read-only data,
+// whose pages start-up reads lie in as few windows as they can.
+UnpackTable g_unpackTables[9];
+
+const UnpackTable* UnpackTables()
+{
+    static const bool made = [] {
+        for (int k = 0; k < 9; ++k)
+            MakeUnpackTable(k, g_unpackTables[k]);
+        return true;
+    }();
+    return made ? g_unpackTables : nullptr;
+}
 
 // One colour's sixteen values of a group unpacked into their differences.
-__attribute__((target("ssse3"), always_inline)) inline __m128i DecodeColour(const uint8_t*& data, unsigned k)
+__attribute__((target("ssse3"), always_inline)) inline __m128i DecodeColour(const UnpackTable* tables,
+                                                                             const uint8_t*& data, unsigned k)
 {
-    const UnpackTable& t = kUnpackTables[k];
+    const UnpackTable& t = tables[k];
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
     data += 2 * k;
     const __m128i shift = _mm_load_si128(reinterpret_cast<const __m128i*>(t.shift));
@@ -251,15 +260,16 @@ __attribute__((target("ssse3"), always_inline)) inline void AddToPixels(uint32_t
 __attribute__((target("ssse3"), always_inline)) inline void DecodeCodedRow(const uint8_t* row, int groups,
                                                                            uint32_t* pixels)
 {
+    const UnpackTable* const tables = UnpackTables();
     const uint8_t* data = row + CodedTagBytes(groups);
     const __m128i zero = _mm_setzero_si128();
     for (int g = 0; g < groups; ++g, pixels += kCodedGroup) {
         uint16_t tag;
         std::memcpy(&tag, row + static_cast<size_t>(g) * 3 / 2, 2);
         const unsigned widths = static_cast<unsigned>(tag) >> (g % 2 * 4);
-        const __m128i green = DecodeColour(data, widths & 15);
-        const __m128i blue = _mm_add_epi8(DecodeColour(data, (widths >> 4) & 15), green);
-        const __m128i red = _mm_add_epi8(DecodeColour(data, (widths >> 8) & 15), green);
+        const __m128i green = DecodeColour(tables, data, widths & 15);
+        const __m128i blue = _mm_add_epi8(DecodeColour(tables, data, (widths >> 4) & 15), green);
+        const __m128i red = _mm_add_epi8(DecodeColour(tables, data, (widths >> 8) & 15), green);
         const __m128i bgLo = _mm_unpacklo_epi8(blue, green), bgHi = _mm_unpackhi_epi8(blue, green);
         const __m128i rLo = _mm_unpacklo_epi8(red, zero), rHi = _mm_unpackhi_epi8(red, zero);
         AddToPixels(pixels, _mm_unpacklo_epi16(bgLo, rLo));
