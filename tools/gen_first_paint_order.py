@@ -12,19 +12,21 @@ names left mangled:
 
   CHRONOVISTA_REPORT_FIRST_PAINT=exit valgrind --tool=callgrind --demangle=no \\
       --callgrind-out-file=start.cg build-rel/app/chronovista
-  tools/gen_first_paint_order.py start.cg app/first_paint_order.ld chronovista \\
-      --objects $(find build-rel -name '*.a' -o -path '*chronovista.dir/*.o')
+  tools/gen_first_paint_order.py start.cg app/first_paint_order.ld
 
-With the program's objects given, each function goes by the section their
-symbol tables put it in (the compiler may put a function in another's
-section, as a lambda's move constructor folded into its copy constructor);
-a function they do not name, or all of them without objects, goes by the
-section its name would have.
+Each function goes by the section the symbol tables of the program's
+objects put it in (the compiler may put a function in another's section,
+as a lambda's move constructor folded into its copy constructor): the
+static libraries of the profiled program's build tree and its own objects,
+or the files named after --objects. A function they do not name, or all of
+them when there are none, goes by the section its name would have.
 
 A name in the script that a later build no longer has matches nothing, so
 a stale script costs only memory, never a failed link; make it again after
 large changes to what start-up runs.
 """
+import glob
+import os
 import re
 import subprocess
 import sys
@@ -214,8 +216,27 @@ def script(functions, sections=None):
     return HEADER + body + FOOTER
 
 
+def build_objects(lines, program):
+    """The libraries and objects the profiled program was linked from, when
+    its build tree (the folder above the program's own, found from the
+    profile's command, which may be relative to the folder it ran in, or
+    the program's object) is still there: every static library in it and
+    the program's own objects."""
+    paths = [line.split()[1] for line in lines if line.startswith("cmd:") and len(line.split()) > 1]
+    paths += [m.group(3) for m in map(NAME.match, lines) if m and m.group(1) == "ob" and m.group(3)]
+    for path in paths:
+        if os.path.basename(path) != program:
+            continue
+        build = os.path.dirname(os.path.dirname(path)) or "."
+        own = os.path.join(build, "app", "CMakeFiles", program + ".dir")
+        found = glob.glob(os.path.join(build, "**", "*.a"), recursive=True)
+        found += glob.glob(os.path.join(own, "*.o"))
+        return sorted(found)
+    return []
+
+
 def main(argv):
-    objects = []
+    objects = None
     if "--objects" in argv:
         at = argv.index("--objects")
         argv, objects = argv[:at], argv[at + 1:]
@@ -223,6 +244,14 @@ def main(argv):
         sys.stderr.write("usage: gen_first_paint_order.py PROFILE OUTPUT [PROGRAM] [--objects FILE...]\n")
         return 2
     program = argv[3] if len(argv) == 4 else "chronovista"
+    try:
+        with open(argv[1], encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        sys.stderr.write("cannot read %s: %s\n" % (argv[1], e.strerror))
+        return 1
+    if objects is None:
+        objects = build_objects(lines, program)
     dumps = []
     for path in objects:
         done = subprocess.run(["objdump", "-t", path], capture_output=True, text=True, errors="replace")
@@ -230,12 +259,6 @@ def main(argv):
             sys.stderr.write("cannot read the symbols of %s: %s\n" % (path, done.stderr.strip()))
             return 1
         dumps.append(done.stdout)
-    try:
-        with open(argv[1], encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        sys.stderr.write("cannot read %s: %s\n" % (argv[1], e.strerror))
-        return 1
     functions = program_functions(lines, program)
     if not functions:
         sys.stderr.write("no function of %s in %s (names demangled, or another program?)\n" % (program, argv[1]))

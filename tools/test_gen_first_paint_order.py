@@ -3,6 +3,8 @@
 callgrind profile and spells each as the section the compiler put it in."""
 
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -161,6 +163,48 @@ class FunctionsOfTheProgram(unittest.TestCase):
         self.assertNotIn("_ZN7QObjectC2EPS_", sections)
         text = gen.script(["_ZZ1fvENUlvE_C1EOS_", "_ZZ1fvENUlvE_C2ERKS_"], sections)
         self.assertEqual(text.count("*(.text._ZZ1fvENUlvE_C2ERKS_)"), 1)
+
+    def test_the_profiled_programs_build_tree_gives_its_objects(self):
+        with tempfile.TemporaryDirectory() as d:
+            own = os.path.join(d, "app", "CMakeFiles", "chronovista.dir")
+            os.makedirs(own)
+            os.makedirs(os.path.join(d, "platform", "base"))
+            for path in (os.path.join(d, "platform", "base", "libplatform_base.a"), os.path.join(own, "main.cpp.o"),
+                         os.path.join(d, "app", "CMakeFiles", "other.o")):
+                open(path, "w").close()
+            lines = ["ob=(1) /usr/lib/libc.so.6", "ob=(2) %s/app/chronovista" % d]
+            self.assertEqual(gen.build_objects(lines, "chronovista"),
+                             sorted([os.path.join(own, "main.cpp.o"),
+                                     os.path.join(d, "platform", "base", "libplatform_base.a")]))
+            self.assertEqual(gen.build_objects(lines[:1], "chronovista"), [])
+            # Valgrind may leave the program's object unnamed; its command
+            # names it.
+            command = ["cmd:  %s/app/chronovista --flag" % d, "ob=(2) ???"]
+            self.assertEqual(gen.build_objects(command, "chronovista"), gen.build_objects(lines, "chronovista"))
+            # What is there but no object is refused, not passed over.
+            profile = os.path.join(d, "start.cg")
+            with open(profile, "w") as f:
+                f.write(PROFILE.replace("/build/app/chronovista", d + "/app/chronovista"))
+            out = os.path.join(d, "order.ld")
+            self.assertEqual(gen.main(["gen", profile, out]), 1)
+            self.assertFalse(os.path.exists(out))
+
+    @unittest.skipUnless(shutil.which("cc") and shutil.which("objdump"), "needs cc and objdump")
+    def test_a_real_objects_sections_are_read(self):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "f.c")
+            with open(source, "w") as f:
+                # Put in a section not named after it, as the compiler may.
+                f.write("__attribute__((section(\".text.elsewhere\"))) int Twice(int v) { return 2 * v; }\n")
+            obj = os.path.join(d, "f.o")
+            subprocess.run(["cc", "-c", "-O1", "-ffunction-sections", source, "-o", obj], check=True)
+            profile = os.path.join(d, "start.cg")
+            with open(profile, "w") as f:
+                f.write("events: Ir\nob=(1) /x/app/chronovista\nfn=(1) Twice\n0 3\n")
+            out = os.path.join(d, "order.ld")
+            self.assertEqual(gen.main(["gen", profile, out, "chronovista", "--objects", obj]), 0)
+            with open(out) as f:
+                self.assertIn("    *(.text.elsewhere)\n", f.read())
 
     def test_bad_input_is_refused_with_a_message(self):
         with tempfile.TemporaryDirectory() as d:
