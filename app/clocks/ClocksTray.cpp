@@ -362,6 +362,35 @@ void CClocksTray::LayOutRow()
     m_nScrollStep = m_nSlotWidth;
 }
 
+void CClocksTray::FitSlotsTo(int index)
+{
+    CClock* grown = GetClock(index);
+    if (!grown)
+        return;
+    // Measuring lays the clock out at the origin: a clock that fits goes
+    // back to its slot.
+    const RECT slot = grown->GetRect();
+    CDC measure;
+    RECT s{};
+    grown->CalcSize(&measure, &s);
+    if (Width(s) <= Width(slot)) {
+        grown->SetRect(RECT{slot.left, slot.top, slot.right, s.bottom});
+        return;
+    }
+    LONG widest = 0;
+    for (auto& c : m_clocks) {
+        c->CalcSize(&measure, &s);
+        widest = std::max(widest, Width(s));
+    }
+    m_nSlotWidth = std::max(m_nSlotWidth, SlotWidthFor(widest));
+    LayOutRow();
+    const LONG overflow = std::max<LONG>(0, m_rcContent.right - width());
+    m_nScrollOffset = -static_cast<int>(std::min<LONG>(static_cast<LONG>(index) * m_nSlotWidth, overflow));
+    m_nContentRight = m_rcContent.right + m_nScrollOffset;
+    DropRowImage();
+    UpdateContainerArrows();
+}
+
 // The row stays in row coordinates; only the window's view of it moved.
 void CClocksTray::ScrollContents(int)
 {
@@ -680,6 +709,7 @@ void CClocksTray::OnAddClock()
     } else {
         added = AddClock(city, nullptr, m_nClickedClock);
     }
+    FitSlotsTo(IndexOf(added));
     ReportMarkersToControl();
     m_pHost->AddCitySite(city, TRUE);
     UpdateContainerArrows();
@@ -704,6 +734,7 @@ void CClocksTray::OnChangeCity()
     CCity* previous = clicked->GetCity();
     m_pHost->RemoveCitySite(previous);
     clicked->SetCity(city);
+    FitSlotsTo(m_nClickedClock);
     m_pHost->AddCitySite(city, TRUE);
     InvalidateContainer();
     Invalidate(TRUE);

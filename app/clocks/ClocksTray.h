@@ -150,6 +150,10 @@ private:
     // Slot i is {i x slot width, 0, (i + 1) x slot width, the clock's own
     // height}: the faces share their top whatever the captions below them.
     void LayOutRow();
+    // A clock whose caption grew past its slot (a longer city name) would
+    // show it cut at both ends: the row is laid out again at slots as wide
+    // as its widest clock, scrolled to keep that clock in view.
+    void FitSlotsTo(int index);
     // A clock's rectangle as the window shows it.
     RECT Shown(const RECT& row) const;
     void InvalidateClock(int index);

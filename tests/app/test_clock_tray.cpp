@@ -408,6 +408,62 @@ TEST_F(ClocksTrayTest, TheHostIsAskedToShowTheClocks)
     EXPECT_EQ(host.shown.size(), 3u);
 }
 
+// A city whose name is wider than the slots, chosen for a clock or added,
+// widens every slot to the widest clock, as the row is laid out at start,
+// where it kept the slot and showed the name cut at both ends.
+TEST_F(ClocksTrayTest, ALongerNameChosenOrAddedWidensTheSlots)
+{
+    ZonedCity longName("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch", 0);
+    longName.city.m_nId = 9;
+    host.cities.push_back(&longName.city);
+    host.choice = &longName.city;
+    const auto expectWhole = [&](const char* what) {
+        CDC measure;
+        const int slot = tray.GetSlotWidth();
+        for (int i = 0; i < tray.GetClockCount(); ++i) {
+            CClock copy;
+            copy.CopyFrom(*tray.GetClock(i));
+            RECT s{};
+            copy.CalcSize(&measure, &s);
+            EXPECT_LE(s.right - s.left, slot) << what << " " << i;
+            EXPECT_EQ(tray.GetClock(i)->GetRect().left, i * slot) << what << " " << i;
+            EXPECT_EQ(tray.GetClock(i)->GetRect().right, (i + 1) * slot) << what << " " << i;
+        }
+        EXPECT_EQ(tray.GetContentRect().right, tray.GetClockCount() * slot) << what;
+    };
+
+    // A shorter name keeps the slot.
+    host.choice = &d.city;
+    ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_CHANGE_CITY);
+    EXPECT_EQ(tray.GetSlotWidth(), 100);
+    EXPECT_EQ(Lefts(), (std::vector<LONG>{0, 100, 200}));
+
+    host.choice = &longName.city;
+    ASSERT_NE(tray.ClockFromPoint(150, 0), nullptr);
+    tray.OnCommand(ID_CLOCK_CHANGE_CITY);
+    EXPECT_EQ(tray.GetClock(1)->GetCity(), &longName.city);
+    EXPECT_GT(tray.GetSlotWidth(), 250);
+    expectWhole("changed");
+    // The changed clock stays in view, and a click there finds it.
+    const RECT face = tray.GetClock(1)->GetFaceRect();
+    EXPECT_GE(face.left + tray.GetScrollOffset(), 0);
+    EXPECT_EQ(tray.ClockFromPoint((face.left + face.right) / 2 + tray.GetScrollOffset(), 0), tray.GetClock(1));
+
+    // An even longer one added before it.
+    ZonedCity longer("Taumatawhakatangihangakoauauotamateaturipukakapikimaungahoronukupokaiwhenuakitanatahu", 0);
+    longer.city.m_nId = 10;
+    host.cities.push_back(&longer.city);
+    host.choice = &longer.city;
+    const int before = tray.GetSlotWidth();
+    ASSERT_NE(tray.ClockFromPoint((face.left + face.right) / 2 + tray.GetScrollOffset(), 0), nullptr);
+    tray.OnCommand(ID_CLOCK_ADD);
+    ASSERT_EQ(tray.GetClockCount(), 4);
+    EXPECT_EQ(tray.GetClock(1)->GetCity(), &longer.city);
+    EXPECT_GT(tray.GetSlotWidth(), before);
+    expectWhole("added");
+}
+
 TEST_F(ClocksTrayTest, AddedClockFollowsTheFirstWithChangeAll)
 {
     ClockFaceSettings digital = ClockFaceSettings::Default();
