@@ -30,7 +30,13 @@ int HalfUp(int v) { return v >= 0 ? (v + 1) / 2 : -((-v) / 2); }
 
 }  // namespace
 
-CTrayButton::CTrayButton() : CWnd(nullptr, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW) {}
+CTrayButton::CTrayButton() : CWnd(nullptr, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW)
+{
+    // Its paint draws all it shows and nothing draws on it outside a
+    // paint: painted ahead of its first showing, it keeps no pixels once
+    // shown.
+    LetSurfaceGoOnceShown();
+}
 
 CTrayButton::~CTrayButton()
 {

@@ -278,6 +278,11 @@ void CTrayContainer::SlideTrays(int sign, int i, int step, const RECT& scroll)
     const int d = RectWidth(scroll) - kW * (i == 0 ? 1 : i);
     if (step <= 0)
         step = 5;
+    // The caption buttons move at every step shown: kept, each step only
+    // copies their pixels rather than drawing them again.
+    const bool keepButtons = d > 0 && isVisible();
+    if (keepButtons)
+        SetButtonsRetained(true);
     if (d > 0) {
         const int k = d / step;
         for (int n = 0; n < k; ++n) {
@@ -293,6 +298,14 @@ void CTrayContainer::SlideTrays(int sign, int i, int step, const RECT& scroll)
     // Moving pixels needed them kept; once the trays stand still the paint
     // draws all the strip shows again.
     SetSurfaceRetained(false);
+    if (keepButtons)
+        SetButtonsRetained(false);
+}
+
+void CTrayContainer::SetButtonsRetained(bool retained)
+{
+    for (const auto& button : m_buttons)
+        button->SetSurfaceRetained(retained);
 }
 
 LRESULT CTrayContainer::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

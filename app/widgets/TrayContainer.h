@@ -90,6 +90,8 @@ protected:
 
 private:
     void SlideTrays(int sign, int i, int step, const RECT& scroll);
+    // Whether the caption buttons keep their pixels between paints.
+    void SetButtonsRetained(bool retained);
     RECT ChildRect(const QWidget* child) const;
     std::unique_ptr<CTrayButton> MakeCaptionButton(const RECT& rect, const std::string& caption);
 

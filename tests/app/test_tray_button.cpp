@@ -355,4 +355,64 @@ TEST_F(TrayButtonTest, DisabledShowsOnlyFrameAndFace)
     }
 }
 
+// The button keeps no pixels between paints; what it shows in each state
+// is what a button that keeps them shows, whether its paint covers all of
+// it or only a part the window system asks for again.
+TEST_F(TrayButtonTest, KeepsNoPixelsAndShowsWhatAKeptOneWould)
+{
+    struct Case {
+        const char* name;
+        const char* caption;
+        int direction;
+        RECT rect;
+        void (*into)(CTrayButton&);
+    };
+    const auto press = [](CTrayButton& b) { plat::SendMessage(&b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3)); };
+    const Case cases[] = {
+        {"raised caption", "Time Difference", CTrayButton::kUpward, RECT{10, 10, 30, 170}, [](CTrayButton&) {}},
+        {"pressed caption", "Clocks", CTrayButton::kUpward, RECT{10, 10, 30, 170}, press},
+        {"pressed, pointer outside", "Clocks", CTrayButton::kUpward, RECT{10, 10, 30, 170},
+         [](CTrayButton& b) {
+             plat::SendMessage(&b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+             plat::SendMessage(&b, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 3));
+         }},
+        {"caption across", "About Chronovista", CTrayButton::kCombo, RECT{40, 0, 160, 20}, [](CTrayButton&) {}},
+        {"left arrow", "", CTrayButton::kUpward, RECT{40, 40, 56, 56}, [](CTrayButton&) {}},
+        {"pressed right arrow", "", CTrayButton::kDownward, RECT{40, 40, 56, 56}, press},
+        {"disabled", "More Information", CTrayButton::kUpward, RECT{10, 10, 30, 170},
+         [](CTrayButton& b) { b.setEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrayButton shown;
+        CTrayButton kept;
+        for (CTrayButton* b : {&shown, &kept}) {
+            ASSERT_TRUE(b->Create(trays::kStyleChild | trays::kStyleVisible, c.rect, &parent, 9));
+            b->SetCaption(c.caption);
+            b->SetDirection(c.direction);
+            b->SetOuterHighlight(TRUE);
+        }
+        kept.SetSurfaceRetained(true);
+        // Painted ahead, then shown once.
+        shown.UpdateWindow();
+        EXPECT_TRUE(shown.HoldsSurface());
+        shown.grab();
+        EXPECT_FALSE(shown.RetainsSurface());
+        EXPECT_FALSE(shown.HoldsSurface());
+        for (CTrayButton* b : {&shown, &kept})
+            c.into(*b);
+        const QImage want = kept.grab().toImage();
+        EXPECT_EQ(shown.grab().toImage(), want);
+        EXPECT_FALSE(shown.HoldsSurface());
+        // A part asked for alone is painted alone, the same.
+        const QRect part(2, 3, 9, 11);
+        EXPECT_EQ(shown.grab(part).toImage(), want.copy(part));
+        EXPECT_FALSE(shown.HoldsSurface());
+        plat::SendMessage(&shown, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        plat::SendMessage(&kept, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        EXPECT_EQ(shown.grab().toImage(), kept.grab().toImage());
+        EXPECT_FALSE(shown.HoldsSurface());
+    }
+}
+
 }  // namespace

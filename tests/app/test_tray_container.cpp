@@ -1,6 +1,7 @@
 // The tray strip: layout for each selection, sliding trays into view,
 // the arrows that scroll the shown tray, and the tick and clock changes
 // handed to every tray.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,48 @@ TEST_F(TrayContainerTest, TraysBehindTheFirstKeepPixelsOnlyOnceShown)
     // Put away again, the ticking tray keeps its pixels.
     EXPECT_TRUE(trays[1]->RetainsSurface());
     EXPECT_TRUE(trays[1]->HoldsSurface());
+}
+
+// The caption buttons keep pixels only while the trays slide, where each
+// step moves them; standing still they show what kept buttons show.
+TEST_F(TrayContainerTest, CaptionButtonsKeepPixelsOnlyWhileTheTraysSlide)
+{
+    AddTrays(4);
+    const auto buttonsHold = [this] {
+        std::vector<bool> out;
+        for (int i = 0; i < strip.GetCaptionButtonCount(); ++i)
+            out.push_back(strip.GetCaptionButton(i)->HoldsSurface());
+        return out;
+    };
+    const std::vector<bool> none(4, false);
+    strip.grab();
+    EXPECT_EQ(buttonsHold(), none);
+
+    // A plain child of the strip, which only the slide's steps move.
+    struct Watch : QWidget {
+        using QWidget::QWidget;
+        std::function<std::vector<bool>()> probe;
+        std::vector<bool> seen;
+        void moveEvent(QMoveEvent*) override
+        {
+            if (seen.empty())
+                seen = probe();
+        }
+    } watch(&strip);
+    watch.probe = buttonsHold;
+    watch.setGeometry(200, 100, 5, 5);
+    watch.show();
+    watch.seen.clear();
+
+    Click(strip.GetCaptionButton(3));
+    ASSERT_EQ(strip.GetSelectedTray(), 3);
+    EXPECT_EQ(watch.seen, std::vector<bool>(4, true));
+    EXPECT_EQ(buttonsHold(), none);
+    const QImage shown = strip.grab().toImage();
+    EXPECT_EQ(buttonsHold(), none);
+    for (int i = 0; i < strip.GetCaptionButtonCount(); ++i)
+        strip.GetCaptionButton(i)->SetSurfaceRetained(true);
+    EXPECT_EQ(strip.grab().toImage(), shown);
 }
 
 TEST_F(TrayContainerTest, LeftGroupFollowsJumpsBothWays)

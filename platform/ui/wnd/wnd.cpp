@@ -37,6 +37,45 @@ void NoteCursor(const QMouseEvent* e)
     g_cursorSeen = true;
 }
 
+QImage WrapPicture(uchar* data, int width, int height, QImageCleanupFunction done, void* info)
+{
+    QImage image(data, width, height, width * 4, QImage::Format_RGB32, done, info);
+    image.setDotsPerMeterX(plat::kDotsPerMeter);
+    image.setDotsPerMeterY(plat::kDotsPerMeter);
+    return image;
+}
+
+// A picture on pages of its own, all zero, which go straight back to the
+// system as it goes (a heap block would stay in the heap).
+QImage FreshPicture(int width, int height)
+{
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (!bytes)
+        return QImage();
+    void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return QImage();
+    struct Block {
+        void* p;
+        size_t bytes;
+    };
+    return WrapPicture(static_cast<uchar*>(p), width, height, [](void* info) {
+        auto* b = static_cast<Block*>(info);
+        ::munmap(b->p, b->bytes);
+        delete b;
+    }, new Block{p, bytes});
+}
+
+// A surface that starts filled, as plat::MakeImage's, on pages of its own.
+QImage PictureOnOwnPages(int width, int height, COLORREF fill)
+{
+    QImage image = FreshPicture(width, height);
+    if (image.isNull())
+        return plat::MakeImage(width, height, fill);
+    image.fill(plat::ToQRgb(fill));
+    return image;
+}
+
 }  // namespace
 
 POINT plat::GetCursorPos()
@@ -101,8 +140,8 @@ void CWnd::MoveWindow(const RECT& rc)
 QImage& CWnd::Surface()
 {
     // Outside its paint a window without a retained surface is asked for
-    // one: from now on it keeps it.
-    if (!m_retained && !m_inPaint)
+    // one, or one that was to let it go once shown: from now on it keeps it.
+    if (!m_inPaint)
         RetainSurface();
     SyncSize();
     return m_surface;
@@ -117,6 +156,7 @@ void CWnd::SetSurfaceRetained(bool retained)
         return;
     }
     m_retainWhenShown = false;
+    m_dropOnceShown = false;
     if (!m_retained || m_held)
         return;
     DropSurface();
@@ -131,6 +171,12 @@ void CWnd::MakeSurfaceWhenShown()
     m_retainWhenShown = true;
 }
 
+void CWnd::LetSurfaceGoOnceShown()
+{
+    if (m_retained && !m_held)
+        m_dropOnceShown = true;
+}
+
 void CWnd::DropSurface()
 {
     m_retained = false;
@@ -143,6 +189,7 @@ void CWnd::DropSurface()
 void CWnd::RetainSurface()
 {
     m_retainWhenShown = false;
+    m_dropOnceShown = false;
     if (m_retained)
         return;
     m_retained = true;
@@ -170,7 +217,9 @@ void CWnd::SyncSizeNow()
     m_syncing = true;
     const QSize old = SurfaceSize();
     if (m_retained) {
-        QImage next = plat::MakeImage(width(), height(), GetSysColor(COLOR_WINDOW));
+        const COLORREF fill = GetSysColor(COLOR_WINDOW);
+        QImage next = m_dropOnceShown ? PictureOnOwnPages(width(), height(), fill)
+                                      : plat::MakeImage(width(), height(), fill);
         if (!m_surface.isNull() && !next.isNull()) {
             QPainter p(&next);
             p.drawImage(0, 0, m_surface);
@@ -362,6 +411,11 @@ void CWnd::paintEvent(QPaintEvent* e)
             }
         }
         OnSurfaceShown();
+        // Shown once: painted where it is shown from now on.
+        if (m_dropOnceShown && !m_held) {
+            m_dropOnceShown = false;
+            DropSurface();
+        }
     });
 }
 
@@ -411,8 +465,9 @@ public:
         TakeReady();
         if (!bytes)
             return QImage();
+        // A paint inside a paint gets a picture of its own.
         if (m_inUse || (!grow && (!m_block || bytes > m_bytes)))
-            return Fresh(width, height, bytes);
+            return FreshPicture(width, height);
         if (bytes > m_bytes) {
             Release();
             void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -433,37 +488,12 @@ public:
                     Release();
             });
         }
-        return Wrap(static_cast<uchar*>(m_block), width, height, [](void* info) {
+        return WrapPicture(static_cast<uchar*>(m_block), width, height, [](void* info) {
             static_cast<PaintScratch*>(info)->m_inUse = false;
         }, this);
     }
 
 private:
-    static QImage Wrap(uchar* data, int width, int height, QImageCleanupFunction done, void* info)
-    {
-        QImage image(data, width, height, width * 4, QImage::Format_RGB32, done, info);
-        image.setDotsPerMeterX(plat::kDotsPerMeter);
-        image.setDotsPerMeterY(plat::kDotsPerMeter);
-        return image;
-    }
-
-    // A paint inside a paint gets a block of its own.
-    static QImage Fresh(int width, int height, size_t bytes)
-    {
-        void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return QImage();
-        struct Block {
-            void* p;
-            size_t bytes;
-        };
-        return Wrap(static_cast<uchar*>(p), width, height, [](void* info) {
-            auto* b = static_cast<Block*>(info);
-            ::munmap(b->p, b->bytes);
-            delete b;
-        }, new Block{p, bytes});
-    }
-
     void Release()
     {
         if (m_block)

@@ -51,6 +51,14 @@ public:
     // A hidden window that keeps its pixels holds none until it is shown or
     // painted (or its surface is asked for): its surface is made then.
     void MakeSurfaceWhenShown();
+    // A window whose OnPaint draws all it shows, painted ahead of its first
+    // showing (UpdateChildWindows, while the window system maps it), keeps
+    // the surface it painted on only until a paint event has shown it; from
+    // then on it keeps no pixels, as SetSurfaceRetained(false) has it. The
+    // surface's memory goes straight back to the system as it goes. Asked
+    // to keep its surface (SetSurfaceRetained(true), a drawing outside a
+    // paint, a hold) before then, it keeps it.
+    void LetSurfaceGoOnceShown();
     bool HoldsSurface() const { return !m_surface.isNull(); }
     void GetClientRect(RECT* rc) const;
     void InvalidateRect(const RECT* rc = nullptr, BOOL erase = TRUE);
@@ -183,6 +191,7 @@ private:
     bool m_contextMenuKeys = false;
     bool m_retained = true;
     bool m_retainWhenShown = false;
+    bool m_dropOnceShown = false;
     QSize m_unretainedSize;
     COLORREF m_background = 0;
     QRegion m_paintRegion;

@@ -192,6 +192,72 @@ TEST(WndSurface, AWindowWithoutARetainedSurfacePaintsWhatIsAskedAndKeepsNothing)
     EXPECT_FALSE(w.HoldsSurface());
 }
 
+// A window painted ahead of its first showing keeps that surface only
+// until a paint event has shown it: what was invalidated meanwhile is
+// painted on it then, and nothing else; after that it keeps no pixels and
+// every expose paints. Asked to keep pixels before then, it keeps them.
+TEST(WndSurface, AWindowPaintedAheadLetsItsSurfaceGoOnceShown)
+{
+    struct Case {
+        const char* name;
+        void (*between)(PaintWnd&);
+        bool keeps;
+        int paintsAtShow;  // of the show itself
+        QPoint blue;       // a pixel painted blue at the show (or none)
+    };
+    const QPoint none(-1, -1);
+    const Case cases[] = {
+        {"nothing between", [](PaintWnd&) {}, false, 0, none},
+        {"a part invalidated", [](PaintWnd& w) {
+             w.colour = RGB(0, 0, 255);
+             const RECT part{0, 0, 5, 5};
+             w.InvalidateRect(&part);
+         }, false, 1, QPoint(2, 2)},
+        {"resized", [](PaintWnd& w) {
+             w.colour = RGB(0, 0, 255);
+             w.resize(30, 25);
+         }, false, 1, QPoint(25, 22)},
+        {"drawn on outside a paint", [](PaintWnd& w) {
+             CClientDC dc(&w);
+             dc.FillSolidRect(RECT{0, 0, 5, 5}, RGB(0, 0, 255));
+         }, true, 0, QPoint(2, 2)},
+        {"asked to keep its pixels", [](PaintWnd& w) { w.SetSurfaceRetained(true); }, true, 0, none},
+        {"held", [](PaintWnd& w) { w.SetPaintingHeld(true); }, true, 0, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintWnd w;
+        w.LetSurfaceGoOnceShown();
+        w.Create(RECT{0, 0, 20, 20});
+        w.UpdateWindow();
+        EXPECT_EQ(w.paints, 1);
+        EXPECT_TRUE(w.HoldsSurface());
+        c.between(w);
+        const int before = w.paints;
+        const QImage shown = w.grab().toImage();
+        EXPECT_EQ(w.paints - before, c.paintsAtShow);
+        EXPECT_EQ(plat::FromQRgb(shown.pixel(10, 10)), kRed);
+        if (c.blue != none) {
+            EXPECT_EQ(plat::FromQRgb(shown.pixel(c.blue)), RGB(0, 0, 255));
+        }
+        EXPECT_EQ(w.RetainsSurface(), c.keeps);
+        EXPECT_EQ(w.HoldsSurface(), c.keeps);
+        w.SetPaintingHeld(false);
+        // Kept, an expose only copies; let go, every expose paints whole.
+        const int paints = w.paints;
+        const QImage again = w.grab().toImage();
+        if (c.keeps) {
+            EXPECT_EQ(again, shown);
+            EXPECT_EQ(w.paints, paints);
+        } else {
+            EXPECT_EQ(plat::FromQRgb(again.pixel(0, 0)), w.colour);
+            EXPECT_EQ(plat::FromQRgb(again.pixel(10, 10)), w.colour);
+            EXPECT_EQ(w.paints, paints + 1);
+            EXPECT_FALSE(w.HoldsSurface());
+        }
+    }
+}
+
 namespace {
 
 // Notes two pixels of its picture as its paint finds them, and can have
