@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -11,6 +12,7 @@
 
 #include "mapengine/layers/TimeShadeLanes.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/background.h"
 #include "platform/base/scratch.h"
 
 using shadelanes::BlendLevels;
@@ -605,35 +607,78 @@ bool RescaleRgb(const BottomUpRows& src, int srcWidth, int srcHeight, RgbRows& o
 }
 
 bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgbRows& out, int width, int height,
-                  size_t maxBytes)
+                  size_t maxBytes, bool halfBeside)
 {
     out = CodedRgbRows(width);
     if (srcWidth <= 0 || srcHeight <= 0 || height <= 0)
         return true;
     const std::vector<int> columns = RescaleColumns(srcWidth, width);
-    std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(columns.size()), std::vector<uint32_t>(columns.size())};
     // Coded first where the most they could take fits, apart from the heap,
     // then kept in one block of just their size.
     const size_t most = out.MostRowBytes(), rowCount = static_cast<size_t>(height);
     plat::ScratchBlock scratch(rowCount * most + shadelanes::kCodedSpare);
     std::vector<uint32_t> starts(rowCount);
-    size_t used = 0;
-    uint32_t all = 0xFF000000u;
-    for (int i = 0; i < height; ++i) {
-        std::vector<uint32_t>& row = rows[i % 2];
-        RescaleRow(src, srcHeight, columns, i, height, row.data());
-        starts[static_cast<size_t>(i)] = static_cast<uint32_t>(used);
-        used += out.CodeRow(row.data(), i ? rows[(i + 1) % 2].data() : nullptr, scratch.data() + used, &all);
-        if ((all & 0xFF000000u) != 0xFF000000u ||
-            used + shadelanes::kCodedSpare + rowCount * sizeof(uint32_t) > maxBytes) {
-            out = CodedRgbRows();
-            return false;
+    // Rows from..to-1 coded from the start of their own part of the
+    // scratch block, each over the row below; the bytes they take, or
+    // more than maxBytes where a pixel is not opaque.
+    const auto code = [&](int from, int to) {
+        std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(columns.size()), std::vector<uint32_t>(columns.size())};
+        uint8_t* const at = scratch.data() + static_cast<size_t>(from) * most;
+        size_t used = 0;
+        uint32_t all = 0xFF000000u;
+        if (from > 0)
+            RescaleRow(src, srcHeight, columns, from - 1, height, rows[(from + 1) % 2].data());
+        for (int i = from; i < to; ++i) {
+            RescaleRow(src, srcHeight, columns, i, height, rows[i % 2].data());
+            starts[static_cast<size_t>(i)] = static_cast<uint32_t>(used);
+            used += out.CodeRow(rows[i % 2].data(), i ? rows[(i + 1) % 2].data() : nullptr, at + used, &all);
+            if ((all & 0xFF000000u) != 0xFF000000u || used > maxBytes)
+                return maxBytes + 1;
         }
+        return used;
+    };
+    // With halfBeside, the upper half of the rows on a helper where one is
+    // to be had, its want of memory thrown here.
+    const int half = halfBeside ? height / 2 : height;
+    size_t upper = 0;
+    bool upperFailed = false;
+    plat::BackgroundTask helper;
+    if (half < height)
+        helper = plat::StartInBackground([&] {
+            try {
+                upper = code(half, height);
+            } catch (const std::bad_alloc&) {
+                upperFailed = true;
+            }
+        });
+    // The helper may still be writing: a want of memory here is thrown
+    // only once it is done.
+    size_t used = 0;
+    bool lowerFailed = false;
+    try {
+        used = code(0, half);
+    } catch (const std::bad_alloc&) {
+        lowerFailed = true;
     }
+    if (helper.Started())
+        helper.Wait();
+    else if (half < height && !lowerFailed)
+        upper = code(half, height);
+    if (upperFailed || lowerFailed)
+        throw std::bad_alloc();
+    const size_t total = used + upper, keep = total + shadelanes::kCodedSpare;
+    if (used > maxBytes || upper > maxBytes || keep + rowCount * sizeof(uint32_t) > maxBytes) {
+        out = CodedRgbRows();
+        return false;
+    }
+    for (size_t i = static_cast<size_t>(half); i < rowCount; ++i)
+        starts[i] += static_cast<uint32_t>(used);
     out.m_rowStart = std::move(starts);
-    out.m_bytes.reserve(used + shadelanes::kCodedSpare);
+    out.m_bytes.reserve(keep);
     out.m_bytes.assign(scratch.data(), scratch.data() + used);
-    out.m_bytes.resize(used + shadelanes::kCodedSpare, 0);
+    out.m_bytes.insert(out.m_bytes.end(), scratch.data() + static_cast<size_t>(half) * most,
+                       scratch.data() + static_cast<size_t>(half) * most + upper);
+    out.m_bytes.resize(keep, 0);
     return true;
 }
 
@@ -798,17 +843,20 @@ size_t CodedRgbRows::CodeRow(const uint32_t* pixels, const uint32_t* below, uint
     if (all)
         *all &= anded;
     const size_t n = RowBufferSize(), groups = static_cast<size_t>(m_groups);
+    // Read through plain pointers: each use of a thread's own vector would
+    // find it again.
+    const int8_t* const diffs = d.data();
+    const uint8_t* const k = widths.data();
     uint8_t* const tags = at;
     uint8_t* values = tags + shadelanes::CodedTagBytes(m_groups);
     std::fill(tags, values, uint8_t{0});
     for (size_t g = 0; g < groups; ++g) {
-        const unsigned tag = (widths[g] | widths[groups + g] << 4 | widths[2 * groups + g] << 8) << (g % 2 * 4);
+        const unsigned tag = (k[g] | k[groups + g] << 4 | k[2 * groups + g] << 8) << (g % 2 * 4);
         tags[g * 3 / 2] = static_cast<uint8_t>(tags[g * 3 / 2] | tag);
         tags[g * 3 / 2 + 1] = static_cast<uint8_t>(tags[g * 3 / 2 + 1] | tag >> 8);
         for (size_t c = 0; c < 3; ++c) {
-            const unsigned k = widths[c * groups + g];
-            PackValues(d.data() + c * n + g * kGroup, k, values);
-            values += 2 * k;
+            PackValues(diffs + c * n + g * kGroup, k[c * groups + g], values);
+            values += 2 * k[c * groups + g];
         }
     }
     return static_cast<size_t>(values - at);

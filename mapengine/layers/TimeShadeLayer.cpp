@@ -115,7 +115,7 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
     // here is thrown only once it is done.
     bool dayFailed = false;
     try {
-        if (!RescaleCoded(day.Rows(), day.width, day.height, out.codedDay, w, h, n * 3) &&
+        if (!RescaleCoded(day.Rows(), day.width, day.height, out.codedDay, w, h, n * 3, nightBeside) &&
             !RescaleRgb(day.Rows(), day.width, day.height, out.rgbDay, w, h)) {
             out.day.reset(new uint32_t[n]);
             RescaleImage(day.Rows(), day.width, day.height, PixelRows(out.day.get(), w), w, h);

@@ -169,7 +169,7 @@ public:
 
 private:
     friend bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgbRows& out, int width,
-                             int height, size_t maxBytes);
+                             int height, size_t maxBytes, bool halfBeside);
     // Each colour's differences of one row from the row below, in whole
     // groups, and their widths; returns the row's pixels anded together.
     uint32_t Differences(const uint32_t* pixels, const uint32_t* below, std::vector<int8_t>& out,
@@ -222,6 +222,8 @@ bool RescalePacked(const BottomUpRows& src, int srcWidth, int srcHeight, PackedR
 // pixel it takes is not opaque.
 bool RescaleRgb(const BottomUpRows& src, int srcWidth, int srcHeight, RgbRows& out, int width, int height);
 // The same rescale into coded rows; false, with out left empty, when a pixel
-// it takes is not opaque or the rows would take more than maxBytes.
+// it takes is not opaque or the rows would take more than maxBytes. With
+// halfBeside, a helper codes the upper half of the rows where one is to be
+// had, giving the same rows.
 bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgbRows& out, int width, int height,
-                  size_t maxBytes);
+                  size_t maxBytes, bool halfBeside = false);

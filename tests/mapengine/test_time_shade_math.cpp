@@ -500,15 +500,39 @@ TEST(TimeShadeMath, CodedRescaleIsThePlainOneWithinItsLimit)
         coded.Decode(r, row.data());
         ASSERT_TRUE(std::equal(row.begin(), row.begin() + w, plain.begin() + static_cast<ptrdiff_t>(r) * w)) << r;
     }
+    // The upper half coded beside gives the same rows, odd or even in number.
+    for (const int rows : {h, h - 1}) {
+        CodedRgbRows alone, beside;
+        ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, alone, w, rows, plain.size() * 3));
+        ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, beside, w, rows, plain.size() * 3, true));
+        ASSERT_EQ(beside.Rows(), rows);
+        EXPECT_EQ(beside.Bytes(), alone.Bytes());
+        std::vector<uint32_t> a(alone.RowBufferSize()), b(beside.RowBufferSize());
+        for (int r = 0; r < rows; ++r) {
+            alone.Decode(r, a.data());
+            beside.Decode(r, b.data());
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + w, b.begin())) << rows << " rows, row " << r;
+        }
+    }
     // Counted as it keeps them.
     const size_t bytes = coded.Bytes();
-    EXPECT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, bytes));
-    EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, bytes - 1));
-    EXPECT_EQ(coded.Rows(), 0);
+    for (const bool beside : {false, true}) {
+        EXPECT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, bytes, beside));
+        EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, bytes - 1, beside));
+        EXPECT_EQ(coded.Rows(), 0);
+    }
     ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3));
     // A pixel the rescale takes (the first of the last row it takes) not
-    // opaque.
-    src[static_cast<size_t>((h - 1) * sh / h) * sw] = 0x7F112233u;
+    // opaque, in either half.
+    const size_t last = static_cast<size_t>((h - 1) * sh / h) * sw;
+    const uint32_t opaque = src[last];
+    src[last] = 0x7F112233u;
     EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3));
+    EXPECT_EQ(coded.Rows(), 0);
+    EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3, true));
+    EXPECT_EQ(coded.Rows(), 0);
+    src[last] = opaque;
+    src[0] = 0x7F112233u;
+    EXPECT_FALSE(RescaleCoded(Rows(src, sw), sw, sh, coded, w, h, plain.size() * 3, true));
     EXPECT_EQ(coded.Rows(), 0);
 }
