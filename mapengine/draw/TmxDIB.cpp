@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/base/bitfields.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 #include "platform/base/image/image.h"
@@ -20,8 +21,8 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kMaxColours = 256;
 constexpr size_t kMaskBytes = 12;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+using plat::Le16;
+using plat::Le32;
 
 // The 36 bytes of an info header after its size field.
 BITMAPINFOHEADER ParseInfoHeader(const uint8_t* p)

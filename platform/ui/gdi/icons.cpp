@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "platform/base/background.h"
+#include "platform/base/bitfields.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/image/image.h"
 #include "platform/base/resources.h"
@@ -17,9 +18,6 @@
 namespace plat {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -43,10 +41,10 @@ QImage PngImage(const uint8_t* p, size_t n)
 // whose fourth bytes are all clear, which leaves its shape to the mask.
 QImage TranslucentEntryImage(const uint8_t* p, size_t n)
 {
-    if (n < 40 || U32(p) != 40 || U16(p + 14) != 32 || U32(p + 16) != 0 || U32(p + 32) != 0)
+    if (n < 40 || Le32(p) != 40 || Le16(p + 14) != 32 || Le32(p + 16) != 0 || Le32(p + 32) != 0)
         return QImage();
-    const auto width = static_cast<int32_t>(U32(p + 4));
-    const auto rows = static_cast<int32_t>(U32(p + 8));  // the colour and the mask rows
+    const auto width = static_cast<int32_t>(Le32(p + 4));
+    const auto rows = static_cast<int32_t>(Le32(p + 8));  // the colour and the mask rows
     if (width <= 0 || width > 256 || rows <= 0 || rows % 2 != 0 || rows / 2 > 256)
         return QImage();
     const int height = rows / 2;
@@ -76,10 +74,10 @@ QImage EntryImage(const uint8_t* p, size_t n)
     if (!translucent.isNull())
         return translucent;
     // A bitmap entry's header counts the colour and the mask rows together.
-    if (n < 40 || U32(p) != 40)
+    if (n < 40 || Le32(p) != 40)
         return QImage();
     std::vector<uint8_t> copy(p, p + n);
-    const int32_t h = static_cast<int32_t>(U32(p + 8));
+    const int32_t h = static_cast<int32_t>(Le32(p + 8));
     const int32_t half = h / 2;
     std::memcpy(copy.data() + 8, &half, 4);
     return PackedDibToImage(copy.data(), copy.size());
@@ -90,15 +88,15 @@ QImage EntryImage(const uint8_t* p, size_t n)
 std::vector<QImage> IcoImages(const uint8_t* data, size_t size)
 {
     std::vector<QImage> images;
-    if (!data || size < 6 || U16(data) != 0 || U16(data + 2) != 1)
+    if (!data || size < 6 || Le16(data) != 0 || Le16(data + 2) != 1)
         return images;
-    const size_t count = U16(data + 4);
+    const size_t count = Le16(data + 4);
     if (count == 0 || size < 6 + 16 * count)
         return images;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = data + 6 + 16 * i;
-        const size_t bytes = U32(e + 8);
-        const size_t offset = U32(e + 12);
+        const size_t bytes = Le32(e + 8);
+        const size_t offset = Le32(e + 12);
         if (offset > size || bytes > size - offset)
             continue;
         QImage img = EntryImage(data + offset, bytes);
