@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <climits>
+#include <string_view>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -53,13 +54,11 @@ constexpr Renamed kRenamed[] = {{"mpoly", "imw_p"}};
 // A defaults file is a few lines; anything this large is not one.
 constexpr uint64_t kMaxFileSize = 1 << 20;
 
-std::string KeyOf(const std::string& param)
-{
-    const size_t eq = param.find('=');
-    return eq == std::string::npos ? param : param.substr(0, eq);
-}
+// A view, not a copy: each word of a section is looked up among all the
+// parameters so far, and a long section would allocate at every look.
+std::string_view KeyOf(const std::string& param) { return std::string_view(param).substr(0, param.find('=')); }
 
-bool HasKey(const std::vector<std::string>& params, const std::string& key)
+bool HasKey(const std::vector<std::string>& params, std::string_view key)
 {
     for (const std::string& p : params)
         if (KeyOf(p) == key)
@@ -131,7 +130,7 @@ void ApplySection(const std::vector<std::string>& words, const std::string& name
         std::string word = words[i];
         if (word[0] == '+')
             word.erase(0, 1);
-        const std::string key = KeyOf(word);
+        const std::string_view key = KeyOf(word);
         if (key.empty() || HasKey(params, key))
             continue;
         // An ellipsoid default must not override a figure given otherwise.
