@@ -176,9 +176,9 @@ private:
                          std::vector<uint8_t>& widths) const;
     // The most bytes a row takes coded.
     size_t MostRowBytes() const;
-    // Writes the row coded at `at`, which has room for MostRowBytes() and 8
-    // bytes more, and returns the bytes it takes; all of its pixels anded
-    // together go to all.
+    // Writes the row coded at `at`, which has room for MostRowBytes() (or
+    // for the bytes the row takes and 8 more), and returns the bytes it
+    // takes; all of its pixels anded together go to all.
     size_t CodeRow(const uint32_t* pixels, const uint32_t* below, uint8_t* at, uint32_t* all = nullptr) const;
 
     int m_width = 0;
