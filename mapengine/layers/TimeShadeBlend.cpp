@@ -867,8 +867,9 @@ void CodedRgbRows::AddRow(const uint32_t* pixels, const uint32_t* below)
     // The spare bytes at the end become the new row's first.
     const size_t at = m_bytes.empty() ? 0 : m_bytes.size() - shadelanes::kCodedSpare;
     m_rowStart.push_back(static_cast<uint32_t>(at));
-    m_bytes.resize(at + CodedBytes(pixels, below) + shadelanes::kCodedSpare, 0);
-    CodeRow(pixels, below, m_bytes.data() + at);
+    m_bytes.resize(at + MostRowBytes(), 0);
+    m_bytes.resize(at + CodeRow(pixels, below, m_bytes.data() + at));
+    m_bytes.resize(m_bytes.size() + shadelanes::kCodedSpare, 0);
 }
 
 void CodedRgbRows::Decode(int r, uint32_t* buffer) const
