@@ -264,17 +264,20 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
     if (m_pMapEngine)
         m_ptAnchor = AnchorOf(*m_pMapEngine, m_dLongitude, m_dLatitude);
     m_rcBounds = RECT{0, 0, 0, 0};
-    DrawSymbol(dc, nullptr);
-    if (IsLabelDrawn())
-        DrawLabel(dc, nullptr);
+    CRgn outline;
+    DrawSymbol(dc, &outline);
+    if (IsLabelDrawn()) {
+        CRgn label;
+        DrawLabel(dc, &label);
+        outline.CombineRgn(outline, label, RGN_OR);
+    }
     if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & (GOF_REFRESH | GOF_DRAGGING)) && m_pMapEngine &&
         m_pMapEngine->Canvas().GetMaskDC())
         PaintMask(m_pMapEngine->Canvas().GetMaskDC());
     if ((m_dwFlags & GOF_SELECTED) && InDesignMode()) {
-        const CBrush black(RGB(0, 0, 0));
-        dc->FrameRect(m_rcSymbol, black);
-        if (IsLabelDrawn())
-            dc->FrameRect(m_rcLabel, black);
+        // One outline round symbol and label: where they overlap, neither's
+        // inner edge is drawn.
+        dc->FrameRgn(outline, CBrush(RGB(0, 0, 0)), 1, 1);
     }
     if (clip)
         dc->RestoreDC(-1);

@@ -259,6 +259,59 @@ TEST(SiteObject, YellowBoxWidensTheLabelByThree)
     EXPECT_EQ(rig.Px(l.left - 4, l.top + 1), kBlue);
 }
 
+TEST(SiteObject, SelectedInDesignModeIsFramedOnceRoundSymbolAndLabel)
+{
+    // The label overlaps the symbol (95..105 x 45..55) from (102, 53): the
+    // frame follows the outline of the two together, and the edges of each
+    // that lie inside the other stay as drawn.
+    struct Case {
+        const char* name;
+        int offsetX, offsetY;  // twips, 15 to a pixel
+    } const cases[] = {
+        {"overlapping down and right", 30, 45},
+        {"overlapping up and left", -150, -120},
+        {"apart", 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SiteRig rig;
+        rig.engine.m_bDesignMode = TRUE;
+        auto s = MakeSite(rig, "Frame", -80, 40);  // anchor (100, 50)
+        s->m_dwFlags |= GOF_COMPLETE;
+        s->m_nLabelOffsetX = c.offsetX;
+        s->m_nLabelOffsetY = c.offsetY;
+        s->Draw(&rig.dc);
+        const QImage unselected = rig.surface.copy();
+        rig.surface.fill(0xFF0000FFu);
+        s->m_dwFlags |= GOF_SELECTED;
+        s->Draw(&rig.dc);
+
+        const RECT sym = s->m_rcSymbol;
+        const RECT lab = s->m_rcLabel;
+        ASSERT_GT(RectWidth(lab), 0);
+        const auto inside = [&](int x, int y) {
+            return PtInRect(sym, POINT{x, y}) || PtInRect(lab, POINT{x, y});
+        };
+        // The first pixel that differs, or the count of the outline's.
+        const auto check = [&]() -> int {
+            int framed = 0;
+            for (int y = 0; y < 180; ++y)
+                for (int x = 0; x < 360; ++x) {
+                    const bool edge = inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) ||
+                                                       !inside(x, y - 1) || !inside(x, y + 1));
+                    const QRgb expected = edge ? 0x000000u : (unselected.pixel(x, y) & 0xFFFFFFu);
+                    if (rig.Px(x, y) != expected) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << (edge ? " of the outline" : " off it");
+                        return -1;
+                    }
+                    framed += edge;
+                }
+            return framed;
+        };
+        EXPECT_GT(check(), 0);
+    }
+}
+
 TEST(SiteObject, HitAndIntersectTestsCoverSymbolAndLabel)
 {
     SiteRig rig;
