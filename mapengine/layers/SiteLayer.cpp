@@ -392,6 +392,89 @@ void CSiteMapLayer::LayOutDefinitionSites(CDC* dc)
     }
 }
 
+namespace {
+
+// The labels placed so far, filed by the cells of the client area they
+// cover, so that a place is tried against its neighbours only rather than
+// against every label: a document may hold thousands of sites, laid out
+// again at each paint.
+class PlacedLabels {
+public:
+    explicit PlacedLabels(const RECT& client, size_t count) : m_client(client), m_seen(count, 0)
+    {
+        const int64_t w = std::max<int64_t>(1, int64_t{client.right} - client.left);
+        const int64_t h = std::max<int64_t>(1, int64_t{client.bottom} - client.top);
+        // About a label's size; coarser on a client so large that the
+        // cells would be too many.
+        m_cell = static_cast<int>(std::max<int64_t>({32, (w + 1023) / 1024, (h + 1023) / 1024}));
+        m_columns = static_cast<int>((w + m_cell - 1) / m_cell);
+        m_rows = static_cast<int>((h + m_cell - 1) / m_cell);
+        m_cells.resize(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows));
+    }
+    void Add(size_t index, const RECT& rc)
+    {
+        ForCells(rc, [&](std::vector<size_t>& cell) {
+            cell.push_back(index);
+            return true;
+        });
+    }
+    void Remove(size_t index, const RECT& rc)
+    {
+        ForCells(rc, [&](std::vector<size_t>& cell) {
+            cell.erase(std::remove(cell.begin(), cell.end(), index), cell.end());
+            return true;
+        });
+    }
+    // Calls found(j) once for each filed label j that meets rc, until it
+    // returns false; labels is where each one's rectangle is read.
+    template <typename Found>
+    void Meeting(const RECT& rc, const std::vector<CSiteMapLayer::LabelRequest>& labels, Found found)
+    {
+        ++m_stamp;
+        ForCells(rc, [&](std::vector<size_t>& cell) {
+            for (size_t j : cell) {
+                if (m_seen[j] == m_stamp)
+                    continue;
+                m_seen[j] = m_stamp;
+                RECT common;
+                if (IntersectRect(common, rc, labels[j].label) && !found(j))
+                    return false;
+            }
+            return true;
+        });
+    }
+
+private:
+    template <typename Visit>
+    void ForCells(const RECT& rc, Visit visit)
+    {
+        if (rc.right <= rc.left || rc.bottom <= rc.top)
+            return;  // meets nothing
+        const auto column = [&](LONG x) {
+            return static_cast<int>(std::clamp<int64_t>((int64_t{x} - m_client.left) / m_cell, 0, m_columns - 1));
+        };
+        const auto row = [&](LONG y) {
+            return static_cast<int>(std::clamp<int64_t>((int64_t{y} - m_client.top) / m_cell, 0, m_rows - 1));
+        };
+        const int right = column(rc.right - 1);
+        const int bottom = row(rc.bottom - 1);
+        for (int y = row(rc.top); y <= bottom; ++y)
+            for (int x = column(rc.left); x <= right; ++x)
+                if (!visit(m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_columns) + static_cast<size_t>(x)]))
+                    return;
+    }
+
+    RECT m_client;
+    int m_cell = 32;
+    int m_columns = 1;
+    int m_rows = 1;
+    std::vector<std::vector<size_t>> m_cells;
+    std::vector<uint32_t> m_seen;
+    uint32_t m_stamp = 0;
+};
+
+}  // namespace
+
 void CSiteMapLayer::PlaceLabels(const QImage* mask, const RECT& client, std::vector<LabelRequest>& requests)
 {
     const size_t n = requests.size();
@@ -406,16 +489,17 @@ void CSiteMapLayer::PlaceLabels(const QImage* mask, const RECT& client, std::vec
         r.label = places[kLabelPlaces - 1];
         r.placed = false;
     }
-    const auto meets = [](const RECT& a, const RECT& b) {
-        RECT common;
-        return IntersectRect(common, a, b) != FALSE;
-    };
+    // Only placed labels are filed, each inside the client area (a free
+    // place lies there).
+    PlacedLabels placed(client, n);
     // Whether rc meets the label of a placed request other than those named.
     const auto clashes = [&](const RECT& rc, size_t skip1, size_t skip2) {
-        for (size_t j = 0; j < n; ++j)
-            if (j != skip1 && j != skip2 && requests[j].placed && meets(rc, requests[j].label))
-                return true;
-        return false;
+        bool clash = false;
+        placed.Meeting(rc, requests, [&](size_t j) {
+            clash = j != skip1 && j != skip2;
+            return !clash;
+        });
+        return clash;
     };
     for (size_t i = 0; i < n; ++i) {
         LabelRequest& r = requests[i];
@@ -426,31 +510,35 @@ void CSiteMapLayer::PlaceLabels(const QImage* mask, const RECT& client, std::vec
                 break;
             }
         }
-        if (r.placed)
-            continue;
-        // No place is free: one that only a single earlier label is on is
-        // taken when that label can move to another of its free places.
-        for (const RECT& rc : free[i]) {
-            size_t blocker = n;
-            int count = 0;
-            for (size_t j = 0; j < i; ++j)
-                if (requests[j].placed && meets(rc, requests[j].label)) {
+        if (!r.placed) {
+            // No place is free: one that only a single earlier label is on
+            // is taken when that label can move to another of its free places.
+            for (const RECT& rc : free[i]) {
+                size_t blocker = n;
+                int count = 0;
+                placed.Meeting(rc, requests, [&](size_t j) {
                     blocker = j;
-                    ++count;
+                    return ++count < 2;
+                });
+                if (count != 1)
+                    continue;
+                for (const RECT& other : free[blocker]) {
+                    RECT common;
+                    if (!IntersectRect(common, other, rc) && !clashes(other, blocker, i)) {
+                        placed.Remove(blocker, requests[blocker].label);
+                        requests[blocker].label = other;
+                        placed.Add(blocker, other);
+                        r.label = rc;
+                        r.placed = true;
+                        break;
+                    }
                 }
-            if (count != 1)
-                continue;
-            for (const RECT& other : free[blocker]) {
-                if (!meets(other, rc) && !clashes(other, blocker, i)) {
-                    requests[blocker].label = other;
-                    r.label = rc;
-                    r.placed = true;
+                if (r.placed)
                     break;
-                }
             }
-            if (r.placed)
-                break;
         }
+        if (r.placed)
+            placed.Add(i, r.label);
     }
 }
 

@@ -242,3 +242,131 @@ TEST(SiteLabels, ALabelWithNoPlaceIsNotDrawnButItsDotIs)
     EXPECT_FALSE(untouched(s->m_rcLabel));
     EXPECT_EQ(s->m_rcLabel.left, a.x - e.cx - 4);
 }
+
+namespace {
+
+// The placement as first written, every label against every other: the
+// reference the filed placement must give the same places as.
+void PlaceEveryPair(const QImage* mask, const RECT& client, std::vector<CSiteMapLayer::LabelRequest>& requests)
+{
+    const size_t n = requests.size();
+    std::vector<std::vector<RECT>> free(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto& r = requests[i];
+        const auto places = CSiteMapLayer::LabelPlaces(r.extent, r.anchor);
+        for (const RECT& rc : places)
+            if (!CSiteMapLayer::IsSpaceTaken(mask, client, rc))
+                free[i].push_back(rc);
+        r.label = places[kLabelPlaces - 1];
+        r.placed = false;
+    }
+    const auto clashes = [&](const RECT& rc, size_t skip1, size_t skip2) {
+        for (size_t j = 0; j < n; ++j)
+            if (j != skip1 && j != skip2 && requests[j].placed && Meet(rc, requests[j].label))
+                return true;
+        return false;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        auto& r = requests[i];
+        for (const RECT& rc : free[i])
+            if (!clashes(rc, i, i)) {
+                r.label = rc;
+                r.placed = true;
+                break;
+            }
+        for (size_t k = 0; !r.placed && k < free[i].size(); ++k) {
+            const RECT& rc = free[i][k];
+            size_t blocker = n;
+            int count = 0;
+            for (size_t j = 0; j < i; ++j)
+                if (requests[j].placed && Meet(rc, requests[j].label)) {
+                    blocker = j;
+                    ++count;
+                }
+            if (count != 1)
+                continue;
+            for (const RECT& other : free[blocker])
+                if (!Meet(other, rc) && !clashes(other, blocker, i)) {
+                    requests[blocker].label = other;
+                    r.label = rc;
+                    r.placed = true;
+                    break;
+                }
+        }
+    }
+}
+
+struct Lcg {
+    uint32_t state;
+    int Next(int lo, int hi)  // lo..hi-1
+    {
+        state = state * 1664525u + 1013904223u;
+        return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo));
+    }
+};
+
+}  // namespace
+
+TEST(SiteLabels, FiledPlacementGivesThePlacesOfEveryPairCompared)
+{
+    struct Case {
+        const char* what;
+        RECT client;
+        int count;
+        int widest;  // label widths 0..widest-1
+        int spread;  // anchors within this of the client's middle; 0: anywhere
+        int maskBlocks;
+        bool mask;
+    } const cases[] = {
+        {"sparse, no mask", {0, 0, 1080, 540}, 60, 80, 0, 0, false},
+        {"crowded world", {0, 0, 720, 360}, 800, 90, 0, 40, true},
+        {"one crowded spot", {0, 0, 400, 300}, 300, 40, 30, 0, true},
+        {"labels wider than the cells, offset client", {-200, 50, 900, 650}, 400, 300, 0, 20, true},
+        {"labels of no size among others", {0, 0, 300, 200}, 200, 3, 0, 5, true},
+        {"narrow client", {0, 0, 40, 2000}, 300, 30, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            Lcg rng{seed * 7919u};
+            const int w = c.client.right - c.client.left;
+            const int h = c.client.bottom - c.client.top;
+            QImage mask(w + std::max(0, int(c.client.left)), h + std::max(0, int(c.client.top)),
+                        QImage::Format_RGB32);
+            mask.fill(0xFF000000u);
+            for (int b = 0; b < c.maskBlocks; ++b) {
+                const int x = rng.Next(0, mask.width());
+                const int y = rng.Next(0, mask.height());
+                for (int yy = y; yy < std::min(mask.height(), y + rng.Next(1, 40)); ++yy)
+                    for (int xx = x; xx < std::min(mask.width(), x + 30); ++xx)
+                        mask.setPixel(xx, yy, 0xFFFFFFFFu);
+            }
+            std::vector<CSiteMapLayer::LabelRequest> requests(static_cast<size_t>(c.count));
+            for (auto& r : requests) {
+                if (c.spread) {
+                    r.anchor = POINT{c.client.left + w / 2 + rng.Next(-c.spread, c.spread),
+                                     c.client.top + h / 2 + rng.Next(-c.spread, c.spread)};
+                } else {
+                    r.anchor = POINT{rng.Next(c.client.left - 20, c.client.right + 20),
+                                     rng.Next(c.client.top - 20, c.client.bottom + 20)};
+                }
+                r.extent = SIZE{rng.Next(0, c.widest), rng.Next(0, 2) ? 13 : rng.Next(0, 20)};
+            }
+            std::vector<CSiteMapLayer::LabelRequest> expected = requests;
+            PlaceEveryPair(c.mask ? &mask : nullptr, c.client, expected);
+            CSiteMapLayer::PlaceLabels(c.mask ? &mask : nullptr, c.client, requests);
+            size_t placed = 0;
+            for (size_t i = 0; i < requests.size(); ++i) {
+                ASSERT_EQ(requests[i].placed, expected[i].placed) << "label " << i;
+                ASSERT_TRUE(EqualRect(requests[i].label, expected[i].label))
+                    << "label " << i << ": " << Show(requests[i].label) << " for " << Show(expected[i].label);
+                placed += requests[i].placed;
+            }
+            // The fixture tries both outcomes.
+            EXPECT_GT(placed, 0u);
+            if (c.count > 100) {
+                EXPECT_LT(placed, requests.size());
+            }
+        }
+    }
+}
