@@ -332,14 +332,7 @@ void CClocksTray::ApplyClockSettings(const ClockFaceSettings* settings, BOOL all
             NotifyClockChanged(c.get());
         }
     }
-    CDC measure;
-    LONG widest = 0;
-    for (auto& c : m_clocks) {
-        RECT s{};
-        c->CalcSize(&measure, &s);
-        widest = std::max(widest, Width(s));
-    }
-    m_nSlotWidth = SlotWidthFor(widest);
+    m_nSlotWidth = SlotWidthFor(WidestClock());
     LayOutRow();
     m_nContentRight = m_rcContent.right;
     m_nScrollOffset = 0;
@@ -362,6 +355,18 @@ void CClocksTray::LayOutRow()
     m_nScrollStep = m_nSlotWidth;
 }
 
+int CClocksTray::WidestClock()
+{
+    CDC measure;
+    LONG widest = 0;
+    for (auto& c : m_clocks) {
+        RECT s{};
+        c->CalcSize(&measure, &s);
+        widest = std::max(widest, Width(s));
+    }
+    return static_cast<int>(widest);
+}
+
 void CClocksTray::FitSlotsTo(int index)
 {
     CClock* grown = GetClock(index);
@@ -377,12 +382,7 @@ void CClocksTray::FitSlotsTo(int index)
         grown->SetRect(RECT{slot.left, slot.top, slot.right, s.bottom});
         return;
     }
-    LONG widest = 0;
-    for (auto& c : m_clocks) {
-        c->CalcSize(&measure, &s);
-        widest = std::max(widest, Width(s));
-    }
-    m_nSlotWidth = std::max(m_nSlotWidth, SlotWidthFor(widest));
+    m_nSlotWidth = std::max(m_nSlotWidth, SlotWidthFor(WidestClock()));
     LayOutRow();
     const LONG overflow = std::max<LONG>(0, m_rcContent.right - width());
     m_nScrollOffset = -static_cast<int>(std::min<LONG>(static_cast<LONG>(index) * m_nSlotWidth, overflow));

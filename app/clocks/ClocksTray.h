@@ -150,6 +150,9 @@ private:
     // Slot i is {i x slot width, 0, (i + 1) x slot width, the clock's own
     // height}: the faces share their top whatever the captions below them.
     void LayOutRow();
+    // The width of the widest clock as measured now (which lays each clock
+    // out at the origin).
+    int WidestClock();
     // A clock whose caption grew past its slot (a longer city name) would
     // show it cut at both ends: the row is laid out again at slots as wide
     // as its widest clock, scrolled to keep that clock in view.
