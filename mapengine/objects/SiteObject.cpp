@@ -264,19 +264,22 @@ void CSiteObject::Draw(CDC* dc, const RECT* clip)
     if (m_pMapEngine)
         m_ptAnchor = AnchorOf(*m_pMapEngine, m_dLongitude, m_dLatitude);
     m_rcBounds = RECT{0, 0, 0, 0};
-    CRgn outline;
-    DrawSymbol(dc, &outline);
-    if (IsLabelDrawn()) {
-        CRgn label;
-        DrawLabel(dc, &label);
-        outline.CombineRgn(outline, label, RGN_OR);
-    }
+    DrawSymbol(dc, nullptr);
+    const bool label = IsLabelDrawn();
+    if (label)
+        DrawLabel(dc, nullptr);
     if ((m_dwFlags & GOF_MASK) && !(m_dwFlags & (GOF_REFRESH | GOF_DRAGGING)) && m_pMapEngine &&
         m_pMapEngine->Canvas().GetMaskDC())
         PaintMask(m_pMapEngine->Canvas().GetMaskDC());
     if ((m_dwFlags & GOF_SELECTED) && InDesignMode()) {
         // One outline round symbol and label: where they overlap, neither's
-        // inner edge is drawn.
+        // inner edge is drawn. Made only here, not at every site's drawing.
+        CRgn outline, labelArea;
+        outline.CreateRectRgnIndirect(m_rcSymbol);
+        if (label) {
+            labelArea.CreateRectRgnIndirect(m_rcLabel);
+            outline.CombineRgn(outline, labelArea, RGN_OR);
+        }
         dc->FrameRgn(outline, CBrush(RGB(0, 0, 0)), 1, 1);
     }
     if (clip)
