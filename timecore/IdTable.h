@@ -2,11 +2,13 @@
 // table stream: next id, record count, records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/archive.h"
 #include "platform/base/resources.h"
@@ -22,26 +24,42 @@ uint8_t UserFlagOf(const T&)
 template <class T>
 class CIdTable {
 public:
-    using Map = std::map<int32_t, std::unique_ptr<T>>;
+    // Id and record, in ascending id order. A sorted array rather than a
+    // tree: the tables are read once, in id order, and then only looked up,
+    // and a node per record would cost four times the array's memory.
+    using Entry = std::pair<int32_t, std::unique_ptr<T>>;
+    using Map = std::vector<Entry>;
 
     T* Lookup(int32_t id) const
     {
-        auto it = m_Map.find(id);
-        return it == m_Map.end() ? nullptr : it->second.get();
+        auto it = LowerBound(id);
+        return it != m_Map.end() && it->first == id ? it->second.get() : nullptr;
     }
     size_t GetCount() const { return m_Map.size(); }
     const Map& GetMap() const { return m_Map; }
-    int32_t GetHighestId() const { return m_Map.empty() ? 0 : m_Map.rbegin()->first; }
+    int32_t GetHighestId() const { return m_Map.empty() ? 0 : m_Map.back().first; }
 
     // Adds a record; one with the same id is destroyed and replaced.
     T* Add(std::unique_ptr<T> record)
     {
         const int32_t id = record->m_nId;
-        auto& slot = m_Map[id];
-        slot = std::move(record);
-        return slot.get();
+        T* added = record.get();
+        if (m_Map.empty() || m_Map.back().first < id) {
+            m_Map.emplace_back(id, std::move(record));
+            return added;
+        }
+        auto it = m_Map.begin() + (LowerBound(id) - m_Map.cbegin());
+        if (it != m_Map.end() && it->first == id)
+            it->second = std::move(record);
+        else
+            m_Map.emplace(it, id, std::move(record));
+        return added;
     }
-    void RemoveAll() { m_Map.clear(); }
+    void RemoveAll()
+    {
+        m_Map.clear();
+        m_Map.shrink_to_fit();
+    }
 
     // Reads a table stream. Records read before a failure stay; the
     // archive's exception goes to the caller. taken, when given, sees each
@@ -76,7 +94,9 @@ public:
         if (count < 0)
             throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
         // Records are read one by one, so a count larger than the stream
-        // only reads to its end: nothing is allocated for it up front.
+        // only reads to its end: room is made up front for no more records
+        // than the stream has bytes left.
+        m_Map.reserve(m_Map.size() + std::min(static_cast<size_t>(count), ar.Remaining()));
         for (int32_t i = 0; i < count; ++i) {
             auto record = std::make_unique<T>();
             ar >> *record;
@@ -139,6 +159,12 @@ private:
     bool IsStored(const T& record) const
     {
         return m_bStoreAll || UserFlagOf(record) == m_bStoreFlag;
+    }
+
+    typename Map::const_iterator LowerBound(int32_t id) const
+    {
+        return std::lower_bound(m_Map.begin(), m_Map.end(), id,
+                                [](const Entry& entry, int32_t key) { return entry.first < key; });
     }
 
     Map m_Map;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -240,6 +242,59 @@ TEST(PlaceTables, ForEachStopsAfterTheFirstFalse)
     seen.clear();
     table.ForEach([&](CCity& c, void*) { seen.push_back(c.m_nId); return true; }, nullptr);
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 5, 9}));
+}
+
+// Adds in any order keep the table sorted and every record where it was;
+// each row is the ids added in turn, the last one added twice.
+TEST(PlaceTables, AddsInAnyOrderKeepIdsSortedAndRecordsInPlace)
+{
+    const std::vector<std::vector<int32_t>> orders = {
+        {1, 2, 3, 4},        // ascending, as the shipped tables are read
+        {4, 3, 2, 1},        // each before all the others
+        {5, 1, 9, 3, 7},     // between
+        {-2, 0, 2},          // ids below one
+        {INT32_MAX, 1, 50},  // the largest id first
+        {8},                 // one record replaced by itself
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        CCityTable table;
+        std::vector<std::pair<int32_t, const CCity*>> added;
+        for (int32_t id : order) {
+            auto city = std::make_unique<CCity>();
+            city->m_nId = id;
+            city->m_strName = "city " + std::to_string(id);
+            added.emplace_back(id, table.Add(std::move(city)));
+        }
+        // Replacing the last one leaves the rest where they were.
+        auto again = std::make_unique<CCity>();
+        again->m_nId = order.back();
+        again->m_strName = "again";
+        added.back().second = table.Add(std::move(again));
+
+        std::vector<int32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t> ids;
+        for (const auto& [id, city] : table.GetMap()) {
+            EXPECT_EQ(city->m_nId, id);
+            ids.push_back(id);
+        }
+        EXPECT_EQ(ids, sorted);
+        EXPECT_EQ(table.GetCount(), order.size());
+        EXPECT_EQ(table.GetHighestId(), sorted.back());
+        for (const auto& [id, city] : added) {
+            EXPECT_EQ(table.Lookup(id), city);
+            EXPECT_EQ(city->m_strName, id == order.back() ? "again" : "city " + std::to_string(id));
+        }
+        for (int32_t id : {sorted.front() - 1, sorted.back() == INT32_MAX ? 6 : sorted.back() + 1, 6})
+            if (!std::binary_search(sorted.begin(), sorted.end(), id)) {
+                EXPECT_EQ(table.Lookup(id), nullptr) << id;
+            }
+        table.RemoveAll();
+        EXPECT_EQ(table.GetCount(), 0u);
+        EXPECT_EQ(table.Lookup(sorted.front()), nullptr);
+        EXPECT_EQ(table.GetHighestId(), 0);
+    }
 }
 
 TEST(PlaceTables, HostileStreamsRaiseTheArchiveError)
