@@ -202,6 +202,35 @@ struct Iteration {
     }
 };
 
+Iteration MakeIteration(double T, double deltaT, const double ra[3], const double dec[3], double L, double phi)
+{
+    Iteration it{};
+    it.a2 = ra[1];
+    it.a1 = ra[1] + ReduceAngleSigned(ra[0] - ra[1]);
+    it.a3 = ra[1] + ReduceAngleSigned(ra[2] - ra[1]);
+    it.Theta0 = GreenwichSiderealTime(T);
+    it.dT = deltaT;
+    it.L = L;
+    it.sinPhi = std::sin(phi);
+    it.cosPhi = std::cos(phi);
+    it.dec = dec;
+    return it;
+}
+
+// The set that ends the light of the transit m0: the one before the next
+// lower culmination, past midnight where the sun sets late. found, the
+// day's set as the corrections gave it, is kept when it is that one. Not a
+// number when the body stays up through that culmination, or is down at m0.
+double SetEndingTheDay(const Iteration& it, double m0, double found)
+{
+    const double after = it.LowerCulmination(m0 + 0.5);
+    if (!it.Above(m0) || it.Above(after))
+        return kNone;
+    if (found > m0 && found < after && it.SetsAt(found))
+        return found;
+    return it.Crossing(m0, after);
+}
+
 // The last millisecond of a day, in hours.
 constexpr double kLastMoment = 24.0 - 1.0 / 3600000.0;
 
@@ -232,17 +261,7 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
                            const double* h0, int count, double L, double phi,
                            double* rise, double* transit, double* set, DWORD* flags, double* unwrapped)
 {
-    Iteration it{};
-    it.a2 = ra[1];
-    it.a1 = ra[1] + ReduceAngleSigned(ra[0] - ra[1]);
-    it.a3 = ra[1] + ReduceAngleSigned(ra[2] - ra[1]);
-    it.Theta0 = GreenwichSiderealTime(T);
-    it.dT = deltaT;
-    it.L = L;
-    it.sinPhi = std::sin(phi);
-    it.cosPhi = std::cos(phi);
-    it.dec = dec;
-
+    Iteration it = MakeIteration(T, deltaT, ra, dec, L, phi);
     double m0 = (it.a2 + L - it.Theta0) / TWO_PI;
     for (int k = 0; k < count; ++k) {
         flags[k] = 0;
@@ -312,6 +331,24 @@ CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, doub
     double rise, transit, set, unwrapped[2] = {};
     IterateRiseTransitSet(p.Tut, p.dT, p.ra, p.dec, &h0, 1, -longitude * DEG_TO_RAD,
                           latitude * DEG_TO_RAD, &rise, &transit, &set, flags, unwrapped);
+    if (kind == RISESET_SUN && event == RISESET_SET && !(*flags & RISESET_ALWAYS_BELOW)) {
+        // The sunset shown beside a sunrise ends that sunrise's light, also
+        // where it falls after midnight; the date's own set after midnight
+        // ended the day before's. Near the midnight sun a date has none of
+        // its own, or two, and the day that begins it has no set at all.
+        Iteration it = MakeIteration(p.Tut, p.dT, p.ra, p.dec, -longitude * DEG_TO_RAD, latitude * DEG_TO_RAD);
+        it.h0 = h0;
+        const double m = SetEndingTheDay(it, transit / TWO_PI, unwrapped[1]);
+        if (std::isfinite(m)) {
+            // A day up from its start has no rise of its own.
+            *flags = *flags & RISESET_ALWAYS_ABOVE ? RISESET_NO_RISE : *flags & ~RISESET_NO_SET;
+            unwrapped[1] = m;
+            set = TWO_PI * (m >= 1.0 ? m - 1.0 : m);
+        } else if (!(*flags & RISESET_ALWAYS_ABOVE)) {
+            *flags |= RISESET_NO_SET;
+            unwrapped[1] = kNone;
+        }
+    }
     CTimePoint result = p.midnight;
     if (dayFraction)
         *dayFraction = event == RISESET_RISE ? unwrapped[0] : event == RISESET_SET ? unwrapped[1] : transit / TWO_PI;

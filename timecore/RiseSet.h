@@ -62,7 +62,11 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
 // positive. Returns that date with the event's time of day, or the date at
 // 00:00 when there is no time to show (a moonrise or moonset that falls on
 // another date has RISESET_NOT_ON_DATE). dayFraction, when given, gets the
-// event in days from the local midnight, not wrapped into the day.
+// event in days from the local midnight, not wrapped into the day. The
+// sunset is the one ending the light of the date's sunrise, past midnight
+// where the sun sets late; a date up from its start gets RISESET_NO_RISE
+// with the set that ends it, one that the sun rises on and stays up through
+// RISESET_NO_SET.
 CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, double latitude,
                             double longitude, int kind, int event, DWORD* flags,
                             double* dayFraction = nullptr);

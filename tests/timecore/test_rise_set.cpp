@@ -316,6 +316,95 @@ TEST(RiseSet, MoonNearTheCircumpolarEdgeAgainstAnIndependentEphemeris)
     }
 }
 
+TEST(RiseSet, SunsetEndsTheLightOfTheDaysSunrise)
+{
+    // Near the midnight sun the sun sets after midnight: the sunset given
+    // with a date's sunrise is the one ending that light, on the next date,
+    // not the date's own set after midnight, which ended the day before's.
+    // It used to be given on both days (00:03 at Tromso on 16 and 17 May
+    // 2026), and the day's own set was taken on the first day of sets
+    // after the midnight sun. Times from the standard solar formulas,
+    // sampled minute by minute; past 1440 they fall on the next date.
+    struct Row {
+        const char* place;
+        double latitude, longitude;
+        int offset, year, month, day;
+        DWORD flags;
+        double set;  // minutes after the date's midnight; -1 none
+    };
+    const Row rows[] = {
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 5, 15, 0, 1428.0},
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 5, 16, 0, 1443.0},
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 5, 17, 0, 1469.0},
+        // It rises at 00:51 and stays up: no set ends that light.
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 5, 18, RISESET_NO_SET | RISESET_NOT_ON_DATE, -1.0},
+        // Up all day, down at last at 00:37.
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 7, 25, RISESET_NO_RISE, 1477.0},
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 7, 26, 0, 1453.0},
+        // Two sets on the date (00:13 and 23:59): the second ends its light.
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 7, 27, 0, 1439.0},
+        {"Longyearbyen", 78.2232, 15.6267, 120, 2026, 4, 17, 0, 1452.0},
+        {"Longyearbyen", 78.2232, 15.6267, 120, 2026, 4, 18, RISESET_NO_SET | RISESET_NOT_ON_DATE, -1.0},
+        {"Longyearbyen", 78.2232, 15.6267, 120, 2026, 8, 24, RISESET_NO_RISE, 1469.0},
+        {"Longyearbyen", 78.2232, 15.6267, 120, 2026, 8, 25, 0, 1436.0},
+        {"McMurdo", -77.8419, 166.6863, 780, 2026, 2, 19, RISESET_NO_RISE, 1529.0},
+        {"McMurdo", -77.8419, 166.6863, 780, 2026, 2, 20, 0, 1499.0},
+        {"McMurdo", -77.8419, 166.6863, 780, 2026, 2, 24, 0, 1433.0},
+        {"McMurdo", -77.8419, 166.6863, 780, 2026, 10, 22, 0, 1498.0},
+        {"McMurdo", -77.8419, 166.6863, 780, 2026, 10, 23, RISESET_NO_SET | RISESET_NOT_ON_DATE, -1.0},
+        {"Anadyr", 64.7337, 177.5089, 720, 2026, 6, 21, 0, 1383.0},
+    };
+    for (const Row& r : rows) {
+        const std::string name = PlaceAndDate(r.place, r.year, r.month, r.day);
+        const CTimePoint local = LocalDate(r.year, r.month, r.day);
+        DWORD flags = 0xFF;
+        double days = 0.0;
+        const CTimePoint t =
+            ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, RISESET_SUN, RISESET_SET, &flags, &days);
+        EXPECT_EQ(flags, r.flags) << name;
+        if (r.set < 0.0) {
+            EXPECT_EQ(t, LocalDate(r.year, r.month, r.day, 0, 0)) << name;
+            continue;
+        }
+        EXPECT_TRUE(SameDate(t, local)) << name;
+        EXPECT_NEAR(MinutesOfDay(t), std::fmod(r.set, 1440.0), 2.0) << name;
+        EXPECT_NEAR(days * 1440.0, r.set, 2.0) << name;
+    }
+
+    // Day after day through the first and last sets of the midnight sun,
+    // each set is given once, with the sunrise before it.
+    struct Span {
+        const char* place;
+        double latitude, longitude;
+        int offset, year, month, day, count;
+    };
+    const Span spans[] = {
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 5, 10, 12},
+        {"Tromso", 69.6492, 18.9553, 120, 2026, 7, 20, 17},
+        {"McMurdo", -77.8419, 166.6863, 780, 2026, 2, 14, 14},
+    };
+    for (const Span& s : spans) {
+        double last = -1e9;
+        for (int i = 0; i < s.count; ++i) {
+            const CTimePoint local = LocalDate(s.year, s.month, s.day) + CTimeInterval(i, 0, 0, 0, 0);
+            const std::string name = PlaceAndDate(s.place, s.year, s.month, s.day + i);
+            DWORD riseFlags = 0, setFlags = 0;
+            double riseDays = 0.0, setDays = 0.0;
+            ComputeRiseSetAt(local, s.offset, s.latitude, s.longitude, RISESET_SUN, RISESET_RISE, &riseFlags, &riseDays);
+            ComputeRiseSetAt(local, s.offset, s.latitude, s.longitude, RISESET_SUN, RISESET_SET, &setFlags, &setDays);
+            if (setFlags & (RISESET_NO_SET | RISESET_ALWAYS_ABOVE))
+                continue;
+            const double at = i + setDays;
+            EXPECT_GT(at - last, 0.5) << name;
+            last = at;
+            if (!(riseFlags & (RISESET_NO_RISE | RISESET_ALWAYS_ABOVE))) {
+                EXPECT_LT(riseDays, setDays) << name;
+                EXPECT_LT(setDays - riseDays, 1.0) << name;
+            }
+        }
+    }
+}
+
 TEST(RiseSet, LondonInLateJuneHasNoAstronomicalNight)
 {
     DWORD flags[4];
