@@ -603,11 +603,15 @@ BOOL CChronovistaCtrl::LoadDatabases()
     return TRUE;
 }
 
-std::string CChronovistaCtrl::GetUserCityPath() const { return plat::UserDataDir() + "/" + kUserCityFile; }
+std::string CChronovistaCtrl::GetUserCityPath() const { return plat::UserDataFile(kUserCityFile); }
 
 void CChronovistaCtrl::LoadUserCities()
 {
     const std::string path = GetUserCityPath();
+    if (path.empty()) {
+        m_nUserCitiesRead = m_Places.UserCityCount();
+        return;
+    }
     try {
         m_Places.LoadUserCities(path);
     } catch (const CException&) {
@@ -631,6 +635,8 @@ void CChronovistaCtrl::LoadUserCities()
 void CChronovistaCtrl::SaveUserCities()
 {
     const std::string path = GetUserCityPath();
+    if (path.empty())
+        return;  // said once, when the folder was refused
     // A damaged file that could not be kept aside is never overwritten;
     // once the user has moved it away, saving goes on.
     struct stat st {};

@@ -31,7 +31,7 @@ DWORD JulianDayNumber(const CTimePoint& t) { return static_cast<DWORD>(TruncToIn
 
 }  // namespace
 
-std::string CMainDialog::BannerCachePath() { return plat::UserDataDir() + "/" + plat::LoadString(kStringBannerCache); }
+std::string CMainDialog::BannerCachePath() { return plat::UserDataFile(plat::LoadString(kStringBannerCache)); }
 
 void CMainDialog::SetUpBanner()
 {
@@ -40,9 +40,12 @@ void CMainDialog::SetUpBanner()
     m_nBannerStartDay = JulianDayNumber(CTimePoint::GetCurrentTime());
     // A download cut short by the end of the program leaves its part, and
     // one killed while saving it the part's temporary.
-    const std::string part = BannerCachePath() + ".part";
-    ::unlink(part.c_str());
-    plat::RemoveStaleTemporaries(part);
+    const std::string cache = BannerCachePath();
+    if (!cache.empty()) {
+        const std::string part = cache + ".part";
+        ::unlink(part.c_str());
+        plat::RemoveStaleTemporaries(part);
+    }
     ParseBannerConfig();
     RefreshBanner(TRUE);
     ReadInfoFile();
@@ -147,6 +150,8 @@ void CMainDialog::RefreshBanner(BOOL atStartUp)
     if (BannerFetchRunning())
         return;
     const std::string cache = BannerCachePath();
+    if (cache.empty())
+        return;  // no folder of this user's own to keep it in
     CFileStatus status;
     const bool exists = CFile::GetStatus(cache, status);
     // A cache that did not decode at the start is fetched like a missing one.
@@ -187,7 +192,9 @@ void CMainDialog::ReadInfoFile()
     const std::string& name = m_banner.m_strInfoFile;
     if (name.empty() || !m_control)
         return;
-    const std::string path = name[0] == '/' ? name : plat::UserDataDir() + "/" + name;
+    const std::string path = name[0] == '/' ? name : plat::UserDataFile(name);
+    if (path.empty())
+        return;
     try {
         CFile file;
         if (!file.Open(path, CFile::modeRead) || file.GetLength() > kMaxInfoFileBytes)

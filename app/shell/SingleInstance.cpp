@@ -177,7 +177,11 @@ std::string CSingleInstance::DefaultFolder()
     return "/tmp/Orvandel-Chronovista-" + std::to_string(::geteuid());
 }
 
-std::string CSingleInstance::StartTurnPath() { return plat::ConfigDir(false) + "/start.lock"; }
+std::string CSingleInstance::StartTurnPath()
+{
+    const std::string config = plat::ConfigDir(false);
+    return config.empty() ? std::string() : config + "/start.lock";
+}
 
 std::string CSingleInstance::StartTurnName(const std::string& folder)
 {
@@ -194,10 +198,8 @@ std::string CSingleInstance::StartTurnName(const std::string& folder)
 
 namespace {
 
-bool IsOwnFolder(const std::string& path, struct stat* st)
-{
-    return ::lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode) && st->st_uid == ::geteuid();
-}
+using plat::IsOwnFolder;
+using plat::IsPrivateFolder;
 
 // Whether others may make or remove names in the folder (/tmp).
 bool OpenToOthers(const std::string& folder)
@@ -277,12 +279,6 @@ bool WaitForTurn(Try tryOnce)
     }
 }
 
-bool IsPrivateFolder(const std::string& path)
-{
-    struct stat st{};
-    return IsOwnFolder(path, &st) && (st.st_mode & 022) == 0;
-}
-
 // The turn of starts that choose their folder in one open to all: a lock
 // in this user's own configuration folder, as a lock in the open folder
 // itself could be taken by anyone. Without a configuration folder of one's
@@ -294,11 +290,10 @@ public:
     explicit StartTurn(const std::string& folder)
     {
         const std::string path = CSingleInstance::StartTurnPath();
-        const std::string configFolder = plat::FolderOf(path);
-        plat::MakeDirs(configFolder, 0700);
         // Only this user's own file in a folder nobody else writes in:
         // whoever could plant the file could hold its lock against us.
-        if (IsPrivateFolder(configFolder)) {
+        const std::string configFolder = path.empty() ? std::string() : plat::ConfigDir(true);
+        if (!configFolder.empty() && configFolder == plat::FolderOf(path) && IsPrivateFolder(configFolder)) {
             m_held.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
             struct stat st{};
             if (m_held.fd >= 0 && ::fstat(m_held.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {

@@ -29,7 +29,7 @@ public:
     // $XDG_RUNTIME_DIR/Orvandel-Chronovista, else /tmp/Orvandel-Chronovista-<uid>.
     static std::string DefaultFolder();
     // Where starts whose folder stands in one open to all (/tmp) take turns
-    // to choose it: in this user's configuration folder.
+    // to choose it: in this user's configuration folder; empty without one.
     static std::string StartTurnPath();
     // Without a configuration folder of this user's own to hold that file
     // in (no home), the turn is this name in the abstract socket space,

@@ -150,8 +150,8 @@ void ApplySection(const std::vector<std::string>& words, const std::string& name
 
 std::string ProjDefaultsPath()
 {
-    const std::string user = plat::UserDataDir(false) + "/" + kFileName;
-    if (IsFile(user))
+    const std::string user = plat::UserDataFile(kFileName, false);
+    if (!user.empty() && IsFile(user))
         return user;
     const std::string dir = ProgramDir();
     if (!dir.empty() && IsFile(dir + "/" + kFileName))

@@ -7,7 +7,11 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <mutex>
+#include <set>
 #include <vector>
+
+#include "platform/base/stderrnote.h"
 
 namespace {
 
@@ -37,15 +41,64 @@ std::string XdgBase(const char* variable, const char* fallbackBelowHome)
     return base;
 }
 
-std::string ProgramDir(const char* variable, const char* fallbackBelowHome, bool create)
+// The first folder on the way to dir that another user could change: one
+// not owned by this user or the system, or one others may write in but
+// for a sticky one (/tmp), where only the owner of a name can move it;
+// from ownFrom on (the program's own folders) any that is not this user's
+// own and private. A link counts as the folder it leads to, when it is
+// this user's or the system's. Empty when there is none; folders not yet
+// there are made private when made.
+std::string FolderOthersControl(const std::string& dir, size_t ownFrom)
+{
+    const uid_t me = ::geteuid();
+    for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+        const std::string part = dir.substr(0, end);
+        struct stat st{};
+        if (::lstat(part.c_str(), &st) != 0)
+            return errno == ENOENT ? std::string() : part;
+        if (part.size() >= ownFrom) {
+            if (!plat::IsPrivateFolder(part))
+                return part;
+        } else {
+            const auto trusted = [me](const struct stat& s) { return s.st_uid == me || s.st_uid == 0; };
+            if (S_ISLNK(st.st_mode) && (!trusted(st) || ::stat(part.c_str(), &st) != 0))
+                return part;
+            if (!S_ISDIR(st.st_mode) || !trusted(st) || ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0))
+                return part;
+        }
+        if (end == std::string::npos)
+            return std::string();
+    }
+}
+
+// Each folder refused is said once, not at every file asked for in it.
+void TellRefusedOnce(const std::string& folder, const char* notKept)
+{
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told.insert(folder + '\n' + notKept).second)
+            return;
+    }
+    plat::TellStandardError(folder + " is another user's folder, or others may write in it: " + notKept);
+}
+
+std::string ProgramDir(const char* variable, const char* fallbackBelowHome, bool create, const char* notKept)
 {
     std::string dir = XdgBase(variable, fallbackBelowHome);
     if (dir == "/")
         dir.clear();
+    const size_t ownFrom = dir.size() + 1;
     dir += kVendorAndProduct;
-    if (create)
-        plat::MakeDirs(dir, 0700);
-    return dir;
+    std::string others = FolderOthersControl(dir, ownFrom);
+    // Checked again once made: a name planted meanwhile is found.
+    if (others.empty() && create && plat::MakeDirs(dir, 0700))
+        others = FolderOthersControl(dir, ownFrom);
+    if (others.empty())
+        return dir;
+    TellRefusedOnce(others, notKept);
+    return std::string();
 }
 
 }  // namespace
@@ -69,9 +122,34 @@ bool MakeDirs(const std::string& path, unsigned mode)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ConfigDir(bool create) { return ProgramDir("XDG_CONFIG_HOME", "/.config", create); }
+std::string ConfigDir(bool create)
+{
+    return ProgramDir("XDG_CONFIG_HOME", "/.config", create,
+                      "the settings are not kept, and the program runs with its defaults.");
+}
 
-std::string UserDataDir(bool create) { return ProgramDir("XDG_DATA_HOME", "/.local/share", create); }
+std::string UserDataDir(bool create)
+{
+    return ProgramDir("XDG_DATA_HOME", "/.local/share", create,
+                      "the cities added and the other files kept for this user are neither read nor saved.");
+}
+
+std::string UserDataFile(const std::string& name, bool create)
+{
+    const std::string dir = UserDataDir(create);
+    return dir.empty() ? std::string() : dir + "/" + name;
+}
+
+bool IsOwnFolder(const std::string& path, struct stat* st)
+{
+    return ::lstat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode) && st->st_uid == ::geteuid();
+}
+
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat st{};
+    return IsOwnFolder(path, &st) && (st.st_mode & 022) == 0;
+}
 
 std::string RuntimeDir()
 {

@@ -4,15 +4,30 @@
 
 #include <string>
 
+struct stat;
+
 namespace plat {
 
 // $XDG_CONFIG_HOME/Orvandel/Chronovista (default ~/.config/...), without a
 // trailing '/'. Missing folders are created with mode 0700 when create is
 // true; a folder that cannot be created shows up when a file in it is used.
+// Empty when a folder on the way is another user's or open to others (no
+// home puts it under /tmp, where anyone may make it first) or the
+// program's own two are not private: nothing is to be read or written
+// there. That is said once on the standard error.
 std::string ConfigDir(bool create = true);
 
 // $XDG_DATA_HOME/Orvandel/Chronovista (default ~/.local/share/...), as above.
 std::string UserDataDir(bool create = true);
+
+// name in UserDataDir(create); empty when that is.
+std::string UserDataFile(const std::string& name, bool create = true);
+
+// A folder of this user's own, not a link; st is filled from it.
+bool IsOwnFolder(const std::string& path, struct stat* st);
+
+// A folder of this user's own, not a link, that others may not write in.
+bool IsPrivateFolder(const std::string& path);
 
 // $XDG_RUNTIME_DIR without a trailing '/'; empty when it is not set or not
 // an absolute path.

@@ -64,7 +64,12 @@ Store& TheStore()
     return store;
 }
 
-std::string CurrentFilePath() { return plat::ConfigDir(false) + "/" + kFileName; }
+// Empty when the configuration folder is not this user's own.
+std::string CurrentFilePath()
+{
+    const std::string dir = plat::ConfigDir(false);
+    return dir.empty() ? std::string() : dir + "/" + kFileName;
+}
 
 void HoldReserve(Store& s)
 {
@@ -92,6 +97,10 @@ void EnsureLoaded(Store& s, std::string& report)
     s.writable = true;
     s.file = CurrentFilePath();
     HoldReserve(s);
+    if (s.file.empty()) {
+        s.writable = false;  // defaults, and nothing saved
+        return;
+    }
 
     CFile file;
     CFileException error(CFileException::none, 0, s.file);
@@ -137,13 +146,13 @@ void WriteNow(Store& s)
     // Once the user has moved the damaged file away, saving goes on, with
     // every change made meanwhile.
     struct stat st;
-    if (!s.writable && ::lstat(s.file.c_str(), &st) != 0 && errno == ENOENT)
+    if (!s.writable && !s.file.empty() && ::lstat(s.file.c_str(), &st) != 0 && errno == ENOENT)
         s.writable = true;
-    if (!s.writable) {
+    // The folder is made, or found, this user's own before each save.
+    if (!s.writable || plat::ConfigDir(true) != plat::FolderOf(s.file)) {
         s.lastWriteFailed = true;
         return;
     }
-    plat::MakeDirs(plat::FolderOf(s.file), 0700);
     const std::string text = plat::settingstext::Write(s.keys);
     for (int attempt = 0;; ++attempt) {
         try {

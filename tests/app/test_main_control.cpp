@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -713,6 +714,34 @@ TEST(MainControl, AUserFileOfRepeatedOrMissingIdsLosesNoCity)
         names.push_back(city->m_strName);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"First", "No id", "Second"}));
+}
+
+// A data folder others may write in (no home, and another user made it
+// first under /tmp): the cities planted there are not read, and those
+// added are not saved there; the program works on without them.
+TEST(MainControl, UserCitiesInAFolderOthersMayWriteInAreNeitherReadNorSaved)
+{
+    Fixture f;
+    ASSERT_TRUE(plat::MakeDirs(f.dirs.DataHome()));
+    ASSERT_EQ(::chmod(f.dirs.DataHome().c_str(), 0777), 0);
+    const std::string dir = f.dirs.DataHome() + "/Orvandel/Chronovista";
+    ASSERT_TRUE(plat::MakeDirs(dir));
+    ArchiveBytes file;
+    file.i32(600).i32(1).i32(600).str("Planted").i32(264).i32(1).f64(47.6).f64(-122.3).u8(1);
+    testsupport::WriteFileBytes(dir + "/UserCity.dat", file.bytes());
+    const std::string planted = FileText(dir + "/UserCity.dat");
+    auto sink = std::make_shared<plat::RecordingSink>();
+    plat::ScopedMessageSink scoped(sink);
+    testing::internal::CaptureStderr();
+    f.Make();
+    ASSERT_TRUE(f.ctrl->IsLoaded());
+    EXPECT_EQ(f.ctrl->Places().UserCityCount(), 0u);
+    ASSERT_NE(f.ctrl->Places().AddUserCity(UserCity("Added")), nullptr);
+    f.ctrl->Hide();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(sink->boxes.empty());
+    EXPECT_EQ(FileText(dir + "/UserCity.dat"), planted);
+    EXPECT_NE(said.find(f.dirs.DataHome() + " is another user's folder"), std::string::npos) << said;
 }
 
 // Each damage keeps its own copy: one kept at an earlier start stays.

@@ -2,9 +2,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,12 @@
 namespace {
 
 using testsupport::ScopedEnv;
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 unsigned ModeOf(const std::string& path)
 {
@@ -50,6 +59,108 @@ TEST(Paths, ProgramFoldersDefaultBelowHome)
     }
     ScopedEnv trailing("XDG_CONFIG_HOME", (dirs.ConfigHome() + "/").c_str());
     EXPECT_EQ(plat::ConfigDir(false), dirs.ConfigHome() + "/Orvandel/Chronovista");
+}
+
+TEST(Paths, ProgramFoldersOthersControlAreNotUsed)
+{
+    // Each case builds the way to the configuration folder below a root of
+    // the test's own, as a home-less user finds it in /tmp: "open" is such
+    // a folder (sticky, open to all), "base" where XDG_CONFIG_HOME points.
+    // Another user's folders are made by chown, which needs root.
+    constexpr uid_t kOtherUser = 65534;
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<bool(const std::string& open, const std::string& base)> plant;
+        bool used;
+    };
+    const auto made = [](const std::string& path, unsigned mode) {
+        return ::mkdir(path.c_str(), 0700) == 0 && ::chmod(path.c_str(), mode) == 0;
+    };
+    const auto others = [](const std::string& path) { return ::chown(path.c_str(), kOtherUser, kOtherUser) == 0; };
+    const std::vector<Case> cases = {
+        {"base not there yet: made, private", false, [](const std::string&, const std::string&) { return true; },
+         true},
+        {"base this user's own", false, [&](const std::string&, const std::string& b) { return made(b, 0700); },
+         true},
+        {"base made first by another user", true,
+         [&](const std::string&, const std::string& b) { return made(b, 0777) && others(b); }, false},
+        {"base another user's, closed to others", true,
+         [&](const std::string&, const std::string& b) { return made(b, 0755) && others(b); }, false},
+        {"base open to all, not sticky", false,
+         [&](const std::string&, const std::string& b) { return made(b, 0777); }, false},
+        {"base open to its group", false, [&](const std::string&, const std::string& b) { return made(b, 0770); },
+         false},
+        {"base a link another user planted", true,
+         [&](const std::string& o, const std::string& b) {
+             return made(o + "/target", 0700) && ::symlink((o + "/target").c_str(), b.c_str()) == 0 &&
+                    ::lchown(b.c_str(), kOtherUser, kOtherUser) == 0;
+         },
+         false},
+        {"base this user's link to a folder of its own", false,
+         [&](const std::string& o, const std::string& b) {
+             return made(o + "/target", 0700) && ::symlink((o + "/target").c_str(), b.c_str()) == 0;
+         },
+         true},
+        {"program folder another user's", true,
+         [&](const std::string&, const std::string& b) {
+             return made(b, 0700) && made(b + "/Orvandel", 0700) && others(b + "/Orvandel");
+         },
+         false},
+        {"program folder a link", false,
+         [&](const std::string& o, const std::string& b) {
+             return made(b, 0700) && made(o + "/target", 0700) &&
+                    ::symlink((o + "/target").c_str(), (b + "/Orvandel").c_str()) == 0;
+         },
+         false},
+        {"program folder open to its group", false,
+         [&](const std::string&, const std::string& b) {
+             return made(b, 0700) && made(b + "/Orvandel", 0700) && made(b + "/Orvandel/Chronovista", 0770);
+         },
+         false},
+        {"a file at the program folder's name", false,
+         [&](const std::string&, const std::string& b) {
+             return made(b, 0700) && made(b + "/Orvandel", 0700) &&
+                    std::ofstream(b + "/Orvandel/Chronovista").good();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        testsupport::ScopedXdgDirs dirs;
+        const std::string open = dirs.Root() + "/open";
+        ASSERT_TRUE(made(open, 01777));
+        const std::string base = open + "/.config";
+        ASSERT_TRUE(c.plant(open, base));
+        ScopedEnv config("XDG_CONFIG_HOME", base.c_str());
+        ScopedEnv data("XDG_DATA_HOME", base.c_str());
+        const std::string dir = base + "/Orvandel/Chronovista";
+        const bool hadProgramFolder = Exists(base + "/Orvandel");
+        testing::internal::CaptureStderr();
+        const std::string asked = plat::ConfigDir(false);
+        const std::string createdDir = plat::ConfigDir(true);
+        const std::string dataFile = plat::UserDataFile("UserCity.dat");
+        plat::ConfigDir(true);  // said once
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.used) {
+            EXPECT_EQ(asked, dir);
+            EXPECT_EQ(createdDir, dir);
+            EXPECT_EQ(dataFile, dir + "/UserCity.dat");
+            EXPECT_EQ(ModeOf(dir), 0700u);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(asked, "");
+            EXPECT_EQ(createdDir, "");
+            EXPECT_EQ(dataFile, "");
+            EXPECT_EQ(Exists(base + "/Orvandel"), hadProgramFolder) << "nothing made in a folder refused";
+            // Once for the settings, once for the user's files.
+            EXPECT_NE(said.find("or others may write in it: the settings are not kept"), std::string::npos) << said;
+            EXPECT_NE(said.find("the cities added"), std::string::npos) << said;
+            EXPECT_EQ(said.find("not kept"), said.rfind("not kept")) << said;
+        }
+    }
 }
 
 TEST(Paths, RuntimeFolderIsTheSessionsOrNone)

@@ -402,6 +402,38 @@ TEST_F(SettingsTest, AMissingFileGivesDefaultsWithoutAReport)
     EXPECT_NE(::stat(File().c_str(), &st), 0);  // reading writes nothing
 }
 
+TEST_F(SettingsTest, AFolderOthersMayWriteInIsNeitherReadNorWritten)
+{
+    // As /tmp/.config is for a user without a home when another user made
+    // it first: the settings planted there are not read, and a change is
+    // not saved there.
+    const std::string base = dirs.Root() + "/shared";
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(base.c_str(), 0777), 0);
+    const std::string folder = base + "/Orvandel/Chronovista";
+    ASSERT_TRUE(plat::MakeDirs(folder));
+    const std::string planted = "Chronovista settings 1\r\n\r\n[Software\\Orvandel]\r\n\"A\"=dword:5\r\n";
+    std::ofstream(folder + "/settings.reg", std::ios::binary) << planted;
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", base.c_str());
+    plat::ResetSettings();
+    testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    EXPECT_EQ(plat::RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Orvandel", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    key = Create("Software\\Orvandel");
+    EXPECT_EQ(Set(key, "A", REG_DWORD, DwordValue(7)), ERROR_SUCCESS);
+    DWORD type;
+    Bytes data;
+    ASSERT_EQ(Query(key, "A", type, data), ERROR_SUCCESS);  // kept for the session
+    EXPECT_EQ(data, DwordValue(7));
+    plat::RegCloseKey(key);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(folder + "/settings.reg"), planted);
+    EXPECT_EQ(said.find(base + " is another user's folder, or others may write in it"), said.rfind(base + " is")) << said;
+    EXPECT_NE(said.find("the settings are not kept"), std::string::npos) << said;
+    EXPECT_TRUE(reports.empty());
+    plat::ResetSettings();
+}
+
 TEST_F(SettingsTest, ReadsWhatAnotherEditorMightLeave)
 {
     WriteFile("Chronovista settings 1\r\n\r\n[Software\\Orvandel]\r\n\"A\"=dword:1F\r\n"
