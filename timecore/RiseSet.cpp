@@ -331,8 +331,8 @@ CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, doub
     double rise, transit, set, unwrapped[2] = {};
     IterateRiseTransitSet(p.Tut, p.dT, p.ra, p.dec, &h0, 1, -longitude * DEG_TO_RAD,
                           latitude * DEG_TO_RAD, &rise, &transit, &set, flags, unwrapped);
-    if (kind == RISESET_SUN && event == RISESET_SET && !(*flags & RISESET_ALWAYS_BELOW)) {
-        // The sunset shown beside a sunrise ends that sunrise's light, also
+    if (kind == RISESET_SUN && event == RISESET_SET_AFTER_RISE && !(*flags & RISESET_ALWAYS_BELOW)) {
+        // The sunset paired with a sunrise ends that sunrise's light, also
         // where it falls after midnight; the date's own set after midnight
         // ended the day before's. Near the midnight sun a date has none of
         // its own, or two, and the day that begins it has no set at all.
@@ -349,6 +349,8 @@ CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, doub
             unwrapped[1] = kNone;
         }
     }
+    if (event == RISESET_SET_AFTER_RISE)
+        event = RISESET_SET;
     CTimePoint result = p.midnight;
     if (dayFraction)
         *dayFraction = event == RISESET_RISE ? unwrapped[0] : event == RISESET_SET ? unwrapped[1] : transit / TWO_PI;

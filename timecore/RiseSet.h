@@ -19,6 +19,10 @@ enum RiseSetEvent {
     RISESET_RISE = 0,  // or the beginning of morning twilight
     RISESET_SET = 1,   // or the end of evening twilight
     RISESET_TRANSIT = 2,
+    // The sunset that ends the light of the date's sunrise, on the next date
+    // where it falls after midnight (the set of another body or altitude is
+    // the date's own).
+    RISESET_SET_AFTER_RISE = 3,
 };
 
 // Flags per altitude.
@@ -62,11 +66,10 @@ void IterateRiseTransitSet(double T, double deltaT, const double ra[3], const do
 // positive. Returns that date with the event's time of day, or the date at
 // 00:00 when there is no time to show (a moonrise or moonset that falls on
 // another date has RISESET_NOT_ON_DATE). dayFraction, when given, gets the
-// event in days from the local midnight, not wrapped into the day. The
-// sunset is the one ending the light of the date's sunrise, past midnight
-// where the sun sets late; a date up from its start gets RISESET_NO_RISE
-// with the set that ends it, one that the sun rises on and stays up through
-// RISESET_NO_SET.
+// event in days from the local midnight, not wrapped into the day. For
+// RISESET_SET_AFTER_RISE a date the sun is up from its start to a set after
+// its end gets RISESET_NO_RISE with that set, one that the sun rises on and
+// stays up through RISESET_NO_SET.
 CTimePoint ComputeRiseSetAt(const CTimePoint& localTime, int offsetMinutes, double latitude,
                             double longitude, int kind, int event, DWORD* flags,
                             double* dayFraction = nullptr);

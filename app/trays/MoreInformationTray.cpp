@@ -300,7 +300,9 @@ void CMoreInformationTray::Recompute(const CSiteTime& site)
     };
     DWORD riseFlags = 0, setFlags = 0, flags = 0;
     const auto rise = event(RISESET_SUN, RISESET_RISE, &riseFlags);
-    const auto set = event(RISESET_SUN, RISESET_SET, &setFlags);
+    // The daylight runs from the sunrise to the set that ends it, which
+    // near the midnight sun comes after midnight.
+    const auto set = event(RISESET_SUN, RISESET_SET_AFTER_RISE, &setFlags);
     m_cached[kSunrise] = rise.second;
     m_cached[kSunset] = set.second;
     m_cached[kSunTransit] = event(RISESET_SUN, RISESET_TRANSIT, &flags).second;

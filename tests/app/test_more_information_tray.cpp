@@ -129,6 +129,30 @@ TEST_F(MoreInformationTrayTest, PolarDayAndPolarNight)
     EXPECT_EQ(rows["Daylight"], "0:00 h:m");
 }
 
+TEST_F(MoreInformationTrayTest, SunsetAfterMidnightNearTheMidnightSun)
+{
+    // Two hours east, as Tromso keeps in summer: the sun sets after
+    // midnight, and the daylight runs to the set that ends it.
+    tromso.zone.m_nBias = 120;
+    now.Set(At(2026, 5, 17, 10, 0).m_nTime);
+    Make();
+    tray.SetClock(host.GetClock(3));
+    tray.m_bRecompute = 1;
+    Paint();
+    auto rows = Rows();
+    EXPECT_TRUE(std::regex_match(rows["Sunrise"], std::regex("1:1[6-8] AM"))) << rows["Sunrise"];
+    EXPECT_TRUE(std::regex_match(rows["Sunset"], std::regex("12:2[7-9] AM"))) << rows["Sunset"];
+    EXPECT_TRUE(std::regex_match(rows["Daylight"], std::regex("23:1[0-2] h:m"))) << rows["Daylight"];
+
+    // Up all day, down at last at 00:37 the next night.
+    now.Set(At(2026, 7, 25, 10, 0).m_nTime);
+    Paint();
+    rows = Rows();
+    EXPECT_EQ(rows["Sunrise"], "None");
+    EXPECT_TRUE(std::regex_match(rows["Sunset"], std::regex("12:3[6-8] AM"))) << rows["Sunset"];
+    EXPECT_EQ(rows["Daylight"], "24:00 h:m");
+}
+
 TEST_F(MoreInformationTrayTest, SunAndMoonAreComputedOnlyForANewHourDateOrCity)
 {
     Make();

@@ -360,7 +360,7 @@ TEST(RiseSet, SunsetEndsTheLightOfTheDaysSunrise)
         DWORD flags = 0xFF;
         double days = 0.0;
         const CTimePoint t =
-            ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, RISESET_SUN, RISESET_SET, &flags, &days);
+            ComputeRiseSetAt(local, r.offset, r.latitude, r.longitude, RISESET_SUN, RISESET_SET_AFTER_RISE, &flags, &days);
         EXPECT_EQ(flags, r.flags) << name;
         if (r.set < 0.0) {
             EXPECT_EQ(t, LocalDate(r.year, r.month, r.day, 0, 0)) << name;
@@ -369,6 +369,25 @@ TEST(RiseSet, SunsetEndsTheLightOfTheDaysSunrise)
         EXPECT_TRUE(SameDate(t, local)) << name;
         EXPECT_NEAR(MinutesOfDay(t), std::fmod(r.set, 1440.0), 2.0) << name;
         EXPECT_NEAR(days * 1440.0, r.set, 2.0) << name;
+    }
+
+    // The date's own set, which the day-and-night strips draw, stays the
+    // one on its clock.
+    struct Own {
+        int month, day;
+        DWORD flags;
+        double set;
+    };
+    const Own own[] = {{5, 17, 0, 3.0}, {5, 18, 0, 29.0}, {7, 25, RISESET_ALWAYS_ABOVE, -1.0}, {7, 26, 0, 37.0}};
+    for (const Own& o : own) {
+        const std::string name = PlaceAndDate("Tromso", 2026, o.month, o.day);
+        DWORD flags = 0xFF;
+        const CTimePoint t =
+            ComputeRiseSetAt(LocalDate(2026, o.month, o.day), 120, 69.6492, 18.9553, RISESET_SUN, RISESET_SET, &flags);
+        EXPECT_EQ(flags, o.flags) << name;
+        if (o.set >= 0.0) {
+            EXPECT_NEAR(MinutesOfDay(t), o.set, 2.0) << name;
+        }
     }
 
     // Day after day through the first and last sets of the midnight sun,
@@ -391,7 +410,7 @@ TEST(RiseSet, SunsetEndsTheLightOfTheDaysSunrise)
             DWORD riseFlags = 0, setFlags = 0;
             double riseDays = 0.0, setDays = 0.0;
             ComputeRiseSetAt(local, s.offset, s.latitude, s.longitude, RISESET_SUN, RISESET_RISE, &riseFlags, &riseDays);
-            ComputeRiseSetAt(local, s.offset, s.latitude, s.longitude, RISESET_SUN, RISESET_SET, &setFlags, &setDays);
+            ComputeRiseSetAt(local, s.offset, s.latitude, s.longitude, RISESET_SUN, RISESET_SET_AFTER_RISE, &setFlags, &setDays);
             if (setFlags & (RISESET_NO_SET | RISESET_ALWAYS_ABOVE))
                 continue;
             const double at = i + setDays;
