@@ -26,6 +26,23 @@
 
 namespace {
 
+// Sets the layer on the engine at a fixed instant, the sun over the Atlantic
+// in northern summer, and draws once: the first draw rescales the pictures
+// (and places a projected view's pixels), the measured ones reuse them.
+void FirstDraw(CTimeShadeLayer& layer, CMapEngine& engine, QImage& image)
+{
+    layer.m_pMapEngine = &engine;
+    CTimePoint t;
+    SYSTEMTIME st;
+    st.wYear = 2026;
+    st.wMonth = 6;
+    st.wDay = 21;
+    st.wHour = 15;
+    t.SetFromSystemTime(st);
+    layer.SetTime(&t);
+    layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(image.bits()));
+}
+
 struct World {
     CMapEngine engine;
     CTimeShadeLayer layer;
@@ -33,18 +50,7 @@ struct World {
     World(int w, int h) : image(w, h, QImage::Format_RGB32)
     {
         testsupport::ShowWholeWorld(engine, w, h);
-        layer.m_pMapEngine = &engine;
-        // A fixed instant: the sun over the Atlantic in northern summer.
-        CTimePoint t;
-        SYSTEMTIME st;
-        st.wYear = 2026;
-        st.wMonth = 6;
-        st.wDay = 21;
-        st.wHour = 15;
-        t.SetFromSystemTime(st);
-        layer.SetTime(&t);
-        // The first draw rescales the pictures; the measured ones reuse them.
-        layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(image.bits()));
+        FirstDraw(layer, engine, image);
     }
 };
 
@@ -125,6 +131,52 @@ void BM_TimeShadeBlendOnly(benchmark::State& state)
     }
 }
 
+// Under a projection: a repaint of the view (the sun moved, the places
+// kept), and a draw after the view moved (each pixel placed again: through
+// the inverse for Robinson and the globe, from the forward grid for Boggs).
+const char* const kProjections[] = {"+proj=robin", "+proj=ortho +lat_0=30 +lon_0=10", "+proj=boggs"};
+
+struct ProjectedWorld {
+    CMapEngine engine;
+    CTimeShadeLayer layer;
+    QImage image;
+    ProjectedWorld(int which, int w, int h) : image(w, h, QImage::Format_RGB32)
+    {
+        testsupport::AimAtWholeWorld(engine, kProjections[which]);
+        if (which == 1)
+            engine.m_Extent = CGeoRect(-60, 80, 80, -20);
+        engine.m_rcDraw = RECT{0, 0, w, h};
+        engine.SetClientRect(RECT{0, 0, w, h});
+        engine.RecalcScale();
+        FirstDraw(layer, engine, image);
+    }
+};
+
+void BM_TimeShadeProjectedRepaint(benchmark::State& state)
+{
+    ProjectedWorld world(static_cast<int>(state.range(0)), 1080, 540);
+    for (auto _ : state) {
+        world.layer.m_dDayOffset += 0.001;
+        world.layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(world.image.bits()));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kProjections[state.range(0)]);
+}
+
+void BM_TimeShadeProjectedViewChange(benchmark::State& state)
+{
+    ProjectedWorld world(static_cast<int>(state.range(0)), 1080, 540);
+    double nudge = 1e-3;  // projected metres, far below a pixel
+    for (auto _ : state) {
+        // A view moved by a hair: every pixel is placed again.
+        world.engine.m_dProjOriginX += nudge;
+        nudge = -nudge;
+        world.layer.Draw(nullptr, nullptr, reinterpret_cast<uint32_t*>(world.image.bits()));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kProjections[state.range(0)]);
+}
+
 }  // namespace
 
 // The shade's own part of the program's full paint, timed round its draw.
@@ -162,6 +214,8 @@ void BM_TimeShadeInFullDraw(benchmark::State& state)
         state.SkipWithError("the time shade did not draw once a paint");
 }
 
+BENCHMARK(BM_TimeShadeProjectedRepaint)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeShadeProjectedViewChange)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeShadeDraw)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorisedBlend)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeShadeCurves)->Args({1080, 540})->Args({1920, 960})->Unit(benchmark::kMillisecond);

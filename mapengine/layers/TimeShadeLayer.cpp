@@ -275,10 +275,56 @@ void CTimeShadeLayer::AdoptPixels(ShadePixels pixels, int w, int h)
     Release(WorldPicturePair{std::move(m_pDayImage), std::move(m_pNightImage)});
 }
 
+const ProjectedShade& CTimeShadeLayer::Projected(int w, int h)
+{
+    ProjectedShadeKey key = ProjectedShadeKey::Of(*m_pMapEngine, m_nRescaleCount);
+    if (key == m_ProjectedKey)
+        return m_Projected;
+    m_Projected = ProjectedShade{};
+    const ShadePlaces places = FindShadePlaces(*m_pMapEngine, w, h);
+    m_bProjectedInverted = places.inverted;
+    // The pictures in plain rows only while their pixels are picked.
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::vector<uint32_t> day(n), night(n);
+    const auto rows = [w](std::vector<uint32_t>& v) { return PixelRows(v.data(), w); };
+    if (m_Pixels.day) {
+        std::memcpy(day.data(), m_Pixels.day.get(), n * 4);
+    } else if (m_Pixels.codedDay.Rows() > 0) {
+        std::vector<uint32_t> buffer(m_Pixels.codedDay.RowBufferSize());
+        for (int r = 0; r < h; ++r) {
+            m_Pixels.codedDay.Decode(r, buffer.data());
+            std::memcpy(rows(day).Row(r), buffer.data(), static_cast<size_t>(w) * 4);
+        }
+    } else {
+        for (int r = 0; r < h; ++r)
+            m_Pixels.rgbDay.Expand(r, rows(day).Row(r), 0, w);
+    }
+    if (m_Pixels.night) {
+        std::memcpy(night.data(), m_Pixels.night.get(), n * 4);
+    } else {
+        std::vector<uint32_t> buffer(m_Pixels.packedNight.RowBufferSize());
+        for (int r = 0; r < h; ++r)
+            m_Pixels.packedNight.UnpackExactly(r, rows(night).Row(r), 0, w, buffer.data());
+    }
+    m_Projected = GatherProjectedShade(places, w, h, rows(day), rows(night));
+    m_ProjectedKey = std::move(key);
+    ++m_nProjectedBuilds;
+    return m_Projected;
+}
+
 void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
 {
     const SolarCoordinates sun = ComputeSolarCoordinates(jd);
     const double subLon = SubSolarLongitude(jd, sun);
+    if (m_pMapEngine->m_dwFlags & MEF_PROJECTED) {
+        BlendProjectedShade(Projected(w, h), out, h, sun.declination, subLon);
+        return;
+    }
+    // Back to a plain view: the projected pixels go.
+    if (!m_Projected.runs.empty() || m_ProjectedKey.rescales >= 0) {
+        m_Projected = ProjectedShade{};
+        m_ProjectedKey = ProjectedShadeKey{};
+    }
     const GeoArrayToClientFn toClient = [this](const double* pairs, POINT* points, int n) {
         m_pMapEngine->GeoArrayToClient(pairs, points, n);
         const RECT& draw = m_pMapEngine->m_rcDraw;
@@ -289,9 +335,8 @@ void CTimeShadeLayer::Shade(const BottomUpRows& out, int w, int h, double jd)
             }
     };
     // Unprojected, a row follows the latitude and a column the longitude.
-    const bool linearMap = !(m_pMapEngine->m_dwFlags & MEF_PROJECTED);
     ShadeCurve curves[kShadeCurveCount];
-    ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, linearMap);
+    ComputeShadeCurves(curves, h, w, sun.declination, subLon, toClient, true);
     const auto blend = [&](const auto& day) {
         if (m_Pixels.night)
             BlendTimeShade(out, day, PixelRows(m_Pixels.night.get(), w), w, h, curves);
@@ -335,6 +380,23 @@ void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)
         return;
     std::vector<uint32_t> buffer(static_cast<size_t>(w) * static_cast<size_t>(h));
     Shade(BottomUpRows{reinterpret_cast<uint8_t*>(buffer.data()), static_cast<ptrdiff_t>(w) * 4}, w, h, jd);
+    if (m_pMapEngine->m_dwFlags & MEF_PROJECTED) {
+        // Only the runs on the map are drawn, a row at a time.
+        for (const ProjectedShade::Run& run : m_Projected.runs) {
+            const int n = run.to - run.from;
+            BITMAPINFOHEADER one;
+            one.biSize = 40;
+            one.biWidth = n;
+            one.biHeight = 1;
+            one.biPlanes = 1;
+            one.biBitCount = 32;
+            one.biSizeImage = static_cast<DWORD>(n) * 4u;
+            const uint32_t* bits = buffer.data() + static_cast<size_t>(h - 1 - run.row) * static_cast<size_t>(w) + run.from;
+            pDC->StretchDIBits(draw.left + run.from, draw.top + run.row, n, 1, 0, 0, n, 1, bits, &one, DIB_RGB_COLORS,
+                               SRCCOPY, static_cast<size_t>(n) * 4);
+        }
+        return;
+    }
     BITMAPINFOHEADER info;
     info.biSize = 40;
     info.biWidth = w;

@@ -8,6 +8,7 @@
 
 #include "mapengine/MapLayer.h"
 #include "mapengine/layers/TimeShadeMath.h"
+#include "mapengine/layers/TimeShadeProjected.h"
 #include "platform/base/background.h"
 #include "timecore/TimePoint.h"
 
@@ -92,6 +93,10 @@ public:
     int m_nPixelsHeight = 0;
     // Times the pictures were rescaled, for tests of the size cache.
     int m_nRescaleCount = 0;
+    // Times a projected view's pixels were placed, for tests of its cache.
+    int m_nProjectedBuilds = 0;
+    // Whether the last placing went through the projection's inverse.
+    bool m_bProjectedInverted = false;
 
     // Writes the shading for the Julian day jd into rows, w x h pixels,
     // through the engine's transform; the pictures must be prepared.
@@ -104,6 +109,8 @@ private:
     // Takes rescaled pictures of w x h as the ones in use; the full-size
     // pictures go.
     void AdoptPixels(ShadePixels pixels, int w, int h);
+    // The projected view's pixels, made again when the view changed.
+    const ProjectedShade& Projected(int w, int h);
 
     bool m_bLoaded = false;
     // The day and night pictures being decoded on a helper thread since the
@@ -116,6 +123,8 @@ private:
     std::unique_ptr<WorldPicture> m_pDayImage;
     std::unique_ptr<WorldPicture> m_pNightImage;
     ShadePixels m_Pixels;
+    ProjectedShade m_Projected;
+    ProjectedShadeKey m_ProjectedKey;
 };
 
 // Decodes a world picture resource (type 100); false when it is missing or

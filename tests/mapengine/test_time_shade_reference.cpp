@@ -256,8 +256,6 @@ TEST(TimeShadeReference, EveryPixelAsTheReferenceDrewIt)
         {"zoomed in", Utc(2026, 8, 1, 14, 0), 0, {0, 0, 600, 300}, {0, 0, 600, 300},
          CGeoRect(-30, 60, 60, 15), ""},
         {"tiny", Utc(2026, 1, 10, 23, 59), 0, {0, 0, 7, 3}, {0, 0, 7, 3}, world, ""},
-        {"projected", Utc(2026, 4, 12, 16, 0), 0, {0, 0, 400, 200}, {0, 0, 400, 200}, world,
-         "+proj=robin +lon_0=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
