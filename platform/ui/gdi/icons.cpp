@@ -106,11 +106,11 @@ std::vector<QImage> IcoImages(const uint8_t* data, size_t size)
     return images;
 }
 
-QIcon IconOf(const std::vector<QImage>& images)
+QIcon IconOf(std::vector<QImage> images)
 {
     QIcon icon;
-    for (const QImage& img : images)
-        icon.addPixmap(QPixmap::fromImage(img));
+    for (QImage& img : images)
+        icon.addPixmap(QPixmap::fromImage(std::move(img)));
     return icon.availableSizes().isEmpty() ? QIcon() : icon;
 }
 
@@ -123,10 +123,13 @@ std::vector<QImage> ResourceImages(int resourceId)
 }
 
 // The resources decoded ahead. Their pictures are written by whoever does
-// the decoding and read only once Take has returned.
+// the decoding and read only once Take has returned; the first ask for one
+// makes its icon of them, which later asks share, and lets them go.
 struct IconsAhead {
     std::vector<int> ids;
     std::vector<std::vector<QImage>> images;
+    std::vector<QIcon> icons;
+    std::vector<bool> made;
     std::unique_ptr<StartedAhead> decoding;
 };
 
@@ -148,6 +151,8 @@ void DecodeIconsAhead(std::vector<int> resourceIds)
     ahead.decoding.reset();
     ahead.ids = std::move(resourceIds);
     ahead.images.assign(ahead.ids.size(), {});
+    ahead.icons.assign(ahead.ids.size(), QIcon());
+    ahead.made.assign(ahead.ids.size(), false);
     ahead.decoding = std::make_unique<StartedAhead>([&ahead] {
         for (size_t i = 0; i < ahead.ids.size(); ++i)
             ahead.images[i] = ResourceImages(ahead.ids[i]);
@@ -160,8 +165,14 @@ QIcon LoadIconImage(int resourceId)
     if (ahead.decoding) {
         ahead.decoding->Take();
         for (size_t i = 0; i < ahead.ids.size(); ++i)
-            if (ahead.ids[i] == resourceId)
-                return IconOf(ahead.images[i]);
+            if (ahead.ids[i] == resourceId) {
+                if (!ahead.made[i]) {
+                    ahead.icons[i] = IconOf(std::move(ahead.images[i]));
+                    ahead.images[i] = {};
+                    ahead.made[i] = true;
+                }
+                return ahead.icons[i];
+            }
     }
     return IconOf(ResourceImages(resourceId));
 }

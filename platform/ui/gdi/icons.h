@@ -20,7 +20,8 @@ QIcon LoadIconImage(int resourceId);
 // Has a helper decode the ICON resources of the ids from now on, so that
 // LoadIconImage of one of them only makes the icon of its pictures (and
 // the first one asked for does the decoding when the helper has not begun
-// it). Decoded once, they stay for every later LoadIconImage of the id.
+// it). Decoded once, they stay, as the icon the first LoadIconImage of the
+// id made, for every later one.
 void DecodeIconsAhead(std::vector<int> resourceIds);
 
 // The CURSOR resource of the id (a 32 x 32 PNG) with its hot spot; false

@@ -254,6 +254,9 @@ TEST(Icons, DecodedAheadAsWhenAskedFor)
         for (size_t i = 0; i < std::size(ids); ++i)
             EXPECT_EQ(IconPictures(plat::LoadIconImage(ids[i])), asked[i]) << ids[i] << ", round " << round;
     EXPECT_TRUE(plat::LoadIconImage(-1).isNull());
+    // Asked again, an icon decoded ahead is the one made at the first ask,
+    // its pictures held once.
+    EXPECT_EQ(plat::LoadIconImage(128).cacheKey(), plat::LoadIconImage(128).cacheKey());
 
     plat::DecodeIconsAhead({218});
     plat::DecodeIconsAhead({135, 218});
