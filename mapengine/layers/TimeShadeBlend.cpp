@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -642,9 +643,11 @@ bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgb
     const int half = halfBeside ? height / 2 : height;
     size_t upper = 0;
     bool upperFailed = false;
-    plat::BackgroundTask helper;
+    // A helper that has not begun by the time the lower half is done leaves
+    // the upper half to the caller.
+    std::optional<plat::StartedAhead> helper;
     if (half < height)
-        helper = plat::StartInBackground([&] {
+        helper.emplace([&] {
             try {
                 upper = code(half, height);
             } catch (const std::bad_alloc&) {
@@ -660,10 +663,10 @@ bool RescaleCoded(const BottomUpRows& src, int srcWidth, int srcHeight, CodedRgb
     } catch (const std::bad_alloc&) {
         lowerFailed = true;
     }
-    if (helper.Started())
-        helper.Wait();
-    else if (half < height && !lowerFailed)
-        upper = code(half, height);
+    if (helper && lowerFailed)
+        helper.reset();
+    else if (helper)
+        helper->Take();
     if (upperFailed || lowerFailed)
         throw std::bad_alloc();
     const size_t total = used + upper, keep = total + shadelanes::kCodedSpare;

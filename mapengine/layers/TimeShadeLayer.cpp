@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "mapengine/MapView.h"
@@ -88,8 +89,7 @@ void Release(WorldPicturePair pair)
 
 // Both pictures at w x h. With nightBeside, the night picture rescales on a
 // helper thread while the calling one does the day picture, where a thread
-// is to be had; a caller that is a helper itself does both, as a second
-// helper would often start only once the first has done both.
+// is to be had.
 ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bool nightBeside)
 {
     // New buffers rather than reused ones: only the size in use is kept.
@@ -110,7 +110,11 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
             nightFailed = true;
         }
     };
-    plat::BackgroundTask helper = nightBeside ? plat::StartInBackground(rescaleNight) : plat::BackgroundTask();
+    // A helper that has not begun the night picture by the time the day one
+    // is done leaves it to the caller.
+    std::optional<plat::StartedAhead> helper;
+    if (nightBeside)
+        helper.emplace(rescaleNight);
     // The helper may still be writing the night picture: a want of memory
     // here is thrown only once it is done.
     bool dayFailed = false;
@@ -123,8 +127,8 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
     } catch (const std::bad_alloc&) {
         dayFailed = true;
     }
-    if (helper.Started())
-        helper.Wait();
+    if (helper)
+        helper->Take();
     else
         rescaleNight();
     if (dayFailed || nightFailed)
@@ -226,7 +230,7 @@ void CTimeShadeLayer::PrepareAhead(int w, int h)
             if (UsablePair(out.pictures) && (!out.pixels.Held() || out.width != w || out.height != h)) {
                 out.pixels = ShadePixels{};
                 try {
-                    out.pixels = RescalePair(*out.pictures.first, *out.pictures.second, w, h, false);
+                    out.pixels = RescalePair(*out.pictures.first, *out.pictures.second, w, h, true);
                     out.width = w;
                     out.height = h;
                     ++out.rescales;

@@ -10,6 +10,35 @@
 
 namespace plat {
 
+namespace {
+
+std::atomic<bool> noThreads{false};
+std::atomic<bool> helpersHeld{false};
+std::mutex holdLock;
+std::condition_variable released;
+
+void WaitWhileHeld()
+{
+    if (!helpersHeld.load())
+        return;
+    std::unique_lock<std::mutex> hold(holdLock);
+    released.wait(hold, [] { return !helpersHeld.load(); });
+}
+
+}  // namespace
+
+void StartNoThreads(bool none) { noThreads = none; }
+bool ThreadsWithheld() { return noThreads.load(); }
+
+void HoldHelpersBeforeTheyBegin(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> guard(holdLock);
+        helpersHeld = hold;
+    }
+    released.notify_all();
+}
+
 // What the caller and its helpers share. A helper holds it for as long as
 // it runs, which may be after the caller has gone: it then finds nothing
 // left to take. The work is reached only for an item taken, and the caller
@@ -111,14 +140,21 @@ struct StartedAhead::State {
 StartedAhead::StartedAhead(std::function<void()> work) : m_state(std::make_shared<State>())
 {
     m_state->work = std::move(work);
-    LetGoInBackground([state = m_state] { state->DoUnlessTaken(); });
+    m_started = LetGoInBackground([state = m_state] {
+        WaitWhileHeld();
+        state->DoUnlessTaken();
+    });
 }
 
 StartedAhead::~StartedAhead()
 {
     // Work not begun is not done; work begun may use what the caller holds.
-    if (m_state && m_state->taken.exchange(true))
+    if (!m_state)
+        return;
+    if (m_state->taken.exchange(true))
         m_state->done.wait();
+    else
+        m_state->work = nullptr;
 }
 
 void StartedAhead::Take()

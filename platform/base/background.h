@@ -22,6 +22,13 @@
 
 namespace plat {
 
+// For tests of work a helper has not begun: while set, helpers of work
+// started ahead wait before they look at it.
+void HoldHelpersBeforeTheyBegin(bool hold);
+// For tests of the caller's own way: while set, no thread is started.
+void StartNoThreads(bool none);
+bool ThreadsWithheld();
+
 // Work under way, waited for on Wait() and at the latest when the handle
 // goes or is given other work.
 class BackgroundTask {
@@ -54,6 +61,8 @@ private:
     template <class Work>
     static std::thread Thread(Work&& work)
     {
+        if (ThreadsWithheld())
+            return std::thread();
         try {
             return std::thread([beside = CurrentProcessor(), work = std::forward<Work>(work)]() mutable {
                 KeepOffProcessor(beside);
@@ -89,17 +98,47 @@ bool LetGoInBackground(Work&& work)
     return true;
 }
 
-// A value being made on a helper thread. get() waits for it and gives it,
-// or throws what the work threw; going waits for the work.
+// Start-up work a helper begins at once, even on a busy machine, where it
+// still runs beside the caller, for the one caller that needs it done:
+// Take() returns once it is done, doing it on the calling thread when the
+// helper has not begun it (the helper then does nothing), else waiting for
+// the helper. Without a thread to be had Take does it. What the work threw
+// is thrown by Take. Going without a Take waits for work begun and drops
+// work not begun.
+class StartedAhead {
+public:
+    explicit StartedAhead(std::function<void()> work);
+    ~StartedAhead();
+    StartedAhead(const StartedAhead&) = delete;
+    StartedAhead& operator=(const StartedAhead&) = delete;
+
+    // False when no thread could be started for the work.
+    bool Started() const { return m_started; }
+    // Once; later calls return at once.
+    void Take();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    bool m_started = false;
+};
+
+// A value being made on a helper thread. get() gives it, or throws what the
+// work threw, making it on the calling thread when the helper has not begun
+// it, else waiting for the helper; going waits for work begun and drops
+// work not begun.
 template <class T>
 class BackgroundValue {
 public:
     BackgroundValue() = default;
     // False when empty: never started, or already taken.
-    bool valid() const { return m_result.valid(); }
+    bool valid() const { return m_ahead != nullptr; }
     T get()
     {
-        m_task.Wait();
+        if (!m_ahead)
+            throw std::future_error(std::future_errc::no_state);
+        std::unique_ptr<StartedAhead> ahead = std::move(m_ahead);
+        ahead->Take();
         return m_result.get();
     }
 
@@ -109,7 +148,7 @@ private:
 
     std::future<T> m_result;
     // Destroyed first: the work ends before its result goes.
-    BackgroundTask m_task;
+    std::unique_ptr<StartedAhead> m_ahead;
 };
 
 // Starts making a value on a helper thread; an empty (not valid) result
@@ -118,35 +157,17 @@ template <class Work>
 auto ComputeInBackground(Work&& work) -> BackgroundValue<std::invoke_result_t<std::decay_t<Work>&>>
 {
     using T = std::invoke_result_t<std::decay_t<Work>&>;
-    std::packaged_task<T()> job(std::forward<Work>(work));
+    // Shared, as the work may be done by either thread.
+    auto job = std::make_shared<std::packaged_task<T()>>(std::forward<Work>(work));
     BackgroundValue<T> value;
-    std::future<T> result = job.get_future();
-    value.m_task = StartInBackground(std::move(job));
-    if (value.m_task.Started())
+    std::future<T> result = job->get_future();
+    auto ahead = std::make_unique<StartedAhead>([job] { (*job)(); });
+    if (ahead->Started()) {
         value.m_result = std::move(result);
+        value.m_ahead = std::move(ahead);
+    }
     return value;
 }
-
-// Start-up work a helper begins at once, even on a busy machine, where it
-// still runs beside the caller, for the one caller that needs it done:
-// Take() returns once it is done, doing it on the calling thread when the
-// helper has not begun it (the helper then does nothing), else waiting for
-// the helper. Without a thread to be had Take does it. What the work threw
-// is thrown by Take. Going without a Take waits for work begun.
-class StartedAhead {
-public:
-    explicit StartedAhead(std::function<void()> work);
-    ~StartedAhead();
-    StartedAhead(const StartedAhead&) = delete;
-    StartedAhead& operator=(const StartedAhead&) = delete;
-
-    // Once; later calls return at once.
-    void Take();
-
-private:
-    struct State;
-    std::shared_ptr<State> m_state;
-};
 
 // Work on items 0 to count - 1, each done once, by up to `helpers` helpers
 // (no more than the processors idle now) that take them in order from the

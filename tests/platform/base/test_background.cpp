@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -55,33 +56,82 @@ namespace {
 
 TEST(BackgroundValue, GivesTheValueOrWhatTheWorkThrew)
 {
-    const std::thread::id starter = std::this_thread::get_id();
-    plat::BackgroundValue<std::thread::id> where =
-        plat::ComputeInBackground([] { return std::this_thread::get_id(); });
-    ASSERT_TRUE(where.valid());
-    EXPECT_NE(where.get(), starter);
-    EXPECT_FALSE(where.valid());  // taken
-
     // A move-only result, made by move-only work that waits on another.
     plat::BackgroundValue<std::unique_ptr<int>> first =
         plat::ComputeInBackground([] { return std::make_unique<int>(41); });
     plat::BackgroundValue<std::unique_ptr<int>> second =
         plat::ComputeInBackground([before = std::move(first)]() mutable { return std::make_unique<int>(*before.get() + 1); });
+    ASSERT_TRUE(second.valid());
     EXPECT_EQ(*second.get(), 42);
+    EXPECT_FALSE(second.valid());  // taken
+    EXPECT_THROW(second.get(), std::future_error);
+}
 
-    plat::BackgroundValue<int> failing = plat::ComputeInBackground([]() -> int { throw std::bad_alloc(); });
-    EXPECT_THROW(failing.get(), std::bad_alloc);
-
-    // Going waits for the work.
-    std::atomic<bool> done{false};
-    {
-        plat::BackgroundValue<int> slow = plat::ComputeInBackground([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            done = true;
-            return 1;
-        });
+// Where the helper has begun the work get() waits for it; where it has not,
+// the caller does the work and the helper nothing; without a thread there
+// is no value to take. What the work threw comes from get() either way,
+// and going waits for work begun and drops work not begun.
+TEST(BackgroundValue, TakenByTheCallerUnlessTheHelperHasBegun)
+{
+    const std::thread::id starter = std::this_thread::get_id();
+    for (const bool begun : {false, true}) {
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (begun ? "begun" : "not begun") << (throws ? ", throws" : ""));
+            std::atomic<int> times{0};
+            std::atomic<bool> started{false};
+            const auto work = [&]() -> std::thread::id {
+                started = true;
+                ++times;
+                // Long enough for the caller to come while it runs.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (throws)
+                    throw std::bad_alloc();
+                return std::this_thread::get_id();
+            };
+            plat::HoldHelpersBeforeTheyBegin(!begun);
+            {
+                plat::BackgroundValue<std::thread::id> value = plat::ComputeInBackground(work);
+                ASSERT_TRUE(value.valid());
+                // A loaded machine may start the thread late: wait up to 10 s.
+                for (int i = 0; i < 5000 && begun && !started; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (throws) {
+                    EXPECT_THROW(value.get(), std::bad_alloc);
+                } else {
+                    const std::thread::id doer = value.get();
+                    EXPECT_EQ(doer == starter, !begun);
+                }
+            }
+            plat::HoldHelpersBeforeTheyBegin(false);
+            EXPECT_EQ(times, 1);
+        }
     }
-    EXPECT_TRUE(done);
+
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "going, begun" : "going, not begun");
+        std::atomic<bool> started{false}, finished{false};
+        plat::HoldHelpersBeforeTheyBegin(!begun);
+        {
+            plat::BackgroundValue<int> untaken = plat::ComputeInBackground([&] {
+                started = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                finished = true;
+                return 1;
+            });
+            for (int i = 0; i < 5000 && begun && !started; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        plat::HoldHelpersBeforeTheyBegin(false);
+        // The released helper finds nothing left to do.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(finished.load(), begun);
+        EXPECT_EQ(started.load(), begun);
+    }
+
+    plat::StartNoThreads(true);
+    plat::BackgroundValue<int> none = plat::ComputeInBackground([] { return 1; });
+    plat::StartNoThreads(false);
+    EXPECT_FALSE(none.valid());
 }
 
 TEST(BackgroundTask, WorkLetGoRunsOnItsOwn)
