@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,10 +34,12 @@ public:
 
     T* Lookup(int32_t id) const
     {
-        auto it = LowerBound(id);
-        return it != m_Map.end() && it->first == id ? it->second.get() : nullptr;
+        if (T* found = Find(m_Map, id))
+            return found;
+        return m_Late.empty() ? nullptr : Find(m_Late, id);
     }
-    size_t GetCount() const { return m_Map.size(); }
+    size_t GetCount() const { return m_Map.size() + m_Late.size(); }
+    // While a stream is read, without the records it brought out of order.
     const Map& GetMap() const { return m_Map; }
     int32_t GetHighestId() const { return m_Map.empty() ? 0 : m_Map.back().first; }
 
@@ -44,21 +48,27 @@ public:
     {
         const int32_t id = record->m_nId;
         T* added = record.get();
+        // The late records' ids all lie below the last one's.
         if (m_Map.empty() || m_Map.back().first < id) {
             m_Map.emplace_back(id, std::move(record));
             return added;
         }
-        auto it = m_Map.begin() + (LowerBound(id) - m_Map.cbegin());
-        if (it != m_Map.end() && it->first == id)
-            it->second = std::move(record);
-        else
-            m_Map.emplace(it, id, std::move(record));
+        if (!m_bReading || Find(m_Map, id)) {
+            Place(m_Map, id, std::move(record));
+            return added;
+        }
+        // Each placed among all the others would move them all: a stream
+        // of ids in falling order took the square of its length.
+        Place(m_Late, id, std::move(record));
+        if (m_Late.size() >= kMostLate)
+            MergeLate();
         return added;
     }
     void RemoveAll()
     {
         m_Map.clear();
         m_Map.shrink_to_fit();
+        m_Late.clear();
     }
 
     // Reads a table stream. Records read before a failure stay; the
@@ -97,11 +107,20 @@ public:
         // only reads to its end: room is made up front for no more records
         // than the stream has bytes left.
         m_Map.reserve(m_Map.size() + std::min(static_cast<size_t>(count), ar.Remaining()));
-        for (int32_t i = 0; i < count; ++i) {
-            auto record = std::make_unique<T>();
-            ar >> *record;
-            take(std::move(record));
+        m_bReading = true;
+        try {
+            for (int32_t i = 0; i < count; ++i) {
+                auto record = std::make_unique<T>();
+                ar >> *record;
+                take(std::move(record));
+            }
+        } catch (...) {
+            m_bReading = false;
+            MergeLate();
+            throw;
         }
+        m_bReading = false;
+        MergeLate();
     }
 
     // Writes a table stream in ascending id order.
@@ -161,13 +180,44 @@ private:
         return m_bStoreAll || UserFlagOf(record) == m_bStoreFlag;
     }
 
-    typename Map::const_iterator LowerBound(int32_t id) const
+    static typename Map::const_iterator LowerBound(const Map& map, int32_t id)
     {
-        return std::lower_bound(m_Map.begin(), m_Map.end(), id,
+        return std::lower_bound(map.begin(), map.end(), id,
                                 [](const Entry& entry, int32_t key) { return entry.first < key; });
     }
+    static T* Find(const Map& map, int32_t id)
+    {
+        const auto it = LowerBound(map, id);
+        return it != map.end() && it->first == id ? it->second.get() : nullptr;
+    }
+    static void Place(Map& map, int32_t id, std::unique_ptr<T> record)
+    {
+        auto it = map.begin() + (LowerBound(map, id) - map.cbegin());
+        if (it != map.end() && it->first == id)
+            it->second = std::move(record);
+        else
+            map.emplace(it, id, std::move(record));
+    }
+    // The records a stream brought out of order join the others, a run of
+    // them at a time.
+    void MergeLate()
+    {
+        if (m_Late.empty())
+            return;
+        const auto middle = static_cast<std::ptrdiff_t>(m_Map.size());
+        m_Map.insert(m_Map.end(), std::make_move_iterator(m_Late.begin()), std::make_move_iterator(m_Late.end()));
+        m_Late.clear();
+        std::inplace_merge(m_Map.begin(), m_Map.begin() + middle, m_Map.end(),
+                           [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
 
+    // A few hundred thousand records out of order read in about a second.
+    static constexpr size_t kMostLate = 1024;
     Map m_Map;
+    // While a stream is read: the records that came below the last one and
+    // are not yet placed, in id order.
+    Map m_Late;
+    bool m_bReading = false;
 };
 
 template <class T>

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -294,6 +296,68 @@ TEST(PlaceTables, AddsInAnyOrderKeepIdsSortedAndRecordsInPlace)
         EXPECT_EQ(table.GetCount(), 0u);
         EXPECT_EQ(table.Lookup(sorted.front()), nullptr);
         EXPECT_EQ(table.GetHighestId(), 0);
+    }
+}
+
+// A stream's records in any order make the table the ascending stream
+// makes, over more records than wait apart before joining the others:
+// falling ids, interleaved ones and shuffled ones, then an id given again
+// (the later record wins) and a record without one. Cut short after them,
+// the records read stay, in order.
+TEST(PlaceTables, StreamsInAnyOrderReadAsTheAscendingOne)
+{
+    constexpr int32_t kCount = 3000;
+    std::vector<int32_t> falling, interleaved, shuffled;
+    for (int32_t i = 0; i < kCount; ++i) {
+        falling.push_back(5 * (kCount - i));
+        interleaved.push_back(i % 2 ? 5 * (kCount - i) : 5 * i + 2);
+        shuffled.push_back(7 * i + 1);
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const int32_t nextId = 10 * kCount;
+    for (const auto* order : {&falling, &interleaved, &shuffled}) {
+        std::vector<std::pair<int32_t, std::string>> expected;
+        for (int32_t id : *order)
+            expected.emplace_back(id, "city " + std::to_string(id));
+        const int32_t again = (*order)[kCount / 2];
+        ArchiveBytes bytes;
+        bytes.i32(nextId).i32(kCount + 2);
+        for (const auto& [id, name] : expected)
+            CityRecord(bytes, id, name, 1);
+        CityRecord(bytes, again, "again", 1);
+        CityRecord(bytes, 0, "without id", 1);
+        for (auto& [id, name] : expected)
+            if (id == again)
+                name = "again";
+        expected.emplace_back(nextId + 1, "without id");
+        std::sort(expected.begin(), expected.end());
+
+        const auto holdsExpected = [&](const CCityTable& table, size_t records) {
+            ASSERT_EQ(table.GetCount(), records);
+            ASSERT_EQ(table.GetMap().size(), records);
+            for (size_t i = 0; i < records; ++i) {
+                const auto& [id, city] = table.GetMap()[i];
+                ASSERT_EQ(id, expected[i].first) << i;
+                EXPECT_EQ(city->m_strName, expected[i].second) << id;
+                EXPECT_EQ(table.Lookup(id), city.get()) << id;
+            }
+            EXPECT_EQ(table.GetHighestId(), expected[records - 1].first);
+        };
+        holdsExpected(ReadCities(bytes), expected.size());
+
+        ArchiveBytes cut;
+        cut.i32(nextId).i32(kCount + 1);
+        for (int32_t id : *order)
+            CityRecord(cut, id, "city " + std::to_string(id), 1);
+        cut.i32(1).str("Half");
+        CCityTable table;
+        CArchive ar(cut.data(), cut.size());
+        EXPECT_THROW(ar >> table, CArchiveException);
+        expected.clear();
+        for (int32_t id : *order)
+            expected.emplace_back(id, "city " + std::to_string(id));
+        std::sort(expected.begin(), expected.end());
+        holdsExpected(table, expected.size());
     }
 }
 
