@@ -128,8 +128,7 @@ std::vector<QImage> ResourceImages(int resourceId)
 struct IconsAhead {
     std::vector<int> ids;
     std::vector<std::vector<QImage>> images;
-    std::vector<QIcon> icons;
-    std::vector<bool> made;
+    std::vector<QIcon> icons;  // null until first asked for
     std::unique_ptr<StartedAhead> decoding;
 };
 
@@ -152,7 +151,6 @@ void DecodeIconsAhead(std::vector<int> resourceIds)
     ahead.ids = std::move(resourceIds);
     ahead.images.assign(ahead.ids.size(), {});
     ahead.icons.assign(ahead.ids.size(), QIcon());
-    ahead.made.assign(ahead.ids.size(), false);
     ahead.decoding = std::make_unique<StartedAhead>([&ahead] {
         for (size_t i = 0; i < ahead.ids.size(); ++i)
             ahead.images[i] = ResourceImages(ahead.ids[i]);
@@ -166,10 +164,10 @@ QIcon LoadIconImage(int resourceId)
         ahead.decoding->Take();
         for (size_t i = 0; i < ahead.ids.size(); ++i)
             if (ahead.ids[i] == resourceId) {
-                if (!ahead.made[i]) {
+                // Pictures that make no icon make none again.
+                if (ahead.icons[i].isNull()) {
                     ahead.icons[i] = IconOf(std::move(ahead.images[i]));
                     ahead.images[i] = {};
-                    ahead.made[i] = true;
                 }
                 return ahead.icons[i];
             }
