@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "mapengine/layers/TimeShadeMath.h"
+#include "platform/base/background.h"
 #include "platform/base/winmath.h"
 #include "timecore/AstroConstants.h"
 
@@ -500,18 +501,29 @@ TEST(TimeShadeMath, CodedRescaleIsThePlainOneWithinItsLimit)
         coded.Decode(r, row.data());
         ASSERT_TRUE(std::equal(row.begin(), row.begin() + w, plain.begin() + static_cast<ptrdiff_t>(r) * w)) << r;
     }
-    // The upper half coded beside gives the same rows, odd or even in number.
-    for (const int rows : {h, h - 1}) {
-        CodedRgbRows alone, beside;
-        ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, alone, w, rows, plain.size() * 3));
-        ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, beside, w, rows, plain.size() * 3, true));
-        ASSERT_EQ(beside.Rows(), rows);
-        EXPECT_EQ(beside.Bytes(), alone.Bytes());
-        std::vector<uint32_t> a(alone.RowBufferSize()), b(beside.RowBufferSize());
-        for (int r = 0; r < rows; ++r) {
-            alone.Decode(r, a.data());
-            beside.Decode(r, b.data());
-            ASSERT_TRUE(std::equal(a.begin(), a.begin() + w, b.begin())) << rows << " rows, row " << r;
+    // The upper half coded beside gives the same rows, odd or even in number,
+    // whether the helper codes it, has not begun it by the time the caller
+    // needs it (and the caller codes it) or could not be started.
+    enum Helper { kMayBegin, kHeldBack, kNoThread };
+    for (const Helper helper : {kMayBegin, kHeldBack, kNoThread}) {
+        for (const int rows : {h, h - 1}) {
+            SCOPED_TRACE(testing::Message() << "helper " << helper << ", " << rows << " rows");
+            CodedRgbRows alone, beside;
+            ASSERT_TRUE(RescaleCoded(Rows(src, sw), sw, sh, alone, w, rows, plain.size() * 3));
+            plat::HoldHelpersBeforeTheyBegin(helper == kHeldBack);
+            plat::StartNoThreads(helper == kNoThread);
+            const bool made = RescaleCoded(Rows(src, sw), sw, sh, beside, w, rows, plain.size() * 3, true);
+            plat::HoldHelpersBeforeTheyBegin(false);
+            plat::StartNoThreads(false);
+            ASSERT_TRUE(made);
+            ASSERT_EQ(beside.Rows(), rows);
+            EXPECT_EQ(beside.Bytes(), alone.Bytes());
+            std::vector<uint32_t> a(alone.RowBufferSize()), b(beside.RowBufferSize());
+            for (int r = 0; r < rows; ++r) {
+                alone.Decode(r, a.data());
+                beside.Decode(r, b.data());
+                ASSERT_TRUE(std::equal(a.begin(), a.begin() + w, b.begin())) << "row " << r;
+            }
         }
     }
     // Counted as it keeps them.
