@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLocale>
+
 #include <string>
 #include <vector>
 
@@ -147,6 +150,33 @@ TEST(Clock, CaptionIsRedrawnOnlyWhenTheDateChanges)
     EXPECT_EQ(CaptionDraws(copy, now, 2), (std::vector<bool>{true, false}));
     // The city's own instant is not moved by the ticks.
     EXPECT_EQ(tokyo.city.m_SiteTime.GetUTCTime(), At(2026, 6, 15, 12));
+}
+
+// The date under a clock follows the user's locale as it changes, here two
+// whose weekday names are the same and whose short dates are not.
+TEST(Clock, CaptionDateFollowsTheLocale)
+{
+    testsupport::FakeNow now(At(2026, 6, 21, 3, 0).m_nTime);
+    ZonedCity tokyo;
+    CClock clock;
+    MakeClock(clock, tokyo.city);
+    Canvas measure(1, 1);
+    RECT size;
+    clock.CalcSize(&measure.dc, &size);
+    clock.SetRect(RECT{0, 0, 120, 160});
+    const QLocale before;
+    const auto drawnIn = [&](QLocale::Country country) {
+        QLocale::setDefault(QLocale(QLocale::English, country));
+        Canvas canvas(120, 160);
+        clock.Draw(&canvas.dc);
+        return canvas.image;
+    };
+    const QImage british = drawnIn(QLocale::UnitedKingdom);
+    const QImage american = drawnIn(QLocale::UnitedStates);
+    const QImage britishAgain = drawnIn(QLocale::UnitedKingdom);
+    QLocale::setDefault(before);
+    EXPECT_NE(american, british);
+    EXPECT_EQ(britishAgain, british);
 }
 
 TEST(Clock, FixedTimeShowsTheHeldInstant)
