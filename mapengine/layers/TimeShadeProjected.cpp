@@ -273,6 +273,14 @@ ProjectedShade GatherProjectedShade(const ShadePlaces& places, int w, int h, con
     if (places.lonLat.size() != 2 * static_cast<size_t>(w) * static_cast<size_t>(h))
         return out;
     const double* ll = places.lonLat.data();
+    // Kept for the view's life: room for the pixels on the map only, not
+    // the growth pushing one at a time would leave.
+    size_t onMap = 0;
+    for (size_t p = 0; p < places.lonLat.size(); p += 2)
+        onMap += Finite(ll[p]) ? 1 : 0;
+    out.day.reserve(onMap);
+    out.night.reserve(onMap);
+    out.where.reserve(3 * onMap);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w;) {
             const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);

@@ -250,6 +250,16 @@ TEST(TimeShadeProjected, TheForwardGridPlacesPixelsAsTheInverseDoes)
         ASSERT_FALSE(apart.empty());
         EXPECT_LT(apart[apart.size() * 99 / 100], 1e-4);
         EXPECT_LT(apart.back(), 0.5);
+
+        // What the view keeps of them holds the pixels on the map and no
+        // more room.
+        std::vector<uint32_t> picture(400u * 200u);
+        const BottomUpRows rows{reinterpret_cast<uint8_t*>(picture.data()), 400 * 4};
+        const ProjectedShade shade = GatherProjectedShade(inverse, 400, 200, rows, rows);
+        EXPECT_EQ(shade.day.size(), onMap);
+        EXPECT_EQ(shade.day.capacity(), onMap);
+        EXPECT_EQ(shade.night.capacity(), onMap);
+        EXPECT_EQ(shade.where.capacity(), 3 * onMap);
     }
 }
 
