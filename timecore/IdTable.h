@@ -117,6 +117,9 @@ public:
         } catch (...) {
             m_bReading = false;
             MergeLate();
+            // A count past the records read made room for them that the
+            // table would hold for its life.
+            m_Map.shrink_to_fit();
             throw;
         }
         m_bReading = false;

@@ -394,6 +394,14 @@ TEST(PlaceTables, HostileStreamsRaiseTheArchiveError)
     CArchive ar(cut.data(), cut.size());
     EXPECT_THROW(ar >> table, CArchiveException);
     EXPECT_NE(table.Lookup(1), nullptr);
+    // Nor is room kept for the records a count promised past the end.
+    ArchiveBytes promised;
+    CityRecord(promised.i32(10).i32(0x7FFFFFFF), 1, "One", 1).raw(std::string(4000, '\xFF'));
+    CCityTable few;
+    CArchive af(promised.data(), promised.size());
+    EXPECT_THROW(af >> few, CArchiveException);
+    EXPECT_EQ(few.GetCount(), 1u);
+    EXPECT_EQ(few.GetMap().capacity(), 1u);
 
     const ArchiveBytes zones = ArchiveBytes().i32(5).i32(1).i32(1).str("X").str("X").str("X").i32(0)
                                    .f64(0).f64(0).u8(0).u8(0);
