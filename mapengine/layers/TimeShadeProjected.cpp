@@ -180,10 +180,12 @@ void PlacesFromGrid(const CMapView& view, const DrawPlacing& at, int w, int h, s
                     continue;
                 const int id = static_cast<int>(triangles.size());
                 bool used = false;
-                const int fromX = std::max(0, static_cast<int>(std::floor(x0 - 0.5)));
-                const int toX = std::min(w - 1, static_cast<int>(std::ceil(x1 - 0.5)));
-                const int fromY = std::max(0, static_cast<int>(std::floor(y0 - 0.5)));
-                const int toY = std::min(h - 1, static_cast<int>(std::ceil(y1 - 0.5)));
+                // Bounded before they are made whole numbers: zoomed in, a
+                // cell spans more pixels than an int holds.
+                const int fromX = static_cast<int>(std::max(0.0, std::floor(x0 - 0.5)));
+                const int toX = static_cast<int>(std::min(w - 1.0, std::ceil(x1 - 0.5)));
+                const int fromY = static_cast<int>(std::max(0.0, std::floor(y0 - 0.5)));
+                const int toY = static_cast<int>(std::min(h - 1.0, std::ceil(y1 - 0.5)));
                 for (int y = fromY; y <= toY; ++y)
                     for (int x = fromX; x <= toX; ++x) {
                         const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);

@@ -319,3 +319,26 @@ TEST(TimeShadeProjected, AZoomedViewInsideABorderShowsPlacesWhereTheMapPutsThem)
     const QImage img = Render(layer, 540, 330);
     EXPECT_GE(CheckPlaces(world.engine, img, t, false), 2);
 }
+
+// Zoomed in as far as the map goes on a wide window, a cell of the forward
+// grid spans more pixels than an int counts: every pixel still finds its
+// place in the view.
+TEST(TimeShadeProjected, TheForwardGridPlacesAViewZoomedInAsFarAsItGoes)
+{
+    const CGeoRect extent(10.0, 20.0000002, 10.000001, 20.0);
+    for (const char* projection : {"+proj=boggs", "+proj=robin"}) {
+        SCOPED_TRACE(projection);
+        ProjectedWorld world(projection, 3840, 16, extent);
+        ASSERT_TRUE(world.engine.m_dwFlags & MEF_PROJECTED);
+        const ShadePlaces grid = FindShadePlaces(world.engine, 3840, 16, false);
+        ASSERT_FALSE(grid.inverted);
+        size_t placed = 0;
+        for (size_t p = 0; p < grid.lonLat.size() / 2; ++p)
+            if (grid.lonLat[2 * p] != HUGE_VAL) {
+                ++placed;
+                EXPECT_NEAR(grid.lonLat[2 * p], 10.0000005, 1e-6) << p;
+                EXPECT_NEAR(grid.lonLat[2 * p + 1], 20.0000001, 1e-6) << p;
+            }
+        EXPECT_EQ(placed, 3840u * 16u);
+    }
+}
