@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/base/winmath.h"
+
 void CGeoRect::Set(double ax1, double ay1, double ax2, double ay2)
 {
     x1 = ax1;
@@ -54,4 +56,33 @@ BOOL CGeoRect::Intersect(const CGeoRect& a, const CGeoRect& b)
     const bool yOk = (ra.y2 >= ra.y1) ? (y2 > y1) : (y2 < y1);
     const bool xOk = (ra.x1 >= ra.x2) ? (x1 > x2) : (x1 < x2);
     return (yOk && xOk) ? TRUE : FALSE;
+}
+
+bool IsWholeWorldExtent(const CGeoRect& e)
+{
+    return TruncToInt(e.x1) == -180 && TruncToInt(e.y1) == 90 && TruncToInt(e.x2) == 180 &&
+           TruncToInt(e.y2) == -90;
+}
+
+CGeoRect KeepAspectExtent(const CGeoRect& limits, const RECT& draw)
+{
+    const double width = RectWidth(draw);
+    const double height = RectHeight(draw);
+    const double dx = limits.x2 - limits.x1;
+    const double dy = limits.y2 - limits.y1;
+    if (width <= 0 || height <= 0 || IsWholeWorldExtent(limits))
+        return limits;
+    const double hr = (draw.top - draw.bottom) / dy;
+    const double wr = width / dx;
+    CGeoRect e = limits;
+    if (wr > hr) {
+        const double pad = (width / hr - dx) / 2.0;
+        e.x1 -= pad;
+        e.x2 += pad;
+    } else {
+        const double pad = (height / -wr - dy) / 2.0;
+        e.y1 -= pad;
+        e.y2 += pad;
+    }
+    return e;
 }

@@ -40,3 +40,12 @@ public:
 
 // The whole world, north up: the home of the program's maps.
 inline constexpr CGeoRect kWholeWorld{-180.0, 90.0, 180.0, -90.0};
+
+// True when the whole degrees of the edges are the whole world's.
+bool IsWholeWorldExtent(const CGeoRect& e);
+
+// The extent a view keeping the aspect shows for these limits in a drawing
+// rectangle: the limits widened in longitude or latitude, evenly on both
+// sides, to the rectangle's shape. The whole world and an empty rectangle
+// leave them as they are.
+CGeoRect KeepAspectExtent(const CGeoRect& limits, const RECT& draw);

@@ -15,12 +15,6 @@ constexpr const char* kUnknownError = "An unknown error has occurred.";
 
 int Round(double v) { return TruncToInt(v + 0.5); }
 
-bool IsWholeWorld(const CGeoRect& e)
-{
-    return TruncToInt(e.x1) == -180 && TruncToInt(e.y1) == 90 && TruncToInt(e.x2) == 180 &&
-           TruncToInt(e.y2) == -90;
-}
-
 // One bar's range over the home extent: the extent's size and offset from
 // the home origin, times the scale (a negative scale over a negative size
 // gives positive pixels).
@@ -96,30 +90,21 @@ BOOL CMapEngine::RecalcScale()
 
         const double hr = (m_rcDraw.top - m_rcDraw.bottom) / dy;
         const double wr = width / dx;
-        const bool world = IsWholeWorld(m_Extent);
+        const bool world = IsWholeWorldExtent(m_Extent);
         if (wr > hr) {
             m_dScaleX = hr;
             m_dScaleY = -hr;
             m_dwFlags &= ~static_cast<DWORD>(MEF_WIDTHLIMITS);
-            if (world) {
+            if (world)
                 m_rcHome = RECT{0, 0, Round(dx * hr), RectHeight(m_rcDraw)};
-            } else {
-                const double pad = (width / hr - dx) / 2.0;
-                m_Extent.x1 -= pad;
-                m_Extent.x2 += pad;
-            }
         } else {
             m_dScaleX = wr;
             m_dScaleY = -wr;
             m_dwFlags |= MEF_WIDTHLIMITS;
-            if (world) {
+            if (world)
                 m_rcHome = RECT{0, 0, RectWidth(m_rcDraw), TruncToInt(-(dy * wr + 0.5))};
-            } else {
-                const double pad = (height / -wr - dy) / 2.0;
-                m_Extent.y1 -= pad;
-                m_Extent.y2 += pad;
-            }
         }
+        m_Extent = KeepAspectExtent(m_Extent, m_rcDraw);
         if ((m_dwFlags & MEF_PROJECTED) && !ProjectedScale()) {
             m_dwFlags &= ~static_cast<DWORD>(MEF_PROJECTED);
             return FALSE;

@@ -22,6 +22,8 @@ void CMapEngine::ShowProjectionProperties()
     viewport.xOffset = m_dProjOriginX;
     viewport.yFactor = m_dProjSizeY;
     viewport.yOffset = m_dProjOriginY;
+    if (m_dwFlags & MEF_KEEPASPECT)
+        viewport.fitTo = m_rcDraw;
     sheet->SetViewport(viewport);
     MapShapeValues shape;
     shape.mode = (m_dwFlags & MEF_OUTLINESHAPE) ? 1 : (m_dwFlags & MEF_CLIPTOMAP) ? 2 : 0;

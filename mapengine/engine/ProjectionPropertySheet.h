@@ -32,6 +32,9 @@ struct ViewportValues {
     double xOffset = 0;
     double yFactor = 0;
     double yOffset = 0;
+    // Set by the engine only: the drawing rectangle a view keeping the
+    // aspect widens the limits to (empty when it stretches them instead).
+    RECT fitTo{0, 0, 0, 0};
 };
 
 // "Map Shape". mode: 0 no clipping, 1 the window clipped to the boundary

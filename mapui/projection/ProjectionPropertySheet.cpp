@@ -1,5 +1,6 @@
 #include "mapui/projection/ProjectionPropertySheet.h"
 
+#include "mapengine/MapView.h"
 #include "mapengine/ProjectionLib.h"
 #include "platform/ui/wnd/wnd.h"
 #include "timecore/GeoUtil.h"
@@ -32,6 +33,8 @@ void CProjectionInitProperties::AddPages()
 
 void CProjectionInitProperties::SetViewport(const ViewportValues& viewport)
 {
+    m_EngineExtent = viewport.extent;
+    m_rcFitTo = viewport.fitTo;
     CPPGViewport& p = m_ViewportPage;
     p.m_strLeft = Degrees(viewport.extent.x1, kLimitLongitudeFlags);
     p.m_strTop = Degrees(viewport.extent.y1, kLimitLatitudeFlags);
@@ -85,9 +88,12 @@ void CProjectionInitProperties::OnOK()
     if (!m_strInitString.empty()) {
         ViewportValues viewport;
         GetViewport(viewport);
-        // Automatic scaling fits the limits inside the world.
+        // The box the engine will project: the limits it takes (it keeps
+        // its own for limits of no width or height), widened to the
+        // window's shape when it keeps the aspect, inside the world.
+        const CGeoRect limits = CMapView::IsViewExtent(viewport.extent) ? viewport.extent : m_EngineExtent;
         CGeoRect box;
-        box.Intersect(kWholeWorld, viewport.extent);
+        box.Intersect(kWholeWorld, KeepAspectExtent(limits, m_rcFitTo));
         const std::string problem = CProjectionLib::ProblemWith(m_strInitString, viewport.manual ? nullptr : &box);
         if (!problem.empty()) {
             AfxMessageBox(problem, MB_ICONEXCLAMATION);

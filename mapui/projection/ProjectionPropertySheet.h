@@ -42,6 +42,9 @@ public:
     void OnOK() override;
 
     std::string m_strInitString;
+    // The engine's extent and drawing rectangle it fits limits to.
+    CGeoRect m_EngineExtent;
+    RECT m_rcFitTo{0, 0, 0, 0};
     CProjectionListPage m_ProjectionPage;
     CPPGViewport m_ViewportPage;
     CPPGMapShape m_ShapePage;

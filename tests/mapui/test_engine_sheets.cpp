@@ -263,6 +263,71 @@ TEST(ProjectionSheet, TypedStringsTheDriverRefusesKeepTheSheetOpen)
     }
 }
 
+// Limits the orthographic globe shows whole, 130 W to 10 E and 80 N to
+// 30 S about 20 N 60 W, which a window keeping the aspect widens past the
+// horizon: typed with the string or applied before it, they are refused
+// at OK and the engine keeps the projection it had, where the widened box
+// failed in the engine and the map fell back to plain degrees. A view that
+// stretches its limits takes them.
+TEST(ProjectionSheet, OrthographicLimitsAreCheckedAsTheWindowWidensThem)
+{
+    const char* ortho = "+proj=ortho +lat_0=20 +lon_0=-60";
+    auto limits = [](CProjectionInitProperties& sheet) {
+        sheet.SetActivePage(&sheet.m_ViewportPage);
+        Type(sheet.m_ViewportPage, IDC_VIEWPORT_LEFT, "130\xC2\xB0W");
+        Type(sheet.m_ViewportPage, IDC_VIEWPORT_RIGHT, "10\xC2\xB0" "E");
+        Type(sheet.m_ViewportPage, IDC_VIEWPORT_TOP, "80\xC2\xB0N");
+        Type(sheet.m_ViewportPage, IDC_VIEWPORT_BOTTOM, "30\xC2\xB0S");
+    };
+    const CGeoRect typed(-130, 80, 10, -30);
+    ASSERT_EQ(CProjectionLib::ProblemWith(ortho, &typed), "");
+    struct Case {
+        const char* name;
+        bool keepAspect;
+        bool limitsFirst;
+        bool taken;
+    } cases[] = {
+        {"together, keeping the aspect", true, false, false},
+        {"limits first, keeping the aspect", true, true, false},
+        {"together, stretched", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineSheetRig r;
+        if (!c.keepAspect)
+            r.engine.m_dwFlags &= ~static_cast<DWORD>(MEF_KEEPASPECT);
+        if (c.limitsFirst) {
+            r.onProjection = [&](CProjectionInitProperties& sheet) {
+                limits(sheet);
+                return IDOK;
+            };
+            r.Command(ID_PROJECTION_PROPERTIES);
+            ASSERT_TRUE(r.sink->boxes.empty());
+        }
+        const CGeoRect before = r.engine.m_Extent;
+        r.onProjection = [&](CProjectionInitProperties& sheet) {
+            if (!c.limitsFirst)
+                limits(sheet);
+            sheet.SetActivePage(&sheet.m_ProjectionPage);
+            Type(sheet.m_ProjectionPage, IDC_PROJECTION_INIT_STRING, ortho);
+            sheet.OnOK();
+            return IDOK;
+        };
+        r.Command(ID_PROJECTION_PROPERTIES);
+        EXPECT_TRUE(r.engine.m_dwFlags & MEF_PROJECTED);
+        if (c.taken) {
+            EXPECT_TRUE(r.sink->boxes.empty());
+            EXPECT_EQ(r.engine.m_strProjection, ortho);
+            EXPECT_EQ(r.engine.m_Extent, typed);
+            continue;
+        }
+        ASSERT_EQ(r.sink->boxes.size(), 2u);  // once from the step, once from the runner's OK
+        EXPECT_EQ(r.sink->boxes[0].text, "The projection cannot show the whole of the coordinate limits.");
+        EXPECT_EQ(r.engine.m_strProjection, "+proj=gall +lon_0=0");
+        EXPECT_EQ(r.engine.m_Extent, before);
+    }
+}
+
 TEST(ProjectionSheet, ManualScalingGreysTheLimitsAndTakesTheFourNumbers)
 {
     EngineSheetRig r;
