@@ -136,6 +136,20 @@ ShadePixels RescalePair(WorldPicture& day, WorldPicture& night, int w, int h, bo
     return out;
 }
 
+// Draws w x h pixels, rows bottom-up, with their top left at (x, y).
+void PutPixels(CDC* dc, int x, int y, int w, int h, const uint32_t* bits)
+{
+    BITMAPINFOHEADER info;
+    info.biSize = 40;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biSizeImage = static_cast<DWORD>(w) * 4u * static_cast<DWORD>(h);
+    dc->StretchDIBits(x, y, w, h, 0, 0, w, h, bits, &info, DIB_RGB_COLORS, SRCCOPY,
+                      static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+}
+
 bool UsablePair(const WorldPicturePair& pair)
 {
     // Rescaling reads both through the same source size.
@@ -387,29 +401,12 @@ void CTimeShadeLayer::Draw(CDC* pDC, const DirtyRectList*, uint32_t* pBits)
     if (m_pMapEngine->m_dwFlags & MEF_PROJECTED) {
         // Only the runs on the map are drawn, a row at a time.
         for (const ProjectedShade::Run& run : m_Projected.runs) {
-            const int n = run.to - run.from;
-            BITMAPINFOHEADER one;
-            one.biSize = 40;
-            one.biWidth = n;
-            one.biHeight = 1;
-            one.biPlanes = 1;
-            one.biBitCount = 32;
-            one.biSizeImage = static_cast<DWORD>(n) * 4u;
             const uint32_t* bits = buffer.data() + static_cast<size_t>(h - 1 - run.row) * static_cast<size_t>(w) + run.from;
-            pDC->StretchDIBits(draw.left + run.from, draw.top + run.row, n, 1, 0, 0, n, 1, bits, &one, DIB_RGB_COLORS,
-                               SRCCOPY, static_cast<size_t>(n) * 4);
+            PutPixels(pDC, draw.left + run.from, draw.top + run.row, run.to - run.from, 1, bits);
         }
         return;
     }
-    BITMAPINFOHEADER info;
-    info.biSize = 40;
-    info.biWidth = w;
-    info.biHeight = h;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    info.biSizeImage = static_cast<DWORD>(w) * 4u * static_cast<DWORD>(h);
-    pDC->StretchDIBits(draw.left, draw.top, w, h, 0, 0, w, h, buffer.data(), &info, DIB_RGB_COLORS,
-                       SRCCOPY, buffer.size() * 4);
+    PutPixels(pDC, draw.left, draw.top, w, h, buffer.data());
 }
 
 void CTimeShadeLayer::OnLButtonDown(CDC*, UINT keyFlags, int, int)
