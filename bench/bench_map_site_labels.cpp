@@ -46,7 +46,7 @@ struct Sites {
 
     Sites(int count, int w) : width(w), height(w / 2)
     {
-        ShowLinearView(engine, CGeoRect(-180, 90, 180, -90), width, height);
+        ShowLinearView(engine, kWholeWorld, width, height);
         surface.fill(0xFF0000FFu);
         layer = engine.AddSiteLayer();
         Scatter s;
