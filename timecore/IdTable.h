@@ -105,8 +105,9 @@ public:
             throw CArchiveException(CArchiveException::genericException, ar.GetFileName());
         // Records are read one by one, so a count larger than the stream
         // only reads to its end: room is made up front for no more records
-        // than the stream has bytes left.
-        m_Map.reserve(m_Map.size() + std::min(static_cast<size_t>(count), ar.Remaining()));
+        // than the stream has left, each at least its id.
+        m_Map.reserve(m_Map.size() +
+                      std::min(static_cast<size_t>(count), ar.Remaining() / sizeof(decltype(T::m_nId))));
         m_bReading = true;
         try {
             for (int32_t i = 0; i < count; ++i) {
