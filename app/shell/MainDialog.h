@@ -94,8 +94,8 @@ public:
     void RefreshBanner(BOOL atStartUp);
     RECT PlaceBanner() const;
     void ReadInfoFile();
-    // "cvad.jpg" in the user's data folder.
-    static std::string BannerCachePath();
+    // "cvad.jpg" in the user's data folder, made first when create is.
+    static std::string BannerCachePath(bool create = true);
     const BannerConfig& Banner() const { return m_banner; }
     // Null while there is no picture.
     const CBitmap& BannerPicture() const { return m_bannerPicture; }

@@ -31,7 +31,10 @@ DWORD JulianDayNumber(const CTimePoint& t) { return static_cast<DWORD>(TruncToIn
 
 }  // namespace
 
-std::string CMainDialog::BannerCachePath() { return plat::UserDataFile(plat::LoadString(kStringBannerCache)); }
+std::string CMainDialog::BannerCachePath(bool create)
+{
+    return plat::UserDataFile(plat::LoadString(kStringBannerCache), create);
+}
 
 void CMainDialog::SetUpBanner()
 {
@@ -149,7 +152,8 @@ void CMainDialog::RefreshBanner(BOOL atStartUp)
     // One fetch at a time; the window never waits for it.
     if (BannerFetchRunning())
         return;
-    const std::string cache = BannerCachePath();
+    // Checked without making the folders: only a fetch needs them.
+    const std::string cache = BannerCachePath(false);
     if (cache.empty())
         return;  // no folder of this user's own to keep it in
     CFileStatus status;
@@ -160,7 +164,7 @@ void CMainDialog::RefreshBanner(BOOL atStartUp)
         // After a failure, not again before the wait is over (unless the
         // clock was put back past it).
         const bool waiting = now < m_bannerRetryAt && m_bannerRetryAt - now <= m_bannerRetryWait;
-        if (m_banner.m_strUpdateURL.empty() || waiting)
+        if (m_banner.m_strUpdateURL.empty() || waiting || BannerCachePath().empty())
             return;
         StartBannerFetch({m_banner.m_strUpdateURL, cache, false, 0}, false);
         return;
