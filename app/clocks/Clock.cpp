@@ -19,26 +19,11 @@ CFont CaptionFont(CDC* dc, LONG weight)
     return CFont(lf);
 }
 
-// The user's short-date picture, made again only when the locale has
-// changed: every caption asks for it.
-const std::string& ShortDatePicture(const plat::Nls& nls)
-{
-    static QLocale madeFor;
-    static std::string picture;
-    static bool made = false;
-    if (!made || nls.Locale() != madeFor) {
-        picture = nls.ShortDatePicture();
-        madeFor = nls.Locale();
-        made = true;
-    }
-    return picture;
-}
-
 std::string DateText(const CTimePoint& time)
 {
     const SYSTEMTIME st = time.GetAsSystemTime();
     const plat::Nls nls;
-    return nls.FormatDate(st, 0, "dddd") + "\n" + nls.FormatDate(st, 0, ShortDatePicture(nls).c_str());
+    return nls.FormatDate(st, 0, "dddd") + "\n" + nls.FormatDate(st, 0, nls.ShortDatePicture().c_str());
 }
 
 }  // namespace

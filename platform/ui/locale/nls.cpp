@@ -215,6 +215,28 @@ QString FormatPieces(const QLocale& locale, const std::vector<Piece>& pieces, co
     return out;
 }
 
+// Each picture made from a locale's formats, kept until another locale is
+// asked for: the clocks ask at every tick. One set per thread.
+enum class PictureKind { ShortDate, LongDate, Time, TimeWithSeconds, Count };
+
+template <typename Make>
+std::string KeptPicture(const QLocale& locale, PictureKind kind, Make make)
+{
+    struct Kept {
+        QLocale madeFor;
+        std::string picture;
+        bool made = false;
+    };
+    thread_local Kept kept[static_cast<int>(PictureKind::Count)];
+    Kept& k = kept[static_cast<int>(kind)];
+    if (!k.made || k.madeFor != locale) {
+        k.picture = make();
+        k.madeFor = locale;
+        k.made = true;
+    }
+    return k.picture;
+}
+
 }  // namespace
 
 std::string WindowsPictureFromQt(const QString& qtFormat)
@@ -285,12 +307,14 @@ Nls::Nls(const QLocale& locale) : m_locale(locale) {}
 
 std::string Nls::ShortDatePicture() const
 {
-    std::vector<Piece> pieces =
-        ParseAny(QString::fromStdString(WindowsPictureFromQt(m_locale.dateFormat(QLocale::ShortFormat))));
-    for (Piece& p : pieces)
-        if (p.IsField() && p.letter == u'y')
-            p.count = 4;
-    return Serialize(pieces).toStdString();
+    return KeptPicture(m_locale, PictureKind::ShortDate, [this] {
+        std::vector<Piece> pieces =
+            ParseAny(QString::fromStdString(WindowsPictureFromQt(m_locale.dateFormat(QLocale::ShortFormat))));
+        for (Piece& p : pieces)
+            if (p.IsField() && p.letter == u'y')
+                p.count = 4;
+        return Serialize(pieces).toStdString();
+    });
 }
 
 QString QtFormatFromWindows(const std::string& picture)
@@ -320,27 +344,30 @@ QString QtFormatFromWindows(const std::string& picture)
 
 std::string Nls::LongDatePicture() const
 {
-    return WindowsPictureFromQt(m_locale.dateFormat(QLocale::LongFormat));
+    return KeptPicture(m_locale, PictureKind::LongDate,
+                       [this] { return WindowsPictureFromQt(m_locale.dateFormat(QLocale::LongFormat)); });
 }
 
 std::string Nls::TimePicture(bool seconds) const
 {
-    std::vector<Piece> pieces =
-        ParseAny(QString::fromStdString(WindowsPictureFromQt(m_locale.timeFormat(QLocale::ShortFormat))));
-    RemoveField(pieces, u's');
-    if (seconds) {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if (!(pieces[i].IsField() && pieces[i].letter == u'm'))
-                continue;
-            QString sep = QStringLiteral(":");
-            if (i > 0 && !pieces[i - 1].IsField() && pieces[i - 1].text.size() == 1)
-                sep = pieces[i - 1].text;
-            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                          {Piece{QChar(), 0, sep}, Piece{u's', 2, QString()}});
-            break;
+    return KeptPicture(m_locale, seconds ? PictureKind::TimeWithSeconds : PictureKind::Time, [this, seconds] {
+        std::vector<Piece> pieces =
+            ParseAny(QString::fromStdString(WindowsPictureFromQt(m_locale.timeFormat(QLocale::ShortFormat))));
+        RemoveField(pieces, u's');
+        if (seconds) {
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (!(pieces[i].IsField() && pieces[i].letter == u'm'))
+                    continue;
+                QString sep = QStringLiteral(":");
+                if (i > 0 && !pieces[i - 1].IsField() && pieces[i - 1].text.size() == 1)
+                    sep = pieces[i - 1].text;
+                pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              {Piece{QChar(), 0, sep}, Piece{u's', 2, QString()}});
+                break;
+            }
         }
-    }
-    return Serialize(pieces).toStdString();
+        return Serialize(pieces).toStdString();
+    });
 }
 
 std::string Nls::FormatDate(const SYSTEMTIME& st, DWORD flags, const char* picture) const
